@@ -1,0 +1,35 @@
+# prasket_module(<name> [LINKS ...]): one static library per subsystem folder, made of every
+# .cpp in that folder, so that adding a file needs no edit here.
+function(prasket_module name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
+  endif()
+  if(ARG_LINKS)
+    if(sources)
+      target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    else()
+      target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    endif()
+  endif()
+endfunction()
+
+# prasket_test(<name> LINKS ...): one GoogleTest program per test folder, every .cpp in it.
+function(prasket_test name)
+  cmake_parse_arguments(ARG "" "" "LINKS;LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} prasket_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    PRASKET_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+    PRASKET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,22 @@
+// Media files for tests, made at test time with the ffmpeg command line into the build
+// tree (never committed). A fixture is made once per build tree and reused; concurrent
+// test programs asking for the same fixture each write a temporary file and rename it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace prasket::test {
+
+// Returns the path of build-tree media file `name`, running
+// `ffmpeg -y -loglevel error <ffmpegArguments...> <temporary output>` when it does not exist yet.
+// The output format follows the extension of `name`. Fails the current test and returns an
+// empty path when ffmpeg fails.
+std::filesystem::path mediaFixture(const std::string& name, const std::vector<std::string>& ffmpegArguments);
+
+// Runs a program without a shell and waits for it; answers its exit status (-1 when it
+// could not be started).
+int runProgram(const std::vector<std::string>& arguments);
+
+}  // namespace prasket::test
