@@ -1,0 +1,75 @@
+// The per-user preferences store. Values registered at start live in memory only and apply
+// where the user has stored nothing; values the user stores are kept in
+// ~/.config/Prasket/Prasket.conf (QSettings, INI) and always win, across restarts.
+// Values are kept as text and read through typed readers that parse it the way the
+// original store did ("YES"/"NO", whole numbers, reals); data values are raw bytes.
+// Observers replace bindings: they are told the key of every change a setter makes.
+//
+// Threads: readers and setters may be called from any thread (one mutex guards the
+// registered values, the user's values and the observer list); observers run on the
+// thread that made the change, after the lock is released.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+class QSettings;
+
+namespace prasket::platform {
+
+class UserDefaults {
+public:
+    // A registered or stored value: text (most keys), an unsigned 32-bit number (the two
+    // four-character codes), or raw bytes (archived values).
+    using Value = std::variant<std::string, uint32_t, std::vector<uint8_t>>;
+    using Observer = std::function<void(const std::string& key)>;
+
+    // The store of this user, at its standard file. Created on first use.
+    static UserDefaults& standardUserDefaults();
+
+    // A store over the given INI file (tests, and the launcher's own domain).
+    explicit UserDefaults(const std::string& settingsFilePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // Adds to the registration domain (memory only, never written to the file).
+    void registerDefaults(const std::map<std::string, Value>& defaults);
+
+    // The user's value, else the registered one; nothing when neither exists.
+    std::optional<Value> objectForKey(const std::string& key) const;
+    std::string stringForKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    long integerForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    float floatForKey(const std::string& key) const;
+    std::vector<uint8_t> dataForKey(const std::string& key) const;
+
+    // Store a user value (written to the file at once) and tell the observers.
+    void setObject(const Value& value, const std::string& forKey);
+    void setString(const std::string& value, const std::string& forKey);
+    void setBool(bool value, const std::string& forKey);
+    void setInteger(long value, const std::string& forKey);
+    void setDouble(double value, const std::string& forKey);
+    void setFloat(float value, const std::string& forKey);
+    // Forget the user's value, so that the registered one applies again.
+    void removeObjectForKey(const std::string& key);
+    // Writes pending changes; false when the file could not be written.
+    bool synchronize();
+
+    int addObserver(Observer observer);
+    void removeObserver(int token);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace prasket::platform
