@@ -8,6 +8,9 @@ uint32_t FindTimedEventIndex(const TimedEventArray* array, double time)
     uint32_t lo = 0;
     uint32_t hi = array->count() - 1;
     if (lo == hi) return 0;
+    // Before every event the first one is in force. The narrowing below would otherwise end on
+    // its last probe, an event still in the future.
+    if (time < array->items[0]->_renderTime) return 0;
     // Narrow [lo, hi] until the two are adjacent; the last probe then lies on one of them, and the
     // answer is among the probe and its neighbours.
     for (;;) {
