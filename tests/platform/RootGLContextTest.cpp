@@ -29,18 +29,19 @@ protected:
         PRASKET_NEEDS_DISPLAY();
         context_ = std::make_unique<RootGLContext>();
         ASSERT_TRUE(context_->isValid());
-        output_.setSurfaceType(QSurface::OpenGLSurface);
-        output_.setFormat(RootGLContext::defaultFormat());
-        output_.resize(64, 48);
-        output_.create();
-        context_->setOutputSurface(&output_);
+        output_ = std::make_unique<QWindow>();  // needs the application: not a plain member
+        output_->setSurfaceType(QSurface::OpenGLSurface);
+        output_->setFormat(RootGLContext::defaultFormat());
+        output_->resize(64, 48);
+        output_->create();
+        context_->setOutputSurface(output_.get());
     }
     void TearDown() override
     {
         if (context_) context_->doneCurrent();
     }
 
-    QWindow output_;
+    std::unique_ptr<QWindow> output_;
     std::unique_ptr<RootGLContext> context_;
 };
 
@@ -75,7 +76,7 @@ TEST_F(RootGLContextTest, RefusesASecondHolderUntilTheFirstReleases)
     auto renderThread = std::async(std::launch::async, [&] {
         if (!context_->makeCurrent()) return false;
         const bool onOutput = QOpenGLContext::currentContext() == context_->context() &&
-                              context_->context()->surface() == static_cast<QSurface*>(&output_);
+                              context_->context()->surface() == static_cast<QSurface*>(output_.get());
         context_->swapBuffers();
         taken.set_value();
         mainTried.get_future().wait();
