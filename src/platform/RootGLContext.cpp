@@ -1,0 +1,109 @@
+#include "platform/RootGLContext.h"
+
+#include <QCoreApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+
+#include "platform/MainThread.h"
+
+namespace prasket::platform {
+
+QSurfaceFormat RootGLContext::defaultFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    // A 3.x compatibility request becomes a core profile on Mesa, where immediate mode draws
+    // nothing; 2.1 with deprecated functions keeps the fixed pipeline.
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(16);
+    return format;
+}
+
+void RootGLContext::setApplicationAttributes()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
+    QSurfaceFormat::setDefaultFormat(defaultFormat());
+}
+
+RootGLContext::RootGLContext() : context_(std::make_unique<QOpenGLContext>())
+{
+    // Made current on the render thread as well as here.
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
+    const QSurfaceFormat format = defaultFormat();
+    context_->setFormat(format);
+    context_->setShareContext(QOpenGLContext::globalShareContext());
+    if (!context_->create()) {
+        std::fprintf(stderr, "RootGLContext: the GL context cannot be created\n");
+        return;
+    }
+    offscreen_ = std::make_unique<QOffscreenSurface>();
+    offscreen_->setFormat(context_->format());
+    offscreen_->create();
+}
+
+RootGLContext::~RootGLContext()
+{
+    // A context still current on this thread is released before it goes.
+    if (context_ && QOpenGLContext::currentContext() == context_.get()) context_->doneCurrent();
+    context_.reset();
+}
+
+bool RootGLContext::isValid() const
+{
+    return context_->isValid() && offscreen_ && offscreen_->isValid();
+}
+
+void RootGLContext::setOutputSurface(QSurface* surface)
+{
+    std::lock_guard guard(mutex_);
+    outputSurface_ = surface;
+}
+
+bool RootGLContext::makeCurrent()
+{
+    std::lock_guard guard(mutex_);
+    const std::thread::id caller = std::this_thread::get_id();
+    if (holder_ != std::thread::id() && holder_ != caller) {
+        std::fprintf(stderr, "RootGLContext: refused, the context is current on another thread\n");
+        return false;
+    }
+    QSurface* surface = isMainThread() ? static_cast<QSurface*>(offscreen_.get()) : outputSurface_;
+    if (!isValid() || !surface) return false;
+    if (!context_->makeCurrent(surface)) return false;
+    holder_ = caller;
+    return true;
+}
+
+void RootGLContext::doneCurrent()
+{
+    std::lock_guard guard(mutex_);
+    if (holder_ != std::this_thread::get_id()) return;
+    context_->doneCurrent();
+    holder_ = std::thread::id();
+}
+
+void RootGLContext::swapBuffers()
+{
+    std::lock_guard guard(mutex_);
+    if (holder_ != std::this_thread::get_id() || !outputSurface_ || isMainThread()) return;
+    context_->swapBuffers(outputSurface_);
+}
+
+std::thread::id RootGLContext::holder() const
+{
+    std::lock_guard guard(mutex_);
+    return holder_;
+}
+
+}  // namespace prasket::platform
