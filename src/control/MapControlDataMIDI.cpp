@@ -9,13 +9,30 @@ namespace prasket {
 
 namespace {
 
-
 // The file word of each mode, by mode number.
 constexpr const char* kModeWords[kInterpretationModeCount] = {
-    "On",      "Both",          "On",       "All",     "On",     "Analog",
-    "On",      "Both",          "On",       "Analog",  "Increment", "Decrement",
-    "IncDec",  "HoldIncrement", "HoldDecrement", "Analog", "RelativeTwosComplement", "RelativeBinaryOffset",
-    "RelativeMSB", "Increment", "Decrement", "IncDec",
+    "On",
+    "Both",
+    "On",
+    "All",
+    "On",
+    "Analog",
+    "On",
+    "Both",
+    "On",
+    "Analog",
+    "Increment",
+    "Decrement",
+    "IncDec",
+    "HoldIncrement",
+    "HoldDecrement",
+    "Analog",
+    "RelativeTwosComplement",
+    "RelativeBinaryOffset",
+    "RelativeMSB",
+    "Increment",
+    "Decrement",
+    "IncDec",
 };
 
 struct ModifierWord {
@@ -24,9 +41,9 @@ struct ModifierWord {
 };
 
 constexpr ModifierWord kModifierWords[] = {
-    {ModifierShiftKey, "ShiftKey"}, {ModifierControlKey, "ControlKey"}, {ModifierOptionKey, "OptionKey"},
-    {ModifierCommandKey, "CommandKey"}, {ModifierButton1, "Button1"}, {ModifierButton2, "Button2"},
-    {ModifierButton3, "Button3"}, {ModifierButton4, "Button4"},
+    {ModifierShiftKey, "ShiftKey"},     {ModifierControlKey, "ControlKey"}, {ModifierOptionKey, "OptionKey"},
+    {ModifierCommandKey, "CommandKey"}, {ModifierButton1, "Button1"},       {ModifierButton2, "Button2"},
+    {ModifierButton3, "Button3"},       {ModifierButton4, "Button4"},
 };
 
 // The first mode of `candidates` whose word equals `word`, else `fallback`.
@@ -77,7 +94,8 @@ void MapControlDataMIDI::eatXML(const pugi::xml_node& element, int32_t controlMs
     if (auto a = element.attribute("controlType")) _controlMIDIEventType = convertStringToMIDIEventType(a.value());
     if (auto a = element.attribute("invert")) _controlReversed = std::strcmp(a.value(), "true") == 0;
     if (auto a = element.attribute("interpretation"))
-        _controlInterpretationMode = convertStringToInterpretationMode(a.value(), _controlMIDIEventType, controlMsgType);
+        _controlInterpretationMode =
+            convertStringToInterpretationMode(a.value(), _controlMIDIEventType, controlMsgType);
     if (auto a = element.attribute("is14Bit")) _controlIs14Bit = std::strcmp(a.value(), "true") == 0;
     if (auto a = element.attribute("controlFine")) _control14BitMIDIID = a.as_uint();
     if (auto a = element.attribute("modifier")) _controlModifierMask = convertStringToModifierMask(a.value());

@@ -158,12 +158,14 @@ pugi::xml_node MapControlMapping::spitXML(pugi::xml_node parent) const
     for (ControlEnum number = 0; number < kControlCount; ++number) {
         if (_mappings[number].empty()) continue;
         const std::string key = keys.getControlKey(number);
-        for (const auto& mapping : _mappings[number]) mapping->spitXML(midi).append_attribute("id") = key.c_str();
+        for (const auto& mapping : _mappings[number])
+            mapping->spitXML(midi).append_attribute("id") = key.c_str();
     }
     for (ControlEnum number = 0; number < kControlCount; ++number) {
         if (_outputMappings[number].empty()) continue;
         const std::string key = keys.getControlKey(number);
-        for (const auto& mapping : _outputMappings[number]) mapping->spitXML(midi).append_attribute("id") = key.c_str();
+        for (const auto& mapping : _outputMappings[number])
+            mapping->spitXML(midi).append_attribute("id") = key.c_str();
     }
     return midi;
 }

@@ -105,7 +105,8 @@ bool writeMappingSetFile(const std::string& path, const MappingSetList& sets)
     declaration.append_attribute("encoding") = "UTF-8";
     pugi::xml_node root = document.append_child("mapping");
     root.append_attribute("version") = kMappingFileVersion;
-    for (const auto& set : sets) set->spitXML(root);
+    for (const auto& set : sets)
+        set->spitXML(root);
     std::ostringstream text;
     document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
     if (!writeFileAtomically(path, text.str())) {
