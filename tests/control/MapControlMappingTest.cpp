@@ -25,8 +25,8 @@ MIDIEvent event(int8_t kind, int8_t channel, int8_t number, uint32_t modifiers =
     return e;
 }
 
-std::shared_ptr<MapControlDataMIDI> inputMapping(uint32_t type, uint32_t number, uint32_t channel,
-                                                 uint32_t mode = 0, uint32_t modifiers = 0)
+std::shared_ptr<MapControlDataMIDI> inputMapping(uint32_t type, uint32_t number, uint32_t channel, uint32_t mode = 0,
+                                                 uint32_t modifiers = 0)
 {
     auto mapping = std::make_shared<MapControlDataMIDI>();
     mapping->setControlMIDIEventType(type);
@@ -137,9 +137,9 @@ TEST_F(MappingSets, SetSurvivesAFileRoundTrip)
     set->addMapping(inputMapping(MIDIMappingNote, 22, 2, ModeSwitchNoteAnalog), "LinkXFader");
     set->addMapping(inputMapping(MIDIMappingControlChange, 23, 2, ModeSwitchCCBoth), "LinkXFader");
     set->addMapping(inputMapping(MIDIMappingNote, 24, 3, ModeRangeNoteHoldDecrement), "FXA1Mix");
-    set->addMapping(inputMapping(MIDIMappingControlChange, 25, 4, ModeRangeCCRelativeMSB,
-                                 ModifierShiftKey | ModifierOptionKey),
-                    "FXA1Mix");
+    set->addMapping(
+        inputMapping(MIDIMappingControlChange, 25, 4, ModeRangeCCRelativeMSB, ModifierShiftKey | ModifierOptionKey),
+        "FXA1Mix");
     auto fine = inputMapping(MIDIMappingControlChange, 1, 16, ModeRangeCCAnalog, ModifierButton4);
     fine->setControlIs14Bit(true);
     fine->setControl14BitMIDIID(33);
@@ -238,7 +238,8 @@ TEST_F(MappingSets, ForeignAndBrokenFilesGiveNoSetsAndStayUntouched)
 TEST_F(MappingSets, OlderVersionIsCopiedToBackupOnceUnderItsVersionAndName)
 {
     const fs::path folder = test::TempHome::path();
-    const std::string older = R"(<mapping version="1.0"><midi><control key="XFader" controlType="Range"/></midi></mapping>)";
+    const std::string older =
+        R"(<mapping version="1.0"><midi><control key="XFader" controlType="Range"/></midi></mapping>)";
     writeFile(folder / "Club.xml", older);
     writeFile(folder / "Bare.xml", "<mapping><midi/></mapping>");
     ASSERT_TRUE(readMappingSetFile((folder / "Club.xml").string()));
@@ -261,19 +262,16 @@ TEST_F(MappingSets, HostileVersionTextNeverSteersTheBackupCopy)
     const fs::path folder = test::TempHome::path() / "Control Mappings";
     fs::create_directories(folder);
     const std::pair<std::string, std::string> cases[] = {
-        {"../../escaped", "Set.xml"},
-        {"/tmp/abs", "Set.xml"},
-        {"1.0/..", "Set.xml"},
-        {"12345678901234567", "Set.xml"},
-        {"1.0 beta", "Set.xml"},
-        {"2.0-rc_1", "2.0-rc_1Set.xml"},
+        {"../../escaped", "Set.xml"},     {"/tmp/abs", "Set.xml"}, {"1.0/..", "Set.xml"},
+        {"12345678901234567", "Set.xml"}, {"1.0 beta", "Set.xml"}, {"2.0-rc_1", "2.0-rc_1Set.xml"},
     };
     for (const auto& [version, expectedName] : cases) {
         fs::remove_all(folder / "Backup");
         writeFile(folder / "Set.xml", "<mapping version=\"" + version + "\"><midi/></mapping>");
         ASSERT_TRUE(readMappingSetFile((folder / "Set.xml").string())) << version;
         std::vector<std::string> copies;
-        for (const auto& entry : fs::directory_iterator(folder / "Backup")) copies.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(folder / "Backup"))
+            copies.push_back(entry.path().filename());
         EXPECT_EQ(copies, std::vector<std::string>{expectedName}) << version;
     }
     EXPECT_FALSE(fs::exists(test::TempHome::path() / "escapedSet.xml"));
