@@ -218,7 +218,7 @@ TEST_F(Manager, TableWrittenOnOneThreadAndReadOnAnotherStaysConsistent)
     });
     double lastSeen = 0.0;
     int changesSeen = 0;
-    while (!done) {
+    auto readOnce = [&] {
         manager.lockControlDefinitions();
         const ControlDefinition* cdef = manager.controlDefinition(control::XFader);
         EXPECT_EQ(cdef->_boolValue, cdef->_doubleValue > 0.5);
@@ -228,8 +228,11 @@ TEST_F(Manager, TableWrittenOnOneThreadAndReadOnAnotherStaysConsistent)
             ++changesSeen;
         }
         manager.unlockControlDefinitions();
-    }
+    };
+    while (!done)
+        readOnce();
     writer.join();
+    readOnce();  // the writer may have finished before the reader's first turn
     EXPECT_GT(changesSeen, 0);
     EXPECT_LE(changesSeen, kWrites);
 }
