@@ -1,0 +1,119 @@
+#include "control/MappingSetFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+namespace prasket {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMappingFileVersion = "1.1";
+
+// Keeps the older file before it is rewritten in the current format. The version text comes
+// from the file itself, so it only becomes part of the name when it is a plain version string.
+void backUpOlderFile(const fs::path& file, const pugi::xml_attribute& version)
+{
+    std::error_code error;
+    const fs::path backupFolder = file.parent_path() / "Backup";
+    fs::create_directories(backupFolder, error);
+    std::string prefix;
+    if (version && isPlainVersionText(version.value())) prefix = version.value();
+    const fs::path copy = backupFolder / (prefix + file.filename().string());
+    if (fs::exists(copy, error)) return;
+    if (!fs::copy_file(file, copy, fs::copy_options::skip_existing, error) && error)
+        std::cerr << "Can't back up mapping file " << file << ": " << error.message() << std::endl;
+}
+
+bool writeAll(int fd, const std::string& content)
+{
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isPlainVersionText(const std::string& version)
+{
+    if (version.empty() || version.size() > 16) return false;
+    for (unsigned char c : version) {
+        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& content)
+{
+    const fs::path target(path);
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    const bool ok = writeAll(fd, content) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+std::optional<MappingSetList> readMappingSetFile(const std::string& path)
+{
+    if (path.empty()) {
+        std::cerr << "Can't create an URL from file " << path << "." << std::endl;
+        return std::nullopt;
+    }
+    pugi::xml_document document;
+    if (!document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return std::nullopt;
+    const pugi::xml_node root = document.document_element();
+    if (std::strcmp(root.name(), "mapping") != 0) return std::nullopt;
+    const pugi::xml_attribute version = root.attribute("version");
+    if (!version || std::strcmp(version.value(), kMappingFileVersion) != 0) backUpOlderFile(path, version);
+    MappingSetList sets;
+    for (pugi::xml_node midi : root.children("midi")) {
+        auto set = std::make_shared<MapControlMapping>();
+        set->eatXML(midi);
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+bool writeMappingSetFile(const std::string& path, const MappingSetList& sets)
+{
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = document.append_child("mapping");
+    root.append_attribute("version") = kMappingFileVersion;
+    for (const auto& set : sets)
+        set->spitXML(root);
+    std::ostringstream text;
+    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
+    if (!writeFileAtomically(path, text.str())) {
+        std::cerr << "Error writing preset XML document..." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace prasket
