@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -60,6 +61,18 @@ int createTemporaryNextTo(const std::string& target, std::string& temporaryPath)
     return -1;
 }
 
+// A file reached through a symbolic link is replaced where it lies; the link stays a link.
+std::string followingSymbolicLink(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -98,8 +111,9 @@ bool BinaryFileIO::openFileForWriting(const std::string& path)
 {
     closeFile();
     if (!usablePath(path)) return false;
+    const std::string target = followingSymbolicLink(path);
     std::string temporaryPath;
-    const int fd = createTemporaryNextTo(path, temporaryPath);
+    const int fd = createTemporaryNextTo(target, temporaryPath);
     if (fd < 0) return false;
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
@@ -112,7 +126,7 @@ bool BinaryFileIO::openFileForWriting(const std::string& path)
     _file = file;
     _mode = Mode::Writing;
     _writeFailed = false;
-    _targetPath = path;
+    _targetPath = target;
     _temporaryPath = temporaryPath;
     return true;
 }

@@ -423,6 +423,15 @@ TEST_F(BinaryFileAtomicWrite, UnwritableFolderKeepsTheOldFile)
     EXPECT_EQ(fileHex(path), oldBytes);
 }
 
+TEST_F(BinaryFileAtomicWrite, WriteThroughASymbolicLinkReplacesItsTarget)
+{
+    const fs::path link = TempHome::path() / "link";
+    fs::create_symlink(path, link);
+    EXPECT_TRUE(writeChunk(link, "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fileHex(path), "74 65 78 74 03 00 00 00 6E 65 77");
+}
+
 TEST_F(BinaryFileAtomicWrite, AppendingAddsToTheFileInPlace)
 {
     BinaryFileIO io;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -25,6 +25,19 @@ std::vector<std::string> linesOf(const fs::path& path)
     return lines;
 }
 
+// The message of a line "HH:MM:SS <message>", or none when the line has another form.
+std::optional<std::string> messageOfTimedLine(const std::string& line)
+{
+    const std::string form = "00:00:00 ";
+    if (line.size() < form.size()) return std::nullopt;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const bool matches =
+            form[i] == '0' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == form[i];
+        if (!matches) return std::nullopt;
+    }
+    return line.substr(form.size());
+}
+
 void writeFileOfSize(const fs::path& path, size_t size, char fill)
 {
     std::ofstream(path, std::ios::binary) << std::string(size, fill);
@@ -44,8 +57,8 @@ TEST(DebugLogger, CreatesTheSettingsFolderWithItsParentsAndWritesTimedLines)
     logger.logString("");
     const auto lines = linesOf(logger.logPath());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d:\d\d:\d\d Launching Prasket)"))) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d\d:\d\d:\d\d )"))) << lines[1];
+    EXPECT_EQ(messageOfTimedLine(lines[0]), "Launching Prasket") << lines[0];
+    EXPECT_EQ(messageOfTimedLine(lines[1]), "") << lines[1];
 }
 
 TEST(DebugLogger, RotatesOnlyALogLargerThanTwoMillionBytes)
@@ -84,11 +97,15 @@ TEST(DebugLogger, LinesFromTwoThreadsArriveWhole)
     first.join();
     second.join();
 
-    const std::regex whole(R"(\d\d:\d\d:\d\d (a{300}|b{300})\d+)");
     int countA = 0, countB = 0;
     for (const auto& line : linesOf(logger.logPath())) {
-        ASSERT_TRUE(std::regex_match(line, whole)) << line.substr(0, 80);
-        (line[9] == 'a' ? countA : countB)++;
+        const auto message = messageOfTimedLine(line);
+        ASSERT_TRUE(message) << line.substr(0, 80);
+        const char letter = message->front();
+        const size_t digits = message->find_first_not_of(letter);
+        ASSERT_TRUE(digits == 300 && message->find_first_not_of("0123456789", digits) == std::string::npos)
+            << line.substr(0, 80);
+        (letter == 'a' ? countA : countB)++;
     }
     EXPECT_EQ(countA, linesPerThread);
     EXPECT_EQ(countB, linesPerThread);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <regex>
 
 #include "app/Clock.h"
 #include "app/NSMD5HashFile.h"
@@ -12,6 +11,17 @@ namespace prasket::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "NN/NN/<30 upper-case hex digits>" with both folder numbers from 01 to 16.
+bool hasHashedPathShape(const std::string& path)
+{
+    if (path.size() != 36 || path[2] != '/' || path[5] != '/') return false;
+    for (const size_t at : {0, 3}) {
+        const int folder = std::stoi(path.substr(at, 2));
+        if (folder < 1 || folder > 16) return false;
+    }
+    return path.find_first_not_of("0123456789ABCDEF", 6) == std::string::npos;
+}
 
 TEST(NSMD5HashFile, MakesTwoFolderLevelsFromTheDigest)
 {
@@ -31,7 +41,7 @@ TEST(NSMD5HashFile, MakesTwoFolderLevelsFromTheDigest)
         if (c.path) {
             EXPECT_EQ(*path, c.path);
         }
-        EXPECT_TRUE(std::regex_match(*path, std::regex(R"((0[1-9]|1[0-6])/(0[1-9]|1[0-6])/[0-9A-F]{30})"))) << *path;
+        EXPECT_TRUE(hasHashedPathShape(*path)) << *path;
         EXPECT_TRUE(fs::is_directory(base / fs::path(*path).parent_path())) << *path;
         EXPECT_FALSE(fs::exists(base / *path));
     }
