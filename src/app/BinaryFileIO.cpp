@@ -1,0 +1,367 @@
+#include "app/BinaryFileIO.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace prasket {
+
+namespace {
+
+constexpr size_t kMaxPathBytes = 16384;
+constexpr uint64_t kHeaderBytes = 8;
+
+bool usablePath(const std::string& path)
+{
+    return !path.empty() && path.size() <= kMaxPathBytes;
+}
+
+int32_t clampedToInt32(long value)
+{
+    if (value < 0) return 0;
+    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates a new file next to `target` that no one else uses. Its mode is the target's when the
+// target exists (a replaced file keeps its permissions), else the usual 0666 less the umask.
+int createTemporaryNextTo(const std::string& target, std::string& temporaryPath)
+{
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath =
+            folder + "." + name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat targetStatus;
+            if (::stat(target.c_str(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode)) {
+                ::fchmod(fd, targetStatus.st_mode & 07777);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    temporaryPath.clear();
+    return -1;
+}
+
+// A file reached through a symbolic link is replaced where it lies; the link stays a link.
+std::string followingSymbolicLink(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+BinaryFileIO::~BinaryFileIO()
+{
+    closeFile();
+}
+
+bool BinaryFileIO::openFileForReading(const std::string& path)
+{
+    closeFile();
+    if (!usablePath(path)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file) return false;
+    // Only a regular file has a size to read up to; a folder opens but cannot be read.
+    struct stat status;
+    if (::fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || std::fseek(file, 0, SEEK_END) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    _fileSize = clampedToInt32(std::ftell(file));
+    std::fseek(file, 0, SEEK_SET);
+    _file = file;
+    _mode = Mode::Reading;
+    return true;
+}
+
+bool BinaryFileIO::openFileForWriting(const std::string& path)
+{
+    closeFile();
+    if (!usablePath(path)) return false;
+    const std::string target = followingSymbolicLink(path);
+    std::string temporaryPath;
+    const int fd = createTemporaryNextTo(target, temporaryPath);
+    if (fd < 0) return false;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    // Unbuffered: each chunk goes out with one write call, and a failure shows at once.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    _file = file;
+    _mode = Mode::Writing;
+    _writeFailed = false;
+    _targetPath = target;
+    _temporaryPath = temporaryPath;
+    return true;
+}
+
+bool BinaryFileIO::openFileForAppending(const std::string& path)
+{
+    closeFile();
+    if (!usablePath(path)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "abe");
+    if (!file) return false;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::fseek(file, 0, SEEK_END);
+    _file = file;
+    _mode = Mode::Appending;
+    _writeFailed = false;
+    return true;
+}
+
+bool BinaryFileIO::closeFile()
+{
+    if (!_file) return false;
+    bool succeeded = !_writeFailed && std::fflush(_file) == 0;
+    if (_mode == Mode::Writing) succeeded = ::fsync(fileno(_file)) == 0 && succeeded;
+    succeeded = std::fclose(_file) == 0 && succeeded;
+    _file = nullptr;
+    if (_mode == Mode::Writing) {
+        if (succeeded) succeeded = std::rename(_temporaryPath.c_str(), _targetPath.c_str()) == 0;
+        if (succeeded) {
+            syncFolder(folderOf(_targetPath));
+        } else {
+            ::unlink(_temporaryPath.c_str());
+        }
+        _targetPath.clear();
+        _temporaryPath.clear();
+    }
+    _mode = Mode::None;
+    _fileSize = 0;
+    _writeFailed = false;
+    return succeeded;
+}
+
+int32_t BinaryFileIO::filePosition() const
+{
+    return _file ? clampedToInt32(std::ftell(_file)) : 0;
+}
+
+void BinaryFileIO::setMaxArraySize(uint64_t n)
+{
+    _byteBuffer.reset();
+    _byteBufferSize = 0;
+    _bytesFull = 0;
+    if (n > (UINT64_MAX - 128) / 8) return;
+    const uint64_t size = 8 * n + 128;
+    _byteBuffer.reset(new (std::nothrow) uint8_t[size]());
+    if (_byteBuffer) _byteBufferSize = size;
+}
+
+bool BinaryFileIO::fits(uint64_t count) const
+{
+    return _byteBuffer && _bytesFull < _byteBufferSize && count < _byteBufferSize - _bytesFull;
+}
+
+bool BinaryFileIO::append(const uint8_t* bytes, uint64_t count)
+{
+    if (!fits(count)) return false;
+    if (bytes && count > 0) std::memcpy(_byteBuffer.get() + _bytesFull, bytes, count);
+    _bytesFull += count;
+    return true;
+}
+
+void BinaryFileIO::addHeader(std::string_view tag)
+{
+    if (_bytesFull != 0 || tag.size() < 4 || !fits(kHeaderBytes)) return;
+    std::memcpy(_byteBuffer.get(), tag.data(), 4);
+    std::memset(_byteBuffer.get() + 4, 0, 4);
+    _bytesFull = kHeaderBytes;
+}
+
+bool BinaryFileIO::addByte(uint8_t value)
+{
+    return append(&value, 1);
+}
+
+bool BinaryFileIO::addUInt32(uint32_t value)
+{
+    uint8_t bytes[4];
+    chunkcodec::storeUInt32(bytes, value);
+    return append(bytes, sizeof bytes);
+}
+
+bool BinaryFileIO::addUInt64(uint64_t value)
+{
+    uint8_t bytes[8];
+    chunkcodec::storeUInt64(bytes, value);
+    return append(bytes, sizeof bytes);
+}
+
+bool BinaryFileIO::addUInt8Buffer(const uint8_t* bytes, uint64_t ofLength)
+{
+    return append(bytes, ofLength);
+}
+
+bool BinaryFileIO::addString(std::string_view text)
+{
+    if (text.empty()) return false;
+    return append(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+bool BinaryFileIO::addObject(const BinaryFileObject& object)
+{
+    if (!object.byteBuffer()) return false;
+    return append(object.byteBuffer(), object.bytesFull());
+}
+
+std::unique_ptr<BinaryFileObject> BinaryFileIO::beginBinaryFileObject() const
+{
+    const uint64_t room = _bytesFull < _byteBufferSize ? _byteBufferSize - _bytesFull : 0;
+    return std::make_unique<BinaryFileObject>(room);
+}
+
+bool BinaryFileIO::calculateHeaderSize()
+{
+    if (_bytesFull <= kHeaderBytes) return false;
+    chunkcodec::storeUInt32(_byteBuffer.get() + 4, static_cast<uint32_t>(_bytesFull - kHeaderBytes));
+    return true;
+}
+
+bool BinaryFileIO::flushBuffer()
+{
+    const uint64_t held = _bytesFull;
+    _bytesFull = 0;
+    if (held < kHeaderBytes) return _file != nullptr;
+    // A header without content: the chunk is dropped.
+    if (held == kHeaderBytes) return false;
+    if (!_file) return false;
+    const bool written = std::fwrite(_byteBuffer.get(), 1, held, _file) == held;
+    // A short write leaves a partial chunk behind: the file is no longer good, and closing a
+    // file opened for writing must not let it replace the previous one.
+    if (!written) _writeFailed = true;
+    return written;
+}
+
+bool BinaryFileIO::readExactly(uint8_t* destination, size_t count)
+{
+    if (_mode != Mode::Reading) return false;
+    if (std::fread(destination, 1, count, _file) == count) return true;
+    moveToEndOfFile();
+    return false;
+}
+
+uint64_t BinaryFileIO::bytesLeftInFile() const
+{
+    const int32_t position = filePosition();
+    return position < _fileSize ? static_cast<uint64_t>(_fileSize - position) : 0;
+}
+
+// After a short read the position is put at (or left beyond) the size noted at open, so the
+// reading loop ends even when the file shrank while it was read.
+void BinaryFileIO::moveToEndOfFile()
+{
+    if (_mode != Mode::Reading) return;
+    std::clearerr(_file);
+    if (filePosition() < _fileSize) std::fseek(_file, _fileSize, SEEK_SET);
+}
+
+std::optional<std::string> BinaryFileIO::readHeader()
+{
+    char tag[4];
+    if (!readExactly(reinterpret_cast<uint8_t*>(tag), sizeof tag)) return std::nullopt;
+    return std::string(tag, sizeof tag);
+}
+
+uint32_t BinaryFileIO::readUInt32()
+{
+    uint8_t bytes[4];
+    if (!readExactly(bytes, sizeof bytes)) return 0;
+    return chunkcodec::loadUInt32(bytes);
+}
+
+uint8_t BinaryFileIO::readByte()
+{
+    uint8_t value = 0;
+    return readExactly(&value, 1) ? value : 0;
+}
+
+std::optional<std::string> BinaryFileIO::readString(uint32_t length)
+{
+    if (length == 0 || _mode != Mode::Reading) return std::nullopt;
+    if (bytesLeftInFile() < length) {
+        moveToEndOfFile();
+        return std::nullopt;
+    }
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length]);
+    if (!bytes || !readExactly(bytes.get(), length)) return std::nullopt;
+    return chunkcodec::textUpToZero(bytes.get(), length);
+}
+
+std::unique_ptr<BinaryFileObject> BinaryFileIO::readObject(uint32_t length)
+{
+    // The size comes from the file and is not trusted: nothing larger than what the file
+    // still holds is allocated.
+    if (_mode != Mode::Reading || bytesLeftInFile() < length) {
+        moveToEndOfFile();
+        return std::make_unique<BinaryFileObject>(0);
+    }
+    auto object = std::make_unique<BinaryFileObject>(length);
+    if (length == 0) return object;
+    if (!object->byteBuffer()) {
+        moveToEndOfFile();
+        return object;
+    }
+    const size_t read = std::fread(object->byteBuffer(), 1, length, _file);
+    object->setReadBytesIntoBuffer(read);
+    if (read < length) moveToEndOfFile();
+    return object;
+}
+
+bool BinaryFileIO::readOver(uint32_t length)
+{
+    if (!_file) return false;
+    return std::fseek(_file, static_cast<long>(length), SEEK_CUR) == 0;
+}
+
+uint64_t chunkFileVersion(std::string_view versionText)
+{
+    constexpr uint64_t kLimit = (UINT64_MAX - 255) / 10;
+    const std::string_view digits = versionText.substr(0, versionText.find('/'));
+    uint64_t value = 0;
+    for (const char character : digits) {
+        if (value > kLimit) return UINT64_MAX;
+        // Unsigned on purpose: a character below '0' steps the value back, wrapping to a
+        // number no reader accepts when it would go below zero.
+        value = value * 10 + static_cast<unsigned char>(character) - 48;
+    }
+    return value;
+}
+
+}  // namespace prasket
