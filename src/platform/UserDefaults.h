@@ -3,11 +3,15 @@
 // ~/.config/Prasket/Prasket.conf (QSettings, INI) and always win, across restarts.
 // Values are kept as text and read through typed readers that parse it the way the
 // original store did ("YES"/"NO", whole numbers, reals); data values are raw bytes.
+// The typed setters write text too ("YES"/"NO", whole numbers, the shortest text that reads
+// back as the same real). A four-character code the user stores is written as its decimal
+// text and reads back as text after a restart: read codes with integerForKey.
 // Observers replace bindings: they are told the key of every change a setter makes.
 //
 // Threads: readers and setters may be called from any thread (one mutex guards the
 // registered values, the user's values and the observer list); observers run on the
-// thread that made the change, after the lock is released.
+// thread that made the change, after the lock is released (so an observer removed while a
+// change is being announced may still hear that one change).
 #pragma once
 
 #include <cstdint>
@@ -31,7 +35,8 @@ public:
     using Value = std::variant<std::string, uint32_t, std::vector<uint8_t>>;
     using Observer = std::function<void(const std::string& key)>;
 
-    // The store of this user, at its standard file. Created on first use.
+    // The store of this user, at its standard file ($XDG_CONFIG_HOME/Prasket/Prasket.conf),
+    // which is fixed at the first call. Created on first use; the file on the first write.
     static UserDefaults& standardUserDefaults();
 
     // A store over the given INI file (tests, and the launcher's own domain).
@@ -43,7 +48,8 @@ public:
     // Adds to the registration domain (memory only, never written to the file).
     void registerDefaults(const std::map<std::string, Value>& defaults);
 
-    // The user's value, else the registered one; nothing when neither exists.
+    // The user's value, else the registered one; nothing when neither exists. The typed
+    // readers answer "", NO, 0 or no bytes when there is no value or it does not read as one.
     std::optional<Value> objectForKey(const std::string& key) const;
     std::string stringForKey(const std::string& key) const;
     bool boolForKey(const std::string& key) const;
