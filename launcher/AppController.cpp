@@ -1,0 +1,276 @@
+#include "AppController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+#include "AppIconView.h"
+#include "AppPrefsWindowController.h"
+#include "HUDWindow.h"
+#include "TimeUtilities.h"
+#include "ui/CustomNSContentView.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+namespace prasket::tarnlet {
+
+namespace {
+
+constexpr double kLaunchInterval = 4.0;
+constexpr int kWatchdogIntervalMs = 1000;
+const char* const kFrameKey = "NSWindow Frame Tarnlet";
+// The executable name of the program when no path is set.
+const char* const kDefaultExecutableName = "prasket";
+
+QString expandTilde(const QString& path)
+{
+    if (path == "~") return QDir::homePath();
+    if (path.startsWith("~/")) return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& frame)
+{
+    auto* label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setGeometry(frame);
+    return label;
+}
+
+}  // namespace
+
+AppController::AppController(platform::UserDefaults& defaults, Clock clock)
+    : defaults_(defaults), clock_(clock ? std::move(clock) : Clock(secondsNow))
+{
+    registerDefaults(defaults_);
+    buildWindow();
+    buildMenus();
+    frameSaveTimer_.setSingleShot(true);
+    frameSaveTimer_.setInterval(500);
+    connect(&frameSaveTimer_, &QTimer::timeout, this, [this] { saveWindowFrame(); });
+    connect(&_externalLoadTimer, &QTimer::timeout, this, [this] { pollLoadTimer(); });
+}
+
+AppController::~AppController()
+{
+    _externalLoadTimer.stop();
+    delete mainWindow_;
+}
+
+void AppController::registerDefaults(platform::UserDefaults& defaults)
+{
+    defaults.registerDefaults({
+        {"mainWindowFloats", std::string("NO")},
+        {"launchPrasket", std::string("YES")},
+        {"pathPrasket", std::string(TARNLET_DEFAULT_PRASKET_PATH)},
+    });
+}
+
+QString AppController::settingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Prasket/Tarnlet.conf";
+}
+
+void AppController::buildWindow()
+{
+    mainWindow_ = new HUDWindow(QSize(260, 110), defaults_);
+    mainWindow_->setTitle("Tarnlet");
+    QWidget* content = mainWindow_->contentView();
+    const int top = HUDWindow::kTitleBarHeight;
+    prasketAppIconView_ = new AppIconView(content);
+    prasketAppIconView_->move(12, top + 12);
+    makeLabel(content, "Prasket running:", QRect(88, top + 16, 110, 18));
+    prasketRunningString_ = makeLabel(content, "NO", QRect(200, top + 16, 50, 18));
+    makeLabel(content, "Launches:", QRect(88, top + 40, 110, 18));
+    prasketLaunchesString_ = makeLabel(content, "0", QRect(200, top + 40, 50, 18));
+    launchErrorString_ = makeLabel(content, "", QRect(12, top + 80, 236, 28));
+    launchErrorString_->setWordWrap(true);
+    QPalette palette = launchErrorString_->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 110, 110));
+    launchErrorString_->setPalette(palette);
+    mainWindow_->installEventFilter(this);
+}
+
+// Without a menu bar, the window's context menu and, where the desktop has one, a tray icon
+// are the ways to reach the preferences, to quit, and to bring back a window put away.
+void AppController::buildMenus()
+{
+    auto* preferences = new QAction("Preferences…", mainWindow_);
+    connect(preferences, &QAction::triggered, this, [this] { openPreferencesWindow(); });
+    auto* toggle = new QAction("Show or Hide Tarnlet", mainWindow_);
+    connect(toggle, &QAction::triggered, this, [this] { toggleMainWindow(); });
+    auto* quit = new QAction("Quit Tarnlet", mainWindow_);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    mainWindow_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    mainWindow_->addActions({preferences, toggle, quit});
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayIcon_ = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload), this);
+        auto* menu = new QMenu(mainWindow_);
+        menu->addActions({toggle, preferences, quit});
+        trayIcon_->setContextMenu(menu);
+        trayIcon_->setToolTip("Tarnlet");
+        connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) toggleMainWindow();
+        });
+        trayIcon_->show();
+    }
+    mainWindow_->setCloseAction([this] { putWindowAway(); });
+}
+
+void AppController::awakeFromNib()
+{
+    if (defaults_.boolForKey("mainWindowFloats")) mainWindow_->setFloating(true);
+    mainWindow_->setWindowOpacity(0.75);
+    // Only the place is restored: the window's size is fixed by its layout.
+    const QStringList saved = QString::fromStdString(defaults_.stringForKey(kFrameKey)).split(' ');
+    if (saved.size() == 4) {
+        const QRect frame(saved[0].toInt(), saved[1].toInt(), mainWindow_->width(), mainWindow_->height());
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().intersects(frame)) {
+                mainWindow_->move(frame.topLeft());
+                return;
+            }
+        }
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = mainWindow_->geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        mainWindow_->move(frame.topLeft());
+    }
+}
+
+void AppController::applicationDidFinishLaunching()
+{
+    prasketLaunches_ = 0;
+    lastLaunchTime = 0;
+    prasketLaunchesString_->setText("0");
+    prasketAppIconView_->setAppPath(expandTilde(QString::fromStdString(defaults_.stringForKey("pathPrasket"))));
+    prasketAppIconView_->setAction([this] { appPathChanged(); });
+    // Qt timers keep firing while menus, drags and modal windows run their own loops.
+    _externalLoadTimer.setInterval(kWatchdogIntervalMs);
+    _externalLoadTimer.setSingleShot(false);
+    connect(
+        &_externalLoadTimer, &QTimer::timeout, this, [this] { pollLoadTimer(); }, Qt::UniqueConnection);
+    _externalLoadTimer.start();
+}
+
+void AppController::pollLoadTimer()
+{
+    const auto applications = platform::Workspace::runningApplications();
+    if (applications.empty()) return;
+    const bool enabled = defaults_.boolForKey("launchPrasket");
+    const QString path = prasketAppIconView_->appPath();
+    const std::string executableName =
+        path.isEmpty() ? std::string(kDefaultExecutableName) : QFileInfo(path).fileName().toStdString();
+    bool running = false;
+    for (const auto& application : applications) {
+        if (application.bundleIdentifier == executableName) running = true;
+    }
+    prasketRunningString_->setText(running ? "YES" : "NO");
+    if (running) showLaunchError({});
+    if (running || !enabled) return;
+
+    const double now = clock_();
+    if (path.isEmpty() || !(now - lastLaunchTime > kLaunchInterval)) return;
+    // Whatever the outcome, the next try waits its 4 seconds, so a program that dies at once
+    // or a path the system refuses does not make Tarnlet spin.
+    lastLaunchTime = now;
+    const auto result = platform::Workspace::launchApplication(path.toStdString());
+    if (!result.launched) {
+        showLaunchError(QString::fromStdString(result.errorText));
+        return;
+    }
+    showLaunchError({});
+    ++prasketLaunches_;
+    prasketLaunchesString_->setText(QString::number(prasketLaunches_));
+}
+
+void AppController::showLaunchError(const QString& error)
+{
+    if (error.isEmpty()) {
+        launchErrorString_->clear();
+        launchErrorString_->setToolTip({});
+        lastLaunchError_.clear();
+        return;
+    }
+    const QString path = prasketAppIconView_->appPath();
+    launchErrorString_->setText("Could not start " + QFileInfo(path).fileName() + ": " + error);
+    launchErrorString_->setToolTip(path);
+    if (error != lastLaunchError_) {
+        std::fprintf(stderr, "Tarnlet: could not start %s: %s\n", path.toLocal8Bit().constData(),
+                     error.toLocal8Bit().constData());
+        lastLaunchError_ = error;
+    }
+}
+
+void AppController::appPathChanged()
+{
+    const QString path = prasketAppIconView_->appPath();
+    if (!path.isEmpty()) defaults_.setString(path.toStdString(), "pathPrasket");
+}
+
+void AppController::putWindowAway()
+{
+    // Hidden, the window can only come back through the tray; without one it is minimised.
+    if (trayIcon_) {
+        mainWindow_->hide();
+    } else {
+        mainWindow_->showMinimized();
+    }
+}
+
+void AppController::toggleMainWindow()
+{
+    if (mainWindow_->isVisible() && !mainWindow_->isMinimized()) {
+        putWindowAway();
+        return;
+    }
+    mainWindow_->showNormal();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
+void AppController::openPreferencesWindow()
+{
+    auto& preferences = AppPrefsWindowController::sharedPrefsWindowController();
+    preferences.show();
+    preferences.raise();
+    preferences.activateWindow();
+}
+
+void AppController::saveWindowFrame()
+{
+    const QRect frame = mainWindow_->geometry();
+    defaults_.setString(
+        QString("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).toStdString(),
+        kFrameKey);
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mainWindow_) {
+        if (event->type() == QEvent::Move) frameSaveTimer_.start();
+        // Closing the window (not the close widget, which only puts it away) quits Tarnlet.
+        if (event->type() == QEvent::Close) {
+            saveWindowFrame();
+            QCoreApplication::quit();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace prasket::tarnlet

@@ -1,0 +1,91 @@
+// Tarnlet's controller: it builds the launcher window, and once a second looks whether the
+// program it keeps running (Prasket) runs as a process of this user; when it does not and
+// relaunching is on (`launchPrasket`), it starts it from the icon view's path, at most once
+// every 4 seconds. The window shows "YES" or "NO", the number of launches since Tarnlet
+// started and, when the system refuses a launch, why. A refused launch is not counted.
+//
+// "Running" means a process whose executable has the file name of the configured program,
+// so a Prasket started from anywhere counts, and a copy under another name does not.
+//
+// Main thread only; the watchdog is a timer of the main event loop. The clock is injected
+// so that tests can step time without waiting.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QSystemTrayIcon;
+
+namespace prasket::platform {
+class UserDefaults;
+}
+
+namespace prasket::tarnlet {
+
+class AppIconView;
+class HUDWindow;
+
+class AppController : public QObject {
+public:
+    using Clock = std::function<double()>;
+
+    // Registers Tarnlet's defaults in `defaults` and builds the window (not yet shown).
+    explicit AppController(platform::UserDefaults& defaults, Clock clock = {});
+    ~AppController() override;
+
+    static void registerDefaults(platform::UserDefaults& defaults);
+    // The settings file of Tarnlet's own domain: <config>/Prasket/Tarnlet.conf.
+    static QString settingsFilePath();
+
+    // Window level, transparency and the saved place of the window.
+    void awakeFromNib();
+    // Resets the count, takes the program's path from the defaults and starts the watchdog.
+    void applicationDidFinishLaunching();
+
+    // One watchdog tick.
+    void pollLoadTimer();
+    // The icon view's action: remembers its path.
+    void appPathChanged();
+
+    void toggleMainWindow();
+    void openPreferencesWindow();
+
+    HUDWindow* mainWindow() const { return mainWindow_; }
+    QLabel* prasketRunningString() const { return prasketRunningString_; }
+    QLabel* prasketLaunchesString() const { return prasketLaunchesString_; }
+    QLabel* launchErrorString() const { return launchErrorString_; }
+    AppIconView* prasketAppIconView() const { return prasketAppIconView_; }
+    uint32_t prasketLaunches() const { return prasketLaunches_; }
+    QTimer& externalLoadTimer() { return _externalLoadTimer; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void putWindowAway();
+    void showLaunchError(const QString& error);
+    void saveWindowFrame();
+
+    platform::UserDefaults& defaults_;
+    Clock clock_;
+    HUDWindow* mainWindow_ = nullptr;  // owned
+    QLabel* prasketRunningString_ = nullptr;
+    QLabel* prasketLaunchesString_ = nullptr;
+    QLabel* launchErrorString_ = nullptr;
+    AppIconView* prasketAppIconView_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    uint32_t prasketLaunches_ = 0;
+    double lastLaunchTime = 0;
+    QTimer _externalLoadTimer;
+    QTimer frameSaveTimer_;
+    QString lastLaunchError_;  // logged once until it changes
+};
+
+}  // namespace prasket::tarnlet

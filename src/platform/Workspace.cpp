@@ -1,0 +1,181 @@
+#include "platform/Workspace.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+extern char** environ;
+
+namespace prasket::platform {
+
+namespace {
+
+std::mutex launchedMutex;
+std::set<pid_t> launchedChildren;  // guarded by launchedMutex
+
+// A launched program that has ended stays a zombie until its parent collects it; collect
+// only our own children so that nobody else's wait is stolen.
+void reapLaunchedChildren()
+{
+    std::lock_guard lock(launchedMutex);
+    for (auto it = launchedChildren.begin(); it != launchedChildren.end();) {
+        const pid_t result = waitpid(*it, nullptr, WNOHANG);
+        if (result == *it || (result < 0 && errno == ECHILD)) {
+            it = launchedChildren.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::string executableOf(const std::string& processFolder)
+{
+    std::error_code error;
+    std::string path = std::filesystem::read_symlink(processFolder + "/exe", error).string();
+    if (error) return {};
+    // A binary replaced while it runs (an update) still names the same program.
+    static const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    return path;
+}
+
+std::string resolvedPath(const std::string& path)
+{
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
+std::string selfExecutable()
+{
+    return executableOf("/proc/self");
+}
+
+}  // namespace
+
+std::vector<RunningApplication> Workspace::runningApplications()
+{
+    reapLaunchedChildren();
+    std::vector<RunningApplication> applications;
+    DIR* proc = opendir("/proc");
+    if (!proc) return applications;
+    const uid_t user = geteuid();
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        struct stat info {};
+        if (stat(folder.c_str(), &info) != 0 || info.st_uid != user) continue;
+        // Zombies and kernel threads have no readable executable.
+        std::string executable = executableOf(folder);
+        if (executable.empty()) continue;
+        RunningApplication application;
+        application.processIdentifier = static_cast<int>(pid);
+        application.bundleIdentifier = std::filesystem::path(executable).filename().string();
+        application.executablePath = std::move(executable);
+        applications.push_back(std::move(application));
+    }
+    closedir(proc);
+    return applications;
+}
+
+bool Workspace::isRunning(const std::string& executableNameOrPath)
+{
+    const bool isPath = executableNameOrPath.find('/') != std::string::npos;
+    const std::string wanted = isPath ? resolvedPath(executableNameOrPath) : executableNameOrPath;
+    for (const auto& application : runningApplications()) {
+        if ((isPath ? application.executablePath : application.bundleIdentifier) == wanted) return true;
+    }
+    return false;
+}
+
+bool Workspace::otherInstanceRunning()
+{
+    const std::string self = selfExecutable();
+    return !self.empty() && otherProcessRunning(self, static_cast<int>(getpid()));
+}
+
+bool Workspace::otherProcessRunning(const std::string& executablePath, int excludingProcess)
+{
+    const std::string wanted = resolvedPath(executablePath);
+    for (const auto& application : runningApplications()) {
+        if (application.processIdentifier != excludingProcess && application.executablePath == wanted) return true;
+    }
+    return false;
+}
+
+LaunchResult Workspace::launchApplication(const std::string& path)
+{
+    LaunchResult result;
+    if (path.empty()) {
+        result.errorText = std::strerror(ENOENT);
+        return result;
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    // A new session detaches the program from our terminal and process group; it starts with
+    // no blocked signals and default handlers whatever the starter had set up.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &allSignals);
+
+    posix_spawn_file_actions_t fileActions;
+    posix_spawn_file_actions_init(&fileActions);
+    posix_spawn_file_actions_addopen(&fileActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Our own open files (sockets, settings files) are none of the started program's business.
+    posix_spawn_file_actions_addclosefrom_np(&fileActions, STDERR_FILENO + 1);
+
+    std::string argument0 = path;
+    char* arguments[] = {argument0.data(), nullptr};
+    pid_t child = 0;
+    const int error = posix_spawn(&child, path.c_str(), &fileActions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&fileActions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        result.errorText = std::strerror(error);
+        return result;
+    }
+    {
+        std::lock_guard lock(launchedMutex);
+        launchedChildren.insert(child);
+    }
+    result.launched = true;
+    result.processIdentifier = static_cast<int>(child);
+    return result;
+}
+
+std::vector<MountedVolume> Workspace::mountedVolumes()
+{
+    std::vector<MountedVolume> volumes;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || !storage.isReady()) continue;
+        MountedVolume volume;
+        volume.rootPath = storage.rootPath().toStdString();
+        const QString label = storage.name();
+        volume.name = label.isEmpty() ? QDir(storage.rootPath()).dirName().toStdString() : label.toStdString();
+        if (volume.name.empty()) volume.name = volume.rootPath;
+        volume.readOnly = storage.isReadOnly();
+        volumes.push_back(std::move(volume));
+    }
+    return volumes;
+}
+
+}  // namespace prasket::platform

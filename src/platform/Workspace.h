@@ -1,0 +1,55 @@
+// What the desktop knows about other programs: the running processes of this user, starting a
+// program detached from its starter, and the mounted volumes. A program's "bundle identifier"
+// is the file name of its executable, so "prasket" names every running Prasket, wherever it
+// was started from.
+//
+// Called from the main thread (the launcher's watchdog tick, Prasket's single-instance check
+// at start). Launching and scanning are safe from any thread: one mutex guards the set of
+// children this process launched and has not reaped yet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace prasket::platform {
+
+struct RunningApplication {
+    int processIdentifier = 0;
+    std::string executablePath;    // as the kernel resolved it (symbolic links followed)
+    std::string bundleIdentifier;  // the executable's file name
+};
+
+struct MountedVolume {
+    std::string rootPath;
+    std::string name;  // the volume's label, else the last part of its root path
+    bool readOnly = false;
+};
+
+struct LaunchResult {
+    bool launched = false;
+    int processIdentifier = 0;
+    std::string errorText;  // why the system refused the launch; empty after a launch
+};
+
+class Workspace {
+public:
+    // Every live process of the current user whose executable can be read. Zombies are left
+    // out, and children this process launched are reaped here so that they leave no zombies.
+    static std::vector<RunningApplication> runningApplications();
+
+    // A path (anything containing '/') matches the executable path after resolving links; any
+    // other text matches the bundle identifier.
+    static bool isRunning(const std::string& executableNameOrPath);
+
+    // True when another process of this user runs the same executable as this process.
+    static bool otherInstanceRunning();
+    static bool otherProcessRunning(const std::string& executablePath, int excludingProcess);
+
+    // Starts the executable at `path` literally (no shell, no arguments) in a session of its
+    // own, so that it outlives its starter and does not see its starter's terminal.
+    static LaunchResult launchApplication(const std::string& path);
+
+    static std::vector<MountedVolume> mountedVolumes();
+};
+
+}  // namespace prasket::platform

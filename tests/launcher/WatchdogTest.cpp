@@ -1,0 +1,149 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "TarnletFixture.h"
+#include "launcher/AppIconView.h"
+
+using prasket::platform::Workspace;
+using prasket::test::StandInProgram;
+using prasket::test::TarnletTest;
+
+TEST_F(TarnletTest, StartsTheProgramWhenItIsMissingAndNotWhileItRuns)
+{
+    standIn->setStays(true);
+    start();
+    EXPECT_TRUE(controller->externalLoadTimer().interval() == 1000 && !controller->externalLoadTimer().isSingleShot());
+    EXPECT_EQ(launchesText(), "0");
+
+    tickAt(10);  // the first tick that finds it missing starts it
+    EXPECT_EQ(runningText(), "NO");
+    EXPECT_EQ(launchesText(), "1");
+    ASSERT_TRUE(standIn->waitForStarts(1));
+    EXPECT_FALSE(standIn->shellRan());
+    ASSERT_TRUE(StandInProgram::waitUntil([this] { return standInRuns(); }));
+
+    tickAt(20);
+    tickAt(30);
+    EXPECT_EQ(runningText(), "YES");
+    EXPECT_EQ(controller->prasketLaunches(), 1u);
+
+    standIn->setStays(false);  // it quits: started again on the next tick
+    ASSERT_TRUE(waitUntilStandInEnded());
+    tickAt(31);
+    EXPECT_EQ(runningText(), "NO");
+    EXPECT_EQ(launchesText(), "2");
+    EXPECT_TRUE(standIn->waitForStarts(2));
+}
+
+TEST_F(TarnletTest, AProgramThatKeepsDyingIsStartedAtMostOnceInFourSeconds)
+{
+    start();
+    const struct {
+        double at;
+        unsigned launches;
+    } ticks[] = {
+        {100.0, 1}, {101.0, 1}, {104.0, 1},  // exactly 4 s later is still too early
+        {104.5, 2}, {105.0, 2}, {108.4, 2}, {108.6, 3},
+    };
+    for (const auto& tick : ticks) {
+        tickAt(tick.at);
+        EXPECT_EQ(controller->prasketLaunches(), tick.launches) << "at " << tick.at;
+        EXPECT_EQ(launchesText(), std::to_string(tick.launches)) << "at " << tick.at;
+        // Each copy ends at once; wait for that so that the next tick sees it missing.
+        ASSERT_TRUE(standIn->waitForStarts(tick.launches));
+        ASSERT_TRUE(waitUntilStandInEnded());
+    }
+    EXPECT_EQ(standIn->startedProcesses().size(), 3u);
+}
+
+TEST_F(TarnletTest, WithRelaunchingOffTheStateStillFollowsButNothingIsStarted)
+{
+    defaults->setBool(false, "launchPrasket");
+    start();
+    standIn->setStays(true);
+    ASSERT_TRUE(Workspace::launchApplication(standIn->path().string()).launched);
+    ASSERT_TRUE(StandInProgram::waitUntil([this] { return standInRuns(); }));
+    // The watchdog timer drives the ticks (sped up here).
+    controller->externalLoadTimer().start(10);
+    EXPECT_TRUE(StandInProgram::waitUntil([this] {
+        QCoreApplication::processEvents();
+        return runningText() == "YES";
+    }));
+    controller->externalLoadTimer().stop();
+
+    standIn->setStays(false);
+    ASSERT_TRUE(waitUntilStandInEnded());
+    for (double at : {20.0, 30.0, 40.0})
+        tickAt(at);
+    EXPECT_EQ(runningText(), "NO");
+    EXPECT_EQ(launchesText(), "0");
+    EXPECT_EQ(standIn->startedProcesses().size(), 1u);  // only the test's own start
+}
+
+TEST_F(TarnletTest, ARefusedLaunchIsNotCountedShowsWhyAndIsRetriedAfterFourSeconds)
+{
+    const auto path = standIn->path();
+    const struct {
+        const char* what;
+        std::function<void()> breakPath;
+        std::function<void()> mendPath;
+        const char* error;
+    } cases[] = {
+        {"not executable", [&] { chmod(path.c_str(), 0644); }, [&] { chmod(path.c_str(), 0755); }, "Permission denied"},
+        {"missing", [&] { std::filesystem::rename(path, path.string() + ".away"); },
+         [&] { std::filesystem::rename(path.string() + ".away", path); }, "No such file or directory"},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.what);
+        start();  // the path is valid when Tarnlet takes it, and goes bad afterwards
+        refused.breakPath();
+        testing::internal::CaptureStderr();
+        tickAt(10);
+        tickAt(12);  // too early to try again: a try would succeed after the mend below
+        refused.mendPath();
+        tickAt(13);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(launchesText(), "0");
+        EXPECT_NE(errorText().find(refused.error), std::string::npos) << errorText();
+        // Logged once, not at every failed try.
+        EXPECT_NE(log.find(std::string("could not start ") + path.string() + ": " + refused.error), std::string::npos)
+            << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_TRUE(standIn->startedProcesses().empty());
+
+        tickAt(14.5);
+        EXPECT_EQ(launchesText(), "1");
+        EXPECT_EQ(errorText(), "");
+        ASSERT_TRUE(standIn->waitForStarts(1));
+        ASSERT_TRUE(waitUntilStandInEnded());
+        std::filesystem::remove(standIn->folder() / "launches.log");
+    }
+}
+
+TEST_F(TarnletTest, ThePathComesFromTheDefaultsWithTheTildeExpanded)
+{
+    const auto relative = std::filesystem::relative(standIn->path(), prasket::test::TempHome::path());
+    defaults->setString("~/" + relative.string(), "pathPrasket");
+    start(false);
+    EXPECT_EQ(controller->prasketAppIconView()->appPath().toStdString(), standIn->path().string());
+    // Taking the path at start does not write it back.
+    EXPECT_EQ(defaults->stringForKey("pathPrasket"), "~/" + relative.string());
+}
+
+TEST_F(TarnletTest, AStoredPathThatNamesNoProgramLaunchesNothing)
+{
+    const auto plainFile = standIn->folder() / "notes.txt";
+    std::ofstream(plainFile) << "text";
+    defaults->setString(plainFile.string(), "pathPrasket");
+    start(false);
+    EXPECT_TRUE(controller->prasketAppIconView()->appPath().isEmpty());
+    EXPECT_EQ(controller->prasketAppIconView()->toolTip(), "Drag and drop the Prasket application here.");
+    tickAt(10);
+    EXPECT_EQ(launchesText(), "0");
+    EXPECT_EQ(errorText(), "");
+}

@@ -1,0 +1,29 @@
+// One QApplication for a test program that opens windows, created on first use on the X
+// server that the test script provides (DISPLAY). Header-only. Tests call
+// PRASKET_REQUIRE_WIDGETS() first; without a display they are skipped, not failed, so that a
+// developer's plain `ctest` outside the test script does not abort.
+#pragma once
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace prasket::test {
+
+inline bool widgetApplicationAvailable()
+{
+    if (QApplication::instance()) return true;
+    if (!std::getenv("DISPLAY")) return false;
+    static int argc = 1;
+    static char name[] = "prasket-test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives as long as the test program
+    return true;
+}
+
+}  // namespace prasket::test
+
+#define PRASKET_REQUIRE_WIDGETS()                                                       \
+    do {                                                                                \
+        if (!prasket::test::widgetApplicationAvailable()) GTEST_SKIP() << "no DISPLAY"; \
+    } while (0)
