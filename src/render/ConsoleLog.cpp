@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <unordered_set>
 
 namespace prasket {
@@ -38,13 +39,19 @@ void ConsoleLog(const char* format, ...)
     va_end(arguments);
 }
 
-bool ConsoleLogOnce(const std::string& key, const char* format, ...)
+bool ConsoleLogOnce(std::string_view category, std::string_view key, const char* format, ...)
 {
     static std::mutex mutex;
     static std::unordered_set<std::string> logged;
+    // Reused per thread, so that looking up a key already logged does not allocate.
+    thread_local std::string lookup;
+    lookup.assign(category);
+    lookup.push_back('\x1f');
+    lookup.append(key);
     {
         std::lock_guard lock(mutex);
-        if (!logged.insert(key).second) return false;
+        if (logged.find(lookup) != logged.end()) return false;
+        logged.insert(lookup);
     }
     va_list arguments;
     va_start(arguments, format);

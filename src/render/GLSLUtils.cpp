@@ -203,7 +203,7 @@ GLint GetUniformLocation(const GLSLAttributes& attributes, const char* name)
 {
     if (name == nullptr || !isAscii(name)) return -1;
     const GLint location = glGetUniformLocation(attributes.programObject, name);
-    if (location == -1) ConsoleLogOnce(std::string("uniform:") + name, "WARNING: No such uniform named \"%s\"!", name);
+    if (location == -1) ConsoleLogOnce("uniform", name, "WARNING: No such uniform named \"%s\"!", name);
     return location;
 }
 

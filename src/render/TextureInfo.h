@@ -1,0 +1,45 @@
+// A texture as the stages hand it to each other (target and name), the plain functions that bind
+// one for drawing, and the placement of a picture of one size in a target of another by scaling
+// method. All binding functions act on the GL context current on the calling thread and do
+// nothing for a null record; the placement functions are pure.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include "render/Geometry.h"
+
+namespace prasket {
+
+struct TextureInfo {
+    GLenum target;
+    GLuint name;
+};
+
+// Scaling methods of ScaledQuadRect: any other value stretches.
+enum : int {
+    kScalingFit = 0,       // whole picture visible
+    kScalingFitWidth = 1,  // picture spans the target width
+    kScalingFill = 2,      // target covered, picture cropped
+    kScalingStretch = 3,
+};
+
+// Binds the texture with linear filtering and the edge wrap mode of the capability record.
+void BindTextureInfo(const TextureInfo* info);
+// The same with the border wrap mode.
+void BindTextureInfoBorder(const TextureInfo* info);
+void UnbindTextureInfo(const TextureInfo* info);
+
+// A quad covering the target, translated by the offsets and scaled by the scales, shows the
+// picture centred in the target.
+struct ScaledQuad {
+    float scaleX;
+    float scaleY;
+    float offsetX;
+    float offsetY;
+};
+
+ScaledQuad ScaledQuadRect(Size source, Size target, int scalingMethod);
+// Also gives, through the pointers that are not null, the size that the placed picture covers.
+ScaledQuad ScaledQuadRectWithSize(Size source, Size target, int scalingMethod, float* width, float* height);
+
+}  // namespace prasket
