@@ -1,7 +1,7 @@
 #include "render/ColourConversionPass.h"
 
 #include "render/ColourConversionShaders.h"
-#include "render/ConversionFramebuffer.h"
+#include "render/OpenGLFBOKit.h"
 #include "render/OpenGLTextureRangeKit.h"
 
 namespace prasket {
@@ -18,13 +18,14 @@ void buildConversionProgram(GLSLAttributes& attributes, const char* fragmentSour
     }
 }
 
-void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange,
-                        ConversionFramebuffer& target)
+void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange, OpenGLFBOKit& target)
 {
-    target.beginUpdate();
+    // Orthographic projection of the framebuffer's size, nothing cleared; the picture is
+    // stretched over the whole framebuffer and replaces it.
+    target.beginUpdate(0, 0);
     textureRange.bindTRK();
     EnableShader(attributes);
-    target.renderTexture();
+    target.renderTexture(target.quadSize(), 1.0f, 1.0f, 3, 1.0f, 1.0f);
     DisableShader();
     textureRange.unbindTRK();
     target.endUpdate();

@@ -9,12 +9,11 @@
 
 namespace prasket {
 
-class ConversionFramebuffer;
+class OpenGLFBOKit;
 class OpenGLTextureRangeKit;
 
 void buildConversionProgram(GLSLAttributes& attributes, const char* fragmentSource, const std::string& name,
                             const char* samplerName);
-void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange,
-                        ConversionFramebuffer& target);
+void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange, OpenGLFBOKit& target);
 
 }  // namespace prasket

@@ -15,7 +15,7 @@ GLSLHapToRGBA::~GLSLHapToRGBA()
     if (_glslAttributes.programObject != 0) DeleteProgramObject(_glslAttributes);
 }
 
-void GLSLHapToRGBA::convert(OpenGLTextureRangeKit* textureRange, ConversionFramebuffer* fbo)
+void GLSLHapToRGBA::convert(OpenGLTextureRangeKit* textureRange, OpenGLFBOKit* fbo)
 {
     if (textureRange && fbo) drawThroughProgram(_glslAttributes, *textureRange, *fbo);
 }

@@ -7,7 +7,7 @@
 
 namespace prasket {
 
-class ConversionFramebuffer;
+class OpenGLFBOKit;
 class OpenGLTextureRangeKit;
 
 class GLSLHapToRGBA {
@@ -19,7 +19,7 @@ public:
     GLSLHapToRGBA& operator=(const GLSLHapToRGBA&) = delete;
 
     // As GLSLYUVToRGB::convert, with this pass's program.
-    void convert(OpenGLTextureRangeKit* textureRange, ConversionFramebuffer* fbo);
+    void convert(OpenGLTextureRangeKit* textureRange, OpenGLFBOKit* fbo);
 
     GLuint programObject() const { return _glslAttributes.programObject; }
 

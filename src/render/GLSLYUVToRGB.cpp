@@ -16,7 +16,7 @@ GLSLYUVToRGB::~GLSLYUVToRGB()
     if (_glslAttributes.programObject != 0) DeleteProgramObject(_glslAttributes);
 }
 
-void GLSLYUVToRGB::convert(OpenGLTextureRangeKit* textureRange, ConversionFramebuffer* rgbFBO)
+void GLSLYUVToRGB::convert(OpenGLTextureRangeKit* textureRange, OpenGLFBOKit* rgbFBO)
 {
     if (textureRange && rgbFBO) drawThroughProgram(_glslAttributes, *textureRange, *rgbFBO);
 }

@@ -8,7 +8,7 @@
 
 namespace prasket {
 
-class ConversionFramebuffer;
+class OpenGLFBOKit;
 class OpenGLTextureRangeKit;
 
 class GLSLYUVToRGB {
@@ -23,7 +23,7 @@ public:
     // Draws the kit's own texture through the program into the framebuffer, replacing its
     // contents. Leaves the framebuffer binding as it was; viewport and matrices are the
     // framebuffer's afterwards (the caller saves them). Nothing happens when either is null.
-    void convert(OpenGLTextureRangeKit* textureRange, ConversionFramebuffer* rgbFBO);
+    void convert(OpenGLTextureRangeKit* textureRange, OpenGLFBOKit* rgbFBO);
 
     GLuint programObject() const { return _glslAttributes.programObject; }
 

@@ -10,7 +10,7 @@ namespace prasket {
 namespace {
 
 // The quad size used when a caller hands in an empty texture size.
-constexpr RenderSize kFallbackQuadSize = {1920.0f, 820.0f};
+constexpr Size kFallbackQuadSize = {1920.0f, 820.0f};
 
 void vertex(float s, float t, float x, float y)
 {
@@ -20,7 +20,7 @@ void vertex(float s, float t, float x, float y)
 
 }  // namespace
 
-OpenGLQuad::OpenGLQuad(const RenderRect& textureRect, const RenderRect& outputRect)
+OpenGLQuad::OpenGLQuad(const Rect& textureRect, const Rect& outputRect)
     : MemObject(kMemoryTypeHeap, sizeof(OpenGLQuadAttributes))
 {
     if (!takeRecord()) return;
@@ -29,7 +29,7 @@ OpenGLQuad::OpenGLQuad(const RenderRect& textureRect, const RenderRect& outputRe
     initAspects();
 }
 
-OpenGLQuad::OpenGLQuad(const RenderSize& textureSize, const RenderSize& outputSize, bool isFlipped)
+OpenGLQuad::OpenGLQuad(const Size& textureSize, const Size& outputSize, bool isFlipped)
     : MemObject(kMemoryTypeHeap, sizeof(OpenGLQuadAttributes)), _isFlipped(isFlipped)
 {
     if (!takeRecord()) return;
@@ -60,7 +60,7 @@ bool OpenGLQuad::takeRecord()
     return true;
 }
 
-void OpenGLQuad::initQuadSize(const RenderSize& size)
+void OpenGLQuad::initQuadSize(const Size& size)
 {
     const bool usable = size.width > 0.0f && size.height > 0.0f;
     quad->width = usable ? size.width : kFallbackQuadSize.width;
@@ -73,7 +73,7 @@ void OpenGLQuad::initAspects()
     quad->inverseAspect = quad->height / quad->width;
 }
 
-void OpenGLQuad::initQuadDisplayListWithSize(const RenderSize& outputSize, bool isFlipped)
+void OpenGLQuad::initQuadDisplayListWithSize(const Size& outputSize, bool isFlipped)
 {
     const float s = quad->width, t = quad->height;
     const float w = outputSize.width, h = outputSize.height;
@@ -97,7 +97,7 @@ void OpenGLQuad::initQuadDisplayListWithSize(const RenderSize& outputSize, bool 
     glEndList();
 }
 
-void OpenGLQuad::initQuadDisplayListWithRects(const RenderRect& textureRect, const RenderRect& outputRect)
+void OpenGLQuad::initQuadDisplayListWithRects(const Rect& textureRect, const Rect& outputRect)
 {
     // Half the texture width in names is reserved (all released with the quad); at least one,
     // so that a texture rectangle narrower than two texels still gets its quad.

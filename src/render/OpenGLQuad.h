@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "render/MemObject.h"
-#include "render/RenderGeometry.h"
+#include "render/Geometry.h"
 
 namespace prasket {
 
@@ -26,10 +26,10 @@ public:
     };
 
     // Texture rectangle onto output rectangle, corner for corner.
-    OpenGLQuad(const RenderRect& textureRect, const RenderRect& outputRect);
+    OpenGLQuad(const Rect& textureRect, const Rect& outputRect);
     // Texture extent textureSize onto 0..outputSize; flipped puts texture row 0 at the top.
     // A texture size that is not above 0 in either direction becomes 1920 x 820.
-    OpenGLQuad(const RenderSize& textureSize, const RenderSize& outputSize, bool isFlipped);
+    OpenGLQuad(const Size& textureSize, const Size& outputSize, bool isFlipped);
     ~OpenGLQuad() override;
 
     // Calls the display list; a quad without one draws nothing.
@@ -40,10 +40,10 @@ public:
 
 private:
     bool takeRecord();
-    void initQuadSize(const RenderSize& size);
+    void initQuadSize(const Size& size);
     void initAspects();
-    void initQuadDisplayListWithSize(const RenderSize& outputSize, bool isFlipped);
-    void initQuadDisplayListWithRects(const RenderRect& textureRect, const RenderRect& outputRect);
+    void initQuadDisplayListWithSize(const Size& outputSize, bool isFlipped);
+    void initQuadDisplayListWithRects(const Rect& textureRect, const Rect& outputRect);
 
     OpenGLQuadAttributes* quad = nullptr;
     bool _isFlipped = false;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "render/AlertPanelKit.h"
-#include "render/ConversionFramebuffer.h"
+#include "render/OpenGLFBOKit.h"
 #include "render/GLSLYUVToRGB.h"
 #include "render/OpenGLInfo.h"
 #include "render/PixelBuffer.h"
@@ -21,7 +21,7 @@ GLint edgeWrapMode()
 
 }  // namespace
 
-OpenGLTextureRangeKit::OpenGLTextureRangeKit(const RenderSize& size, long rowBytes, PixelOrder order)
+OpenGLTextureRangeKit::OpenGLTextureRangeKit(const Size& size, long rowBytes, PixelOrder order)
     : MemObject(kMemoryTypeHeap, sizeof(OpenGLTextureRangeAttributes))
 {
     if (!takeRecord()) return;
@@ -60,8 +60,7 @@ bool OpenGLTextureRangeKit::takeRecord()
     return true;
 }
 
-void OpenGLTextureRangeKit::newTextureRangeAttributesWithSize(const RenderSize& size, long rowBytes,
-                                                              bool pixelOrderReversed)
+void OpenGLTextureRangeKit::newTextureRangeAttributesWithSize(const Size& size, long rowBytes, bool pixelOrderReversed)
 {
     const long width = static_cast<long>(size.width), height = static_cast<long>(size.height);
     const bool expandGreyAlpha = rowBytes != 0 && rowBytes == 2 * width;
@@ -118,7 +117,7 @@ void OpenGLTextureRangeKit::newTextureRangeAttributesWithPixelBuffer(const Pixel
     texture->unpackAlignment = 4;
 
     if (yuv) {
-        rgbFBO = std::make_unique<ConversionFramebuffer>(RenderSize{float(width), float(height)});
+        rgbFBO = OpenGLFBOKit::initFBOWithSize(Size{double(width), double(height)});
         yuvConverter = std::make_unique<GLSLYUVToRGB>(pixelFormat == PixelFormat::YUYV422);
         texture->rgbFBO = rgbFBO.get();
         texture->yuvConverter = yuvConverter.get();
@@ -263,7 +262,7 @@ void OpenGLTextureRangeKit::convertYUV()
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     yuvConverter->convert(this, rgbFBO.get());
-    rgbFBO->bind();
+    if (rgbFBO) rgbFBO->bind();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

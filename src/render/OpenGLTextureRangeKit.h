@@ -19,11 +19,11 @@
 #include <memory>
 
 #include "render/MemObject.h"
-#include "render/RenderGeometry.h"
+#include "render/Geometry.h"
 
 namespace prasket {
 
-class ConversionFramebuffer;
+class OpenGLFBOKit;
 class GLSLYUVToRGB;
 class PixelBuffer;
 
@@ -51,8 +51,8 @@ struct OpenGLTextureRangeAttributes {
     ImageBuffer sourceBuffer;   // the caller's pixels, only while an update runs
     GLint unpackAlignment;
     uint8_t isYUV;
-    GLSLYUVToRGB* yuvConverter;     // owned by the kit (YUV kits only)
-    ConversionFramebuffer* rgbFBO;  // owned by the kit: the converted picture (YUV kits only)
+    GLSLYUVToRGB* yuvConverter;  // owned by the kit (YUV kits only)
+    OpenGLFBOKit* rgbFBO;        // owned by the kit: the converted picture (YUV kits only)
 };
 
 class OpenGLTextureRangeKit : public MemObject {
@@ -67,7 +67,7 @@ public:
     // layout: 0 for tight 4-byte pixels, the width for grey, twice the width for grey with alpha
     // (both expanded to colour), below four times the width for 3-byte RGB, otherwise 4-byte
     // pixels in the given order.
-    OpenGLTextureRangeKit(const RenderSize& size, long rowBytes, PixelOrder order = PixelOrder::BGRA);
+    OpenGLTextureRangeKit(const Size& size, long rowBytes, PixelOrder order = PixelOrder::BGRA);
     // A kit for a stream of frames of that pixel buffer's size and format.
     explicit OpenGLTextureRangeKit(const PixelBuffer& pixelBuffer);
     ~OpenGLTextureRangeKit() override;
@@ -97,7 +97,7 @@ public:
 
 private:
     bool takeRecord();
-    void newTextureRangeAttributesWithSize(const RenderSize& size, long rowBytes, bool pixelOrderReversed);
+    void newTextureRangeAttributesWithSize(const Size& size, long rowBytes, bool pixelOrderReversed);
     void newTextureRangeAttributesWithPixelBuffer(const PixelBuffer& pixelBuffer);
     bool newPixelStorage();
     void newTexture();
@@ -110,7 +110,7 @@ private:
     OpenGLTextureRangeAttributes* texture = nullptr;
     std::unique_ptr<MemObject> textureMemObj;
     std::unique_ptr<GLSLYUVToRGB> yuvConverter;
-    std::unique_ptr<ConversionFramebuffer> rgbFBO;
+    std::unique_ptr<OpenGLFBOKit> rgbFBO;
     GLint save1 = 0;  // unpack alignment before beginUnpack
     GLint save2 = 0;  // unpack row length before beginUnpack
 };

@@ -55,7 +55,7 @@ void OpenGLViewBase::prepareOpenGL()
             .displayAlertPanel();
         return;
     }
-    *glView = OpenGLViewAttributes{0.0f, 1.0f, 0.0f, 0.0f, -1.0, 0, 0, {0.0f, 0.0f}};
+    *glView = OpenGLViewAttributes{0.0f, 1.0f, 0.0f, 0.0f, -1.0, 0, 0, 0.0f, 0.0f};
     prepareOpenGLView();
 }
 

@@ -9,7 +9,7 @@
 
 #include "render/MemObject.h"
 #include "render/RenderContext.h"
-#include "render/RenderGeometry.h"
+#include "render/Geometry.h"
 
 namespace prasket {
 
@@ -27,7 +27,8 @@ struct OpenGLViewAttributes {
     double lastUpdateTime;  // seconds; -1.0 = none yet
     uint8_t stopAngle;      // stop the automatic rotation
     uint8_t stopPitch;
-    RenderPoint point;
+    float pointX;  // a point, (0, 0)
+    float pointY;
 };
 
 class OpenGLViewBase {
@@ -37,8 +38,8 @@ public:
     OpenGLViewBase(const OpenGLViewBase&) = delete;
     OpenGLViewBase& operator=(const OpenGLViewBase&) = delete;
 
-    void setBounds(const RenderRect& bounds) { _bounds = bounds; }
-    const RenderRect& bounds() const { return _bounds; }
+    void setBounds(const Rect& bounds) { _bounds = bounds; }
+    const Rect& bounds() const { return _bounds; }
     void setOpenGLContext(std::shared_ptr<RenderContext> context) { _glContext = std::move(context); }
     const std::shared_ptr<RenderContext>& openGLContext() const { return _glContext; }
     void setOpenGLPixelFormat(std::shared_ptr<RenderPixelFormat> format) { _glPixelFormat = std::move(format); }
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<MemObject> glViewMemObj;
     std::shared_ptr<RenderContext> _glContext;
     std::shared_ptr<RenderPixelFormat> _glPixelFormat;
-    RenderRect _bounds = {0.0f, 0.0f, 320.0f, 240.0f};
+    Rect _bounds = {0.0f, 0.0f, 320.0f, 240.0f};
 };
 
 }  // namespace prasket

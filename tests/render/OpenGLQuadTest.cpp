@@ -65,7 +65,7 @@ TEST_F(OpenGLQuadTest, SizedQuadsPutTextureRowZeroAtTheBottomUnlessFlipped)
 {
     struct Case {
         const char* what;
-        RenderSize textureSize;
+        Size textureSize;
         bool flipped;
         std::function<RGBA(int, int)> expected;
     };
@@ -89,7 +89,7 @@ TEST_F(OpenGLQuadTest, SizedQuadsPutTextureRowZeroAtTheBottomUnlessFlipped)
 
 TEST_F(OpenGLQuadTest, EmptyTextureSizeFallsBackToTheDefaultExtent)
 {
-    OpenGLQuad quad(RenderSize{0, 0}, {kWidth, kHeight}, false);
+    OpenGLQuad quad(Size{0, 0}, {kWidth, kHeight}, false);
     ASSERT_NE(quad.attributes(), nullptr);
     EXPECT_EQ(quad.attributes()->width, 1920.0f);
     EXPECT_EQ(quad.attributes()->height, 820.0f);
@@ -98,8 +98,8 @@ TEST_F(OpenGLQuadTest, EmptyTextureSizeFallsBackToTheDefaultExtent)
 
 TEST_F(OpenGLQuadTest, RectQuadMapsTextureRectOntoOutputRect)
 {
-    const RenderRect textureRect = {16, 8, 32, 24};
-    const RenderRect outputRect = {8, 4, 32, 24};
+    const Rect textureRect = {16, 8, 32, 24};
+    const Rect outputRect = {8, 4, 32, 24};
     OpenGLQuad quad(textureRect, outputRect);
     expectPixels(drawn(quad), [](int x, int y) {
         const bool inside = x >= 8 && x < 40 && y >= 4 && y < 28;
@@ -109,7 +109,7 @@ TEST_F(OpenGLQuadTest, RectQuadMapsTextureRectOntoOutputRect)
 
 TEST_F(OpenGLQuadTest, RectQuadOneTexelWideStillDraws)
 {
-    OpenGLQuad quad(RenderRect{5, 0, 1, kHeight}, RenderRect{0, 0, kWidth, kHeight});
+    OpenGLQuad quad(Rect{5, 0, 1, kHeight}, Rect{0, 0, kWidth, kHeight});
     EXPECT_EQ(quad.attributes()->range, 1);
     expectPixels(drawn(quad), [](int, int y) { return rampTexel(5, y); });
 }
@@ -118,7 +118,7 @@ TEST_F(OpenGLQuadTest, RectQuadReleasesEveryListNameItReserved)
 {
     GLuint first = 0;
     {
-        OpenGLQuad quad(RenderRect{0, 0, 1280, 720}, RenderRect{0, 0, kWidth, kHeight});
+        OpenGLQuad quad(Rect{0, 0, 1280, 720}, Rect{0, 0, kWidth, kHeight});
         ASSERT_EQ(quad.attributes()->range, 640);
         first = quad.attributes()->name;
         ASSERT_NE(first, 0u);

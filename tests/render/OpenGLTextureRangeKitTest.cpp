@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "render/ConversionFramebuffer.h"
+#include "render/OpenGLFBOKit.h"
 #include "render/GLSLHapToRGBA.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
@@ -294,13 +294,14 @@ TEST_F(OpenGLTextureRangeKitTest, ScaledYCoCgPassMatchesItsFormula)
         picture.insert(picture.end(), t.begin(), t.end());
     OpenGLTextureRangeKit kit({float(width), 1}, 0, OpenGLTextureRangeKit::PixelOrder::RGBA);
     kit.updateWithData(picture.data());
-    ConversionFramebuffer target({float(width), 1});
+    const auto target = OpenGLFBOKit::initFBOWithSize({double(width), 1});
+    ASSERT_NE(target, nullptr);
     GLSLHapToRGBA pass;
     ASSERT_NE(pass.programObject(), 0u);
-    pass.convert(&kit, &target);
+    pass.convert(&kit, target.get());
 
     std::vector<uint8_t> converted(static_cast<size_t>(width) * 4);
-    glBindTexture(GL_TEXTURE_RECTANGLE, target.textureName());
+    glBindTexture(GL_TEXTURE_RECTANGLE, target->textureName());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, converted.data());
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
