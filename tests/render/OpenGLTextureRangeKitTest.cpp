@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "render/OpenGLFBOKit.h"
+#include "render/OpenGLInfo.h"
 #include "render/GLSLHapToRGBA.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
@@ -114,7 +115,16 @@ std::shared_ptr<PixelBuffer> pixelBufferWith(uint32_t pixelFormat, const std::ve
     return buffer;
 }
 
-using OpenGLTextureRangeKitTest = GLTest;
+// The capability record is filled at start-up before any kit is made; the kits' textures take
+// their wrap mode from it.
+class OpenGLTextureRangeKitTest : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        InitOpenGLInfo();
+    }
+};
 
 // The shader's matrix (three-decimal BT.601 coefficients, offsets from 16/256 and 128/256) and
 // swscale's fixed-point tables round differently: on testsrc2's saturated bars the two differ
