@@ -1,0 +1,19 @@
+// The steps that the colour-conversion passes share: building a program whose one sampler
+// reads texture unit 0, and drawing a texture-range kit's own texture through it into a
+// framebuffer. Internal to the passes; same threading as they have.
+#pragma once
+
+#include <string>
+
+#include "render/GLSLUtils.h"
+
+namespace prasket {
+
+class OpenGLFBOKit;
+class OpenGLTextureRangeKit;
+
+void buildConversionProgram(GLSLAttributes& attributes, const char* fragmentSource, const std::string& name,
+                            const char* samplerName);
+void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange, OpenGLFBOKit& target);
+
+}  // namespace prasket

@@ -1,0 +1,17 @@
+// GLSL 1.10 sources of the colour-conversion passes that turn uploaded video textures into
+// RGB framebuffer textures. All read rectangle textures in texels and share one vertex
+// shader that passes texture coordinate 0 on and uses the fixed-function transform, so the
+// passes draw with the framebuffer kit's ordinary quads. Constant data, any thread.
+#pragma once
+
+namespace prasket {
+
+extern const char* const kPassThroughVertexShader;
+// Packed 4:2:2 YUV (two pixels per RGBA texel) to RGB, BT.601 video range; sampler "tex".
+// The output is as wide as the picture, the packed texture half as wide.
+extern const char* const kUYVYToRGBFragmentShader;  // texel U, Y0, V, Y1 ('2vuy')
+extern const char* const kYUYVToRGBFragmentShader;  // texel Y0, U, Y1, V ('yuvs')
+// Scaled YCoCg (chroma in r, g; scale in b; luma in a) to RGBA; sampler "cocgsy_src".
+extern const char* const kScaledYCoCgToRGBAFragmentShader;
+
+}  // namespace prasket

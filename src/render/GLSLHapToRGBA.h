@@ -1,0 +1,30 @@
+// The GPU pass that turns a scaled-YCoCg texture (chroma in red and green, the chroma scale in
+// blue, luma in alpha) into an RGBA picture in a framebuffer. Built, run and destroyed on the
+// thread that has the texture's context current.
+#pragma once
+
+#include "render/GLSLUtils.h"
+
+namespace prasket {
+
+class OpenGLFBOKit;
+class OpenGLTextureRangeKit;
+
+class GLSLHapToRGBA {
+public:
+    // A program that fails to build is reported on the console; the pass then draws without one.
+    GLSLHapToRGBA();
+    ~GLSLHapToRGBA();
+    GLSLHapToRGBA(const GLSLHapToRGBA&) = delete;
+    GLSLHapToRGBA& operator=(const GLSLHapToRGBA&) = delete;
+
+    // As GLSLYUVToRGB::convert, with this pass's program.
+    void convert(OpenGLTextureRangeKit* textureRange, OpenGLFBOKit* fbo);
+
+    GLuint programObject() const { return _glslAttributes.programObject; }
+
+private:
+    GLSLAttributes _glslAttributes = {};
+};
+
+}  // namespace prasket

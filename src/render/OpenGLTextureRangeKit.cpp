@@ -1,0 +1,314 @@
+#include "render/OpenGLTextureRangeKit.h"
+
+#include <cstring>
+
+#include "render/AlertPanelKit.h"
+#include "render/OpenGLFBOKit.h"
+#include "render/GLSLYUVToRGB.h"
+#include "render/OpenGLInfo.h"
+#include "render/PixelBuffer.h"
+
+namespace prasket {
+namespace {
+
+constexpr const char* kAlertTitle = "OpenGL Texture Kit";
+
+GLint edgeWrapMode()
+{
+    const GLint mode = GetOpenGLInfo()->edgeWrapMode;
+    return mode != 0 ? mode : GL_CLAMP_TO_EDGE;
+}
+
+}  // namespace
+
+OpenGLTextureRangeKit::OpenGLTextureRangeKit(const Size& size, long rowBytes, PixelOrder order)
+    : MemObject(kMemoryTypeHeap, sizeof(OpenGLTextureRangeAttributes))
+{
+    if (!takeRecord()) return;
+    newTextureRangeAttributesWithSize(size, rowBytes, order == PixelOrder::BGRA);
+    if (newPixelStorage()) newTexture();
+}
+
+OpenGLTextureRangeKit::OpenGLTextureRangeKit(const PixelBuffer& pixelBuffer)
+    : MemObject(kMemoryTypeHeap, sizeof(OpenGLTextureRangeAttributes))
+{
+    if (!takeRecord()) return;
+    newTextureRangeAttributesWithPixelBuffer(pixelBuffer);
+    if (newPixelStorage()) newTexture();
+}
+
+OpenGLTextureRangeKit::~OpenGLTextureRangeKit()
+{
+    rgbFBO.reset();
+    yuvConverter.reset();
+    if (!texture) return;
+    texture->rgbFBO = nullptr;
+    texture->yuvConverter = nullptr;
+    if (texture->name != 0) {
+        glDeleteTextures(1, &texture->name);
+        glBindTexture(texture->target, 0);
+    }
+}
+
+bool OpenGLTextureRangeKit::takeRecord()
+{
+    if (!isPointerValid()) {
+        AlertPanelKit(kAlertTitle, "Failure Allocating Memory For Texture Attributes", true).displayAlertPanel();
+        return false;
+    }
+    texture = static_cast<OpenGLTextureRangeAttributes*>(pointer());
+    return true;
+}
+
+void OpenGLTextureRangeKit::newTextureRangeAttributesWithSize(const Size& size, long rowBytes, bool pixelOrderReversed)
+{
+    const long width = static_cast<long>(size.width), height = static_cast<long>(size.height);
+    const bool expandGreyAlpha = rowBytes != 0 && rowBytes == 2 * width;
+    const bool threeBytes = !expandGreyAlpha && rowBytes != 0 && rowBytes < 4 * width;
+    const bool expandGrey = threeBytes && rowBytes == width;
+    const bool expanding = expandGreyAlpha || expandGrey;
+    const long bytesPerPixel = threeBytes ? 3 : 4;
+
+    texture->samplesPerPixel = static_cast<GLuint>(bytesPerPixel);
+    texture->format = threeBytes ? GL_RGB : (pixelOrderReversed ? GL_BGRA : GL_RGBA);
+    texture->type = threeBytes ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT_8_8_8_8_REV;
+    texture->internalFormat = GL_RGBA8;
+    texture->target = GL_TEXTURE_RECTANGLE;
+
+    // Row bytes too small for a row of pixels would make the copy and the upload run past the
+    // end of the rows: such pictures keep tight rows of their own and match no update case,
+    // so nothing is copied from them.
+    const long tightRowBytes = bytesPerPixel * width;
+    long textureRowBytes = rowBytes;
+    long sourceRowBytes = rowBytes;
+    if (expanding || rowBytes <= 0) {
+        textureRowBytes = tightRowBytes;
+        sourceRowBytes = expanding ? rowBytes : textureRowBytes;
+    } else if (rowBytes < tightRowBytes) {
+        textureRowBytes = tightRowBytes;
+    }
+    texture->textureBuffer = {nullptr, size_t(height), size_t(width), size_t(textureRowBytes)};
+    texture->sourceBuffer = {nullptr, size_t(height), size_t(width), size_t(sourceRowBytes)};
+    texture->size = static_cast<GLuint>(textureRowBytes * height);
+    texture->unpackAlignment = bytesPerPixel == 4 ? 4 : 1;
+}
+
+void OpenGLTextureRangeKit::newTextureRangeAttributesWithPixelBuffer(const PixelBuffer& pixelBuffer)
+{
+    const size_t width = static_cast<size_t>(pixelBuffer.width());
+    const size_t height = static_cast<size_t>(pixelBuffer.height());
+    const uint32_t pixelFormat = pixelBuffer.pixelFormat();
+    const bool yuv = pixelFormat == PixelFormat::UYVY422 || pixelFormat == PixelFormat::YUYV422;
+
+    texture->samplesPerPixel = yuv ? 2 : 4;
+    texture->format = yuv ? GL_RGBA : GL_BGRA;
+    texture->type = yuv                                  ? GL_UNSIGNED_BYTE
+                    : pixelFormat == PixelFormat::ARGB32 ? GL_UNSIGNED_INT_8_8_8_8
+                                                         : GL_UNSIGNED_INT_8_8_8_8_REV;
+    texture->internalFormat = GL_RGBA8;
+    texture->target = GL_TEXTURE_RECTANGLE;
+    texture->isYUV = yuv;
+
+    size_t rowBytes = pixelBuffer.rowBytes();
+    if (rowBytes == 0) rowBytes = texture->samplesPerPixel * width;
+    texture->textureBuffer = {nullptr, height, width, rowBytes};
+    texture->sourceBuffer = {nullptr, height, width, rowBytes};
+    texture->size = static_cast<GLuint>(rowBytes * height);
+    texture->unpackAlignment = 4;
+
+    if (yuv) {
+        rgbFBO = OpenGLFBOKit::initFBOWithSize(Size{double(width), double(height)});
+        yuvConverter = std::make_unique<GLSLYUVToRGB>(pixelFormat == PixelFormat::YUYV422);
+        texture->rgbFBO = rgbFBO.get();
+        texture->yuvConverter = yuvConverter.get();
+    }
+}
+
+bool OpenGLTextureRangeKit::newPixelStorage()
+{
+    textureMemObj = std::make_unique<MemObject>(kMemoryTypeHeap, texture->size);
+    if (!textureMemObj->isPointerValid()) {
+        AlertPanelKit(kAlertTitle, "Failure Allocating Memory For Texture Storage", true).displayAlertPanel();
+        return false;
+    }
+    texture->textureBuffer.data = textureMemObj->pointer();
+    return true;
+}
+
+GLsizei OpenGLTextureRangeKit::textureWidth() const
+{
+    // Packed 4:2:2 holds two pixels in each RGBA texel.
+    const size_t width = texture->textureBuffer.width;
+    return static_cast<GLsizei>(texture->isYUV ? width / 2 : width);
+}
+
+void OpenGLTextureRangeKit::newTexture()
+{
+    glGenTextures(1, &texture->name);
+    glEnable(texture->target);
+    beginUnpack();
+    glBindTexture(texture->target, texture->name);
+    glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(texture->target, GL_TEXTURE_WRAP_S, edgeWrapMode());
+    glTexParameteri(texture->target, GL_TEXTURE_WRAP_T, edgeWrapMode());
+    glTexImage2D(texture->target, texture->level, static_cast<GLint>(texture->internalFormat), textureWidth(),
+                 static_cast<GLsizei>(texture->textureBuffer.height), texture->border, texture->format, texture->type,
+                 texture->textureBuffer.data);
+    endUnpack();
+    glBindTexture(texture->target, 0);
+}
+
+void OpenGLTextureRangeKit::beginUnpack()
+{
+    if (!texture) return;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &save1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, texture->unpackAlignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &save2);
+    const size_t bytesPerTexel = texture->isYUV ? 4 : texture->samplesPerPixel;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(texture->textureBuffer.rowBytes / bytesPerTexel));
+}
+
+void OpenGLTextureRangeKit::endUnpack()
+{
+    if (!texture) return;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, save2);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, save1);
+}
+
+void OpenGLTextureRangeKit::copyRowsReversed(const uint8_t* source, size_t sourceRowBytes)
+{
+    const ImageBuffer& stored = texture->textureBuffer;
+    const size_t rowLength = texture->samplesPerPixel * stored.width;
+    auto* storedRows = static_cast<uint8_t*>(stored.data);
+    for (size_t row = 0; row < stored.height; ++row)
+        std::memcpy(storedRows + (stored.height - 1 - row) * stored.rowBytes, source + row * sourceRowBytes, rowLength);
+}
+
+void OpenGLTextureRangeKit::expandGreyRowsReversed(const uint8_t* source, bool withAlpha)
+{
+    const ImageBuffer& stored = texture->textureBuffer;
+    const size_t sourceRowBytes = texture->sourceBuffer.rowBytes;
+    auto* storedRows = static_cast<uint8_t*>(stored.data);
+    for (size_t row = 0; row < stored.height; ++row) {
+        const uint8_t* in = source + row * sourceRowBytes;
+        uint8_t* out = storedRows + (stored.height - 1 - row) * stored.rowBytes;
+        for (size_t x = 0; x < stored.width; ++x) {
+            const uint8_t grey = withAlpha ? in[2 * x] : in[x];
+            *out++ = grey;
+            *out++ = grey;
+            *out++ = grey;
+            if (withAlpha) *out++ = in[2 * x + 1];
+        }
+    }
+}
+
+void OpenGLTextureRangeKit::updateWithData(const void* pixels, uint64_t)
+{
+    if (!texture || !texture->textureBuffer.data || !pixels) return;
+    const auto* source = static_cast<const uint8_t*>(pixels);
+    const size_t sourceRowBytes = texture->sourceBuffer.rowBytes;
+    const size_t width = texture->textureBuffer.width;
+    if (sourceRowBytes == texture->textureBuffer.rowBytes) {
+        texture->sourceBuffer.data = const_cast<void*>(pixels);
+        copyRowsReversed(source, sourceRowBytes);
+        texture->sourceBuffer.data = nullptr;
+    } else if (sourceRowBytes == 2 * width) {
+        expandGreyRowsReversed(source, true);
+    } else if (sourceRowBytes == width) {
+        expandGreyRowsReversed(source, false);
+    }
+    uploadTexture();
+}
+
+void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
+{
+    if (!texture || !texture->textureBuffer.data) return;
+    // The frame's pixels are copied out here, while the caller's reference keeps them alive;
+    // no pointer into the frame outlives this call.
+    const size_t rowBytes = pixelBuffer.rowBytes();
+    const bool fits = rowBytes >= texture->samplesPerPixel * texture->textureBuffer.width &&
+                      static_cast<size_t>(pixelBuffer.height()) >= texture->textureBuffer.height &&
+                      pixelBuffer.data() != nullptr;
+    if (fits) {
+        texture->sourceBuffer.data = pixelBuffer.data();
+        texture->sourceBuffer.rowBytes = rowBytes;
+        copyRowsReversed(pixelBuffer.data(), rowBytes);
+        texture->sourceBuffer.data = nullptr;
+    }
+    uploadTexture();
+    if (texture->isYUV) convertYUV();
+}
+
+void OpenGLTextureRangeKit::uploadTexture()
+{
+    glBindTexture(texture->target, texture->name);
+    beginUnpack();
+    glTexSubImage2D(texture->target, texture->level, texture->xoffset, texture->yoffset, textureWidth(),
+                    static_cast<GLsizei>(texture->textureBuffer.height), texture->format, texture->type,
+                    texture->textureBuffer.data);
+    endUnpack();
+}
+
+void OpenGLTextureRangeKit::convertYUV()
+{
+    unbindTRK();
+    GLint viewport[4];
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    yuvConverter->convert(this, rgbFBO.get());
+    if (rgbFBO) rgbFBO->bind();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+void OpenGLTextureRangeKit::bind() const
+{
+    if (rgbFBO) {
+        rgbFBO->bind();
+    } else if (texture) {
+        bindTRK();
+    }
+}
+
+void OpenGLTextureRangeKit::unbind() const
+{
+    if (rgbFBO) {
+        rgbFBO->unbind();
+    } else if (texture) {
+        unbindTRK();
+    }
+}
+
+GLenum OpenGLTextureRangeKit::target() const
+{
+    if (rgbFBO) return rgbFBO->textureTarget();
+    return texture ? texture->target : GL_TEXTURE_RECTANGLE;
+}
+
+GLuint OpenGLTextureRangeKit::name() const
+{
+    if (rgbFBO) return rgbFBO->textureName();
+    return texture ? texture->name : 0;
+}
+
+void OpenGLTextureRangeKit::bindTRK() const
+{
+    if (texture) glBindTexture(texture->target, texture->name);
+}
+
+void OpenGLTextureRangeKit::unbindTRK() const
+{
+    if (texture) glBindTexture(texture->target, 0);
+}
+
+}  // namespace prasket

@@ -1,0 +1,118 @@
+// Turns pixels in memory (an image's bitmap, a rendered text) or a decoded video frame into a
+// rectangle texture, once per new picture. The kit keeps its own copy of the pixels, written
+// with the rows upside down so that the texture's first row is the bottom of the picture, and
+// grey and grey-with-alpha bitmaps expanded to colour; each update rewrites that copy and
+// uploads it with glTexSubImage2D. Packed 4:2:2 YUV frames are uploaded as they are (two pixels
+// per RGBA texel) and converted on the GPU into an RGB framebuffer, whose texture is then what
+// the kit binds.
+//
+// A kit is made for one picture size and format; a change of either means a new kit. It is
+// made, updated, bound and destroyed on one thread with its context current (video frames on
+// the display-link thread, overlay pictures where the overlays render); no lock inside. The
+// GL unpack alignment and row length are restored after every upload.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "render/MemObject.h"
+#include "render/Geometry.h"
+
+namespace prasket {
+
+class OpenGLFBOKit;
+class GLSLYUVToRGB;
+class PixelBuffer;
+
+// Rows of pixels in memory.
+struct ImageBuffer {
+    void* data;
+    size_t height;
+    size_t width;     // pixels
+    size_t rowBytes;  // bytes from one row's start to the next
+};
+
+struct OpenGLTextureRangeAttributes {
+    GLuint name;
+    GLuint samplesPerPixel;  // bytes per pixel of the stored copy
+    GLuint size;             // bytes of the stored copy
+    GLint level;
+    GLint border;
+    GLint xoffset;
+    GLint yoffset;
+    GLenum target;
+    GLenum format;
+    GLenum internalFormat;
+    GLenum type;
+    ImageBuffer textureBuffer;  // the stored copy that the texture is defined from
+    ImageBuffer sourceBuffer;   // the caller's pixels, only while an update runs
+    GLint unpackAlignment;
+    uint8_t isYUV;
+    GLSLYUVToRGB* yuvConverter;  // owned by the kit (YUV kits only)
+    OpenGLFBOKit* rgbFBO;        // owned by the kit: the converted picture (YUV kits only)
+};
+
+class OpenGLTextureRangeKit : public MemObject {
+public:
+    // Byte order of 4-byte pixels in memory for the memory-picture kits.
+    enum class PixelOrder {
+        RGBA,  // as image bitmaps lie in memory
+        BGRA,
+    };
+
+    // A kit for memory pictures of that size (truncated to whole pixels). rowBytes tells the
+    // layout: 0 for tight 4-byte pixels, the width for grey, twice the width for grey with alpha
+    // (both expanded to colour), below four times the width for 3-byte RGB, otherwise 4-byte
+    // pixels in the given order.
+    OpenGLTextureRangeKit(const Size& size, long rowBytes, PixelOrder order = PixelOrder::BGRA);
+    // A kit for a stream of frames of that pixel buffer's size and format.
+    explicit OpenGLTextureRangeKit(const PixelBuffer& pixelBuffer);
+    ~OpenGLTextureRangeKit() override;
+
+    // Copies a memory picture laid out as the kit was made for (first row at the top) and uploads it.
+    void updateWithData(const void* pixels, uint64_t flags = 0);
+    // Copies a frame and uploads it; YUV frames are then converted. The frame is read only
+    // during the call: the kit keeps no pointer into it. A frame with narrower rows or fewer
+    // rows than the kit's leaves the previous picture, which is uploaded again.
+    void update(const PixelBuffer& pixelBuffer, uint64_t flags = 0);
+
+    // The picture: the converted framebuffer texture for YUV kits, the kit's own otherwise.
+    void bind() const;
+    void unbind() const;
+    GLenum target() const;
+    GLuint name() const;
+    // Always the kit's own (uploaded) texture; the conversion passes read it.
+    void bindTRK() const;
+    void unbindTRK() const;
+
+    // Set and restore the unpack alignment and row length around an upload.
+    void beginUnpack();
+    void endUnpack();
+
+    // The record; null when its block could not be allocated.
+    const OpenGLTextureRangeAttributes* attributes() const { return texture; }
+
+private:
+    bool takeRecord();
+    void newTextureRangeAttributesWithSize(const Size& size, long rowBytes, bool pixelOrderReversed);
+    void newTextureRangeAttributesWithPixelBuffer(const PixelBuffer& pixelBuffer);
+    bool newPixelStorage();
+    void newTexture();
+    void copyRowsReversed(const uint8_t* source, size_t sourceRowBytes);
+    void expandGreyRowsReversed(const uint8_t* source, bool withAlpha);
+    void uploadTexture();
+    void convertYUV();
+    GLsizei textureWidth() const;
+
+    OpenGLTextureRangeAttributes* texture = nullptr;
+    std::unique_ptr<MemObject> textureMemObj;
+    std::unique_ptr<GLSLYUVToRGB> yuvConverter;
+    std::unique_ptr<OpenGLFBOKit> rgbFBO;
+    GLint save1 = 0;  // unpack alignment before beginUnpack
+    GLint save2 = 0;  // unpack row length before beginUnpack
+};
+
+}  // namespace prasket

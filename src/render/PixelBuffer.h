@@ -1,0 +1,59 @@
+// A decoded picture in memory, as the texture kits take it: pixel format code, size, row
+// stride and the address of the first row. It wraps an FFmpeg frame, so a decoder's frame is
+// handed on without a copy; the frame's buffers stay alive as long as a reference to the
+// pixel buffer does. Shared through std::shared_ptr between the decode thread that makes it
+// and the display-link thread that uploads it; the pixels are not written after creation,
+// so readers need no lock. Only single-plane packed formats are carried.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct AVFrame;
+
+namespace prasket {
+
+// Four-character pixel format codes, first character in the most significant byte.
+constexpr uint32_t fourCharCode(const char (&code)[5])
+{
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+           uint32_t(uint8_t(code[3]));
+}
+
+namespace PixelFormat {
+constexpr uint32_t ARGB32 = 32;                     // bytes A, R, G, B
+constexpr uint32_t BGRA32 = fourCharCode("BGRA");   // bytes B, G, R, A
+constexpr uint32_t UYVY422 = fourCharCode("2vuy");  // bytes U, Y0, V, Y1 per pixel pair
+constexpr uint32_t YUYV422 = fourCharCode("yuvs");  // bytes Y0, U, Y1, V per pixel pair
+}  // namespace PixelFormat
+
+class PixelBuffer {
+public:
+    // A new zero-filled buffer of a carried format; null for another format or a size not above 0.
+    static std::shared_ptr<PixelBuffer> create(uint32_t pixelFormat, int width, int height);
+    // Takes a new reference to the frame's buffers; null when the frame has no data or its
+    // format is not one that pixel buffers carry.
+    static std::shared_ptr<PixelBuffer> wrapFrame(const AVFrame* frame);
+
+    ~PixelBuffer();
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    uint32_t pixelFormat() const { return pixelFormat_; }
+    int width() const;
+    int height() const;
+    size_t rowBytes() const;
+    uint8_t* data() const;
+    // Bytes from the first row's start to the last row's end.
+    size_t dataSize() const;
+    const AVFrame* frame() const { return frame_; }
+
+private:
+    PixelBuffer(AVFrame* frame, uint32_t pixelFormat) : frame_(frame), pixelFormat_(pixelFormat) {}
+
+    AVFrame* frame_;
+    uint32_t pixelFormat_;
+};
+
+}  // namespace prasket
