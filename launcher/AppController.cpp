@@ -163,8 +163,6 @@ void AppController::applicationDidFinishLaunching()
     // Qt timers keep firing while menus, drags and modal windows run their own loops.
     _externalLoadTimer.setInterval(kWatchdogIntervalMs);
     _externalLoadTimer.setSingleShot(false);
-    connect(
-        &_externalLoadTimer, &QTimer::timeout, this, [this] { pollLoadTimer(); }, Qt::UniqueConnection);
     _externalLoadTimer.start();
 }
 
