@@ -31,5 +31,9 @@ function(prasket_test name)
   target_compile_definitions(${name} PRIVATE
     PRASKET_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     PRASKET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

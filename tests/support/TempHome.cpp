@@ -12,7 +12,8 @@ std::filesystem::path TempHome::current_;
 void TempHome::enter(const std::string& testName)
 {
     std::string safeName;
-    for (char c : testName) safeName += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    for (char c : testName)
+        safeName += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
     std::string pattern = (std::filesystem::temp_directory_path() / ("prasket-" + safeName + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary home");
     current_ = pattern;

@@ -1,0 +1,387 @@
+#include <epoxy/gl.h>  // before any Qt GL header
+
+#include "app/AppController.h"
+
+#include <QDate>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Clock.h"
+#include "app/DebugLogger.h"
+#include "app/DelayedReleaser.h"
+#include "app/RegisterUserDefaults.h"
+#include "platform/FullScreen.h"
+#include "platform/GLRendererInfo.h"
+#include "platform/HostInfo.h"
+#include "platform/MainThread.h"
+#include "platform/Screens.h"
+#include "platform/StandardPaths.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "render/AlertPanelKit.h"
+#include "render/OpenGLInfo.h"
+#include "ui/OutputWindow.h"
+#include "ui/SplashWindow.h"
+
+#ifndef PRASKET_VERSION
+#define PRASKET_VERSION "0"
+#endif
+
+namespace prasket {
+
+namespace {
+
+void logMessage(const std::string& message)
+{
+    DebugLogger::logMessage(message);
+}
+
+// Lines that belong to the system console, not to the program's log.
+void consoleMessage(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+}
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+}  // namespace
+
+void AppController::initialize()
+{
+    registerApplicationDefaults(defaults());
+}
+
+AppController::AppController() = default;
+
+AppController::~AppController()
+{
+    // The display-link thread must be gone before anything it uses.
+    if (_displayLink) _displayLink->stop();
+}
+
+void AppController::awakeFromNib()
+{
+    _outputWindow = std::make_unique<OutputWindow>(QRect(0, 0, 320, 240));
+    _outputWindow->setWindowTitle("Master Output");
+    _outputWindow->setMinimumSize(80, 45);
+    _outputWindow->setShouldClose([this] {
+        // Until the main window exists, the output window stands in for it: closing it quits.
+        if (!applicationShouldTerminate()) return false;
+        QCoreApplication::quit();
+        return true;
+    });
+    _outputWindow->setDoubleClickAction([this] { doFullscreen(); });
+}
+
+bool AppController::isOneInstanceOfApplication() const
+{
+    return !platform::Workspace::otherInstanceRunning();
+}
+
+bool AppController::applicationWillFinishLaunching()
+{
+    return isOneInstanceOfApplication();
+}
+
+bool AppController::applicationDidFinishLaunching()
+{
+    const QString splashPath = QString::fromStdString(platform::resourcesFolder() + "/Splash.png");
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        _splashWindow = std::make_unique<SplashWindow>(QRect(0, 0, 400, 200), splashPath);
+        _splashWindow->move(area.center() - QPoint(200, 100));
+        _splashWindow->show();
+    }
+
+    std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
+    logBanner();
+    _displayLinkLock = std::make_unique<platform::DisplayLock>();
+    logHostReport();
+    platform::ensureFolder(platform::applicationSupportFolder());
+    _bfullscreen = false;
+    _variableLock = std::make_unique<std::mutex>();
+
+    installAlertPresenter();
+    if (!createGLContextTree()) return false;
+
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { changeInScreens(); });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { changeInScreens(); });
+    if (QWindow* handle = _outputWindow->windowHandle())
+        QObject::connect(handle, &QWindow::screenChanged, this, [this] { outputChangeScreen(); });
+
+    const bool haveLink = createDisplayLink();
+    const OpenGLInfo* info = GetOpenGLInfo();
+    if (!info->requiredFeaturesPresent) {
+        consoleMessage("Unsupported OpenGL extensions");
+        return false;
+    }
+    if (!haveLink) {
+        consoleMessage("Initialisation failed");
+        return false;
+    }
+
+    _startTime = -1.0;
+    _displayLink->bindToScreen(_outputWindow->screen());
+    _displayLink->start();
+    startTimers();
+    updateScreenSelector();
+    if (defaults().boolForKey("fullScreenOnStart") && platform::outputScreenTitles().size() > 1) doFullscreen();
+    if (_splashWindow) _splashWindow->orderOut();
+    return true;
+}
+
+void AppController::logBanner()
+{
+    logMessage(std::string(64, '*'));
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    logMessage("Loading Prasket " + std::string(PRASKET_VERSION) + " (" + today.toStdString() + ")");
+    logMessage(" ");
+}
+
+void AppController::logHostReport()
+{
+    _totalMemory = 0;
+    _freeMemory = 0;
+    platform::hostPhysicalMemory(_totalMemory);
+    platform::hostFreeMemory(_freeMemory);
+    const auto host = platform::HostInfo::parse(platform::HostFiles::read());
+    const int cacheMB = static_cast<int>(defaults().integerForKey("cacheMBSize"));
+    for (const auto& line : platform::hostReportLines(host, _totalMemory, _freeMemory, cacheMB))
+        logMessage(line);
+}
+
+void AppController::installAlertPresenter()
+{
+    // Alerts may come from the display-link thread while it holds the display lock; they are
+    // queued to the main thread and never waited for.
+    setAlertPresenter([this](const Alert& alert) {
+        const bool queued = platform::runOnMainThread([this, alert] {
+            if (alert.exitOnError && _displayLink) _displayLink->stop();
+            QMessageBox box(alert.exitOnError ? QMessageBox::Critical : QMessageBox::Warning,
+                            QString::fromStdString(alert.title), QString::fromStdString(alert.message),
+                            QMessageBox::Ok);
+            box.exec();
+            if (alert.exitOnError) std::_Exit(kAlertExitStatus);
+        });
+        if (!queued) defaultAlertPresenter(alert);
+    });
+}
+
+bool AppController::createGLContextTree()
+{
+    _outputWindow->show();
+    _outputWindow->outputMixSurface()->create();
+    _glContext = std::make_unique<platform::RootGLContext>();
+    if (!_glContext->isValid()) {
+        consoleMessage("Initialisation failed");
+        return false;
+    }
+    _glContext->setOutputSurface(_outputWindow->outputMixSurface());
+    if (!_glContext->makeCurrent()) return false;
+    InitOpenGLInfo();
+    const auto renderer = platform::currentGLRendererInfo();
+    if (!renderer.renderer.empty()) logMessage("GPU: " + renderer.renderer);
+    const auto memory = platform::videoCardCacheSize(platform::queryRendererMemory());
+    _videoCardCacheMBSize = memory.cacheMBSize;
+    _videoMemoryField = memory.fieldText;
+    _glContext->doneCurrent();
+    return true;
+}
+
+bool AppController::createDisplayLink()
+{
+    DisplayLinkCallback::Hooks hooks;
+    hooks.secondsNow = [] { return secondsNow(); };
+    hooks.refreshPeriods = [this] {
+        return FrameRateMeter::RefreshPeriods{_displayLink->nominalOutputVideoRefreshPeriod(),
+                                              _displayLink->actualOutputVideoRefreshPeriod()};
+    };
+    hooks.firstFrame = [] {};
+    hooks.renderFrame = [this](const auto& output, const auto& now, double t) { renderGL(output, now, t); };
+    _displayLinkCallback = std::make_unique<DisplayLinkCallback>(_displayLinkLock.get(), std::move(hooks));
+    _displayLink = std::make_unique<platform::DisplayLink>(
+        [this](const auto& now, const auto& output) { _displayLinkCallback->outputFrame(now, output); });
+    return true;
+}
+
+void AppController::renderGL(const platform::DisplayLinkTimeStamp&, const platform::DisplayLinkTimeStamp&, double)
+{
+    // Until the frame pipeline draws the mix, a frame clears the output to black.
+    OutputMixSurface* surface = _outputWindow->outputMixSurface();
+    if (!surface->isExposed() || !_glContext->makeCurrent()) return;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    _glContext->swapBuffers();
+    _glContext->doneCurrent();
+    _framesRendered.fetch_add(1);
+}
+
+void AppController::startTimers()
+{
+    _externalLoadTimer = new QTimer(this);
+    _externalLoadTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(_externalLoadTimer, &QTimer::timeout, this, [this] { pollLoadTimer(); });
+    _externalLoadTimer->start(100);
+    _pollingTimer = new QTimer(this);
+    _pollingTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(_pollingTimer, &QTimer::timeout, this, [this] { pollingTimerFunction(); });
+    _pollingTimer->start(1000 / 60);
+}
+
+void AppController::pollingTimerFunction()
+{
+    // The subsystems that the poll drives hook in here as they arrive.
+}
+
+void AppController::pollLoadTimer()
+{
+    // The song-load follower hooks in here with the DJ-software link.
+}
+
+bool AppController::tryLockDisplay()
+{
+    return !_displayLinkLock || _displayLinkLock->tryLock();
+}
+
+void AppController::unlockDisplay()
+{
+    if (_displayLinkLock) _displayLinkLock->unlock();
+}
+
+bool AppController::stopDisplayLink()
+{
+    if (_displayLinkLock) _displayLinkLock->lock();
+    return true;
+}
+
+void AppController::startDisplayLink()
+{
+    unlockDisplay();
+}
+
+std::vector<std::string> AppController::updateScreenSelector()
+{
+    auto titles = platform::outputScreenTitles();
+    _outputSelectorIndex = static_cast<int>(titles.size()) - 1;  // the last screen ends up selected
+    return titles;
+}
+
+void AppController::rebindDisplayLink(QScreen* screen, bool wasRunning)
+{
+    if (!_displayLink) return;
+    _displayLink->bindToScreen(screen);
+    if (wasRunning) _displayLink->start();
+}
+
+void AppController::doFullscreen()
+{
+    if (_bfullscreen) {
+        exitFullscreen();
+        _outputWindow->show();
+        return;
+    }
+    outputWindowWindowedFrame = platform::windowedFrame(*_outputWindow);
+    const bool wasRunning = _displayLink && _displayLink->isRunning();
+    if (_displayLink) _displayLink->stop();
+    QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
+    if (!target) target = _outputWindow->screen();
+    if (target) {
+        const QSize size = target->geometry().size();
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "Entering full-screen mode (Output: %0.0f x %0.0f, Pipeline: %0.0f x %0.0f, Preview (A, B, O): "
+                      "%0.0f x %0.0f, %0.0f x %0.0f, %0.0f x %0.0f)",
+                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
+                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
+                      double(size.width()), double(size.height()));
+        logMessage(line);
+        platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
+    }
+    _bfullscreen = true;
+    rebindDisplayLink(target, wasRunning);
+}
+
+void AppController::exitFullscreen()
+{
+    if (!_bfullscreen) return;
+    const bool wasRunning = _displayLink && _displayLink->isRunning();
+    if (_displayLink) _displayLink->stop();
+    _bfullscreen = false;
+    platform::restoreWindowed(*_outputWindow, outputWindowWindowedFrame);
+    rebindDisplayLink(_outputWindow->screen(), wasRunning);
+}
+
+void AppController::outputChangeScreen()
+{
+    if (!_displayLink) return;
+    const bool wasRunning = _displayLink->isRunning();
+    _displayLink->stop();
+    rebindDisplayLink(_outputWindow->screen(), wasRunning);
+}
+
+void AppController::changeInScreens()
+{
+    updateScreenSelector();
+    if (!_bfullscreen || !_displayLink) return;
+    const bool wasRunning = _displayLink->isRunning();
+    _displayLink->stop();
+    QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
+    if (target) {
+        const QSize size = target->geometry().size();
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "Updating full-screen mode (Output: %0.0f x %0.0f, Pipeline: %0.0f x %0.0f, Preview (A, B, O): "
+                      "%0.0f x %0.0f, %0.0f x %0.0f, %0.0f x %0.0f)",
+                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
+                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
+                      double(size.width()), double(size.height()));
+        logMessage(line);
+        platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
+    }
+    rebindDisplayLink(target, wasRunning);
+}
+
+bool AppController::applicationShouldTerminate()
+{
+    // Nothing can be playing or recording until decks and the recorder exist.
+    return true;
+}
+
+void AppController::applicationWillTerminate()
+{
+    if (_terminated) return;
+    _terminated = true;
+    logMessage(" ");
+    logMessage("Closing Prasket");
+    if (_displayLink) _displayLink->stop();  // no new frame starts after this
+    if (_bfullscreen) exitFullscreen();
+    if (_displayLink) {
+        _displayLink->stop();
+        _displayLink.reset();
+    }
+    _displayLinkCallback.reset();
+    DelayedReleaser::sharedDelayedReleaser().releaseAll();
+    for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
+        if (*timer) {
+            (*timer)->stop();
+            delete *timer;
+            *timer = nullptr;
+        }
+    }
+    _variableLock.reset();
+    setAlertPresenter({});
+    _glContext.reset();
+    _splashWindow.reset();
+    _outputWindow.reset();
+    _displayLinkLock.reset();
+    logMessage(std::string(64, '*'));
+}
+
+}  // namespace prasket

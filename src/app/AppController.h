@@ -1,0 +1,113 @@
+// The application delegate: registers the preferences, refuses a second copy, creates the
+// program's objects at launch in a fixed order (log banner, display lock, host report, the GL
+// context tree, the display link, the timers, the output window), runs the display-link
+// callback, and at quit stops the display link first, then saves, then releases.
+//
+// Threads: everything here runs on the main thread except renderGL, which the display-link
+// thread calls once per refresh while it holds the display lock. The display lock is the
+// outermost lock of the program: the main thread takes it (stopDisplayLink) to keep the frame
+// loop out while it changes what the frame loop uses; the display-link thread only tries it.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/DisplayLinkCallback.h"
+#include "platform/DisplayLink.h"
+#include "platform/DisplayLock.h"
+#include "platform/RootGLContext.h"
+
+class QScreen;
+
+namespace prasket {
+
+class OutputWindow;
+class SplashWindow;
+
+class AppController : public QObject {
+public:
+    // Registers the preference defaults; runs once before any instance exists.
+    static void initialize();
+
+    AppController();
+    ~AppController() override;
+
+    // Creates the windows that launch uses (the output window and the splash).
+    void awakeFromNib();
+    // False when another copy of Prasket runs: the application must then terminate.
+    bool applicationWillFinishLaunching();
+    // The launch sequence. False when a fatal failure ends the program.
+    bool applicationDidFinishLaunching();
+    // The quit confirmation: true to terminate now.
+    bool applicationShouldTerminate();
+    // The shutdown sequence.
+    void applicationWillTerminate();
+    bool isOneInstanceOfApplication() const;
+
+    // The display lock (main thread: stop/start; display-link thread: try/unlock).
+    bool tryLockDisplay();
+    void unlockDisplay();
+    bool stopDisplayLink();
+    void startDisplayLink();
+
+    // Output screens and full screen (main thread).
+    std::vector<std::string> updateScreenSelector();
+    void setSelectedOutputScreen(int index) { _outputSelectorIndex = index; }
+    void doFullscreen();
+    void exitFullscreen();
+    void outputChangeScreen();
+    void changeInScreens();
+    bool isFullScreen() const { return _bfullscreen; }
+
+    // The main-thread timers.
+    void pollingTimerFunction();
+    void pollLoadTimer();
+
+    // For the info window and tests.
+    const DisplayLinkCallback* displayLinkCallback() const { return _displayLinkCallback.get(); }
+    platform::DisplayLink* displayLink() const { return _displayLink.get(); }
+    OutputWindow* outputWindow() const { return _outputWindow.get(); }
+    int videoCardCacheMBSize() const { return _videoCardCacheMBSize; }
+    uint64_t framesRendered() const { return _framesRendered.load(); }
+
+private:
+    void logBanner();
+    void logHostReport();
+    void installAlertPresenter();
+    bool createGLContextTree();
+    bool createDisplayLink();
+    void startTimers();
+    void renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
+                  double secondsNow);
+    void rebindDisplayLink(QScreen* screen, bool wasRunning);
+
+    std::unique_ptr<OutputWindow> _outputWindow;
+    std::unique_ptr<SplashWindow> _splashWindow;
+    std::unique_ptr<platform::DisplayLock> _displayLinkLock;
+    std::unique_ptr<platform::RootGLContext> _glContext;
+    std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
+    std::unique_ptr<platform::DisplayLink> _displayLink;
+    std::unique_ptr<std::mutex> _variableLock;
+    QTimer* _pollingTimer = nullptr;
+    QTimer* _externalLoadTimer = nullptr;
+
+    int _videoCardCacheMBSize = 40;
+    std::string _videoMemoryField = "N/A";
+    uint64_t _totalMemory = 0;
+    uint64_t _freeMemory = 0;
+    double _startTime = -1.0;
+    bool _bfullscreen = false;
+    QRect outputWindowWindowedFrame;
+    int _outputSelectorIndex = -1;
+    std::atomic<uint64_t> _framesRendered{0};
+    bool _terminated = false;
+};
+
+}  // namespace prasket

@@ -1,0 +1,88 @@
+#include "ui/OutputWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "platform/RootGLContext.h"
+
+namespace prasket {
+
+OutputMixSurface::OutputMixSurface(QWidget* mouseTarget) : mouseTarget_(mouseTarget)
+{
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFormat(platform::RootGLContext::defaultFormat());
+}
+
+void OutputMixSurface::forward(QMouseEvent* event)
+{
+    // Positions are re-expressed in the target's coordinates; the content view works with
+    // global positions anyway.
+    const QPointF local = mouseTarget_->mapFromGlobal(event->globalPosition());
+    QMouseEvent copy(event->type(), local, event->globalPosition(), event->button(), event->buttons(),
+                     event->modifiers());
+    QCoreApplication::sendEvent(mouseTarget_, &copy);
+}
+
+void OutputMixSurface::mousePressEvent(QMouseEvent* event)
+{
+    forward(event);
+}
+
+void OutputMixSurface::mouseMoveEvent(QMouseEvent* event)
+{
+    forward(event);
+}
+
+void OutputMixSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    forward(event);
+}
+
+void OutputMixSurface::mouseDoubleClickEvent(QMouseEvent*)
+{
+    if (auto* window = dynamic_cast<OutputWindow*>(mouseTarget_->window())) window->doubleClicked();
+}
+
+OutputWindow::OutputWindow(const QRect& contentRect)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setGeometry(contentRect);
+
+    contentView_ = new CustomNSContentView(this);
+    contentView_->setResizable(true);
+    contentView_->setDrawsGrowBox(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(contentView_);
+
+    surface_ = new OutputMixSurface(contentView_);
+    QWidget* container = QWidget::createWindowContainer(surface_, contentView_);
+    container->setFocusPolicy(Qt::NoFocus);
+    auto* contentLayout = new QVBoxLayout(contentView_);
+    // The grip corner stays free so that the content view sees presses there.
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(container);
+}
+
+void OutputWindow::doubleClicked()
+{
+    if (doubleClick_) doubleClick_();
+}
+
+void OutputWindow::closeEvent(QCloseEvent* event)
+{
+    if (shouldClose_ && !shouldClose_())
+        event->ignore();
+    else
+        event->accept();
+}
+
+}  // namespace prasket

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include "support/WidgetTestApp.h"
+#include "ui/OutputWindow.h"
+#include "ui/SplashWindow.h"
+
+namespace prasket::test {
+namespace {
+
+void waitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+TEST(OutputWindow, IsABlackBorderlessWindowThatNeverTakesTheKeyboard)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    OutputWindow window(QRect(0, 0, 320, 240));
+    EXPECT_FALSE(window.canBecomeKeyWindow());
+    EXPECT_FALSE(window.canBecomeMainWindow());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_TRUE(window.contentView()->isResizable());
+    EXPECT_FALSE(window.contentView()->drawsGrowBox());
+    EXPECT_EQ(window.outputMixSurface()->surfaceType(), QSurface::OpenGLSurface);
+}
+
+TEST(OutputWindow, DraggingThePictureMovesTheWindow)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    OutputWindow window(QRect(100, 100, 320, 240));
+    window.show();
+    waitFor([&] { return window.outputMixSurface()->isExposed(); });
+    const QPoint start = window.pos();
+
+    // Presses on the GL surface reach the content view, which moves the window.
+    QWindow* surface = window.outputMixSurface();
+    const QPointF local(50, 50);
+    const QPointF global = surface->mapToGlobal(local.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &press);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(30, 20), global + QPointF(30, 20), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(30, 20), global + QPointF(30, 20), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &release);
+    waitFor([&] { return window.pos() != start; });
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+}
+
+TEST(OutputWindow, ClosingAsksFirst)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    OutputWindow window(QRect(0, 0, 320, 240));
+    bool allow = false;
+    int asked = 0;
+    window.setShouldClose([&] {
+        ++asked;
+        return allow;
+    });
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    allow = true;
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(SplashWindow, FadesOutInTenthsAndThenHides)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    SplashWindow splash(QRect(0, 0, 200, 100), "/nonexistent/Splash.png");  // transparent without an image
+    splash.show();
+    splash.orderOut();
+    EXPECT_TRUE(splash.isVisible());  // ordering out does not hide at once
+    EXPECT_TRUE(splash.isFading());
+    for (int i = 0; i < 5; ++i)
+        splash.fadedOrderOut();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_NEAR(splash.windowOpacity(), 0.5, 0.01);
+    for (int i = 0; i < 6; ++i)
+        splash.fadedOrderOut();
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_FALSE(splash.isFading());
+}
+
+}  // namespace
+}  // namespace prasket::test
