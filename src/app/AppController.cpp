@@ -51,6 +51,19 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
+// The full-screen log line. Until the output-size arithmetic and the previews exist, the
+// pipeline and the three previews are the screen's size, as when they are missing.
+void logFullScreenGeometry(const char* verb, const QScreen& screen)
+{
+    const double w = screen.geometry().width(), h = screen.geometry().height();
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%s full-screen mode (Output: %0.0f x %0.0f, Pipeline: %0.0f x %0.0f, Preview (A, B, O): %0.0f x "
+                  "%0.0f, %0.0f x %0.0f, %0.0f x %0.0f)",
+                  verb, w, h, w, h, w, h, w, h, w, h);
+    logMessage(line);
+}
+
 }  // namespace
 
 void AppController::initialize()
@@ -293,15 +306,7 @@ void AppController::doFullscreen()
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (!target) target = _outputWindow->screen();
     if (target) {
-        const QSize size = target->geometry().size();
-        char line[256];
-        std::snprintf(line, sizeof line,
-                      "Entering full-screen mode (Output: %0.0f x %0.0f, Pipeline: %0.0f x %0.0f, Preview (A, B, O): "
-                      "%0.0f x %0.0f, %0.0f x %0.0f, %0.0f x %0.0f)",
-                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
-                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
-                      double(size.width()), double(size.height()));
-        logMessage(line);
+        logFullScreenGeometry("Entering", *target);
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
     _bfullscreen = true;
@@ -334,15 +339,7 @@ void AppController::changeInScreens()
     _displayLink->stop();
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (target) {
-        const QSize size = target->geometry().size();
-        char line[256];
-        std::snprintf(line, sizeof line,
-                      "Updating full-screen mode (Output: %0.0f x %0.0f, Pipeline: %0.0f x %0.0f, Preview (A, B, O): "
-                      "%0.0f x %0.0f, %0.0f x %0.0f, %0.0f x %0.0f)",
-                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
-                      double(size.width()), double(size.height()), double(size.width()), double(size.height()),
-                      double(size.width()), double(size.height()));
-        logMessage(line);
+        logFullScreenGeometry("Updating", *target);
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
     rebindDisplayLink(target, wasRunning);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/FileWriting.h"
 #include "platform/StandardPaths.h"
 
 namespace prasket {
@@ -31,17 +32,6 @@ std::string timeOfDay()
     return std::string(text, length);
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t result = ::write(fd, text.data() + written, text.size() - written);
-        if (result < 0 && errno == EINTR) continue;
-        if (result <= 0) return false;
-        written += static_cast<size_t>(result);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -87,7 +77,7 @@ void DebugLogger::logString(const std::optional<std::string>& message)
     std::lock_guard<std::mutex> guard(_fileLock);
     const int fd = ::open(_logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
-    writeAll(fd, line);
+    platform::writeAll(fd, line);
     ::close(fd);
 }
 

@@ -1,5 +1,7 @@
 #include "control/MappingSetFile.h"
 
+#include "platform/FileWriting.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,17 +35,6 @@ void backUpOlderFile(const fs::path& file, const pugi::xml_attribute& version)
         std::cerr << "Can't back up mapping file " << file << ": " << error.message() << std::endl;
 }
 
-bool writeAll(int fd, const std::string& content)
-{
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -56,25 +47,6 @@ bool isPlainVersionText(const std::string& version)
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& content)
-{
-    const fs::path target(path);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const bool ok = writeAll(fd, content) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
-}
 
 std::optional<MappingSetList> readMappingSetFile(const std::string& path)
 {
@@ -109,7 +81,7 @@ bool writeMappingSetFile(const std::string& path, const MappingSetList& sets)
         set->spitXML(root);
     std::ostringstream text;
     document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (!writeFileAtomically(path, text.str())) {
+    if (!platform::writeFileAtomically(path, text.str())) {
         std::cerr << "Error writing preset XML document..." << std::endl;
         return false;
     }

@@ -27,7 +27,4 @@ bool writeMappingSetFile(const std::string& path, const MappingSetList& sets);
 // ".", "_" and "-", at most 16 characters.
 bool isPlainVersionText(const std::string& version);
 
-// Writes `content` to `path` through a temporary file in the same folder, fsync and rename.
-bool writeFileAtomically(const std::string& path, const std::string& content);
-
 }  // namespace prasket

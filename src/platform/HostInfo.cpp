@@ -1,5 +1,7 @@
 #include "platform/HostInfo.h"
 
+#include "platform/TextUtils.h"
+
 #include <sys/sysinfo.h>
 
 #include <cctype>
@@ -21,15 +23,6 @@ std::optional<std::string> readFile(const char* path)
     return contents.str();
 }
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return text.substr(first, last - first);
-}
 
 // One value of an os-release file: shell-style, optionally quoted, with backslash escapes
 // inside double quotes.

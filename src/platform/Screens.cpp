@@ -1,5 +1,7 @@
 #include "platform/Screens.h"
 
+#include "platform/TextUtils.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -19,15 +21,6 @@ std::uint32_t fnv1a(const std::string& text)
     return hash;
 }
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t first = 0, last = text.size();
-    while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
-        ++first;
-    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
-        --last;
-    return text.substr(first, last - first);
-}
 
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
 {

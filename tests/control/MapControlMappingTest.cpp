@@ -7,6 +7,7 @@
 #include "ControlTableFixture.h"
 #include "control/MapControlMapping.h"
 #include "control/MappingSetFile.h"
+#include "platform/FileWriting.h"
 #include "support/TempHome.h"
 
 using namespace prasket;
@@ -283,9 +284,9 @@ TEST(AtomicFileWrite, ReplacesTheFileAndLeavesNoTemporaryBehind)
     const fs::path folder = test::TempHome::path() / "atomic";
     fs::create_directories(folder);
     writeFile(folder / "a.xml", "old");
-    ASSERT_TRUE(writeFileAtomically((folder / "a.xml").string(), "new"));
+    ASSERT_TRUE(platform::writeFileAtomically((folder / "a.xml").string(), "new"));
     EXPECT_EQ(readFile(folder / "a.xml"), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-    EXPECT_FALSE(writeFileAtomically((folder / "missing" / "a.xml").string(), "x"));
+    EXPECT_FALSE(platform::writeFileAtomically((folder / "missing" / "a.xml").string(), "x"));
     EXPECT_EQ(readFile(folder / "a.xml"), "new");
 }

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "QtTestApp.h"
+#include "support/WidgetTestApp.h"
 #include "platform/FullScreen.h"
 
 namespace prasket::platform {
@@ -13,7 +13,7 @@ namespace {
 
 TEST(FullScreen, CoversTheScreenAndRestoresTheWindowedFrame)
 {
-    PRASKET_NEEDS_DISPLAY();
+    PRASKET_REQUIRE_WIDGETS();
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
 

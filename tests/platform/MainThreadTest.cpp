@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "QtTestApp.h"
+#include "support/WidgetTestApp.h"
 #include "platform/MainThread.h"
 
 namespace prasket::platform {
@@ -15,7 +15,7 @@ namespace {
 
 TEST(MainThread, QueuedWorkRunsOnTheMainThreadInOrder)
 {
-    PRASKET_NEEDS_DISPLAY();
+    PRASKET_REQUIRE_WIDGETS();
     EXPECT_TRUE(isMainThread());
 
     std::vector<int> order;

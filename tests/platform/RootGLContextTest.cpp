@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "QtTestApp.h"
+#include "support/WidgetTestApp.h"
 #include "platform/GLRendererInfo.h"
 #include "platform/RootGLContext.h"
 
@@ -26,7 +26,7 @@ class RootGLContextTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        PRASKET_NEEDS_DISPLAY();
+        PRASKET_REQUIRE_WIDGETS();
         context_ = std::make_unique<RootGLContext>();
         ASSERT_TRUE(context_->isValid());
         output_ = std::make_unique<QWindow>();  // needs the application: not a plain member

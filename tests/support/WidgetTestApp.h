@@ -17,6 +17,9 @@ inline bool widgetApplicationAvailable()
     static int argc = 1;
     static char name[] = "prasket-test";
     static char* argv[] = {name, nullptr};
+    // As the program does: contexts share objects and may be made current on any thread.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
     new QApplication(argc, argv);  // lives as long as the test program
     return true;
 }
