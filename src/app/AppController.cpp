@@ -14,6 +14,9 @@
 #include "app/DebugLogger.h"
 #include "app/DelayedReleaser.h"
 #include "app/RegisterUserDefaults.h"
+#include "control/ControlKeyUtils.h"
+#include "control/ControlManager.h"
+#include "control/MappingSetFolder.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
 #include "platform/HostInfo.h"
@@ -116,7 +119,9 @@ bool AppController::applicationDidFinishLaunching()
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
     _displayLinkLock = std::make_unique<platform::DisplayLock>();
+    createControlTable();
     logHostReport();
+    loadControlMappings();
     platform::ensureFolder(platform::applicationSupportFolder());
     _bfullscreen = false;
     _variableLock = std::make_unique<std::mutex>();
@@ -148,6 +153,32 @@ bool AppController::applicationDidFinishLaunching()
     if (defaults().boolForKey("fullScreenOnStart") && platform::outputScreenTitles().size() > 1) doFullscreen();
     if (_splashWindow) _splashWindow->orderOut();
     return true;
+}
+
+void AppController::createControlTable()
+{
+    setControlClock(&secondsNow);
+    createControlDefinitions();
+    if (const ControlDefinition* xfader = controlDefinitionAt(0)) {
+        _cdefXFader = *xfader;
+        _cdefUpdateFlag = _cdefXFader._updateFlag;
+    }
+}
+
+void AppController::loadControlMappings()
+{
+    _linkXFader = false;
+    _linkAutofade = false;
+    if (!_controlManager) {
+        _controlManager = std::make_unique<ControlManager>();
+        _controlManager->loadXML(mappingsAutoSaveFile());
+    }
+    // MIDI is attached here under the object lock once MIDI input exists.
+}
+
+void AppController::saveControlMappings()
+{
+    if (_controlManager) _controlManager->saveXML(mappingsAutoSaveFile());
 }
 
 void AppController::logBanner()
@@ -358,6 +389,7 @@ void AppController::applicationWillTerminate()
     logMessage(" ");
     logMessage("Closing Prasket");
     if (_displayLink) _displayLink->stop();  // no new frame starts after this
+    saveControlMappings();
     if (_bfullscreen) exitFullscreen();
     if (_displayLink) {
         _displayLink->stop();
@@ -373,6 +405,14 @@ void AppController::applicationWillTerminate()
         }
     }
     _variableLock.reset();
+    if (_controlManager) {
+        _controlManager->lockObject();
+        _controlManager->setMIDIControl(nullptr);
+        _controlManager->unlockObject();
+    }
+    _controlManager.reset();
+    freeControlDefinitions();
+    ControlKeyUtils::cleanSharedControlKeyUtils();
     setAlertPresenter({});
     _glContext.reset();
     _splashWindow.reset();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/DisplayLinkCallback.h"
+#include "control/ControlDefinition.h"
 #include "platform/DisplayLink.h"
 #include "platform/DisplayLock.h"
 #include "platform/RootGLContext.h"
@@ -28,6 +29,7 @@ class QScreen;
 
 namespace prasket {
 
+class ControlManager;
 class OutputWindow;
 class SplashWindow;
 
@@ -84,6 +86,9 @@ private:
     bool createGLContextTree();
     bool createDisplayLink();
     void startTimers();
+    void createControlTable();
+    void loadControlMappings();
+    void saveControlMappings();
     void renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
                   double secondsNow);
     void rebindDisplayLink(QScreen* screen, bool wasRunning);
@@ -95,6 +100,11 @@ private:
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
+    std::unique_ptr<ControlManager> _controlManager;
+    ControlDefinition _cdefXFader{};  // copy of control 0 taken at launch
+    double _cdefUpdateFlag = 0;
+    bool _linkXFader = false;
+    bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;
 

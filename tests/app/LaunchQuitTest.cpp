@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <spawn.h>
@@ -123,6 +124,8 @@ TEST_F(LaunchAndQuit, StartsRefusesASecondCopyAndClosesOnSigterm)
     EXPECT_EQ(countStartingWith(lines, "Loading Prasket "), 1);
     EXPECT_EQ(countStartingWith(lines, "GPU: llvmpipe"), 1);
     EXPECT_EQ(countStartingWith(lines, "Closing Prasket"), 2);
+    // The control mappings are saved at quit.
+    EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/Control Mappings/_AUTOSAVE.xml"));
     const size_t n = lines.size();
     EXPECT_EQ(lines[n - 3], " ");
     EXPECT_EQ(lines[n - 2], "Closing Prasket");
