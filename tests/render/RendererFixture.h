@@ -65,18 +65,22 @@ private:
 // The renderer's context: the test's EGL context with a framebuffer standing in for the view.
 class ViewContext : public RenderContext {
 public:
-    ViewContext(EglContext& context, int width, int height) : context_(context), view(width, height) {}
+    ViewContext(EglContext& context, int width, int height)
+        : context_(context), view(std::make_unique<RectFramebuffer>(width, height))
+    {
+    }
     bool makeCurrent() override
     {
         const bool current = context_.makeCurrent();
-        view.bind();
+        view->bind();
         return current;
     }
+    void resize(int width, int height) { view = std::make_unique<RectFramebuffer>(width, height); }
     void doneCurrent() override { RectFramebuffer::unbind(); }
     void swapBuffers() override { ++swaps; }
 
     EglContext& context_;
-    RectFramebuffer view;
+    std::unique_ptr<RectFramebuffer> view;
     int swaps = 0;
 };
 
@@ -131,7 +135,7 @@ protected:
                                &borderFill, pip);
     }
 
-    RGBA viewPixel(int x, int y) { return view->view.pixel(x, y); }
+    RGBA viewPixel(int x, int y) { return view->view->pixel(x, y); }
 
     std::shared_ptr<ViewContext> view;
     std::unique_ptr<OpenGLRenderer> renderer;
