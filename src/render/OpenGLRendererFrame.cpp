@@ -224,16 +224,21 @@ void OpenGLRenderer::drawDefaultCrossfade(const TransitionRenderArgs& args, floa
     GLint savedSource = GL_ONE, savedDestination = GL_ZERO;
     glGetIntegerv(GL_BLEND_SRC, &savedSource);
     glGetIntegerv(GL_BLEND_DST, &savedDestination);
-    glEnable(GL_BLEND);
     if (args.textures[0].name != 0) {
-        glBlendColor(1.0f, 1.0f, 1.0f, 1.0f - weightB);
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ZERO);
+        // The first layer replaces the framebuffer, so it is weighted through the texture
+        // environment instead of a blend that would read the framebuffer back.
+        const float weightA = 1.0f - weightB;
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor4f(weightA, weightA, weightA, weightA);
         drawTexture(args.textures[0], w, h);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     } else {
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     if (args.textures[1].name != 0 && weightB > 0.0f) {
+        glEnable(GL_BLEND);
         glBlendColor(1.0f, 1.0f, 1.0f, weightB);
         glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE);
         drawTexture(args.textures[1], w, h);

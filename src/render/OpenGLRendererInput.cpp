@@ -110,12 +110,16 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
 {
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
     if (source->bindFrame(0)) {
-        glEnable(GL_BLEND);
+        const bool hasAlpha = source->hasAlpha();
+        // An opaque first layer at full brightness replaces what is there: the blend would
+        // compute source x 1 + destination x 0, so it is left off, which saves reading the
+        // framebuffer back for every pixel of the frame.
+        const bool blendNeeded = hasAlpha || frameBlending || attributes->brightness != 1.0f;
+        if (blendNeeded) glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         const Size size = source->size();
         float sW = 1.0f, sH = 1.0f;
         textureScales(size, source->mediaSize(), sW, sH);
-        const bool hasAlpha = source->hasAlpha();
         fbo->renderTexture(size, attributes->brightness, true, _scalingMethod, sW, sH, hasAlpha);
         source->unbindFrame(0);
         if (frameBlending && source->bindFrame(1)) {
