@@ -1,0 +1,205 @@
+// Frames per second of the renderer's pipeline (two decks of 1920 x 1080 textures, no effects,
+// the default crossfade at mix 0.5, the output stage into a view of the output size) against a
+// baseline that draws the same number of full-frame textured passes (two deck inputs, two
+// crossfade layers, one output) and nothing else. Each frame ends with glFinish, so the time is
+// the GPU's (llvmpipe's) work, not just the submission.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <vector>
+
+#include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/RenderAttributes.h"
+#include "render/SupportedInputs.h"
+#include "support/EglContext.h"
+
+namespace prasket {
+namespace {
+
+constexpr int kSourceWidth = 1920;
+constexpr int kSourceHeight = 1080;
+constexpr int kPassesPerFrame = 5;
+
+GLuint makeTexture(int width, int height, uint8_t red, uint8_t blue)
+{
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = red;
+        pixels[i + 1] = uint8_t(i >> 12);
+        pixels[i + 2] = blue;
+        pixels[i + 3] = 255;
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    return texture;
+}
+
+// A framebuffer with a rectangle colour texture.
+struct Target {
+    Target(int width, int height) : width(width), height(height)
+    {
+        texture = makeTexture(width, height, 0, 0);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~Target()
+    {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &texture);
+    }
+    void bind() const
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    int width, height;
+    GLuint texture = 0, framebuffer = 0;
+};
+
+class TextureSource : public RenderSource {
+public:
+    explicit TextureSource(GLuint texture) : texture_(texture) {}
+    Size size() override { return {double(kSourceWidth), double(kSourceHeight)}; }
+    bool bindFrame(uint32_t offset) override
+    {
+        if (offset != 0) return false;
+        glBindTexture(GL_TEXTURE_RECTANGLE, texture_);
+        return true;
+    }
+    void unbindFrame(uint32_t) override { glBindTexture(GL_TEXTURE_RECTANGLE, 0); }
+
+private:
+    GLuint texture_;
+};
+
+class ViewContext : public RenderContext {
+public:
+    ViewContext(test::EglContext& context, int width, int height) : context_(context), view(width, height) {}
+    bool makeCurrent() override
+    {
+        const bool current = context_.makeCurrent();
+        view.bind();
+        return current;
+    }
+    void doneCurrent() override {}
+    test::EglContext& context_;
+    Target view;
+};
+
+void drawQuad(float w, float h, float tw, float th)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(0, th);
+    glVertex2f(0, h);
+    glTexCoord2f(tw, th);
+    glVertex2f(w, h);
+    glTexCoord2f(tw, 0);
+    glVertex2f(w, 0);
+    glEnd();
+}
+
+struct Fixture {
+    Fixture()
+    {
+        context.makeCurrent();
+        InitOpenGLInfo();
+        deckA = makeTexture(kSourceWidth, kSourceHeight, 255, 0);
+        deckB = makeTexture(kSourceWidth, kSourceHeight, 0, 255);
+    }
+    ~Fixture()
+    {
+        glDeleteTextures(1, &deckA);
+        glDeleteTextures(1, &deckB);
+    }
+    test::EglContext context;
+    GLuint deckA = 0, deckB = 0;
+};
+
+Fixture& fixture()
+{
+    static Fixture shared;
+    return shared;
+}
+
+void BM_Pipeline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int width = int(state.range(0)), height = int(state.range(1));
+    auto view = std::make_shared<ViewContext>(f.context, width, height);
+    {
+        OpenGLRenderer renderer;
+        renderer.setOpenGLContext(view);
+        renderer.setBounds({0, 0, double(width), double(height)});
+        renderer.setOutputSize({double(width), double(height)});
+        renderer.setMediaSource(std::make_shared<TextureSource>(f.deckA), 0);
+        renderer.setMediaSource(std::make_shared<TextureSource>(f.deckB), 1);
+        RenderAttributes attributes(2);
+        attributes.transitionAttributes()->mix = 0.5f;
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            attributes.channelAttributes(deck)->preparedFrames = 1;
+        SupportedInputs inputs(2);
+        BorderFillAttributes borderFill;
+        for (auto _ : state) {
+            renderer.renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
+            glFinish();
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same passes without the pipeline: each deck into its own framebuffer, the two into the
+// mix, the mix into the view.
+void BM_Baseline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int width = int(state.range(0)), height = int(state.range(1));
+    Target deckA(width, height), deckB(width, height), mix(width, height), view(width, height);
+    const float w = float(width), h = float(height);
+    glEnable(GL_TEXTURE_RECTANGLE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisable(GL_DEPTH_TEST);
+    for (auto _ : state) {
+        deckA.bind();
+        glBindTexture(GL_TEXTURE_RECTANGLE, f.deckA);
+        drawQuad(w, h, kSourceWidth, kSourceHeight);
+        deckB.bind();
+        glBindTexture(GL_TEXTURE_RECTANGLE, f.deckB);
+        drawQuad(w, h, kSourceWidth, kSourceHeight);
+        mix.bind();
+        glBindTexture(GL_TEXTURE_RECTANGLE, deckA.texture);
+        drawQuad(w, h, w, h);
+        glBindTexture(GL_TEXTURE_RECTANGLE, deckB.texture);
+        drawQuad(w, h, w, h);
+        view.bind();
+        glBindTexture(GL_TEXTURE_RECTANGLE, mix.texture);
+        drawQuad(w, h, w, h);
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        glFinish();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["passes"] = kPassesPerFrame;
+}
+
+BENCHMARK(BM_Pipeline)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace prasket
+
+BENCHMARK_MAIN();
