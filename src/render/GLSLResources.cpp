@@ -25,13 +25,13 @@ void main()
 
 #define RECT_PROLOGUE "#extension GL_ARB_texture_rectangle : enable\n"
 #define EFFECT_PROLOGUE RECT_PROLOGUE "uniform sampler2DRect tex;\n"
-#define TRANSITION_PROLOGUE                                                    \
-    RECT_PROLOGUE                                                              \
-        "uniform sampler2DRect tex_left;\n"                                    \
-        "uniform sampler2DRect tex_right;\n"                                   \
-        "vec2 coord() { return gl_TexCoord[0].st; }\n"                         \
-        "vec4 left() { return texture2DRect(tex_left, gl_TexCoord[0].st); }\n" \
-        "vec4 right() { return texture2DRect(tex_right, gl_TexCoord[1].st); }\n"
+#define TRANSITION_PROLOGUE                                                \
+    RECT_PROLOGUE                                                          \
+    "uniform sampler2DRect tex_left;\n"                                    \
+    "uniform sampler2DRect tex_right;\n"                                   \
+    "vec2 coord() { return gl_TexCoord[0].st; }\n"                         \
+    "vec4 left() { return texture2DRect(tex_left, gl_TexCoord[0].st); }\n" \
+    "vec4 right() { return texture2DRect(tex_right, gl_TexCoord[1].st); }\n"
 
 struct Program {
     const char* name;
