@@ -1,0 +1,268 @@
+// The renderer: composites every output frame on the GPU through a fixed pipeline of
+// framebuffer stages, from the decks' and the sampler's media sources to the output view (or the
+// advanced output, or the offline export's filter), and draws the previews and still captures.
+//
+// There is one renderer, made at start-up. It has no lock of its own: every operation runs on
+// the thread that holds the display lock (the display-link thread inside a frame, the main
+// thread during media hand-over, screen changes and export start and end, or the offline export
+// while the display link is stopped), with the renderer's GL context current or made current by
+// the frame.
+//
+// The middle of the pipeline (effects, transition units, overlays, anti-aliasing) is reached
+// through OpenGLRendererStages; pictures are handed from stage to stage as framebuffers that
+// belong to pipes (OpenGLPipes.h). GL objects live from frame to frame and are dropped only when
+// the size, the media or the context changes, so that setters given the held value cost nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/Geometry.h"
+#include "render/OpenGLFBOKit.h"
+#include "render/OpenGLPipes.h"
+#include "render/OpenGLRendererStages.h"
+#include "render/OpenGLViewBase.h"
+#include "render/RenderSource.h"
+#include "render/TextureInfo.h"
+
+namespace prasket {
+
+class BorderFillAttributes;
+class PluginGroup;
+class QCPluginGroup;
+class RenderAttributes;
+class RenderSampleAttributes;
+class RenderSampleChannelAttributes;
+class RenderSampleChannelsAttributes;
+class SupportedInputs;
+struct RenderChannelAttributes;
+struct RenderTransitionAttributes;
+
+constexpr int kNumRenderChannels = 2;
+constexpr int kNumSampleChannels = 8;
+constexpr int kNumMixerFXSlots = 10;
+constexpr int kNumSequencerRows = 8;
+
+// Output arrangements: what the output shows.
+enum : uint32_t {
+    kOutputArrangementMix = 0,
+    kOutputArrangementDecks = 1,        // deck A left half, deck B right half
+    kOutputArrangementDecksAndMix = 2,  // deck A, the mix, deck B in three columns
+    kOutputArrangementDeckA = 3,
+    kOutputArrangementDeckB = 4,
+};
+
+// The picture-in-picture camera frame of one output frame, filled by the frame loop and freed after it.
+struct PIPVideoInputData {
+    RenderPIPInput* input = nullptr;
+    double offsetX = 0.0;  // -1..1: moves by up to one framebuffer width
+    double offsetY = 0.0;
+    double scale = 1.0;    // size around the centre
+    double opacity = 1.0;  // picture-in-picture opacity times the input's fade opacity
+};
+
+class OpenGLRenderer : public OpenGLViewBase {
+public:
+    OpenGLRenderer();
+    ~OpenGLRenderer() override;
+
+    // Life cycle and context.
+    void resetForNewContext();
+    void setOutputFilter(std::shared_ptr<RendererOutputFilter> filter) { _outputFilter = std::move(filter); }
+    // The units and stages of the middle of the pipeline; null restores the pass-through defaults.
+    // Set before the first frame or after resetForNewContext.
+    void setStages(std::unique_ptr<OpenGLRendererStages> stages);
+    OpenGLRendererStages& stages() { return *_stages; }
+
+    // Sources and groups.
+    void setMediaSource(std::shared_ptr<RenderSource> source, uint32_t channel);
+    void setSampleSource(std::shared_ptr<RenderSource> source, uint32_t channel);
+    void onLoad(uint32_t channel);
+    void onSamplerChannelLoad(uint32_t channel);
+    void setPluginGroupFX(std::shared_ptr<PluginGroup> group) { _pluginGroupFX = std::move(group); }
+    void setPluginGroupTransitions(std::shared_ptr<PluginGroup> group) { _pluginGroupTransitions = std::move(group); }
+    void setQCPluginGroupFX(std::shared_ptr<QCPluginGroup> group) { _qcPluginGroupFX = std::move(group); }
+    void setQCPluginGroupTransitions(std::shared_ptr<QCPluginGroup> group)
+    {
+        _qcPluginGroupTransitions = std::move(group);
+    }
+    void setPluginGroupEdgeFX(std::shared_ptr<PluginGroup> group) { _pluginGroupEdgeFX = std::move(group); }
+    const std::shared_ptr<PluginGroup>& pluginGroupFX() const { return _pluginGroupFX; }
+    const std::shared_ptr<PluginGroup>& pluginGroupTransitions() const { return _pluginGroupTransitions; }
+    const std::shared_ptr<QCPluginGroup>& qcPluginGroupFX() const { return _qcPluginGroupFX; }
+    const std::shared_ptr<QCPluginGroup>& qcPluginGroupTransitions() const { return _qcPluginGroupTransitions; }
+    const std::shared_ptr<PluginGroup>& pluginGroupEdgeFX() const { return _pluginGroupEdgeFX; }
+
+    // Output configuration.
+    void setEnableAntiAliasing(bool enabled) { _antialiasingEnabled = enabled; }
+    void setOutputColorCorrection(bool enabled, double brightness, double contrast, double saturation);
+    void setOutputIsFlippedHorizontal(bool horizontal, bool vertical);
+    void setFrameOutput(bool frameOutput) { _frameOutput = frameOutput; }
+    void setScalingMethod(int32_t scalingMethod);
+    void setOutputArrangement(uint32_t arrangement);
+    void setOutputSize(Size size);
+    Size pipelineSize() const { return _pipelineSize; }
+    Size outputSize() const { return _outputSize; }
+    int32_t scalingMethod() const { return _scalingMethod; }
+    uint32_t outputArrangement() const { return _outputArrangement; }
+    bool antialiasingEnabled() const { return _antialiasingEnabled; }
+    bool colorCorrectionEnabled() const { return _colorCorrectionEnabled; }
+    bool renderOverlaysInFBO() const { return _renderOverlaysInFBO; }
+    Rect renderRect(uint32_t index, Rect outputRect) const;
+    void newOutputBSCFilter();
+    void renderSetup();
+
+    // Frame buffers of the current frame.
+    OpenGLFBOKit* channelFBO(uint32_t channel) const;
+    OpenGLFBOKit* frameBufferObjectForChannel(uint32_t channel) const { return _currentChannelFBO[channel]; }
+    OpenGLFBOKit* frameBufferObjectForSlot(uint32_t slot) const;
+    OpenGLFBOKit* frameBufferObjectForMix(uint32_t) const { return _currentOutputFBO; }
+    OpenGLFBOKit* outputFBO() const { return _currentOutputFBO; }
+    TextureInfo* fillTextureInfoRef(TextureInfo* info, uint32_t channel) const;
+    OpenGLFBOKit* sequencerOutputFBO() const;
+    OpenGLFBOKit* mixerFXOutputFBO(uint32_t channel) const;
+
+    // Pipes, for the stages (see OpenGLRendererStages). The references let a stage make or
+    // drop the pipe in place.
+    OpenGLInputPipe*& pipeInput(uint32_t channel) { return _pipeInputs[channel]; }
+    OpenGLEffectPipe*& pipeEffect(uint32_t channel) { return _pipeEffects[channel]; }
+    OpenGLEffectPipe*& pipeMixerFXEffect(uint32_t channel, uint32_t slot) { return _pipeMixerFXEffects[channel][slot]; }
+    OpenGLTransitionPipe*& pipeTransition() { return _pipeTransition; }
+    OpenGLEffectPipe*& pipeTransitionEffect() { return _pipeTransitionEffects[0]; }
+    OpenGLEffectPipe*& pipeFXSequencerEffect(uint32_t row) { return _pipeFXSequencerEffects[row]; }
+    OpenGLEffectPipe*& pipeFXSequencerMix() { return _pipeFXSequencerMix; }
+    OpenGLInputPipe*& pipeSampleInput(uint32_t channel) { return _pipeSampleInputs[channel]; }
+    OpenGLEffectPipe*& pipeSampleComposition(uint32_t channel) { return _pipeSampleComposition[channel]; }
+    OpenGLEffectPipe*& pipeSampleFinalComposition() { return _pipeSampleFinalComposition; }
+    const std::shared_ptr<RenderSource>& mediaSource(uint32_t channel) const { return _mediaSources[channel]; }
+    const std::shared_ptr<RenderSource>& sampleSource(uint32_t channel) const { return _sampleSources[channel]; }
+
+    // Previews and overlays.
+    void setPreviewContext(std::shared_ptr<RenderContext> context, uint32_t channel);
+    void setPreviewContextForMix(std::shared_ptr<RenderContext> context, uint32_t index);
+    void setPreviewSize(Size size, uint32_t channel) { _previewChannelSize[channel] = size; }
+    void setPreviewSizeForMix(Size size, uint32_t) { _previewMixSize = size; }
+    void setRenderOverlaysInFBO(bool inFBO) { _renderOverlaysInFBO = inFBO; }
+    void addOverlayRenderer(std::shared_ptr<RenderOverlayRenderer> renderer);
+    RenderOverlayRenderer* firstOverlayRenderer() const;
+    const std::vector<std::shared_ptr<RenderOverlayRenderer>>& overlayRenderers() const { return _overlayRenderers; }
+    bool requiresSupportedInputs() const { return true; }
+
+    // Overlay routing, kept between frames for the overlay stages: where each overlay goes
+    // (0 deck A, 1 deck B, 2 the mix) and the render time handed to the overlays.
+    uint32_t _textOverlayChannel = 2;
+    uint32_t _imageOverlayChannel = 2;
+    uint32_t _quartzCompositionOverlayChannel = 2;
+    double overlayRenderTime() const { return _overlayRenderTime; }
+
+    // The frame.
+    void renderAtTime(double renderTime, RenderAttributes* renderAttributes,
+                      const RenderSampleAttributes* renderSampleAttributes,
+                      const RenderSampleChannelsAttributes* renderSampleChannelsAttributes,
+                      SupportedInputs* supportedInputs, RendererAdvancedOutput* advancedOutputController,
+                      const BorderFillAttributes* borderFillAttributes, const PIPVideoInputData* pipVideoInputData);
+    void renderBegin();
+    void renderEnd() {}
+
+    // Input stages (called by the frame; public for the stages that chain onto them).
+    OpenGLFBOKit* renderChannelInput(int32_t channel, const RenderChannelAttributes* attributes,
+                                     const BorderFillAttributes* borderFillAttributes);
+    bool renderSampleChannelInput(int32_t channel, const RenderSampleChannelAttributes* sampleChannelAttributes);
+    void renderPIP(const PIPVideoInputData* pip, OpenGLFBOKit* fbo);
+
+    // Previews and capture, after the frame's pipeline.
+    void renderPreview(RenderContext* context, bool shouldFlushContext, Size size, const OpenGLFBOKit* fbo,
+                       bool renderOverlay, RenderMediaBuffer* mediaSourceBuffer);
+    void renderPreviewChannel(uint32_t channel, bool shouldFlushContext, RenderMediaBuffer* mediaSourceBuffer);
+    void renderPreviewMix(uint32_t index, bool shouldFlushContext);
+    void renderPreviewOutput(uint32_t index);
+    // The deck's input picture scaled to the size, rows top-down, 4 bytes per pixel in the
+    // order blue, green, red, alpha; empty when the deck has no input picture.
+    struct CapturedImage {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> bgra;
+        bool empty() const { return bgra.empty(); }
+    };
+    CapturedImage captureImage(uint32_t channel, Size size);
+
+private:
+    void disposeDeckPipes(uint32_t channel);
+    void disposeMixPipes();
+    void disposeAllPipes();
+    Size pipelineSizeFor(Size outputSize, uint32_t arrangement) const;
+
+    // Frame steps.
+    void renderSamplerInputs(const RenderSampleChannelsAttributes* channels);
+    void compositeSamplerOverDeck(const RenderSampleAttributes* sample, const RenderSampleChannelsAttributes* channels);
+    void renderMixerFX(uint32_t channel, RenderChannelAttributes* attributes, double time);
+    void renderTransitionStage(const RenderTransitionAttributes* transition);
+    void drawDefaultCrossfade(const TransitionRenderArgs& args, float mix);
+    void renderTransitionEffectStage(const RenderTransitionAttributes* transition);
+    void renderFXSequencerStage(const RenderTransitionAttributes* transition);
+    void mixSequencerResult(OpenGLFBOKit* input, float sequencerMix);
+    void renderAntialiasing();
+    void renderOutputStage(RendererAdvancedOutput* advancedOutput);
+    void renderOutputDeck(uint32_t channel);
+    void renderOutputMix(RendererAdvancedOutput* advancedOutput);
+    void renderFrameOutline();
+
+    // Input stage steps.
+    bool clearPipeIfNeeded(OpenGLInputPipe* pipe, RenderSource* source, uint8_t preparedFrames);
+    OpenGLInputPipe* prepareDepthBuffers(uint32_t channel, const RenderChannelAttributes* attributes,
+                                         bool& frameBlending);
+    void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source,
+                       const RenderChannelAttributes* attributes, bool frameBlending,
+                       const BorderFillAttributes* borderFill);
+    void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source,
+                        const RenderChannelAttributes* attributes, const BorderFillAttributes* borderFill);
+
+    void drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size preview);
+
+    std::array<OpenGLFBOKit*, kNumRenderChannels> _currentChannelFBO{};
+    OpenGLFBOKit* _currentOutputFBO = nullptr;
+    std::array<std::shared_ptr<RenderSource>, kNumRenderChannels> _mediaSources;
+    std::array<OpenGLInputPipe*, kNumRenderChannels> _pipeInputs{};
+    std::array<OpenGLEffectPipe*, kNumRenderChannels> _pipeEffects{};
+    std::array<std::array<OpenGLEffectPipe*, kNumMixerFXSlots>, kNumRenderChannels> _pipeMixerFXEffects{};
+    OpenGLTransitionPipe* _pipeTransition = nullptr;
+    std::array<OpenGLEffectPipe*, 1> _pipeTransitionEffects{};
+    std::array<OpenGLEffectPipe*, kNumSequencerRows> _pipeFXSequencerEffects{};
+    OpenGLEffectPipe* _pipeFXSequencerMix = nullptr;
+    std::array<std::shared_ptr<RenderSource>, kNumSampleChannels> _sampleSources;
+    std::array<OpenGLInputPipe*, kNumSampleChannels> _pipeSampleInputs{};
+    std::array<OpenGLEffectPipe*, kNumSampleChannels> _pipeSampleComposition{};
+    OpenGLEffectPipe* _pipeSampleFinalComposition = nullptr;
+    bool _antialiasingEnabled = true;
+    std::unique_ptr<OpenGLFBOKit> _antialiasingFBO;
+    std::unique_ptr<OpenGLRendererStages> _stages;
+    std::shared_ptr<PluginGroup> _pluginGroupFX;
+    std::shared_ptr<PluginGroup> _pluginGroupTransitions;
+    std::shared_ptr<QCPluginGroup> _qcPluginGroupFX;
+    std::shared_ptr<QCPluginGroup> _qcPluginGroupTransitions;
+    std::shared_ptr<PluginGroup> _pluginGroupEdgeFX;
+    std::unique_ptr<OutputColorFilter> _outputBSCFilter;
+    bool _colorCorrectionEnabled = false;
+    double _brightness = 1.0;
+    double _contrast = 1.0;
+    double _saturation = 1.0;
+    bool _flipHorizontal = false;
+    bool _flipVertical = false;
+    bool _frameOutput = false;
+    bool _renderOverlaysInFBO = true;
+    double _overlayRenderTime = 0.0;
+    std::vector<std::shared_ptr<RenderOverlayRenderer>> _overlayRenderers;
+    Size _pipelineSize{160.0, 180.0};
+    Size _outputSize{160.0, 180.0};
+    int32_t _scalingMethod = kScalingStretch;
+    uint32_t _outputArrangement = kOutputArrangementMix;
+    std::array<Size, kNumRenderChannels> _previewChannelSize{Size{160.0, 180.0}, Size{160.0, 180.0}};
+    Size _previewMixSize{160.0, 180.0};
+    std::array<std::shared_ptr<RenderContext>, kNumRenderChannels> _previewChannelContext;
+    std::shared_ptr<RenderContext> _previewMixContext;
+    std::shared_ptr<RendererOutputFilter> _outputFilter;
+};
+
+}  // namespace prasket

@@ -1,0 +1,337 @@
+// One output frame: the fixed order of stages from the deck inputs to the output, the
+// transition step with the renderer's own crossfade, the FX-sequencer mix and anti-aliasing.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "render/InternalAssertion.h"
+#include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/RenderAttributes.h"
+#include "render/RenderSampleAttributes.h"
+#include "render/SupportedInputs.h"
+
+namespace prasket {
+
+namespace {
+
+// Effect slots of the stages on the mix and of the mixer FX.
+constexpr int32_t kTransitionEffectSlot = 2;
+constexpr int32_t kSequencerEffectSlotOffset = 3;
+constexpr int32_t kMixerFXEffectSlotOffset = 11;
+
+TextureInfo textureOf(const OpenGLFBOKit* fbo)
+{
+    return fbo ? TextureInfo{fbo->textureTarget(), fbo->textureName()} : TextureInfo{0, 0};
+}
+
+bool effectRuns(const RenderEffectAttributes& effect)
+{
+    return effect.effectTag != 0 && effect.mix > 0.0f;
+}
+
+// A quad over 0..w x 0..h with the same texel coordinates, corners counter-clockwise from the lower left.
+void drawPixelQuad(float w, float h)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glTexCoord2f(0.0f, h);
+    glVertex2f(0.0f, h);
+    glTexCoord2f(w, h);
+    glVertex2f(w, h);
+    glTexCoord2f(w, 0.0f);
+    glVertex2f(w, 0.0f);
+    glEnd();
+}
+
+void drawTexture(const TextureInfo& texture, float w, float h)
+{
+    BindTextureInfo(&texture);
+    drawPixelQuad(w, h);
+    UnbindTextureInfo(&texture);
+}
+
+}  // namespace
+
+void OpenGLRenderer::renderBegin()
+{
+    if (openGLContext()) openGLContext()->makeCurrent();
+    prepareOpenGL();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Every picture of the pipeline is a rectangle texture.
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_RECTANGLE);
+    _stages->makeMissingUnits(*this);
+}
+
+void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAttributes,
+                                  const RenderSampleAttributes* renderSampleAttributes,
+                                  const RenderSampleChannelsAttributes* renderSampleChannelsAttributes,
+                                  SupportedInputs* supportedInputs, RendererAdvancedOutput* advancedOutputController,
+                                  const BorderFillAttributes* borderFillAttributes,
+                                  const PIPVideoInputData* pipVideoInputData)
+{
+    if (renderAttributes == nullptr)
+        failInternalAssertion("OpenGLRenderer::renderAtTime", "renderAttributes is not set in OpenGLRenderer render");
+    const RenderTransitionAttributes* transition = renderAttributes->transitionAttributes();
+    if (transition == nullptr)
+        failInternalAssertion("OpenGLRenderer::renderAtTime",
+                              "transitionAttributes is not set in OpenGLRenderer render");
+    _stages->beginFrame(*renderAttributes, supportedInputs);
+
+    _currentChannelFBO = {};
+    _currentOutputFBO = nullptr;
+    _stages->routeOverlays(*this);
+    _overlayRenderTime = renderTime;
+    renderBegin();
+
+    const double effectTime = transition->renderTime;
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+        _currentChannelFBO[channel] =
+            renderChannelInput(int32_t(channel), renderAttributes->channelAttributes(channel), borderFillAttributes);
+    renderSamplerInputs(renderSampleChannelsAttributes);
+    compositeSamplerOverDeck(renderSampleAttributes, renderSampleChannelsAttributes);
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+        renderMixerFX(channel, renderAttributes->channelAttributes(channel), effectTime);
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+        _currentChannelFBO[channel] =
+            _stages->renderChannelEffect(*this, int32_t(channel), _currentChannelFBO[channel],
+                                         renderAttributes->channelAttributes(channel), effectTime);
+    if (_stages->channelRenderNeedsFlush()) glFlush();
+
+    renderTransitionStage(transition);
+    renderTransitionEffectStage(transition);
+    renderFXSequencerStage(transition);
+    if (renderSampleAttributes != nullptr && renderSampleAttributes->_outputChannel == 2)
+        _currentOutputFBO = _stages->compositeSampleOutputsWithFBO(*this, _currentOutputFBO, renderSampleAttributes,
+                                                                   renderSampleChannelsAttributes);
+
+    if (_currentOutputFBO != nullptr) {
+        OpenGLFBOKit* mix = _currentOutputFBO;
+        mix->beginUpdate(kProjectionPerspective, 0);
+        _currentOutputFBO = _stages->renderCompositionOverlay(*this, mix);
+        if (_renderOverlaysInFBO) _stages->renderOverlaysForChannel(*this, 2, nullptr);
+        mix->endUpdate();
+        renderAntialiasing();
+        if (pipVideoInputData != nullptr && _currentOutputFBO != nullptr)
+            renderPIP(pipVideoInputData, _currentOutputFBO);
+        renderOutputStage(advancedOutputController);
+        if (_frameOutput) renderFrameOutline();
+        glDepthMask(GL_TRUE);
+    }
+    renderEnd();
+    _stages->endFrame();
+}
+
+void OpenGLRenderer::renderSamplerInputs(const RenderSampleChannelsAttributes* channels)
+{
+    for (uint32_t channel = 0; channel < kNumSampleChannels; ++channel) {
+        const RenderSampleChannelAttributes* attributes =
+            channels != nullptr ? channels->sampleChannelAttributes(channel) : nullptr;
+        if (attributes != nullptr && attributes->_display && _sampleSources[channel]) {
+            renderSampleChannelInput(int32_t(channel), attributes);
+        } else {
+            DisposeInputPipe(_pipeSampleInputs[channel]);
+            _pipeSampleInputs[channel] = nullptr;
+        }
+    }
+}
+
+void OpenGLRenderer::compositeSamplerOverDeck(const RenderSampleAttributes* sample,
+                                              const RenderSampleChannelsAttributes* channels)
+{
+    if (sample == nullptr) return;
+    const int32_t deck = sample->_outputChannel;
+    if ((deck == 0 || deck == 1) && _currentChannelFBO[deck] != nullptr)
+        _currentChannelFBO[deck] =
+            _stages->compositeSampleOutputsWithFBO(*this, _currentChannelFBO[deck], sample, channels);
+}
+
+void OpenGLRenderer::renderMixerFX(uint32_t channel, RenderChannelAttributes* attributes, double time)
+{
+    if (attributes == nullptr) return;
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    auto& pipes = _pipeMixerFXEffects[channel];
+    // First every slot gets the pipe it needs (idle slots free theirs), then the slots run in order.
+    for (int slot = 0; slot < kNumMixerFXSlots; ++slot) {
+        OpenGLEffectPipe*& pipe = pipes[slot];
+        const RenderEffectAttributes& effect = attributes->mixerFXEffects[slot];
+        if (!effectRuns(effect)) {
+            DisposeEffectPipe(pipe);
+            pipe = nullptr;
+            continue;
+        }
+        const bool depthNeed = _stages->requiresDepthBuffer(effect.effectTag);
+        if (pipe == nullptr) pipe = NewEffectPipe(w, h, depthNeed, true);
+        if (pipe != nullptr && pipe->fbo && pipe->fbo->hasDepthBuffer() != depthNeed) {
+            DisposeEffectPipe(pipe);
+            pipe = NewEffectPipe(w, h, depthNeed, true);
+        }
+        if (pipe != nullptr) pipe->active = pipe->useBlendFBO = 0;
+    }
+    for (int slot = 0; slot < kNumMixerFXSlots; ++slot) {
+        OpenGLEffectPipe*& pipe = pipes[slot];
+        const RenderEffectAttributes& effect = attributes->mixerFXEffects[slot];
+        if (!effectRuns(effect)) continue;
+        if (pipe == nullptr) pipe = NewEffectPipe(w, h, false, true);
+        if (pipe == nullptr || !pipe->fbo) continue;
+        _currentChannelFBO[channel] = _stages->renderMixerFXEffect(
+            *this, int32_t(channel), &effect, _currentChannelFBO[channel],
+            kMixerFXEffectSlotOffset + int32_t(channel) * kNumMixerFXSlots + slot, pipe, time);
+    }
+}
+
+void OpenGLRenderer::renderTransitionStage(const RenderTransitionAttributes* transition)
+{
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    if (_pipeTransition == nullptr) _pipeTransition = NewTransitionPipe(w, h, false);
+    if (_pipeTransition == nullptr || !_pipeTransition->fbo) return;
+
+    const bool units = _stages->hasTransitionUnits();
+    if (units) {
+        const bool depthNeed = _stages->transitionRequiresDepthBuffer(transition->transitionTag);
+        if (depthNeed != _pipeTransition->fbo->hasDepthBuffer()) {
+            DisposeTransitionPipe(_pipeTransition);
+            _pipeTransition = NewTransitionPipe(w, h, depthNeed);
+            if (_pipeTransition == nullptr || !_pipeTransition->fbo) return;
+        }
+    }
+    TransitionRenderArgs args;
+    args.rect = {0.0, 0.0, w, h};
+    args.value1 = transition->value1;
+    args.textures[0] = textureOf(_currentChannelFBO[0]);
+    args.textures[1] = textureOf(_currentChannelFBO[1]);
+
+    OpenGLFBOKit* fbo = _pipeTransition->fbo.get();
+    fbo->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    if (units)
+        _stages->renderTransition(transition->transitionTag, args);
+    else
+        drawDefaultCrossfade(args, transition->mix);
+    glDepthMask(GL_TRUE);
+    fbo->endUpdate();
+    _currentOutputFBO = fbo;
+}
+
+// Without transition units the mix is (1 - mix) x deck A + mix x deck B, colour and alpha
+// alike; a deck without a picture counts as transparent black.
+void OpenGLRenderer::drawDefaultCrossfade(const TransitionRenderArgs& args, float mix)
+{
+    const float weightB = std::clamp(mix, 0.0f, 1.0f);
+    const float w = float(args.rect.width), h = float(args.rect.height);
+    GLint savedSource = GL_ONE, savedDestination = GL_ZERO;
+    glGetIntegerv(GL_BLEND_SRC, &savedSource);
+    glGetIntegerv(GL_BLEND_DST, &savedDestination);
+    glEnable(GL_BLEND);
+    if (args.textures[0].name != 0) {
+        glBlendColor(1.0f, 1.0f, 1.0f, 1.0f - weightB);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ZERO);
+        drawTexture(args.textures[0], w, h);
+    } else {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (args.textures[1].name != 0 && weightB > 0.0f) {
+        glBlendColor(1.0f, 1.0f, 1.0f, weightB);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE);
+        drawTexture(args.textures[1], w, h);
+    }
+    glBlendFunc(GLenum(savedSource), GLenum(savedDestination));
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_BLEND);
+}
+
+void OpenGLRenderer::renderTransitionEffectStage(const RenderTransitionAttributes* transition)
+{
+    OpenGLEffectPipe*& pipe = _pipeTransitionEffects[0];
+    if (pipe == nullptr) pipe = NewEffectPipe(float(_pipelineSize.width), float(_pipelineSize.height), false, true);
+    if (pipe == nullptr || !pipe->fbo) return;
+    _currentOutputFBO = _stages->renderEffect(*this, &transition->transitionEffect, pipe, _currentOutputFBO,
+                                              kTransitionEffectSlot, transition->renderTime);
+}
+
+void OpenGLRenderer::renderFXSequencerStage(const RenderTransitionAttributes* transition)
+{
+    const float sequencerMix = transition->sequencerMix;
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    for (int row = 0; row < kNumSequencerRows; ++row) {
+        OpenGLEffectPipe*& pipe = _pipeFXSequencerEffects[row];
+        if (sequencerMix > 0.0f && effectRuns(transition->sequencerEffects[row])) {
+            if (pipe != nullptr) pipe->active = pipe->useBlendFBO = 0;
+        } else {
+            DisposeEffectPipe(pipe);
+            pipe = nullptr;
+        }
+    }
+    if (!(sequencerMix > 0.0f)) {
+        DisposeEffectPipe(_pipeFXSequencerMix);
+        _pipeFXSequencerMix = nullptr;
+        return;
+    }
+
+    OpenGLFBOKit* input = _currentOutputFBO;
+    if (_pipeFXSequencerMix == nullptr) _pipeFXSequencerMix = NewEffectPipe(w, h, false, false);
+    for (int row = 0; row < kNumSequencerRows; ++row) {
+        const RenderEffectAttributes& effect = transition->sequencerEffects[row];
+        if (!effectRuns(effect)) continue;
+        OpenGLEffectPipe*& pipe = _pipeFXSequencerEffects[row];
+        if (pipe == nullptr) pipe = NewEffectPipe(w, h, false, true);
+        if (pipe == nullptr || !pipe->fbo) continue;
+        _currentOutputFBO = _stages->renderEffect(*this, &effect, pipe, _currentOutputFBO,
+                                                  kSequencerEffectSlotOffset + row, transition->renderTime);
+    }
+    if (_pipeFXSequencerMix != nullptr) _pipeFXSequencerMix->active = _pipeFXSequencerMix->useBlendFBO = 0;
+    if (_currentOutputFBO != nullptr && input != nullptr && _stages->hasBlendModeUnit() &&
+        _pipeFXSequencerMix != nullptr && _pipeFXSequencerMix->fbo)
+        mixSequencerResult(input, sequencerMix);
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+// The sequencer's result over its input by the sequencer mix; from 1.0 up the result alone.
+void OpenGLRenderer::mixSequencerResult(OpenGLFBOKit* input, float sequencerMix)
+{
+    OpenGLFBOKit* target = _pipeFXSequencerMix->fbo.get();
+    const TextureInfo result = textureOf(_currentOutputFBO);
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    _pipeFXSequencerMix->active = 1;
+    target->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+    GLboolean blendWasOn = GL_FALSE, depthWritesWereOn = GL_TRUE;
+    glGetBooleanv(GL_BLEND, &blendWasOn);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWritesWereOn);
+    if (!blendWasOn) glEnable(GL_BLEND);
+    if (depthWritesWereOn) glDepthMask(GL_FALSE);
+    GLint savedSource = GL_ONE, savedDestination = GL_ZERO;
+    glGetIntegerv(GL_BLEND_SRC, &savedSource);
+    glGetIntegerv(GL_BLEND_DST, &savedDestination);
+    if (sequencerMix < 1.0f) {
+        // The input replaces whatever the framebuffer held.
+        glBlendFunc(GL_ONE, GL_ZERO);
+        drawTexture(textureOf(input), w, h);
+    }
+    glBlendColor(1.0f, 1.0f, 1.0f, sequencerMix);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    drawTexture(result, w, h);
+    glBlendFunc(GLenum(savedSource), GLenum(savedDestination));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (depthWritesWereOn) glDepthMask(GL_TRUE);
+    if (!blendWasOn) glDisable(GL_BLEND);
+    target->endUpdate();
+    _currentOutputFBO = target;
+}
+
+void OpenGLRenderer::renderAntialiasing()
+{
+    if (!_antialiasingEnabled || !_stages->hasFXAAUnit()) return;
+    if (!_antialiasingFBO) _antialiasingFBO = OpenGLFBOKit::initFBOWithSize(_pipelineSize, false, false);
+    if (!_antialiasingFBO) return;
+    _antialiasingFBO->beginUpdate(kProjectionPerspective, 0);
+    _stages->renderFXAA(textureOf(_currentOutputFBO), {0.0, 0.0, _pipelineSize.width, _pipelineSize.height});
+    _antialiasingFBO->endUpdate();
+    _currentOutputFBO = _antialiasingFBO.get();
+}
+
+}  // namespace prasket

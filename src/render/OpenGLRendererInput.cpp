@@ -1,0 +1,217 @@
+// The input stages: a deck's media frame into its input pipe (clear decision, frame blending,
+// scaling, border fill, the depth buffers that later stages of the deck need), a sampler
+// channel's frame into its pipe, and the picture-in-picture camera frame over the mix.
+#include <epoxy/gl.h>
+
+#include "render/InternalAssertion.h"
+#include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/RenderAttributes.h"
+#include "render/RenderSampleAttributes.h"
+
+namespace prasket {
+
+namespace {
+
+// Texture coordinates are scaled by size / media size per axis (1 for an empty media size).
+void textureScales(Size size, Size media, float& sW, float& sH)
+{
+    sW = media.width > 0.0 ? float(size.width) / float(media.width) : 1.0f;
+    sH = media.height > 0.0 ? float(size.height) / float(media.height) : 1.0f;
+}
+
+}  // namespace
+
+// Clears the pipe when it is not clean, or when the source asks for a clear; first marks it
+// unclean when the coming frame may leave parts uncovered or has alpha. Answers whether the
+// source asked for a clear.
+bool OpenGLRenderer::clearPipeIfNeeded(OpenGLInputPipe* pipe, RenderSource* source, uint8_t preparedFrames)
+{
+    const bool requestsClear = source != nullptr && source->requiresClear();
+    if (source != nullptr && !requestsClear && preparedFrames != 0) {
+        const ScaledQuad quad = ScaledQuadRect(source->size(), _pipelineSize, _scalingMethod);
+        if (quad.offsetX >= 0.0f || quad.offsetY >= 0.0f || source->hasAlpha()) pipe->clean = 0;
+    }
+    if (pipe->clean == 0 || requestsClear) {
+        pipe->fbo->beginUpdate(kProjectionOrthographic, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        pipe->fbo->endUpdate();
+        pipe->clean = 1;
+    }
+    return requestsClear;
+}
+
+OpenGLFBOKit* OpenGLRenderer::renderChannelInput(int32_t channel, const RenderChannelAttributes* attributes,
+                                                 const BorderFillAttributes* borderFillAttributes)
+{
+    const char* operation = "OpenGLRenderer::renderChannelInput";
+    if (channel < 0 || channel >= kNumRenderChannels)
+        failInternalAssertion(operation, "Error: renderChannelInput: channel >= NUM_RENDER_CHANNELS");
+    if (attributes == nullptr) failInternalAssertion(operation, "Error: renderChannelInput: renderAttributes == nil");
+    if (borderFillAttributes == nullptr)
+        failInternalAssertion(operation, "Error: renderChannelInput: borderFillAttributes == nil");
+
+    const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
+    OpenGLInputPipe*& pipe = _pipeInputs[channel];
+    if (pipe == nullptr) pipe = NewInputPipe(float(_pipelineSize.width), float(_pipelineSize.height), false);
+    if (pipe == nullptr || !pipe->fbo) return nullptr;
+
+    const bool requestsClear = clearPipeIfNeeded(pipe, source.get(), attributes->preparedFrames);
+
+    if (attributes->preparedFrames == 0) {
+        // The last picture stays; overlays drawn over it must be cleared away next time.
+        if (_stages->renderOverlaysForChannel(*this, channel, pipe->fbo.get()) && pipe->clean) pipe->clean = 0;
+        return pipe->fbo.get();
+    }
+    if (!source || !source->isMediaReady()) return pipe->fbo.get();
+
+    bool frameBlending = source->supportsFrameBlending() && attributes->frameBlending && attributes->preparedFrames > 1;
+    OpenGLInputPipe* current = prepareDepthBuffers(uint32_t(channel), attributes, frameBlending);
+    if (current == nullptr || !current->fbo) return nullptr;
+    if (requestsClear) return current->fbo.get();
+
+    drawDeckFrame(uint32_t(channel), current->fbo.get(), source.get(), attributes, frameBlending, borderFillAttributes);
+    return current->fbo.get();
+}
+
+// Gives the deck's channel-effect pipe, or else its input pipe, the depth buffer that the deck's
+// effect or overlays will need. Answers the deck's input pipe (remade when its need changed).
+OpenGLInputPipe* OpenGLRenderer::prepareDepthBuffers(uint32_t channel, const RenderChannelAttributes* attributes,
+                                                     bool& frameBlending)
+{
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    const bool overlayDepth = _stages->overlayRequiresDepthBuffer(int32_t(channel));
+    const RenderEffectAttributes& effect = attributes->channelEffect;
+    OpenGLInputPipe*& input = _pipeInputs[channel];
+    if (effect.effectTag != 0 && effect.mix > 0.0f) {
+        if (_stages->prefersUnblendedFrames(effect.effectTag)) frameBlending = false;
+        const bool depthNeed = overlayDepth || _stages->requiresDepthBuffer(effect.effectTag);
+        OpenGLEffectPipe*& pipe = _pipeEffects[channel];
+        if (pipe == nullptr) {
+            pipe = NewEffectPipe(w, h, depthNeed, true);
+        } else if (pipe->fbo && pipe->fbo->hasDepthBuffer() != depthNeed) {
+            DisposeEffectPipe(pipe);
+            pipe = NewEffectPipe(w, h, depthNeed, true);
+        }
+    } else if (input->fbo && input->fbo->hasDepthBuffer() != overlayDepth) {
+        DisposeInputPipe(input);
+        input = NewInputPipe(w, h, overlayDepth);
+        // Cleared at once: the frame drawn next may not cover it all.
+        if (input != nullptr && input->fbo) {
+            input->fbo->beginUpdate(kProjectionOrthographic, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            input->fbo->endUpdate();
+        }
+    }
+    return input;
+}
+
+void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source,
+                                   const RenderChannelAttributes* attributes, bool frameBlending,
+                                   const BorderFillAttributes* borderFill)
+{
+    fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+    if (source->bindFrame(0)) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        const Size size = source->size();
+        float sW = 1.0f, sH = 1.0f;
+        textureScales(size, source->mediaSize(), sW, sH);
+        const bool hasAlpha = source->hasAlpha();
+        fbo->renderTexture(size, attributes->brightness, true, _scalingMethod, sW, sH, hasAlpha);
+        source->unbindFrame(0);
+        if (frameBlending && source->bindFrame(1)) {
+            const float alpha = attributes->brightness * float(source->getFrameBlendingMix());
+            fbo->renderTexture(size, alpha, false, _scalingMethod, sW, sH, hasAlpha);
+            source->unbindFrame(1);
+        }
+        drawBorderFill(channel, _mediaSources[channel], attributes, borderFill);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    fbo->endUpdate();
+}
+
+// The border-fill edge effect around a fitted picture, only where the picture leaves a border.
+void OpenGLRenderer::drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source,
+                                    const RenderChannelAttributes* attributes, const BorderFillAttributes* borderFill)
+{
+    if (borderFill->_enabled == 0 || !_stages->hasEdgeEffectUnits()) return;
+    const Size size = source->size();
+    const ScaledQuad quad = ScaledQuadRect(size, _pipelineSize, _scalingMethod);
+    const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
+    const float pictureWidth = quad.scaleX * W, pictureHeight = quad.scaleY * H;
+    const bool border = (quad.offsetX > 0.0f && W > quad.offsetX + pictureWidth) ||
+                        (quad.offsetY > 0.0f && H > quad.offsetY + pictureHeight);
+    if (!border) return;
+    const Size media = source->mediaSize();
+    EdgeEffectRenderArgs args;
+    args.slot = channel;
+    args.outputLevel = attributes->brightness;
+    args.outputRect = {0.0, 0.0, W, H};
+    args.textureRect = {quad.offsetX, quad.offsetY, pictureWidth, pictureHeight};
+    args.textureCoordRect = {0.0, 0.0, media.width, media.height};
+    const std::shared_ptr<RenderSource> held = source;  // kept alive for the call
+    args.mediaSource = held.get();
+    _stages->renderEdgeEffect(borderFill->_selectTag, args);
+}
+
+bool OpenGLRenderer::renderSampleChannelInput(int32_t channel,
+                                              const RenderSampleChannelAttributes* sampleChannelAttributes)
+{
+    const char* operation = "OpenGLRenderer::renderSampleChannelInput";
+    if (channel < 0 || channel >= kNumSampleChannels)
+        failInternalAssertion(operation, "Error: renderSampleChannelInput: channel >= NUM_SAMPLE_CHANNELS");
+    if (sampleChannelAttributes == nullptr)
+        failInternalAssertion(operation, "Error: renderSampleChannelInput: sampleChannelAttributes == nil");
+
+    RenderSource* source = _sampleSources[channel].get();
+    OpenGLInputPipe*& pipe = _pipeSampleInputs[channel];
+    if (pipe == nullptr) pipe = NewInputPipe(float(_pipelineSize.width), float(_pipelineSize.height), false);
+    if (pipe == nullptr || !pipe->fbo) return false;
+
+    const uint8_t preparedFrames = sampleChannelAttributes->_preparedFrames;
+    const bool requestsClear = clearPipeIfNeeded(pipe, source, preparedFrames);
+    if (preparedFrames == 0 || source == nullptr || !source->isMediaReady() || requestsClear) return true;
+
+    OpenGLFBOKit* fbo = pipe->fbo.get();
+    fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+    if (source->bindFrame(0)) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        const Size size = source->size();
+        float sW = 1.0f, sH = 1.0f;
+        textureScales(size, source->mediaSize(), sW, sH);
+        fbo->renderSamplerTexture(size, source->hasAlpha(), _scalingMethod, sampleChannelAttributes->_scale,
+                                  sampleChannelAttributes->_offsetX, sampleChannelAttributes->_offsetY, sW, sH);
+        source->unbindFrame(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    fbo->endUpdate();
+    return true;
+}
+
+void OpenGLRenderer::renderPIP(const PIPVideoInputData* pip, OpenGLFBOKit* fbo)
+{
+    if (fbo == nullptr || pip == nullptr || pip->input == nullptr) return;
+    RenderPIPInput* input = pip->input;
+    const bool deinterlace = input->deinterlace();
+    fbo->beginUpdate(kProjectionOrthographic, 0);
+    if (input->bindFrame(0)) {
+        glEnable(GL_BLEND);
+        const bool deinterlacing = deinterlace && _stages->bindDeinterlace();
+        const Size size = input->size();
+        float sW = 1.0f, sH = 1.0f;
+        textureScales(size, input->mediaSize(), sW, sH);
+        const Size quad = fbo->quadSize();
+        fbo->renderTextureRect({0.0, 0.0, size.width, size.height}, float(pip->opacity), 1.0f, kScalingFitWidth, sW, sH,
+                               float(pip->scale), float(pip->offsetX * quad.width), float(pip->offsetY * quad.height));
+        if (deinterlacing) _stages->unbindDeinterlace();
+        glDisable(GL_BLEND);
+        glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        input->unbindFrame(0);
+    }
+    fbo->endUpdate();
+}
+
+}  // namespace prasket

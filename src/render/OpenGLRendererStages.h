@@ -1,0 +1,180 @@
+// The seams of the renderer's frame pipeline: the units and stages in the middle of a frame
+// (effect, mixer-FX, channel-effect and sample-composition stages, the transition units, the
+// overlays, the anti-aliasing, blend-mode and deinterlace passes, the output colour correction)
+// and the neighbours at its ends (the advanced output, the export's output filter, the overlay
+// renderers) as the renderer calls them. The renderer owns the pipes and runs the fixed order of
+// stages; whoever implements OpenGLRendererStages owns the unit objects and the frame's render
+// data, and draws through the renderer's public pipe accessors.
+//
+// Without an implementation (or with this base class) every middle stage passes its input on,
+// nothing asks for depth buffers, and the transition step draws the renderer's own crossfade of
+// the two decks by the mix, so the output is meaningful from the start.
+//
+// All calls come from the renderer on its thread with its GL context current; each call leaves
+// the GL state as the renderer's stages do: blending off, depth writes on, blend and current
+// colours (1, 1, 1, 1).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "render/Geometry.h"
+#include "render/TextureInfo.h"
+
+namespace prasket {
+
+class OpenGLFBOKit;
+class OpenGLRenderer;
+class RenderAttributes;
+class RenderContext;
+class RenderPixelFormat;
+class RenderSampleAttributes;
+class RenderSampleChannelsAttributes;
+class RenderSource;
+class SupportedInputs;
+struct OpenGLEffectPipe;
+struct RenderChannelAttributes;
+struct RenderEffectAttributes;
+
+// The output colour-correction unit (brightness, contrast, saturation) as the output stage uses it.
+class OutputColorFilter {
+public:
+    virtual ~OutputColorFilter() = default;
+    virtual void setBrightness(double brightness, double contrast, double saturation) = 0;
+    // Hands the stored values to the shader (for a draw by someone else, e.g. the advanced output).
+    virtual void updateUniformsWithEffectValues(const float* effectValues, Rect rect) = 0;
+    // Draws the texture through the filter into rect of the bound target.
+    virtual void renderEffectInto(Rect rect, const float* effectValues, const TextureInfo& texture,
+                                  int32_t effectSlot) = 0;
+};
+
+// The offline export's filter: takes the finished picture instead of the view.
+class RendererOutputFilter {
+public:
+    virtual ~RendererOutputFilter() = default;
+    virtual void filterFrameBufferObject(OpenGLFBOKit* fbo) = 0;
+};
+
+// The advanced output (projection mapping) that draws the mix into the view while it is enabled.
+class RendererAdvancedOutput {
+public:
+    virtual ~RendererAdvancedOutput() = default;
+    virtual void renderAdvancedOutputForFBO(OpenGLFBOKit* fbo, bool setViewPort, bool flipHorizontal, bool flipVertical,
+                                            OutputColorFilter* filter) = 0;
+};
+
+// An overlay renderer as the renderer's set-up sees it; the overlay stages may need more of it.
+class RenderOverlayRenderer {
+public:
+    virtual ~RenderOverlayRenderer() = default;
+    virtual void setSize(Size size) = 0;
+    // Puts the remembered overlay state back to nothing applied yet.
+    virtual void reset() = 0;
+    // No path releases the composition overlay.
+    virtual void setQuartzCompositionOverlayPath(const std::optional<std::string>& path,
+                                                 std::shared_ptr<RenderContext> context,
+                                                 std::shared_ptr<RenderPixelFormat> pixelFormat, Size size) = 0;
+};
+
+// What the transition step hands to the transition units.
+struct TransitionRenderArgs {
+    Rect rect;                // {0, 0, pipeline width, pipeline height}
+    double value1 = 0.0;      // the transition's parameter
+    TextureInfo textures[2];  // deck A and deck B; target 0 and name 0 for a deck without picture
+};
+
+// What the deck input stage hands to the border-fill edge effect.
+struct EdgeEffectRenderArgs {
+    uint32_t slot = 0;          // the deck
+    float outputLevel = 1.0f;   // the deck's brightness
+    Rect outputRect;            // the whole framebuffer
+    Rect textureRect;           // the picture's place in it
+    Rect textureCoordRect;      // the media's texture coordinates
+    RenderSource* mediaSource;  // the deck's source, held by the renderer for the call
+};
+
+class OpenGLRendererStages {
+public:
+    virtual ~OpenGLRendererStages() = default;
+
+    // Unit objects. makeMissingUnits runs at the start of every frame and makes what is missing
+    // (transition, effect, edge-effect, overlay-effect and sample-composition unit controllers,
+    // FXAA and blend-mode units) for renderer.pipelineSize() in the renderer's context.
+    virtual void makeMissingUnits(OpenGLRenderer&) {}
+    // The pipeline size changed: controllers that exist make their units again.
+    virtual void remakeUnitsForSize(OpenGLRenderer&) {}
+    // The GL context changed (or the renderer goes): drop every unit and GL object.
+    virtual void releaseUnits() {}
+
+    // The frame's render data over its records, made before the first stage and dropped after the last.
+    virtual void beginFrame(RenderAttributes&, SupportedInputs*) {}
+    virtual void endFrame() {}
+
+    // Effect unit controller's answers for an effect tag.
+    virtual bool prefersUnblendedFrames(uint16_t) { return false; }
+    virtual bool requiresDepthBuffer(uint16_t) { return false; }
+
+    // Overlays: routing at the start of the frame, the depth need of a deck's overlays, drawing
+    // the overlays routed to a channel (0, 1 decks, 2 the mix; fbo null = the bound target;
+    // true when something was drawn), the flush before the composition overlay reads the decks,
+    // and the composition overlay over the mix (the mix's framebuffer is bound; answers the
+    // framebuffer that now holds the mix).
+    virtual void routeOverlays(OpenGLRenderer&) {}
+    virtual bool overlayRequiresDepthBuffer(int32_t) { return false; }
+    virtual bool renderOverlaysForChannel(OpenGLRenderer&, int32_t, OpenGLFBOKit*) { return false; }
+    virtual bool channelRenderNeedsFlush() { return false; }
+    virtual OpenGLFBOKit* renderCompositionOverlay(OpenGLRenderer&, OpenGLFBOKit* mix) { return mix; }
+
+    // Border fill: whether edge-effect units exist, and drawing one into the bound framebuffer.
+    virtual bool hasEdgeEffectUnits() { return false; }
+    virtual void renderEdgeEffect(int32_t, const EdgeEffectRenderArgs&) {}
+
+    // The effect stages; each answers the framebuffer holding its result (its input when it did nothing).
+    virtual OpenGLFBOKit* compositeSampleOutputsWithFBO(OpenGLRenderer&, OpenGLFBOKit* fbo,
+                                                        const RenderSampleAttributes*,
+                                                        const RenderSampleChannelsAttributes*)
+    {
+        return fbo;
+    }
+    virtual OpenGLFBOKit* renderMixerFXEffect(OpenGLRenderer&, int32_t /*deck*/, const RenderEffectAttributes*,
+                                              OpenGLFBOKit* inputFBO, int32_t /*effectSlot*/, OpenGLEffectPipe*,
+                                              double /*time*/)
+    {
+        return inputFBO;
+    }
+    virtual OpenGLFBOKit* renderChannelEffect(OpenGLRenderer&, int32_t /*deck*/, OpenGLFBOKit* inputFBO,
+                                              const RenderChannelAttributes*, double /*time*/)
+    {
+        return inputFBO;
+    }
+    virtual OpenGLFBOKit* renderEffect(OpenGLRenderer&, const RenderEffectAttributes*, OpenGLEffectPipe*,
+                                       OpenGLFBOKit* inputFBO, int32_t /*effectSlot*/, double /*time*/)
+    {
+        return inputFBO;
+    }
+
+    // Transition units. When there is no transition unit controller the renderer draws its own
+    // crossfade; with one, renderTransition draws the tag's unit into the bound framebuffer.
+    virtual bool hasTransitionUnits() { return false; }
+    virtual bool transitionRequiresDepthBuffer(uint16_t) { return false; }
+    virtual void renderTransition(uint16_t, const TransitionRenderArgs&) {}
+
+    // Anti-aliasing of the mix into the bound framebuffer; false when there is no FXAA unit.
+    virtual bool hasFXAAUnit() { return false; }
+    virtual void renderFXAA(const TextureInfo&, Rect) {}
+    // The FX sequencer's mix runs only when a blend-mode unit exists.
+    virtual bool hasBlendModeUnit() { return false; }
+    // Deinterlacing of the picture-in-picture frame: makes the unit when missing and binds it;
+    // false when there is none.
+    virtual bool bindDeinterlace() { return false; }
+    virtual void unbindDeinterlace() {}
+
+    // The output colour-correction unit for the pipeline size, drawing through a quad that maps
+    // the texture rectangle {0, 0, pipeline size} onto quadRect (normalised device coordinates);
+    // null when it cannot be made.
+    virtual std::unique_ptr<OutputColorFilter> newOutputBSCFilter(Size, Rect) { return nullptr; }
+};
+
+}  // namespace prasket
