@@ -1,0 +1,183 @@
+#include "render/GLSLTransitionUnit.h"
+
+#include "render/AlertPanelKit.h"
+#include "render/ConsoleLog.h"
+#include "render/GLSLResources.h"
+#include "render/OpenGLInfo.h"
+#include "render/TransitionUtils.h"
+
+namespace prasket {
+
+namespace {
+
+const char* const kShaderKitTitle = "OpenGL Shader Kit";
+
+bool present(const TextureInfo* texture)
+{
+    return texture && texture->name != 0;
+}
+
+// Compiles one stage; 0 when there is no source or compiling failed (then after an alert).
+GLuint compileStage(GLenum kind, const char* source)
+{
+    GLint status = 0;
+    GLuint shader = CompileShader(kind, &source, &status);
+    if (shader != 0 && status == 0) {
+        DisplayAlert(kShaderKitTitle, "WARNING: Failed to compile shader!");
+        glDeleteShader(shader);
+        shader = 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+GLSLTransitionKit::GLSLTransitionKit(const std::string& name, const PluginSize* size)
+    : Transition(size), memObject(std::make_unique<MemObject>(kMemoryTypeHeap, uint32_t(sizeof(GLSLAttributes))))
+{
+    if (!GetOpenGLInfo()->shadersUnavailable) getShadersFromBinaryResource(name);
+}
+
+GLSLTransitionKit::~GLSLTransitionKit()
+{
+    if (shaderAttributes && shaderAttributes->programObject) DeleteProgramObject(*shaderAttributes);
+}
+
+bool GLSLTransitionKit::getShadersFromBinaryResource(const std::string& name)
+{
+    shaderAttributes = static_cast<GLSLTransitionAttributes*>(memObject->pointer());
+    if (!shaderAttributes) {
+        DisplayAlert(kShaderKitTitle, "Failure Allocating Memory For Shader Attributes");
+        return false;
+    }
+    const GLSLResources& resources = GLSLResources::sharedGLSLResources();
+    const std::string* vertex = resources.getVertexShader(name);
+    const std::string* fragment = resources.getFragmentShader(name);
+    shaderAttributes->vertexShaderSource = vertex ? vertex->c_str() : nullptr;
+    shaderAttributes->fragmentShaderSource = fragment ? fragment->c_str() : nullptr;
+    return getProgramObject(name);
+}
+
+bool GLSLTransitionKit::getProgramObject(const std::string& name)
+{
+    const GLuint vertexShader = compileStage(GL_VERTEX_SHADER, shaderAttributes->vertexShaderSource);
+    const GLuint fragmentShader = compileStage(GL_FRAGMENT_SHADER, shaderAttributes->fragmentShaderSource);
+    const bool anyStage = vertexShader != 0 || fragmentShader != 0;
+    shaderAttributes->programObject = NewProgramObject(vertexShader, fragmentShader);
+    if (anyStage && shaderAttributes->programObject == 0)
+        DisplayAlert(kShaderKitTitle, "WARNING: Failed to link program!");
+    if (shaderAttributes->programObject == 0) {
+        DisplayAlert(kShaderKitTitle,
+                     "WARNING: Failed to compile+link GLSL \"" + name + "\" fragment and/or vertex shader(s)!");
+        ConsoleLog(
+            ">> [OpenGL Shader Kit] WARNING: Failed to compile+link GLSL \"%s\" fragment and/or vertex "
+            "shader(s)!",
+            name.c_str());
+        return false;
+    }
+    if (!ValidateProgramObject(*shaderAttributes)) {
+        DisplayAlert(kShaderKitTitle, ">> WARNING: Failed to validate the program object!");
+        ConsoleLog(">> [OpenGL Shader Kit] WARNING: Failed to validate the program object!");
+        return false;
+    }
+    return true;
+}
+
+void GLSLTransitionKit::enable() const
+{
+    glUseProgram(programObject());
+}
+
+void GLSLTransitionKit::disable() const
+{
+    glUseProgram(0);
+}
+
+GLint GLSLTransitionKit::uniformLocation(const char* name) const
+{
+    if (!name || !shaderAttributes || !shaderAttributes->programObject) return -1;
+    const GLint location = glGetUniformLocation(shaderAttributes->programObject, name);
+    // Units look their uniforms up when they are built and may be rebuilt at every size change:
+    // one console line per name is enough, and an alert would stop the show for a cosmetic fault.
+    if (location == -1)
+        ConsoleLogOnce("uniform", name, ">> [OpenGL Shader Kit] WARNING: No such uniform named \"%s\"!", name);
+    return location;
+}
+
+GLSLTransitionUnit::GLSLTransitionUnit(const std::string& name, const PluginSize* size,
+                                       const SamplerDictionary& samplers)
+    : GLSLUniformUnit<GLSLTransitionKit>(name, size)
+{
+    enable();
+    initUniformLocForIntValue(samplers);
+    disable();
+    const Size quadSize{size ? size->width : 0.0, size ? size->height : 0.0};
+    quad = std::make_unique<OpenGLQuad>(quadSize, quadSize, false);
+}
+
+void GLSLTransitionUnit::updateUniformsWithTransitionAttributes(RenderTransitionAttributes*) {}
+
+void GLSLTransitionUnit::render(const TextureInfo* texture, float alpha, int32_t channel)
+{
+    if (!present(texture) || !(alpha > 0.0f)) return;
+    glPushMatrix();
+    glBlendFunc(GL_CONSTANT_ALPHA, channel == 0 || alpha == 1.0f ? GL_ZERO : GL_ONE_MINUS_CONSTANT_ALPHA);
+    glBlendColor(1.0f, 1.0f, 1.0f, alpha);
+    const bool targetWasEnabled = glIsEnabled(texture->target);
+    glEnable(texture->target);
+    BindTextureInfo(texture);
+    quad->draw();
+    UnbindTextureInfo(texture);
+    if (!targetWasEnabled) glDisable(texture->target);
+    glPopMatrix();
+}
+
+void GLSLTransitionUnit::renderTransitionIntoRect(const PluginRect*, const TextureInfo* first,
+                                                  const TextureInfo* second,
+                                                  RenderTransitionAttributes* transitionAttributes, const float*)
+{
+    const float mix = transitionAttributes ? transitionAttributes->mix : 0.0f;
+    if (transitionAttributes && (mix == 0.0f || mix == 1.0f)) {
+        updateUniformsWithTransitionAttributes(transitionAttributes);
+        glDepthMask(GL_FALSE);
+        render(TransitionCurveValue(mix, 1) == 1.0f ? second : first, 1.0f, 0);
+        glDepthMask(GL_TRUE);
+        return;
+    }
+    if (transitionAttributes && present(first) && present(second)) {
+        glDepthMask(GL_FALSE);
+        updateUniformsWithTransitionAttributes(transitionAttributes);
+        const bool reversed = reverseTextures();
+        enable();
+        glActiveTexture(GL_TEXTURE0);
+        BindTextureInfo(reversed ? second : first);
+        glActiveTexture(GL_TEXTURE1);
+        BindTextureInfo(reversed ? first : second);
+        quad->draw();
+        UnbindTextureInfo(reversed ? first : second);
+        glActiveTexture(GL_TEXTURE0);
+        UnbindTextureInfo(reversed ? second : first);
+        disable();
+        glDepthMask(GL_TRUE);
+        return;
+    }
+    const float share = transitionAttributes ? translateWintrevelMix(mix) : 0.5f;
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    if (present(first) && present(second)) {
+        // The first picture whole, the second laid over it at its share: a true crossfade. Drawing
+        // the first at 1 - share as well would weigh it twice and darken the mix.
+        render(first, 1.0f, 0);
+        render(second, share, 1);
+    } else if (present(first)) {
+        render(first, 1.0f - share, 0);
+    } else if (present(second)) {
+        render(second, share, 0);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Stages leave the blend colour white for the next one.
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+}  // namespace prasket

@@ -1,0 +1,66 @@
+// GLSLTransitionKit builds one named program of the embedded shader sources for a transition,
+// compiling and linking it itself with its own console lines and alerts; GLSLTransitionUnit adds
+// the quad, the sampler set-up, the uniform setters and the standard transition drawing: at a
+// mix of exactly 0 or 1 the picture it ends on without the program, in between both pictures
+// through the program, and with a picture missing the fixed-pipeline crossfade of what is there.
+// Every GLSL transition unit, the default crossfade included, derives from GLSLTransitionUnit.
+//
+// Built, drawn and freed on the thread that drives the renderer, with its GL context current.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "render/GLSLUniforms.h"
+#include "render/GLSLUtils.h"
+#include "render/MemObject.h"
+#include "render/OpenGLQuad.h"
+#include "render/Transition.h"
+
+namespace prasket {
+
+// The transition kit's program record; the same layout as the effect kit's.
+using GLSLTransitionAttributes = GLSLAttributes;
+
+class GLSLTransitionKit : public Transition {
+public:
+    GLSLTransitionKit(const std::string& name, const PluginSize* size);
+    ~GLSLTransitionKit() override;
+
+    void enable() const;
+    void disable() const;
+    // The uniform's location, or -1; a name the program lacks is logged the first time only.
+    GLint uniformLocation(const char* name) const;
+    GLuint programObject() const { return shaderAttributes ? shaderAttributes->programObject : 0; }
+
+protected:
+    bool getShadersFromBinaryResource(const std::string& name);
+    bool getProgramObject(const std::string& name);
+
+    std::unique_ptr<MemObject> memObject;
+    GLSLTransitionAttributes* shaderAttributes = nullptr;
+};
+
+class GLSLTransitionUnit : public GLSLUniformUnit<GLSLTransitionKit> {
+public:
+    GLSLTransitionUnit(const std::string& name, const PluginSize* size, const SamplerDictionary& samplers);
+
+    // Each unit sets its uniforms here from the frame's transition record.
+    virtual void updateUniformsWithTransitionAttributes(RenderTransitionAttributes* transitionAttributes);
+    // The mix used when only one picture is present.
+    virtual float translateWintrevelMix(float mix) { return mix; }
+    // YES when the second picture goes to texture unit 0 and the first to unit 1.
+    virtual bool reverseTextures() { return false; }
+    // Draws the texture with the fixed pipeline at a constant alpha: channel 0 (or alpha 1)
+    // replaces the target scaled by alpha, a later channel is laid over it. Blending on or off is
+    // the caller's choice.
+    void render(const TextureInfo* texture, float alpha, int32_t channel);
+    void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
+                                  const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
+                                  const float* transitionValues) override;
+
+protected:
+    std::unique_ptr<OpenGLQuad> quad;
+};
+
+}  // namespace prasket

@@ -1,0 +1,111 @@
+#include "render/TransitionUnitController.h"
+
+#include "render/InternalRenderData.h"
+
+namespace prasket {
+
+namespace {
+
+// Tags with a built-in unit of their own: 0 ("None"), 29 ("Background") and 0xFFFF ("Random")
+// have none and go to the plug-ins, then to the default crossfade.
+bool isBuiltInTransitionTag(int32_t tag)
+{
+    return (tag >= 1 && tag <= 28) || tag == 30;
+}
+
+}  // namespace
+
+TransitionUnitController::~TransitionUnitController()
+{
+    deleteTransitionUnits();
+}
+
+void TransitionUnitController::setBuiltInUnits(std::shared_ptr<const BuiltInUnits> units)
+{
+    builtInUnits = std::move(units);
+}
+
+void TransitionUnitController::setPluginGroup(std::shared_ptr<const PluginGroup> group)
+{
+    pluginGroup = std::move(group);
+}
+
+void TransitionUnitController::setQCPluginGroup(std::shared_ptr<const QCPluginGroup> group)
+{
+    _qcPluginGroup = std::move(group);
+}
+
+void TransitionUnitController::getTransitionUnitsWithSize(const PluginSize* size, void* glContext, void* glPixelFormat)
+{
+    deleteTransitionUnits();
+    const PluginSize pipelineSize = size ? *size : PluginSize{};
+    if (builtInUnits) {
+        const BuiltInUnitArguments arguments{pipelineSize, glContext, glPixelFormat, nullptr};
+        for (const auto& [tag, maker] : builtInUnits->transitionMakers()) {
+            if (!isBuiltInTransitionTag(int32_t(tag)) || !maker) continue;
+            if (auto unit = maker(arguments)) builtInTransitionUnits[tag] = std::move(unit);
+        }
+    }
+    defaultTransition = std::make_unique<GLSLDefaultUnit>(&pipelineSize);
+
+    InternalPluginInitData initData(glContext, glPixelFormat, {0, 0, pipelineSize.width, pipelineSize.height}, 1);
+    if (pluginGroup) {
+        for (size_t i = 0; i < pluginGroup->count(); ++i) {
+            const PluginClass* pluginClass = pluginGroup->pluginClassAtIndex(i);
+            if (!pluginClass || !pluginClass->initWithPluginInitData) continue;
+            std::unique_ptr<PrasketPlugin> instance(pluginClass->initWithPluginInitData(&initData));
+            if (instance) pluginInstances[pluginGroup->tagAtIndex(i)] = std::move(instance);
+        }
+    }
+    if (_qcPluginGroup) {
+        for (size_t i = 0; i < _qcPluginGroup->count(); ++i) {
+            if (auto instance = _qcPluginGroup->makePlugin(&initData, i))
+                pluginInstances[_qcPluginGroup->qcPluginTags().at(i)] = std::move(instance);
+        }
+    }
+}
+
+void TransitionUnitController::deleteTransitionUnits()
+{
+    if (_current) {
+        _current->endUsingSlot(0);
+        _current = nullptr;
+    }
+    builtInTransitionUnits.clear();
+    defaultTransition.reset();
+    pluginInstances.clear();
+}
+
+PrasketPlugin* TransitionUnitController::transitionUnit(int32_t tag) const
+{
+    if (isBuiltInTransitionTag(tag)) {
+        const auto unit = builtInTransitionUnits.find(uint32_t(tag));
+        if (unit != builtInTransitionUnits.end()) return unit->second.get();
+    } else {
+        const auto instance = pluginInstances.find(uint32_t(tag));
+        if (instance != pluginInstances.end()) return instance->second.get();
+    }
+    return defaultTransition.get();
+}
+
+void TransitionUnitController::renderTransition(int32_t tag, PluginRenderData* renderData)
+{
+    PrasketPlugin* unit = transitionUnit(tag);
+    if (!unit || !renderData) return;
+    const uint32_t slot = renderData->slot();
+    if (slot != 0) return;  // one current unit only
+    if (unit != _current) {
+        if (_current) _current->endUsingSlot(slot);
+        _current = unit;
+        unit->beginUsingSlot(slot);
+    }
+    if (TransitionPlugin* transition = unit->asTransitionPlugin()) transition->renderTransition(renderData);
+}
+
+bool TransitionUnitController::requiresDepthBuffer(int32_t tag) const
+{
+    PrasketPlugin* unit = transitionUnit(tag);
+    return unit && unit->respondsToQuery(kQueryDepthBuffer) && unit->queryObject(kQueryDepthBuffer).boolValue();
+}
+
+}  // namespace prasket

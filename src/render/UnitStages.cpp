@@ -1,0 +1,196 @@
+#include "render/UnitStages.h"
+
+#include "render/OpenGLPipes.h"
+#include "render/OpenGLRenderer.h"
+
+namespace prasket {
+
+namespace {
+
+PluginSize pluginSize(Size size)
+{
+    return {float(size.width), float(size.height)};
+}
+
+PluginRect pipelineRect(Size size)
+{
+    return {0, 0, float(size.width), float(size.height)};
+}
+
+}  // namespace
+
+void UnitStages::makeMissingUnits(OpenGLRenderer& renderer)
+{
+    const PluginSize size = pluginSize(renderer.pipelineSize());
+    // The renderer's context is current; units take it from there, so no handle is passed on.
+    if (!effectUnits) {
+        effectUnits = std::make_unique<EffectUnitsController>();
+        effectUnits->setBuiltInUnits(sources.builtInUnits);
+        effectUnits->setPluginGroup(sources.effectPlugins);
+        effectUnits->setQCPluginGroup(sources.effectCompositions);
+        effectUnits->getShaderUnitsWithSize(&size, nullptr, nullptr);
+    }
+    if (!transitionUnits) {
+        transitionUnits = std::make_unique<TransitionUnitController>();
+        transitionUnits->setBuiltInUnits(sources.builtInUnits);
+        transitionUnits->setPluginGroup(sources.transitionPlugins);
+        transitionUnits->setQCPluginGroup(sources.transitionCompositions);
+        transitionUnits->getTransitionUnitsWithSize(&size, nullptr, nullptr);
+    }
+}
+
+void UnitStages::remakeUnitsForSize(OpenGLRenderer& renderer)
+{
+    const PluginSize size = pluginSize(renderer.pipelineSize());
+    if (effectUnits) effectUnits->getShaderUnitsWithSize(&size, nullptr, nullptr);
+    if (transitionUnits) transitionUnits->getTransitionUnitsWithSize(&size, nullptr, nullptr);
+}
+
+void UnitStages::releaseUnits()
+{
+    effectUnits.reset();
+    transitionUnits.reset();
+    renderData.reset();
+}
+
+void UnitStages::beginFrame(RenderAttributes& attributes, SupportedInputs* inputs)
+{
+    renderData = std::make_unique<InternalRenderData>(&attributes, inputs);
+}
+
+bool UnitStages::prefersUnblendedFrames(uint16_t tag)
+{
+    return effectUnits && effectUnits->prefersUnblendedFrames(tag);
+}
+
+bool UnitStages::requiresDepthBuffer(uint16_t tag)
+{
+    return effectUnits && effectUnits->requiresDepthBuffer(tag);
+}
+
+OpenGLFBOKit* UnitStages::renderEffect(OpenGLRenderer& renderer, const RenderEffectAttributes* effect,
+                                       OpenGLEffectPipe* pipe, OpenGLFBOKit* inputFBO, int32_t effectSlot, double)
+{
+    return runEffect(renderer, effect, pipe, inputFBO, effectSlot, nullptr, true);
+}
+
+OpenGLFBOKit* UnitStages::otherDeckInput(OpenGLRenderer& renderer, int32_t deck)
+{
+    if (deck != 0 && deck != 1) return nullptr;
+    OpenGLInputPipe* other = renderer.pipeInput(deck == 0 ? 1 : 0);
+    return other ? other->fbo.get() : nullptr;
+}
+
+OpenGLFBOKit* UnitStages::renderMixerFXEffect(OpenGLRenderer& renderer, int32_t deck,
+                                              const RenderEffectAttributes* effect, OpenGLFBOKit* inputFBO,
+                                              int32_t effectSlot, OpenGLEffectPipe* pipe, double)
+{
+    OpenGLFBOKit* other = otherDeckInput(renderer, deck);
+    if (!other) return inputFBO;
+    return runEffect(renderer, effect, pipe, inputFBO, effectSlot, other, false);
+}
+
+OpenGLFBOKit* UnitStages::renderChannelEffect(OpenGLRenderer& renderer, int32_t deck, OpenGLFBOKit* inputFBO,
+                                              const RenderChannelAttributes* attributes, double)
+{
+    if (!inputFBO) return nullptr;
+    OpenGLFBOKit* other = otherDeckInput(renderer, deck);
+    if (!other || !attributes) return inputFBO;
+    OpenGLEffectPipe*& pipe = renderer.pipeEffect(uint32_t(deck));
+    if (!pipe) {
+        const Size size = renderer.pipelineSize();
+        pipe = NewEffectPipe(float(size.width), float(size.height), false, true);
+    }
+    if (!pipe) return inputFBO;
+    OpenGLFBOKit* result = runEffect(renderer, &attributes->channelEffect, pipe, inputFBO, deck, other, false);
+    // The overlays routed to the deck go onto the deck's picture as it leaves this stage.
+    renderOverlaysForChannel(renderer, deck, result);
+    return result;
+}
+
+OpenGLFBOKit* UnitStages::runEffect(OpenGLRenderer& renderer, const RenderEffectAttributes* effect,
+                                    OpenGLEffectPipe* pipe, OpenGLFBOKit* inputFBO, int32_t effectSlot,
+                                    OpenGLFBOKit* other, bool remakeForDepth)
+{
+    if (!effect || !pipe || !inputFBO) return inputFBO;
+    pipe->useBlendFBO = 0;
+    if (effect->effectTag == 0) {
+        pipe->active = 0;
+        return inputFBO;
+    }
+    pipe->active = effect->mix > 0.0f ? 1 : 0;
+    if (!pipe->active) return inputFBO;
+
+    const Size size = renderer.pipelineSize();
+    if (remakeForDepth && pipe->fbo) {
+        const bool depthNeeded = requiresDepthBuffer(effect->effectTag);
+        if (depthNeeded != pipe->fbo->hasDepthBuffer())
+            pipe->fbo = OpenGLFBOKit::initFBOWithSize(size, depthNeeded, false);
+    }
+    if (!pipe->fbo) return inputFBO;
+    OpenGLFBOKit& target = *pipe->fbo;
+
+    target.beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+    // Whatever the unit draws replaces the pipe's content.
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ZERO);
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+
+    bool viewChanged = false;
+    if (renderData && effectUnits) {
+        InternalRenderData& data = *renderData;
+        data._rect = pipelineRect(size);
+        data._numParameters = 2;
+        data._parameters[0] = effect->value1;
+        data._parameters[1] = effect->value2;
+        data._slot = uint32_t(effectSlot);
+        data._texuteInfo[0] = {inputFBO->textureTarget(), inputFBO->textureName()};
+        data._numTextures = 1;
+        if (other) {
+            data._texuteInfo[1] = {other->textureTarget(), other->textureName()};
+            data._numTextures = 2;
+        }
+        effectUnits->renderEffect(effect->effectTag, &data);
+        viewChanged = effectUnits->manipulatedView(effect->effectTag);
+    }
+
+    if (effect->mix < 1.0f && effect->blendMode == 0) {
+        glEnable(GL_BLEND);
+        // A unit that moved the view would place the input elsewhere: back to the plain view.
+        if (viewChanged) target.reset(kProjectionOrthographic, 0);
+        inputFBO->bind();
+        target.renderTexture(size, 1.0f - effect->mix);
+        inputFBO->unbind();
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    target.endUpdate();
+
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    return &target;
+}
+
+bool UnitStages::transitionRequiresDepthBuffer(uint16_t tag)
+{
+    return transitionUnits && transitionUnits->requiresDepthBuffer(tag);
+}
+
+void UnitStages::renderTransition(uint16_t tag, const TransitionRenderArgs& args)
+{
+    if (!transitionUnits || !renderData) return;
+    InternalRenderData& data = *renderData;
+    data._isEffectSlot = false;
+    data._slot = 0;
+    data._rect = {float(args.rect.x), float(args.rect.y), float(args.rect.width), float(args.rect.height)};
+    data._numParameters = 1;
+    data._parameters[0] = args.value1;
+    data._parameters[1] = 0.0;
+    data._numTextures = 2;
+    data._texuteInfo[0] = args.textures[0];
+    data._texuteInfo[1] = args.textures[1];
+    transitionUnits->renderTransition(tag, &data);
+}
+
+}  // namespace prasket
