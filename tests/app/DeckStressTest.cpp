@@ -39,7 +39,8 @@ TEST_F(DeckFixture, LoadAndEjectRaceTheDisplayThreadLoad)
 
     std::mt19937 random(12345);
     const char* paths[] = {"/media/comp.tdisp", "/media/clip.tready", "/media/clip-2.tready", "/media/x.tnever"};
-    for (int step = 0; step < 20000; ++step) {
+    // Runs on until the frame loop has taken enough loads, however the threads are scheduled.
+    for (int step = 0; step < 20000 || (displayLoads.load() < 200 && step < 5000000); ++step) {
         switch (random() % 6) {
             case 0:
             case 1:
@@ -58,6 +59,7 @@ TEST_F(DeckFixture, LoadAndEjectRaceTheDisplayThreadLoad)
             default:
                 deck->title();
                 deck->timeSource();
+                std::this_thread::yield();
                 break;
         }
     }
@@ -65,7 +67,7 @@ TEST_F(DeckFixture, LoadAndEjectRaceTheDisplayThreadLoad)
     frameLoop.join();
     deck->ejectMedia();
 
-    EXPECT_GT(displayLoads.load(), 0);
+    EXPECT_GE(displayLoads.load(), 200);
     EXPECT_EQ(completedTwice, 0);
     EXPECT_EQ(TestSourceCounts::misuses.load(), misusesBefore);
     // Nothing leaked: every source made was taken out of service.
