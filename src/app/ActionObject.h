@@ -1,0 +1,38 @@
+// ActionObject: a callback that one object hands to another so that the second can report an
+// event without knowing the first, sent with the reporting object as its argument. The decks
+// send their eject and complete-load actions this way (with the deck); the sampler and the
+// recorder get actions of their own kinds.
+//
+// An action is immutable after creation and is shared (std::shared_ptr) by whoever holds it;
+// it runs on the thread that sends it (the main thread for every action in the program).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace prasket {
+
+template <class Object>
+class ActionObject {
+public:
+    using Action = std::function<void(Object* object)>;
+
+    explicit ActionObject(Action action) : _action(std::move(action)) {}
+
+    static std::shared_ptr<const ActionObject> actionObject(Action action)
+    {
+        return std::make_shared<const ActionObject>(std::move(action));
+    }
+
+    // Sends the action with `object`; an empty action does nothing.
+    void performActionWithObject(Object* object) const
+    {
+        if (_action) _action(object);
+    }
+
+private:
+    Action _action;
+};
+
+}  // namespace prasket

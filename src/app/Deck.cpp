@@ -1,0 +1,384 @@
+#include "app/Deck.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/DebugLogger.h"
+#include "app/OutputMathController.h"
+#include "media/MediaSource.h"
+#include "media/TimeSource.h"
+
+namespace prasket {
+
+namespace {
+
+constexpr int kLoadPollMilliseconds = 20;
+
+std::string hexAddress(const void* address)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
+    return text;
+}
+
+// Takes a source out of service on the main thread once the renderer has let it go.
+void tearDownSource(const std::shared_ptr<MediaSource>& source)
+{
+    source->prepareForEject();
+    source->setPixelBufferAllocator(nullptr);
+    source->mainThreadDealloc();
+}
+
+}  // namespace
+
+Deck::Deck() = default;
+
+Deck::~Deck() = default;
+
+// --- Set-up ---
+
+void Deck::setEjectAction(Action action)
+{
+    _onEjectAction = std::move(action);
+}
+
+void Deck::setCompleteLoadAction(Action action)
+{
+    _onCompleteLoadAction = std::move(action);
+}
+
+void Deck::setGLContext(RenderContext* context)
+{
+    _glContext.store(context);
+}
+
+RenderContext* Deck::glContext() const
+{
+    return _glContext.load();
+}
+
+void Deck::setVideoMemorySize(uint32_t megabytes)
+{
+    if (megabytes != 0) _videoMemorySize.store(megabytes);
+}
+
+void Deck::setCacheSize(uint32_t megabytes)
+{
+    _cacheSize.store(megabytes);
+    if (const auto source = mediaSource()) source->setCacheSize(megabytes);
+}
+
+void Deck::setHasSeparateDisplayThread(bool separate)
+{
+    _hasSeparateDisplayThread.store(separate);
+}
+
+// --- Loading ---
+
+Size Deck::sourceSize() const
+{
+    OutputMathController* outputMath = OutputMathController::sharedOutputMathController();
+    if (!outputMath) return {320, 240};
+    outputMath->lock();
+    const Size size = outputMath->calculateQuartzDimensions();
+    outputMath->unlock();
+    return size;
+}
+
+std::shared_ptr<MediaSource> Deck::createSource(const std::string& path, Size size) const
+{
+    auto source = MediaSource::mediaSourceWithFile(path, _glContext.load(), size, _videoMemorySize.load());
+    if (source) {
+        source->setCacheSize(static_cast<long>(_cacheSize.load()));
+        source->setPixelBufferAllocator(_pixelBufferAllocator);
+    }
+    return source;
+}
+
+void Deck::loadMedia(const std::optional<std::string>& path)
+{
+    if (!path) return;
+    DebugLogger::logMessage("Loading [" + hexAddress(this) + "] " + *path);
+    ejectMedia();
+    const std::string loadPath = *path;
+    const Size size = sourceSize();
+
+    if (MediaSource::canLoadInMainThread(loadPath) || !_hasSeparateDisplayThread.load()) {
+        _isLoadedInDisplayThread.store(false);
+        _needsDisplayThreadLoad.store(false);
+        _needsDisplayThreadLoadCompletion.store(false);
+        {
+            std::lock_guard guard(_sourceLock);
+            _mediaPath = loadPath;
+        }
+        // Only the main thread fills an empty deck on this path, so the source is made unlocked.
+        auto source = createSource(loadPath, size);
+        if (!source) return;  // no source kind takes the file: the deck keeps the path
+        {
+            std::lock_guard guard(_sourceLock);
+            _mediaSource = std::move(source);
+        }
+        startLoadTimer();
+        return;
+    }
+
+    // The frame loop makes the source; the load timer of an earlier load must not complete it too.
+    stopLoadTimer();
+    std::lock_guard guard(_sourceLock);
+    _mediaPath = loadPath;
+    _isLoadedInDisplayThread.store(true);
+    _needsDisplayThreadLoadCompletion.store(false);
+    _needsDisplayThreadLoad.store(true);
+}
+
+void Deck::doDisplayThreadLoad()
+{
+    const Size size = sourceSize();
+    std::lock_guard guard(_sourceLock);
+    // An eject or a new load since the request cancelled it.
+    if (!_needsDisplayThreadLoad.exchange(false)) return;
+    if (!_mediaPath || _mediaSource) return;
+    const std::string path = *_mediaPath;
+    auto source = createSource(path, size);
+    if (!source) return;
+    _mediaSource = std::move(source);
+    _needsDisplayThreadLoadCompletion.store(true);
+}
+
+void Deck::completeDisplayThreadLoad()
+{
+    if (!_needsDisplayThreadLoadCompletion.exchange(false)) return;
+    const auto source = mediaSource();
+    if (!source) return;
+    if (source->isMediaReady()) {
+        stopLoadTimer();
+        syncPlayState();
+    }
+    // Sent whether or not the source is ready: the renderer shows it once it is.
+    sendCompleteLoad();
+}
+
+void Deck::ejectMedia()
+{
+    // A timer still polling would otherwise complete the next load a second time.
+    stopLoadTimer();
+    // Sent also when nothing is loaded: it is the notice that a load begins.
+    if (_onEjectAction) _onEjectAction->performActionWithObject(this);
+
+    std::shared_ptr<MediaSource> source;
+    {
+        std::lock_guard guard(_sourceLock);
+        _needsDisplayThreadLoad.store(false);
+        _needsDisplayThreadLoadCompletion.store(false);
+        source = std::move(_mediaSource);
+        _mediaSource.reset();
+        _mediaPath.reset();
+    }
+    if (source) tearDownSource(source);
+}
+
+bool Deck::isMediaReady()
+{
+    const auto source = mediaSource();
+    if (!source) return false;
+    if (source->isMediaReady()) {
+        stopLoadTimer();
+        syncPlayState();
+        return true;
+    }
+    if (source->isMediaAlmostReady()) {
+        source->completeLoad();
+        // The poll ends here even when the source is still not ready.
+        stopLoadTimer();
+        syncPlayState();
+        return source->isMediaReady();
+    }
+    return false;
+}
+
+void Deck::startLoadTimer()
+{
+    stopLoadTimer();
+    // One timer object for the deck's life: it is stopped from inside its own tick, where it
+    // must not be deleted.
+    if (!_loadTimer) {
+        _loadTimer = std::make_unique<QTimer>();
+        _loadTimer->setTimerType(Qt::PreciseTimer);
+        _loadTimer->setInterval(kLoadPollMilliseconds);
+        QObject::connect(_loadTimer.get(), &QTimer::timeout, [this] { pollDeckLoadTimer(); });
+    }
+    _loadTimer->start();
+}
+
+void Deck::stopLoadTimer()
+{
+    if (_loadTimer) _loadTimer->stop();
+}
+
+bool Deck::isLoadTimerRunning() const
+{
+    return _loadTimer && _loadTimer->isActive();
+}
+
+void Deck::pollDeckLoadTimer()
+{
+    if (isMediaReady()) sendCompleteLoad();
+}
+
+void Deck::sendCompleteLoad()
+{
+    if (_onCompleteLoadAction) _onCompleteLoadAction->performActionWithObject(this);
+}
+
+bool Deck::isLoadedInDisplayThread() const
+{
+    return _isLoadedInDisplayThread.load();
+}
+
+bool Deck::needsDisplayThreadLoad() const
+{
+    return _needsDisplayThreadLoad.load();
+}
+
+bool Deck::needsDisplayThreadLoadCompletion() const
+{
+    return _needsDisplayThreadLoadCompletion.load();
+}
+
+// --- The source and its clock ---
+
+std::shared_ptr<MediaSource> Deck::mediaSource() const
+{
+    std::lock_guard guard(_sourceLock);
+    return _mediaSource;
+}
+
+std::optional<std::string> Deck::mediaPath() const
+{
+    std::lock_guard guard(_sourceLock);
+    return _mediaPath;
+}
+
+std::optional<std::string> Deck::title() const
+{
+    const auto path = mediaPath();
+    if (!path) return std::nullopt;
+    return std::filesystem::path(*path).stem().string();
+}
+
+TimeSource* Deck::timeSource() const
+{
+    const auto source = mediaSource();
+    return source ? source->timeSource() : nullptr;
+}
+
+MediaBufferProtocol* Deck::mediaBuffer() const
+{
+    const auto source = mediaSource();
+    return source ? source->mediaBuffer() : nullptr;
+}
+
+bool Deck::isMediaBuffered() const
+{
+    const auto source = mediaSource();
+    return source && source->isMediaBuffered();
+}
+
+bool Deck::supportsProgress() const
+{
+    const TimeSource* clock = timeSource();
+    return clock && clock->supportsProgress();
+}
+
+void Deck::setProgress(double progress)
+{
+    if (TimeSource* clock = timeSource()) clock->setProgress(progress);
+}
+
+double Deck::getProgress() const
+{
+    const TimeSource* clock = timeSource();
+    return clock ? clock->doubleProgress() : 0.0;
+}
+
+double Deck::getProgressWith(int32_t steps) const
+{
+    const TimeSource* clock = timeSource();
+    if (!clock) return 0.0;
+    return std::round(clock->doubleProgress() * steps) / steps;
+}
+
+void Deck::restart()
+{
+    if (TimeSource* clock = timeSource()) clock->restart();
+}
+
+// --- Transport ---
+
+void Deck::syncPlayState()
+{
+    play(_playing.load(), _playingForwards.load());
+    fastForward(_fastForward.load());
+    rewind(_rewind.load());
+    setPlayRate(_playRate.load());
+    looping(_looping.load());
+}
+
+void Deck::play(bool playing, bool forward)
+{
+    if (TimeSource* clock = timeSource()) clock->play(playing, forward);
+    _playing.store(playing);
+    _playingForwards.store(forward);
+}
+
+void Deck::fastForward(bool held)
+{
+    if (TimeSource* clock = timeSource()) clock->fastForward(held);
+    _fastForward.store(held);
+}
+
+bool Deck::isFastForward() const
+{
+    return _fastForward.load();
+}
+
+void Deck::rewind(bool held)
+{
+    if (TimeSource* clock = timeSource()) clock->rewind(held);
+    _rewind.store(held);
+}
+
+bool Deck::isRewind() const
+{
+    return _rewind.load();
+}
+
+void Deck::setPlayRate(double rate)
+{
+    if (TimeSource* clock = timeSource()) clock->setRate(rate);
+    _playRate.store(rate);
+}
+
+double Deck::playRate() const
+{
+    return _playRate.load();
+}
+
+void Deck::looping(bool enabled)
+{
+    if (TimeSource* clock = timeSource()) clock->setLoopingEnabled(enabled);
+    _looping.store(enabled);
+}
+
+float Deck::beat() const
+{
+    return _beat.load();
+}
+
+void Deck::setBeat(float beat)
+{
+    _beat.store(beat);
+}
+
+}  // namespace prasket

@@ -1,0 +1,149 @@
+// Deck: one of the two playback decks, A and B. It holds the media path loaded on it, the
+// media source that turns the path into textures, and the transport state that the user set
+// (play, direction, fast forward, rewind, rate, looping), which it hands to every new source.
+//
+// Loading: most sources are created at once on the main thread, after which a 0.02 s timer
+// polls the source until it is ready. Sources whose kind must be created with the renderer's
+// GL context current (compositions) are created by the frame loop on the display-link thread
+// (doDisplayThreadLoad), after which the main-thread poll completes the load
+// (completeDisplayThreadLoad). A load begins by sending the eject action; once complete the
+// deck sends the complete-load action, exactly once per load. Both run on the main thread.
+//
+// Threads: everything runs on the main thread except doDisplayThreadLoad, which the frame loop
+// calls on the display-link thread (under the display lock) and the flag and beat readers.
+// _sourceLock guards _mediaPath and _mediaSource. The display-link thread holds it while it
+// creates a source, so an eject or a new load on the main thread waits for that creation to end
+// and then frees the source itself; the main thread holds it only to swap the two fields and
+// never while it calls into a source or sends an action. Nothing takes another lock while
+// holding it (the output size is worked out before it is taken). The load flags, the budgets
+// the display-link thread reads, the transport state and the beat are atomics.
+#pragma once
+
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/ActionObject.h"
+#include "render/Geometry.h"
+
+namespace prasket {
+
+class MediaBufferProtocol;
+class MediaSource;
+class PixelBufferAllocator;
+class RenderContext;
+class TimeSource;
+
+class Deck {
+public:
+    using Action = std::shared_ptr<const ActionObject<Deck>>;
+
+    Deck();
+    ~Deck();
+    Deck(const Deck&) = delete;
+    Deck& operator=(const Deck&) = delete;
+
+    // --- Set-up (main thread) ---
+    void setEjectAction(Action action);
+    void setCompleteLoadAction(Action action);
+    // The context every new source is created with (the renderer's shared context).
+    void setGLContext(RenderContext* context);
+    RenderContext* glContext() const;
+    // Video-memory budget handed to every new source; 0 is ignored.
+    void setVideoMemorySize(uint32_t megabytes);
+    // Decoded-frame cache of every new source and of the current one.
+    void setCacheSize(uint32_t megabytes);
+    // Display-thread loading is allowed (not while a recording is exported).
+    void setHasSeparateDisplayThread(bool separate);
+
+    // --- Loading ---
+    // Ejects, then starts loading `path`; a missing path does nothing.
+    void loadMedia(const std::optional<std::string>& path);
+    // Display-link thread: creates the source of a pending display-thread load.
+    void doDisplayThreadLoad();
+    // Main-thread poll: finishes a display-thread load whose source was created.
+    void completeDisplayThreadLoad();
+    // Sends the eject action, then frees the source and forgets the path.
+    void ejectMedia();
+    // Whether the source can be shown; completes an almost-ready source. Safe at any time.
+    bool isMediaReady();
+    void startLoadTimer();
+    void stopLoadTimer();
+    bool isLoadTimerRunning() const;
+    // One tick of the load timer.
+    void pollDeckLoadTimer();
+
+    bool isLoadedInDisplayThread() const;
+    bool needsDisplayThreadLoad() const;
+    bool needsDisplayThreadLoadCompletion() const;
+
+    // --- The source and its clock (main thread) ---
+    std::shared_ptr<MediaSource> mediaSource() const;
+    std::optional<std::string> mediaPath() const;
+    // The last path component without its extension; none without a path.
+    std::optional<std::string> title() const;
+    TimeSource* timeSource() const;
+    MediaBufferProtocol* mediaBuffer() const;
+    bool isMediaBuffered() const;
+    bool supportsProgress() const;
+    void setProgress(double progress);
+    double getProgress() const;
+    // The progress in steps of 1/`steps`.
+    double getProgressWith(int32_t steps) const;
+    void restart();
+
+    // --- Transport: each setter tells the current clock, then remembers the state ---
+    void syncPlayState();
+    void play(bool playing, bool forward);
+    void fastForward(bool held);
+    bool isFastForward() const;
+    void rewind(bool held);
+    bool isRewind() const;
+    void setPlayRate(double rate);
+    double playRate() const;
+    void looping(bool enabled);
+
+    float beat() const;
+    void setBeat(float beat);
+
+private:
+    Size sourceSize() const;
+    // Creates a source for `path` with the deck's context, budgets and allocator; null when none.
+    std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
+    void sendCompleteLoad();
+
+    // Main thread.
+    Action _onEjectAction;
+    Action _onCompleteLoadAction;
+    std::unique_ptr<QTimer> _loadTimer;  // made on the first start, running while a load is polled
+
+    std::atomic<RenderContext*> _glContext{nullptr};
+    std::atomic<uint32_t> _videoMemorySize{32};
+    std::atomic<uint64_t> _cacheSize{100};
+    // Lent to every source of this deck (none until the allocator type exists).
+    const std::shared_ptr<PixelBufferAllocator> _pixelBufferAllocator;
+
+    mutable std::mutex _sourceLock;
+    std::shared_ptr<MediaSource> _mediaSource;  // guarded by _sourceLock
+    std::optional<std::string> _mediaPath;      // guarded by _sourceLock
+
+    std::atomic<bool> _hasSeparateDisplayThread{true};
+    std::atomic<bool> _isLoadedInDisplayThread{false};
+    std::atomic<bool> _needsDisplayThreadLoad{false};
+    std::atomic<bool> _needsDisplayThreadLoadCompletion{false};
+
+    std::atomic<bool> _fastForward{false};
+    std::atomic<bool> _rewind{false};
+    std::atomic<bool> _playing{true};
+    std::atomic<bool> _playingForwards{true};
+    std::atomic<double> _playRate{1.0};
+    std::atomic<bool> _looping{true};
+    std::atomic<float> _beat{0.0f};
+};
+
+}  // namespace prasket

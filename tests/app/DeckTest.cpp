@@ -1,0 +1,237 @@
+// The deck's load protocol over test media sources: main-thread loads polled by the load timer,
+// display-thread loads made by a second thread and completed by the main-thread poll, eject,
+// and the transport state handed to each new source.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <thread>
+
+#include "DeckFixture.h"
+#include "media/TimeSource.h"
+
+namespace prasket::test {
+namespace {
+
+// One display-link frame: a thread of its own runs the deck's display-thread load.
+void runFrame(Deck& deck)
+{
+    std::thread frame([&deck] {
+        if (deck.isLoadedInDisplayThread() && deck.needsDisplayThreadLoad()) deck.doDisplayThreadLoad();
+    });
+    frame.join();
+}
+
+// Frames, main-thread polls and load-timer ticks, as the program runs them.
+void runLoad(Deck& deck, int ticks)
+{
+    for (int tick = 0; tick < ticks; ++tick) {
+        runFrame(deck);
+        if (deck.isLoadedInDisplayThread() && deck.needsDisplayThreadLoadCompletion()) deck.completeDisplayThreadLoad();
+        if (deck.isLoadTimerRunning()) deck.pollDeckLoadTimer();
+    }
+}
+
+void setUnusualTransport(Deck& deck)
+{
+    deck.play(true, false);
+    deck.setPlayRate(0.5);
+    deck.looping(false);
+}
+
+TEST_F(DeckFixture, LoadScenarios)
+{
+    struct Case {
+        const char* path;
+        bool separateDisplayThread;
+        std::vector<std::string> actions;
+        bool hasSource;
+        bool timerRunning;      // still polling at the end
+        int completeLoadCalls;  // on the source
+        bool transportCarried;
+    };
+    const Case cases[] = {
+        {"/media/clip-3.tready", true, {"eject", "complete"}, true, false, 0, true},
+        {"/media/clip.talmost", true, {"eject", "complete"}, true, false, 1, true},
+        // Completed once, still not ready: the poll ends without a complete-load.
+        {"/media/clip.tstuck", true, {"eject"}, true, false, 1, true},
+        {"/media/clip.tnever", true, {"eject"}, true, true, 0, false},
+        {"/media/comp.tdisp", true, {"eject", "complete"}, true, false, 0, true},
+        // While exporting a display-thread kind is made at once and polled.
+        {"/media/comp.tdisp", false, {"eject", "complete"}, true, false, 0, true},
+        {"/media/clip.xyz", true, {"eject"}, false, false, 0, false},
+        {"/media/clip.tfail", true, {"eject"}, false, false, 0, false},
+        {"/media/CLIP.TREADY", true, {"eject", "complete"}, true, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path << " separate display thread " << c.separateDisplayThread);
+        events.clear();
+        deck = std::make_unique<Deck>();
+        attachActions(*deck);
+        deck->setHasSeparateDisplayThread(c.separateDisplayThread);
+        setUnusualTransport(*deck);
+
+        deck->loadMedia(std::string(c.path));
+        // The eject action comes first, before any new source exists.
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].action, "eject");
+        EXPECT_EQ(events[0].source, nullptr);
+        runLoad(*deck, 10);
+
+        EXPECT_EQ(actions(), c.actions);
+        EXPECT_EQ(deck->mediaPath(), std::optional<std::string>(c.path));
+        EXPECT_EQ(deck->isLoadTimerRunning(), c.timerRunning);
+        ASSERT_EQ(source() != nullptr, c.hasSource);
+        if (!c.hasSource) continue;
+        EXPECT_EQ(source()->completeLoads.load(), c.completeLoadCalls);
+        if (c.actions.size() == 2) {
+            EXPECT_EQ(events[1].source.get(), source());
+        }
+        EXPECT_EQ(source()->clock.velocity(), c.transportCarried ? -0.5 : 1.0);
+        EXPECT_EQ(source()->clock.isLoopingEnabled(), !c.transportCarried);
+    }
+}
+
+TEST_F(DeckFixture, SourceGetsTheDecksContextSizeAndBudgets)
+{
+    deck->setVideoMemorySize(20);
+    deck->setVideoMemorySize(0);  // ignored
+    deck->setCacheSize(150);
+    deck->loadMedia(std::string("/media/a.tready"));
+    ASSERT_NE(source(), nullptr);
+    EXPECT_EQ(source()->videoMemory, 20u);
+    EXPECT_EQ(source()->cacheSize.load(), 150);
+    EXPECT_EQ(source()->createdSize.width, 320);
+    EXPECT_EQ(source()->createdSize.height, 240);
+    deck->setCacheSize(60);  // also reaches the current source
+    EXPECT_EQ(source()->cacheSize.load(), 60);
+
+    // A display-thread source gets the same.
+    deck->loadMedia(std::string("/media/b.tdisp"));
+    runFrame(*deck);
+    ASSERT_NE(source(), nullptr);
+    EXPECT_EQ(source()->videoMemory, 20u);
+    EXPECT_EQ(source()->cacheSize.load(), 60);
+}
+
+TEST_F(DeckFixture, NewLoadEjectsTheOldSourceAfterTheEjectAction)
+{
+    deck->loadMedia(std::string("/media/first.tready"));
+    runLoad(*deck, 2);
+    const std::shared_ptr<MediaSource> first = deck->mediaSource();
+    auto* firstSource = dynamic_cast<TestSource*>(first.get());
+    ASSERT_NE(firstSource, nullptr);
+
+    deck->setEjectAction(ActionObject<Deck>::actionObject([&](Deck* sender) {
+        // The renderer lets go of the old source while the deck still holds it, untouched.
+        EXPECT_EQ(sender->mediaSource(), first);
+        EXPECT_EQ(firstSource->prepareForEjects.load(), 0);
+        record("eject", sender);
+    }));
+    deck->loadMedia(std::string("/media/second.tready"));
+    EXPECT_EQ(firstSource->prepareForEjects.load(), 1);
+    EXPECT_EQ(firstSource->mainThreadDeallocs.load(), 1);
+    attachActions(*deck);
+    runLoad(*deck, 2);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"eject", "complete", "eject", "complete"}));
+    EXPECT_EQ(deck->title(), std::optional<std::string>("second"));
+
+    deck->ejectMedia();
+    EXPECT_EQ(deck->mediaSource(), nullptr);
+    EXPECT_EQ(deck->mediaPath(), std::nullopt);
+    EXPECT_EQ(deck->title(), std::nullopt);
+    EXPECT_EQ(count("eject"), 3);
+}
+
+// A main-thread load still polling when a display-thread load replaces it: the timer must not
+// complete the new source besides the main-thread poll.
+TEST_F(DeckFixture, DisplayThreadLoadIsCompletedOnceWhileTheOldTimerWouldPoll)
+{
+    deck->loadMedia(std::string("/media/slow.tnever"));
+    ASSERT_TRUE(deck->isLoadTimerRunning());
+    deck->loadMedia(std::string("/media/comp.tdisp"));
+    runFrame(*deck);
+    ASSERT_TRUE(deck->needsDisplayThreadLoadCompletion());
+
+    // Give a stray timer many chances to tick before the poll completes the load.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    deck->completeDisplayThreadLoad();
+    deck->completeDisplayThreadLoad();  // a second poll finds nothing left to do
+    EXPECT_EQ(count("complete"), 1);
+    EXPECT_TRUE(deck->isLoadedInDisplayThread());
+    EXPECT_FALSE(deck->needsDisplayThreadLoadCompletion());
+}
+
+TEST_F(DeckFixture, LoadTimerCompletesThroughTheEventLoop)
+{
+    deck->loadMedia(std::string("/media/clip-3.tready"));
+    ASSERT_TRUE(deck->isLoadTimerRunning());
+    QElapsedTimer waited;
+    waited.start();
+    while (count("complete") == 0 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let a timer that failed to stop tick a few more times.
+    while (waited.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(count("complete"), 1);
+    EXPECT_FALSE(deck->isLoadTimerRunning());
+    EXPECT_EQ(source()->readyQuestions.load(), 4);
+}
+
+TEST_F(DeckFixture, EjectCancelsAPendingDisplayThreadLoad)
+{
+    deck->loadMedia(std::string("/media/comp.tdisp"));
+    ASSERT_TRUE(deck->needsDisplayThreadLoad());
+    const long createdBefore = TestSourceCounts::created.load();
+    deck->ejectMedia();
+    EXPECT_FALSE(deck->needsDisplayThreadLoad());
+    deck->doDisplayThreadLoad();  // a frame that read the flag just before the eject
+    EXPECT_EQ(TestSourceCounts::created.load(), createdBefore);
+    EXPECT_FALSE(deck->needsDisplayThreadLoadCompletion());
+    deck->completeDisplayThreadLoad();
+    EXPECT_EQ(actions(), (std::vector<std::string>{"eject", "eject"}));
+}
+
+TEST_F(DeckFixture, TransportAndProgressGoToTheClock)
+{
+    // Without a source every answer is the empty one, and setters only remember.
+    EXPECT_EQ(deck->timeSource(), nullptr);
+    EXPECT_FALSE(deck->supportsProgress());
+    EXPECT_FALSE(deck->isMediaBuffered());
+    EXPECT_EQ(deck->getProgressWith(100), 0.0);
+    EXPECT_FALSE(deck->isMediaReady());
+    deck->fastForward(true);
+    deck->setPlayRate(1.5);
+    EXPECT_TRUE(deck->isFastForward());
+    EXPECT_EQ(deck->playRate(), 1.5);
+
+    deck->loadMedia(std::string("/media/a.tready"));
+    runLoad(*deck, 1);
+    TimeSource* clock = deck->timeSource();
+    ASSERT_EQ(clock, &source()->clock);
+    EXPECT_EQ(clock->velocity(), 3.0);  // fast forward x2 at rate 1.5, handed over at ready
+    deck->fastForward(false);
+    deck->rewind(true);
+    EXPECT_EQ(clock->velocity(), -3.0);
+    EXPECT_TRUE(deck->isRewind());
+    deck->rewind(false);
+    deck->play(false, true);
+    EXPECT_EQ(clock->velocity(), 0.0);
+
+    EXPECT_FALSE(deck->supportsProgress());
+    clock->setDuration(10.0);
+    EXPECT_TRUE(deck->supportsProgress());
+    deck->setProgress(0.123456);
+    EXPECT_DOUBLE_EQ(deck->getProgress(), 0.123456);
+    EXPECT_DOUBLE_EQ(deck->getProgressWith(100), 0.12);
+    EXPECT_DOUBLE_EQ(deck->getProgressWith(8), 0.125);
+    deck->restart();
+    EXPECT_EQ(deck->getProgress(), 0.0);
+    EXPECT_TRUE(deck->isMediaBuffered());
+    EXPECT_TRUE(deck->isMediaReady());  // asked again once ready: only hands the state over again
+}
+
+}  // namespace
+}  // namespace prasket::test
