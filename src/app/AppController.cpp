@@ -6,15 +6,24 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AutoFadeController.h"
 #include "app/Clock.h"
+#include "app/ContourManager.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/OutputMathController.h"
 #include "app/DebugLogger.h"
 #include "app/DelayedReleaser.h"
 #include "app/RegisterUserDefaults.h"
 #include "control/ControlKeyUtils.h"
+#include "media/TimeSource.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
 #include "platform/FullScreen.h"
@@ -27,6 +36,8 @@
 #include "platform/Workspace.h"
 #include "render/AlertPanelKit.h"
 #include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "render/UnitStages.h"
 #include "ui/OutputWindow.h"
 #include "ui/SplashWindow.h"
 
@@ -128,6 +139,7 @@ bool AppController::applicationDidFinishLaunching()
 
     installAlertPresenter();
     if (!createGLContextTree()) return false;
+    createRenderer();
 
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { changeInScreens(); });
     QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { changeInScreens(); });
@@ -145,6 +157,8 @@ bool AppController::applicationDidFinishLaunching()
         return false;
     }
 
+    createDecks();
+    createMixerModel();
     _startTime = -1.0;
     _displayLink->bindToScreen(_outputWindow->screen());
     _displayLink->start();
@@ -222,7 +236,7 @@ bool AppController::createGLContextTree()
 {
     _outputWindow->show();
     _outputWindow->outputMixSurface()->create();
-    _glContext = std::make_unique<platform::RootGLContext>();
+    _glContext = std::make_shared<platform::RootGLContext>();
     if (!_glContext->isValid()) {
         consoleMessage("Initialisation failed");
         return false;
@@ -238,6 +252,86 @@ bool AppController::createGLContextTree()
     _glContext->doneCurrent();
     return true;
 }
+
+void AppController::withMainThreadContext(const std::function<void()>& work)
+{
+    const bool current = _glContext && _glContext->makeCurrent();
+    work();
+    if (current) _glContext->doneCurrent();
+}
+
+void AppController::createRenderer()
+{
+    withMainThreadContext([this] {
+        _openGLRenderer = std::make_unique<OpenGLRenderer>();
+        _openGLRenderer->setOpenGLContext(_glContext);
+        const QSize size = _outputWindow->outputMixSurface()->size();
+        _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
+        // Until the effects subsystem registers its built-in units and plug-ins, the middle
+        // stages have only the default crossfade.
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(UnitSources{}));
+    });
+}
+
+void AppController::resetRendererForNewContext()
+{
+    if (_openGLRenderer) withMainThreadContext([this] { _openGLRenderer->resetForNewContext(); });
+}
+
+void AppController::createDecks()
+{
+    for (auto& deck : _decks) {
+        deck = std::make_shared<Deck>();
+        deck->setEjectAction(ActionObject<Deck>::actionObject([this](Deck* d) { beginLoadingMediaSource(d); }));
+        deck->setCompleteLoadAction(ActionObject<Deck>::actionObject([this](Deck* d) { takeMediaSource(d); }));
+        deck->setGLContext(_glContext.get());
+        deck->setVideoMemorySize(20);
+    }
+    _deckManager = std::make_unique<DeckManager>();
+    _deckManager->setParent(this);
+    _deckManager->setDeck(_decks[0], 0);
+    _deckManager->setDeck(_decks[1], 1);
+    _deckManager->setLoopsMedia(defaults().boolForKey("loopMedia"));
+}
+
+void AppController::createMixerModel()
+{
+    _autoFadeController = std::make_unique<AutoFadeController>();
+    _autoFadeController->lock();
+    _autoFadeController->setFadeUsingCrossfader(_linkAutofade,
+                                                0.8 * defaults().doubleForKey("autofadeUsingCrossfaderPoint") + 0.1);
+    double duration = 6.0 * defaults().doubleForKey("autoFadeDurationNormalisedExponent");
+    if (duration > 1.0) duration = std::pow(2.0, duration - 1.0);
+    _autoFadeController->setFadeDuration(duration);
+    _autoFadeController->setFadeUsingBeats(defaults().boolForKey("autofadeUsesBeatDuration"));
+    _autoFadeController->unlock();
+
+    _deckManager->setMix(0.0);
+    _deckManager->setIsSmoothed(defaults().boolForKey("useSmoothing"));
+    // Each deck gets half of the frame cache, which never takes the last 750 MB of memory.
+    long cacheMB = defaults().integerForKey("cacheMBSize");
+    const long physicalMB = static_cast<long>(_totalMemory >> 20);
+    if (physicalMB > 750 && cacheMB > physicalMB - 750) cacheMB = physicalMB - 750;
+    for (auto& deck : _decks)
+        deck->setCacheSize(static_cast<uint32_t>(std::max(0L, cacheMB / 2)));
+
+    _contourManager = std::make_unique<ContourManager>();
+    _contourManager->setContourEnabled(defaults().boolForKey("contourEnable"));
+    _contourManager->setContour(defaults().floatForKey("contourX"), ContourManager::kCrossfaderContour);
+    _contourManager->setContour(defaults().floatForKey("contourUp"), ContourManager::kUpfaderContour);
+    _contourManager->setUseExternalContourEnabled(defaults().boolForKey("contourUseExt"));
+
+    if (OutputMathController* output = OutputMathController::sharedOutputMathController()) {
+        output->lock();
+        output->updateOutputScale();
+        output->unlock();
+        output->setOutputScalingMethod(static_cast<uint32_t>(defaults().integerForKey("outputScalingMethod")));
+    }
+}
+
+void AppController::beginLoadingMediaSource(Deck*) {}
+
+void AppController::takeMediaSource(Deck*) {}
 
 bool AppController::createDisplayLink()
 {
@@ -334,6 +428,7 @@ void AppController::doFullscreen()
     outputWindowWindowedFrame = platform::windowedFrame(*_outputWindow);
     const bool wasRunning = _displayLink && _displayLink->isRunning();
     if (_displayLink) _displayLink->stop();
+    resetRendererForNewContext();
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (!target) target = _outputWindow->screen();
     if (target) {
@@ -349,6 +444,7 @@ void AppController::exitFullscreen()
     if (!_bfullscreen) return;
     const bool wasRunning = _displayLink && _displayLink->isRunning();
     if (_displayLink) _displayLink->stop();
+    resetRendererForNewContext();
     _bfullscreen = false;
     platform::restoreWindowed(*_outputWindow, outputWindowWindowedFrame);
     rebindDisplayLink(_outputWindow->screen(), wasRunning);
@@ -359,6 +455,7 @@ void AppController::outputChangeScreen()
     if (!_displayLink) return;
     const bool wasRunning = _displayLink->isRunning();
     _displayLink->stop();
+    resetRendererForNewContext();
     rebindDisplayLink(_outputWindow->screen(), wasRunning);
 }
 
@@ -368,6 +465,7 @@ void AppController::changeInScreens()
     if (!_bfullscreen || !_displayLink) return;
     const bool wasRunning = _displayLink->isRunning();
     _displayLink->stop();
+    resetRendererForNewContext();
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (target) {
         logFullScreenGeometry("Updating", *target);
@@ -378,8 +476,24 @@ void AppController::changeInScreens()
 
 bool AppController::applicationShouldTerminate()
 {
-    // Nothing can be playing or recording until decks and the recorder exist.
-    return true;
+    if (!_deckManager) return true;
+    bool playing = false;
+    stopDisplayLink();  // the decks and their sources must not change while they are read
+    for (unsigned i = 0; i < _deckManager->numDecks(); ++i) {
+        const Deck* deck = _deckManager->deck(i);
+        const TimeSource* clock = deck ? deck->timeSource() : nullptr;
+        if (clock && std::fabs(clock->velocity()) > 0.2) playing = true;
+    }
+    startDisplayLink();
+    if (!playing) return true;
+    QMessageBox box(QMessageBox::Warning, "Prasket", "Media playing is still playing", QMessageBox::NoButton);
+    box.setInformativeText("Are you sure you want to Quit?");
+    QPushButton* no = box.addButton("No", QMessageBox::RejectRole);
+    QPushButton* yes = box.addButton("Yes", QMessageBox::AcceptRole);
+    yes->setShortcut(QKeySequence("y"));
+    box.setDefaultButton(no);
+    box.exec();
+    return box.clickedButton() != no;
 }
 
 void AppController::applicationWillTerminate()
@@ -391,6 +505,8 @@ void AppController::applicationWillTerminate()
     if (_displayLink) _displayLink->stop();  // no new frame starts after this
     saveControlMappings();
     if (_bfullscreen) exitFullscreen();
+    for (auto& deck : _decks)
+        if (deck) deck->ejectMedia();
     if (_displayLink) {
         _displayLink->stop();
         _displayLink.reset();
@@ -410,7 +526,26 @@ void AppController::applicationWillTerminate()
         _controlManager->setMIDIControl(nullptr);
         _controlManager->unlockObject();
     }
+    if (_openGLRenderer) {
+        _openGLRenderer->setOpenGLContext(_glContext);
+        withMainThreadContext([this] { _openGLRenderer.reset(); });  // GL objects go with the context current
+    }
+    if (_deckManager) {
+        _deckManager->setParent(nullptr);
+        _deckManager->setDeck(nullptr, 0);
+        _deckManager->setDeck(nullptr, 1);
+        _deckManager.reset();
+    }
+    for (auto& deck : _decks) {
+        if (!deck) continue;
+        deck->setEjectAction({});
+        deck->setCompleteLoadAction({});
+        deck->setGLContext(nullptr);
+        deck.reset();
+    }
     _controlManager.reset();
+    _autoFadeController.reset();
+    _contourManager.reset();
     freeControlDefinitions();
     ControlKeyUtils::cleanSharedControlKeyUtils();
     setAlertPresenter({});

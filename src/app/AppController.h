@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,7 +30,12 @@ class QScreen;
 
 namespace prasket {
 
+class AutoFadeController;
+class ContourManager;
 class ControlManager;
+class Deck;
+class DeckManager;
+class OpenGLRenderer;
 class OutputWindow;
 class SplashWindow;
 
@@ -78,6 +84,8 @@ public:
     OutputWindow* outputWindow() const { return _outputWindow.get(); }
     int videoCardCacheMBSize() const { return _videoCardCacheMBSize; }
     uint64_t framesRendered() const { return _framesRendered.load(); }
+    DeckManager* deckManager() const { return _deckManager.get(); }
+    OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
 
 private:
     void logBanner();
@@ -89,6 +97,16 @@ private:
     void createControlTable();
     void loadControlMappings();
     void saveControlMappings();
+    void createRenderer();
+    void createDecks();
+    void createMixerModel();
+    // Runs `work` on the main thread with the root context current (display link stopped or
+    // display lock held by the caller).
+    void withMainThreadContext(const std::function<void()>& work);
+    void resetRendererForNewContext();
+    // The decks' actions; the hand-over of media to the renderer arrives with the frame loop.
+    void beginLoadingMediaSource(Deck* deck);
+    void takeMediaSource(Deck* deck);
     void renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
                   double secondsNow);
     void rebindDisplayLink(QScreen* screen, bool wasRunning);
@@ -96,7 +114,12 @@ private:
     std::unique_ptr<OutputWindow> _outputWindow;
     std::unique_ptr<SplashWindow> _splashWindow;
     std::unique_ptr<platform::DisplayLock> _displayLinkLock;
-    std::unique_ptr<platform::RootGLContext> _glContext;
+    std::shared_ptr<platform::RootGLContext> _glContext;
+    std::unique_ptr<OpenGLRenderer> _openGLRenderer;
+    std::shared_ptr<Deck> _decks[2];
+    std::unique_ptr<DeckManager> _deckManager;
+    std::unique_ptr<AutoFadeController> _autoFadeController;
+    std::unique_ptr<ContourManager> _contourManager;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
