@@ -253,6 +253,13 @@ int64_t QuickTimeSampleTableHelper::decodeTimeForDecodeIndex(int64_t decodeIndex
     return decodeIndex >= 0 && decodeIndex < _numSamples ? _decodeTimeOrder[decodeIndex].time : -1;
 }
 
+int64_t QuickTimeSampleTableHelper::decodeIndexForDecodeTime(int64_t decodeTime) const
+{
+    const auto at = std::lower_bound(_decodeTimeOrder.begin(), _decodeTimeOrder.end(), decodeTime,
+                                     [](const QuickTimeSampleAttributes& a, int64_t t) { return a.time < t; });
+    return at != _decodeTimeOrder.end() && at->time == decodeTime ? at - _decodeTimeOrder.begin() : -1;
+}
+
 int64_t QuickTimeSampleTableHelper::sampleForExactDisplayTime(int64_t displayTime) const
 {
     const auto at = std::lower_bound(_displayTimeOrder.begin(), _displayTimeOrder.end(), displayTime,

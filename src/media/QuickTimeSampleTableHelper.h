@@ -85,6 +85,8 @@ public:
     int64_t decodeIndexForSample(int64_t sampleNumber) const;
     int64_t sampleForDecodeIndex(int64_t decodeIndex) const;
     int64_t decodeTimeForDecodeIndex(int64_t decodeIndex) const;
+    // The position in decode order of the sample decoded at exactly that time; -1 when none is.
+    int64_t decodeIndexForDecodeTime(int64_t decodeTime) const;
     // The sample whose display time equals the time exactly; -1 when none does.
     int64_t sampleForExactDisplayTime(int64_t displayTime) const;
     bool isSyncSample(int64_t sampleNumber) const;
