@@ -30,14 +30,14 @@ inline std::vector<std::string> with(std::vector<std::string> arguments, const s
 // H.264 with B-frames and 50-frame groups of pictures (the sample table is scanned).
 inline std::filesystem::path longGopH264()
 {
-    return mediaFixture("coded-long-gop.mp4", with(codedSource(), {"-c:v", "libx264", "-g", "50", "-bf", "2",
-                                                                   "-pix_fmt", "yuv420p", "-crf", "10"}));
+    return mediaFixture("coded-gop50.mp4", with(codedSource(), {"-c:v", "libx264", "-g", "50", "-sc_threshold", "0",
+                                                                "-bf", "2", "-pix_fmt", "yuv420p", "-crf", "10"}));
 }
 // H.264 without reordering and 5-frame groups (the demuxer's index serves).
 inline std::filesystem::path shortGopH264()
 {
-    return mediaFixture("coded-short-gop.mov", with(codedSource(), {"-c:v", "libx264", "-g", "5", "-bf", "0",
-                                                                    "-pix_fmt", "yuv420p", "-crf", "10"}));
+    return mediaFixture("coded-gop5.mov", with(codedSource(), {"-c:v", "libx264", "-g", "5", "-sc_threshold", "0",
+                                                               "-bf", "0", "-pix_fmt", "yuv420p", "-crf", "10"}));
 }
 inline std::filesystem::path mjpegClip()
 {
@@ -50,16 +50,17 @@ inline std::filesystem::path proresClip()
 // Frames whose index is a multiple of 3 are shown 13 ms late.
 inline std::filesystem::path variableRateClip()
 {
-    return mediaFixture("coded-vfr.mov", with(codedSource(",settb=1/1000,setpts='(N*0.04+0.013*eq(mod(N\\,3)\\,0))/TB'"),
-                                              {"-fps_mode", "passthrough", "-enc_time_base", "1:1000", "-c:v", "libx264", "-g", "10", "-bf", "0",
-                                               "-pix_fmt", "yuv420p", "-crf", "10"}));
+    return mediaFixture("coded-vfr.mov",
+                        with(codedSource(",settb=1/1000,setpts='(N*0.04+0.013*eq(mod(N\\,3)\\,0))/TB'"),
+                             {"-fps_mode", "passthrough", "-enc_time_base", "1:1000", "-c:v", "libx264", "-g", "10",
+                              "-sc_threshold", "0", "-bf", "0", "-pix_fmt", "yuv420p", "-crf", "10"}));
 }
 // A cut of the long-GOP clip starting at frame 13: the samples before it are pre-roll behind an
 // edit list.
 inline std::filesystem::path editListClip()
 {
     const auto source = longGopH264();
-    return mediaFixture("coded-edit.mov", {"-ss", "0.52", "-i", source.string(), "-c", "copy"});
+    return mediaFixture("coded-gop50-edit.mov", {"-ss", "0.52", "-i", source.string(), "-c", "copy"});
 }
 inline std::filesystem::path audioOnlyClip()
 {
