@@ -129,7 +129,7 @@ TEST_F(MediaSourceBufferTest, ReversePlayFillsBehindPlayHeadOneGroupAtATime)
     EXPECT_GE(ring.infoFramesBackward(), 40);
 }
 
-TEST_F(MediaSourceBufferTest, PlannerWaitsWhenBlockRunsTooFarAheadAndDiscardsHeldSamples)
+TEST_F(MediaSourceBufferTest, PlannerWaitsWhenBlockRunsTooFarAheadAndWarnsOfLongGroups)
 {
     makeRing(20, 70);  // groups longer than a quarter ring
     ring.setCurrentFrame(141, true);
