@@ -278,3 +278,12 @@ bool QuickTimeSampleTableHelper::isDroppable(int64_t sampleNumber) const
 }
 
 }  // namespace prasket
+
+namespace prasket {
+
+bool QuickTimeSampleTableHelper::isPreroll(int64_t sampleNumber) const
+{
+    return validSample(sampleNumber) && (_flags[sampleNumber - 1] & kPreroll);
+}
+
+}  // namespace prasket

@@ -91,6 +91,8 @@ public:
     int64_t sampleForExactDisplayTime(int64_t displayTime) const;
     bool isSyncSample(int64_t sampleNumber) const;
     bool isDroppable(int64_t sampleNumber) const;
+    // Decoded only to reach the edit; the decoder never puts it out.
+    bool isPreroll(int64_t sampleNumber) const;
 
 private:
     bool validSample(int64_t sampleNumber) const { return sampleNumber >= 1 && sampleNumber <= _numSamples; }

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -25,6 +26,7 @@ constexpr int kRowAlignment = 64;
 // sampler to share the machine.
 constexpr unsigned kMaxDecoderThreads = 8;
 // Pictures the decoder may hold back (reordering, frame threads) beyond one group of pictures.
+constexpr int kMaxConverterThreads = 4;
 constexpr int64_t kDecoderDelayAllowance = 2 + kMaxDecoderThreads;
 
 // Pictures with alpha or in RGB stay RGB; everything else becomes packed 4:2:2, which is half the
@@ -34,6 +36,38 @@ AVPixelFormat outputFormatFor(AVPixelFormat source)
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
     if (descriptor && (descriptor->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_RGB))) return AV_PIX_FMT_BGRA;
     return AV_PIX_FMT_UYVY422;
+}
+
+// A converter with slice threads: at 1080p a single-threaded conversion would cost as much as
+// the (multi-threaded) decoding itself.
+SwsContext* newScaler(const AVFrame* frame, AVPixelFormat outputFormat)
+{
+    SwsContext* scaler = sws_alloc_context();
+    if (!scaler) return nullptr;
+    av_opt_set_int(scaler, "srcw", frame->width, 0);
+    av_opt_set_int(scaler, "srch", frame->height, 0);
+    av_opt_set_int(scaler, "src_format", frame->format, 0);
+    av_opt_set_int(scaler, "dstw", frame->width, 0);
+    av_opt_set_int(scaler, "dsth", frame->height, 0);
+    av_opt_set_int(scaler, "dst_format", outputFormat, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_POINT, 0);
+    av_opt_set_int(scaler, "threads", frame->height >= 480 ? kMaxConverterThreads : 1, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
+bool scalerFits(SwsContext* scaler, const AVFrame* frame, AVPixelFormat outputFormat)
+{
+    if (!scaler) return false;
+    int64_t width = 0, height = 0, format = 0, output = 0;
+    av_opt_get_int(scaler, "srcw", 0, &width);
+    av_opt_get_int(scaler, "srch", 0, &height);
+    av_opt_get_int(scaler, "src_format", 0, &format);
+    av_opt_get_int(scaler, "dst_format", 0, &output);
+    return width == frame->width && height == frame->height && format == frame->format && output == outputFormat;
 }
 
 int rowBytesFor(AVPixelFormat format, int width)
@@ -181,6 +215,10 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
 {
     if (!codec_) return kDecodeNoDecoder;
     if (target < 1 || target > table_->numSamples()) return kDecodeInvalidSampleNumber;
+    if (table_->isPreroll(target)) {
+        handler(target, nullptr);
+        return 0;
+    }
     int64_t sync = table_->syncSampleFrom(target, false, true);
     if (sync < 1) sync = 1;
     const int64_t syncDecodeIndex = table_->decodeIndexForSample(sync);
@@ -246,8 +284,10 @@ std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertTo(const AVFrame* frame, 
                                                           PixelBufferAllocator* allocator)
 {
     const AVPixelFormat outputFormat = static_cast<AVPixelFormat>(format);
-    *scaler = sws_getCachedContext(*scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   frame->width, frame->height, outputFormat, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!scalerFits(*scaler, frame, outputFormat)) {
+        sws_freeContext(*scaler);
+        *scaler = newScaler(frame, outputFormat);
+    }
     if (!*scaler) return nullptr;
     AVFrame* output = av_frame_alloc();
     if (!output) return nullptr;
@@ -260,8 +300,8 @@ std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertTo(const AVFrame* frame, 
     std::shared_ptr<PixelBuffer> buffer;
     if (output->buf[0]) {
         output->data[0] = output->buf[0]->data;
-        sws_scale(*scaler, frame->data, frame->linesize, 0, frame->height, output->data, output->linesize);
-        buffer = PixelBuffer::wrapFrame(output);
+        if (sws_scale_frame(*scaler, output, frame) < 0) av_buffer_unref(&output->buf[0]);
+        if (output->buf[0]) buffer = PixelBuffer::wrapFrame(output);
     }
     av_frame_free(&output);
     return buffer;

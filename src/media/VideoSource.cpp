@@ -293,7 +293,12 @@ void VideoSource::decodeInThreadMethod()
         bool decoded = false;
         if (plan.sampleNumber >= 1) {
             if (!plan.discardFrame) ++_frameDecodeAttempt;
-            if (plan.sampleNumber != _decoder->lastDecompressedSampleNumber() || !held) {
+            if (plan.sampleNumber == _decoder->lastDecompressedSampleNumber() && held) {
+                // Already put out (as a picture that came with an earlier target): only move on.
+                _mediaSourceBuffer->lockObject();
+                _mediaSourceBuffer->setFrame(plan.sampleNumber, nullptr);
+                _mediaSourceBuffer->unlockObject();
+            } else {
                 const int status = decompressFrame(plan.sampleNumber, plan.discardFrame);
                 decoded = true;
                 if (status != 0 && status != kDecodeInvalidSampleNumber) {
