@@ -1,0 +1,320 @@
+#include "media/VideoFrameDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <thread>
+
+#include "media/PixelBufferAllocator.h"
+#include "media/QuickTimeSampleTableHelper.h"
+#include "render/PixelBuffer.h"
+
+namespace prasket {
+
+namespace {
+
+// Rows of converted pictures start on this boundary, as SIMD conversion likes them.
+constexpr int kRowAlignment = 64;
+// Decoder threads per source: enough to keep ahead of 1080p, few enough for two decks and the
+// sampler to share the machine.
+constexpr unsigned kMaxDecoderThreads = 8;
+// Pictures the decoder may hold back (reordering, frame threads) beyond one group of pictures.
+constexpr int kMaxConverterThreads = 4;
+constexpr int64_t kDecoderDelayAllowance = 2 + kMaxDecoderThreads;
+
+// Pictures with alpha or in RGB stay RGB; everything else becomes packed 4:2:2, which is half the
+// bytes of RGBA and is turned into RGB on the GPU.
+AVPixelFormat outputFormatFor(AVPixelFormat source)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
+    if (descriptor && (descriptor->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_RGB))) return AV_PIX_FMT_BGRA;
+    return AV_PIX_FMT_UYVY422;
+}
+
+// A converter with slice threads: at 1080p a single-threaded conversion would cost as much as
+// the (multi-threaded) decoding itself.
+SwsContext* newScaler(const AVFrame* frame, AVPixelFormat outputFormat)
+{
+    SwsContext* scaler = sws_alloc_context();
+    if (!scaler) return nullptr;
+    av_opt_set_int(scaler, "srcw", frame->width, 0);
+    av_opt_set_int(scaler, "srch", frame->height, 0);
+    av_opt_set_int(scaler, "src_format", frame->format, 0);
+    av_opt_set_int(scaler, "dstw", frame->width, 0);
+    av_opt_set_int(scaler, "dsth", frame->height, 0);
+    av_opt_set_int(scaler, "dst_format", outputFormat, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_POINT, 0);
+    av_opt_set_int(scaler, "threads", frame->height >= 480 ? kMaxConverterThreads : 1, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
+bool scalerFits(SwsContext* scaler, const AVFrame* frame, AVPixelFormat outputFormat)
+{
+    if (!scaler) return false;
+    int64_t width = 0, height = 0, format = 0, output = 0;
+    av_opt_get_int(scaler, "srcw", 0, &width);
+    av_opt_get_int(scaler, "srch", 0, &height);
+    av_opt_get_int(scaler, "src_format", 0, &format);
+    av_opt_get_int(scaler, "dst_format", 0, &output);
+    return width == frame->width && height == frame->height && format == frame->format && output == outputFormat;
+}
+
+int rowBytesFor(AVPixelFormat format, int width)
+{
+    const int bytes = av_image_get_linesize(format, width, 0);
+    return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
+
+}  // namespace
+
+std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::open(const std::string& path, QuickTimeSampleTableHelper& table,
+                                                           OpenResult* result)
+{
+    std::unique_ptr<VideoFrameDecoder> decoder(new VideoFrameDecoder);
+    *result = OpenResult::OpenFailed;
+    if (avformat_open_input(&decoder->format_, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (avformat_find_stream_info(decoder->format_, nullptr) < 0) {
+        *result = OpenResult::LoadFailed;
+        return nullptr;
+    }
+    const AVCodec* codec = nullptr;
+    decoder->streamIndex_ = av_find_best_stream(decoder->format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (decoder->streamIndex_ < 0 || !codec) {
+        *result = OpenResult::NoVideoTrack;
+        return nullptr;
+    }
+    AVStream* stream = decoder->format_->streams[decoder->streamIndex_];
+    decoder->width_ = stream->codecpar->width;
+    decoder->height_ = stream->codecpar->height;
+    if (decoder->width_ <= 0 || decoder->height_ <= 0) {
+        *result = OpenResult::NoVideoTrack;
+        return nullptr;
+    }
+    decoder->outputFormat_ = outputFormatFor(static_cast<AVPixelFormat>(stream->codecpar->format));
+    if (!table.setStream(decoder->format_, decoder->streamIndex_)) {
+        *result = OpenResult::LoadFailed;
+        return nullptr;
+    }
+    // Only the video stream is read from here on.
+    for (unsigned i = 0; i < decoder->format_->nb_streams; ++i)
+        if (static_cast<int>(i) != decoder->streamIndex_) decoder->format_->streams[i]->discard = AVDISCARD_ALL;
+    decoder->table_ = &table;
+    decoder->packet_ = av_packet_alloc();
+    decoder->frame_ = av_frame_alloc();
+    if (!decoder->packet_ || !decoder->frame_) return nullptr;
+    *result = OpenResult::Ok;
+    return decoder;
+}
+
+VideoFrameDecoder::~VideoFrameDecoder()
+{
+    releaseDecompressionSession();
+    sws_freeContext(previewScaler_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avformat_close_input(&format_);
+}
+
+uint64_t VideoFrameDecoder::outputFrameBytes() const
+{
+    return static_cast<uint64_t>(rowBytesFor(static_cast<AVPixelFormat>(outputFormat_), width_)) * height_;
+}
+
+const char* VideoFrameDecoder::codecName() const
+{
+    return avcodec_get_name(format_->streams[streamIndex_]->codecpar->codec_id);
+}
+
+int VideoFrameDecoder::createDecompressionSession()
+{
+    releaseDecompressionSession();
+    const AVStream* stream = format_->streams[streamIndex_];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return AVERROR_DECODER_NOT_FOUND;
+    codec_ = avcodec_alloc_context3(codec);
+    if (!codec_) return AVERROR(ENOMEM);
+    int status = avcodec_parameters_to_context(codec_, stream->codecpar);
+    if (status < 0) return status;
+    codec_->pkt_timebase = stream->time_base;
+    codec_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecoderThreads));
+    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    status = avcodec_open2(codec_, codec, nullptr);
+    if (status < 0) {
+        avcodec_free_context(&codec_);
+        return status;
+    }
+    lastDecompressed_ = -1;
+    nextDecodeIndex_ = -1;
+    draining_ = false;
+    return 0;
+}
+
+void VideoFrameDecoder::releaseDecompressionSession()
+{
+    avcodec_free_context(&codec_);
+    sws_freeContext(scaler_);
+    scaler_ = nullptr;
+}
+
+bool VideoFrameDecoder::seekToDecodeIndex(int64_t decodeIndex)
+{
+    avcodec_flush_buffers(codec_);
+    draining_ = false;
+    lastDecompressed_ = -1;
+    const int64_t time = table_->decodeTimeForDecodeIndex(decodeIndex);
+    if (av_seek_frame(format_, streamIndex_, time, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(format_, streamIndex_, time, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+        return false;
+    nextDecodeIndex_ = -1;
+    return true;
+}
+
+int VideoFrameDecoder::readStreamPacket()
+{
+    for (;;) {
+        av_packet_unref(packet_);
+        const int status = av_read_frame(format_, packet_);
+        if (status < 0) return status;
+        if (packet_->stream_index == streamIndex_) return 0;
+    }
+}
+
+int64_t VideoFrameDecoder::decodeIndexOfPacket() const
+{
+    const int64_t time = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+    if (time != AV_NOPTS_VALUE) {
+        const int64_t index = table_->decodeIndexForDecodeTime(time);
+        if (index >= 0) return index;
+    }
+    return nextDecodeIndex_;
+}
+
+int64_t VideoFrameDecoder::sampleOfFrame(const AVFrame* frame) const
+{
+    const int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (time != AV_NOPTS_VALUE) {
+        const int64_t exact = table_->sampleForExactDisplayTime(time);
+        if (exact >= 1) return exact;
+    }
+    return lastDecompressed_ >= 1 ? lastDecompressed_ + 1 : -1;
+}
+
+int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool()>& shouldStop,
+                                       const FrameHandler& handler)
+{
+    if (!codec_) return kDecodeNoDecoder;
+    if (target < 1 || target > table_->numSamples()) return kDecodeInvalidSampleNumber;
+    if (table_->isPreroll(target)) {
+        handler(target, nullptr);
+        return 0;
+    }
+    int64_t sync = table_->syncSampleFrom(target, false, true);
+    if (sync < 1) sync = 1;
+    const int64_t syncDecodeIndex = table_->decodeIndexForSample(sync);
+    // Go straight on when the decoder holds the pictures up to the one before the target.
+    const bool continuing =
+        !draining_ && nextDecodeIndex_ >= 0 && lastDecompressed_ >= sync && lastDecompressed_ < target;
+    int64_t firstDecodeIndex = nextDecodeIndex_;
+    if (!continuing) {
+        // With reordering the keyframe shown first may not be the first decoded of its group.
+        firstDecodeIndex = std::min(syncDecodeIndex, table_->decodeIndexForSample(target));
+        for (int64_t n = sync; n <= target; ++n)
+            firstDecodeIndex = std::min(firstDecodeIndex, table_->decodeIndexForSample(n));
+        if (!seekToDecodeIndex(firstDecodeIndex)) return AVERROR(EIO);
+    }
+    const int64_t limit = table_->maxKeyframeDistance() + kDecoderDelayAllowance;
+    int64_t fed = 0;
+    for (;;) {
+        // Take every picture the decoder has ready.
+        for (;;) {
+            const int status = avcodec_receive_frame(codec_, frame_);
+            if (status == AVERROR(EAGAIN)) break;
+            if (status == AVERROR_EOF) {
+                // The stream ended before the target came out.
+                avcodec_flush_buffers(codec_);
+                draining_ = false;
+                nextDecodeIndex_ = -1;
+                lastDecompressed_ = -1;
+                handler(target, nullptr);
+                return 0;
+            }
+            if (status < 0) return status;
+            const int64_t sample = sampleOfFrame(frame_);
+            if (sample >= 1) lastDecompressed_ = sample;
+            if (sample > target) handler(target, nullptr);
+            handler(sample, frame_);
+            av_frame_unref(frame_);
+            if (sample >= target) return 0;
+        }
+        if (shouldStop && shouldStop()) return 0;
+        if (fed > limit) return 0;
+        int status = readStreamPacket();
+        if (status < 0) {
+            if (status != AVERROR_EOF && status != AVERROR(EIO)) return status;
+            avcodec_send_packet(codec_, nullptr);
+            draining_ = true;
+            continue;
+        }
+        const int64_t decodeIndex = decodeIndexOfPacket();
+        if (decodeIndex >= 0 && decodeIndex < firstDecodeIndex && !continuing) continue;  // before the seek point
+        nextDecodeIndex_ = (decodeIndex >= 0 ? decodeIndex : nextDecodeIndex_) + 1;
+        const int64_t sample = table_->sampleForDecodeIndex(decodeIndex);
+        // Nothing depends on a droppable picture, so one other than the target is not decoded.
+        if (sample != target && table_->isDroppable(sample) && sample < target) continue;
+        status = avcodec_send_packet(codec_, packet_);
+        ++fed;
+        ++packetsDecoded_;
+        // A damaged sample is concealed by the decoder; decoding goes on with the next one.
+        if (status < 0 && status != AVERROR_INVALIDDATA && status != AVERROR(EAGAIN)) return status;
+    }
+}
+
+std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertTo(const AVFrame* frame, int format, SwsContext** scaler,
+                                                          PixelBufferAllocator* allocator)
+{
+    const AVPixelFormat outputFormat = static_cast<AVPixelFormat>(format);
+    if (!scalerFits(*scaler, frame, outputFormat)) {
+        sws_freeContext(*scaler);
+        *scaler = newScaler(frame, outputFormat);
+    }
+    if (!*scaler) return nullptr;
+    AVFrame* output = av_frame_alloc();
+    if (!output) return nullptr;
+    output->format = outputFormat;
+    output->width = frame->width;
+    output->height = frame->height;
+    output->linesize[0] = rowBytesFor(outputFormat, frame->width);
+    const size_t bytes = static_cast<size_t>(output->linesize[0]) * frame->height;
+    output->buf[0] = allocator ? allocator->allocateBuffer(bytes) : av_buffer_alloc(bytes);
+    std::shared_ptr<PixelBuffer> buffer;
+    if (output->buf[0]) {
+        output->data[0] = output->buf[0]->data;
+        if (sws_scale_frame(*scaler, output, frame) < 0) av_buffer_unref(&output->buf[0]);
+        if (output->buf[0]) buffer = PixelBuffer::wrapFrame(output);
+    }
+    av_frame_free(&output);
+    return buffer;
+}
+
+std::shared_ptr<PixelBuffer> VideoFrameDecoder::convert(const AVFrame* frame, PixelBufferAllocator* allocator)
+{
+    return convertTo(frame, outputFormat_, &scaler_, allocator);
+}
+
+std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertBGRA(const AVFrame* frame)
+{
+    return convertTo(frame, AV_PIX_FMT_BGRA, &previewScaler_, nullptr);
+}
+
+}  // namespace prasket

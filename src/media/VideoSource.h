@@ -1,0 +1,181 @@
+// The media source for movie files: plays the video stream frame-accurately at any media time
+// and speed, forwards or backwards, as scratching demands. It opens the file on a thread of its
+// own (the main thread never waits on the disk), copies the sample table, and decodes frames
+// through FFmpeg into a ring of pixel buffers (MediaSourceBuffer), normally on a decode thread
+// per source that stays ahead of the play head in its direction; the renderer gets the frame for
+// the current media time (and the next one, for frame blending) as rectangle textures. Audio is
+// never played.
+//
+// Playback modes, fixed when the load completes: threaded (the decode thread decodes), render-
+// thread (no decode thread could be started: doBufferedMediaWork decodes one target per output
+// frame on the display-link thread) and unbuffered (a single picture, decoded once).
+//
+// Threads and locks: the opening thread fills the decoder and the sample table, then hands them
+// over through _openDone (release/acquire). The source lock (lockObject) guards the clock and the
+// sample choice: the decode thread holds it while reading render time, velocity and direction;
+// the display-link thread while stepping the clock and choosing samples. The ring's object lock
+// guards the ring. The two are never held together, and no decoding happens under either.
+// Eject (prepareForEject, main thread) tells the decode thread to stop and joins it: the thread
+// checks its stop flag between samples, so the join waits for one sample at most; the decoder and
+// ring are freed only after it. The frame loop never waits for the join (eject runs outside the
+// display lock).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "media/MediaSource.h"
+#include "media/TimeSource.h"
+
+struct AVFrame;
+
+namespace prasket {
+
+class MediaSourceBuffer;
+class OpenGLTextureRangeKit;
+class QuickTimeSampleTableHelper;
+class VideoFrameDecoder;
+
+// Warning codes of a video source.
+enum : uint32_t {
+    kVideoWarningNoDecodeThread = 2,
+    kVideoWarningOpenFailed = 1024,
+    kVideoWarningNoVideoTrack = 1025,
+    kVideoWarningVisualContext = 1026,
+    kVideoWarningLoadFailed = 1028,
+    kVideoWarningDecompression = 2048,
+};
+
+// A texture slot: the sample whose picture it holds (-1 none) and its kit.
+struct OpenGLTextureRangeKitAttributes {
+    int64_t sampleNumber = -1;
+    std::unique_ptr<OpenGLTextureRangeKit> textureRangeKit;
+    // What the kit was made for; a picture of another size or format needs a new kit.
+    int width = 0, height = 0;
+    uint32_t pixelFormat = 0;
+};
+
+class VideoSource : public MediaSource {
+public:
+    // The class-load hook: registers the class (once) and prepares FFmpeg. Call at start-up,
+    // before other threads exist, after nothing and before any later source class.
+    static void load();
+    static const MediaSourceClass& mediaSourceClass();
+    static std::vector<std::string> supportedFileExtensions();
+    // A picture from a random point between 10 % and 90 % of the movie (BGRA); null on failure.
+    static std::shared_ptr<PixelBuffer> createPreviewImageForFile(const std::string& path);
+    static std::shared_ptr<MediaSource> create(const std::string& path, RenderContext* openGLContext, Size size,
+                                               uint32_t videoMemory);
+    // Tests and machines that cannot start threads: whether completeLoad may start a decode thread.
+    static void setDecodeThreadsAllowed(bool allowed);
+
+    explicit VideoSource(const std::string& path);
+    ~VideoSource() override;
+
+    // --- Loading (main thread) ---
+    bool isMediaAlmostReady() override;
+    bool isMediaReady() override { return _isReady; }
+    void completeLoad() override;
+    void prepareForEject() override;
+    void openGLDealloc() override;
+    void mainThreadDealloc() override;
+
+    // --- Playback (display-link thread) ---
+    void setMediaTime(double mediaTime, int mediaTimeLogic, double systemTime, int systemTimeLogic,
+                      double externalVelocity) override;
+    bool areImagesAvailableNow() override { return _isReady; }
+    void doBufferedMediaWork() override;
+    unsigned prepareFrames(unsigned framesWanted) override;
+    bool bindFrame(unsigned frameOffset) override;
+    void unbindFrame(unsigned frameOffset) override;
+    bool supportsFrameBlending() override;
+    double getFrameBlendingMix() override;
+    bool requiresClear() override;
+    uint64_t frameNumber() override { return _frameNumber; }
+    bool isThreaded() override { return _decodeInThread; }
+    bool isMediaBuffered() override { return _mediaBuffered; }
+    MediaBufferProtocol* mediaBuffer() override;
+    TimeSource* timeSource() override { return &_timeSource; }
+    float beat(float bpm) override;
+    double bpm() override { return 120.0; }
+    void setCacheSize(long megabytes) override;
+    void setPixelBufferAllocator(std::shared_ptr<PixelBufferAllocator> allocator) override;
+    Size size() override { return _size; }
+    Size mediaSize() override { return _mediaSize; }
+    std::string path() override { return _path; }
+
+    // --- Warnings (main thread) ---
+    double warningLevel() override { return _warningLevel; }
+    bool hasWarning() override { return _hasWarning; }
+    void setWarningDisplayed(bool displayed) override { _warningDisplayed = displayed; }
+    bool warningDisplayed() override { return _warningDisplayed; }
+    std::string warningString() override;
+    void addWarning(uint32_t code);
+
+    // --- Internal steps, public for the tests and the buffer display ---
+    void lockObject();
+    void unlockObject();
+    bool isLockedObject() const { return _isLockedObject.load(std::memory_order_relaxed); }
+    // The sample shown at the clock's render time, and the one after it; the caller holds the
+    // source lock.
+    int64_t SAFEDecodeThreadFrameNumber() const;
+    int64_t SAFENextDecodeThreadFrameNumber() const;
+    int64_t SAFEGetNextSampleNum(unsigned frameOffset) const;
+    // 0, or the decoder's error.
+    int decompressFrame(int64_t sampleNumber, bool discardFrame);
+    bool isDecodeThreadRunning() const { return _isThreadRunning.load(); }
+    MediaSourceBuffer* frameRing() { return _mediaSourceBuffer.get(); }
+    const QuickTimeSampleTableHelper* sampleTable() const { return _sampleTableHelper.get(); }
+    // Packets the decoder has been fed so far (for the buffer display and the benchmark).
+    uint64_t packetsDecoded() const { return _packetsDecoded.load(std::memory_order_relaxed); }
+
+private:
+    void asyncLoadInCurrentThread();
+    void decodeInThreadMethod();
+    void stopDecodeThread();
+    void joinOpener();
+    void storeDecodedFrame(int64_t sampleNumber, const AVFrame* frame, int64_t target, bool discardFrame);
+    std::shared_ptr<PixelBuffer> frameForSample(int64_t sampleNumber);
+    bool uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer);
+    void attemptToCopyTRKForSampleNum(int64_t sampleNumber, unsigned frameOffset);
+    void swapTRK(unsigned source, unsigned dest);
+    void cleanUpTRA();
+
+    std::atomic<uint64_t> _frameNumber{~0ull};
+    Size _size, _mediaSize;
+    TimeSource _timeSource;
+    std::string _path;
+    std::atomic<bool> _isReady{false};
+    bool _isAlmostReady = false;
+    std::unique_ptr<MediaSourceBuffer> _mediaSourceBuffer;
+    bool _mediaSourceBufferHasBeenScaled = false;
+    long _cacheSize = 200;
+    std::atomic<bool> _mediaBuffered{true};
+    std::shared_ptr<PixelBufferAllocator> _pixelBufferAllocator;
+    std::shared_ptr<QuickTimeSampleTableHelper> _sampleTableHelper;
+    std::unique_ptr<VideoFrameDecoder> _decoder;
+    std::atomic<bool> _decodeInThread{false};
+    std::atomic<bool> _isThreadRunning{false};
+    std::atomic<bool> _shouldThreadRun{false};
+    std::thread _decodeThread;
+    std::thread _openThread;
+    std::atomic<bool> _openDone{false};
+    int _openResult = 0;
+    std::mutex _lockObject;
+    std::atomic<bool> _isLockedObject{false};
+    double _warningLevel = 0;
+    std::atomic<bool> _hasWarning{false};
+    std::atomic<uint32_t> _warningCode{0};
+    std::atomic<bool> _warningDisplayed{false};
+    std::atomic<int> _decompressionErr{0};
+    int _frameDecodeAttempt = 0;
+    std::atomic<uint64_t> _packetsDecoded{0};
+    std::shared_ptr<PixelBuffer> _unbufferedFrame;  // the single picture of unbuffered media
+    std::array<OpenGLTextureRangeKitAttributes, 2> textureRangeAttributes;
+};
+
+}  // namespace prasket

@@ -1,0 +1,188 @@
+// Frame presentation of VideoSource: the frame for the render time and the next one, uploaded
+// into the two texture slots when the renderer binds them; frame blending; the preview image;
+// beat and tempo. Display-link thread with the renderer's context current, except the preview.
+#include <cmath>
+#include <random>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "media/MediaSourceBuffer.h"
+#include "media/QuickTimeSampleTableHelper.h"
+#include "media/VideoFrameDecoder.h"
+#include "media/VideoSource.h"
+#include "render/OpenGLTextureRangeKit.h"
+#include "render/PixelBuffer.h"
+
+namespace prasket {
+
+unsigned VideoSource::prepareFrames(unsigned framesWanted)
+{
+    if (!_isReady || !_mediaSourceBuffer) return 0;
+    if (!_mediaBuffered) return _unbufferedFrame ? 1 : 0;
+    int64_t current, next;
+    if (_decodeInThread) {
+        lockObject();
+        current = SAFEGetNextSampleNum(0);
+        next = SAFEGetNextSampleNum(1);
+        unlockObject();
+    } else {
+        current = _mediaSourceBuffer->sampleNumForTime(_timeSource.mediaRenderTime());
+        next = _mediaSourceBuffer->nextDisplaySampleNum(current);
+    }
+    if (current < 0) return 0;
+    unsigned ready = 0;
+    _mediaSourceBuffer->lockObject();
+    if (_mediaSourceBuffer->hasFrame(current)) {
+        attemptToCopyTRKForSampleNum(current, 0);
+        ready = 1;
+        if (framesWanted == 2 && next >= 0 && _mediaSourceBuffer->hasFrame(next)) {
+            attemptToCopyTRKForSampleNum(next, 1);
+            ready = 2;
+        }
+    }
+    _mediaSourceBuffer->unlockObject();
+    return ready;
+}
+
+void VideoSource::swapTRK(unsigned source, unsigned dest)
+{
+    std::swap(textureRangeAttributes[source], textureRangeAttributes[dest]);
+}
+
+void VideoSource::attemptToCopyTRKForSampleNum(int64_t sampleNumber, unsigned frameOffset)
+{
+    // A picture uploaded as the next frame becomes the current one without a new upload.
+    if (textureRangeAttributes[0].sampleNumber == sampleNumber && frameOffset != 0) swapTRK(0, frameOffset);
+    if (textureRangeAttributes[1].sampleNumber == sampleNumber && frameOffset != 1) swapTRK(1, frameOffset);
+}
+
+std::shared_ptr<PixelBuffer> VideoSource::frameForSample(int64_t sampleNumber)
+{
+    // The pixel buffer is shared, so it can be uploaded after the ring is unlocked.
+    _mediaSourceBuffer->lockObject();
+    auto buffer = _mediaSourceBuffer->getFrame(sampleNumber);
+    _mediaSourceBuffer->unlockObject();
+    return buffer;
+}
+
+bool VideoSource::uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer)
+{
+    OpenGLTextureRangeKitAttributes& attributes = textureRangeAttributes[slot];
+    if (!attributes.textureRangeKit || attributes.width != buffer.width() || attributes.height != buffer.height() ||
+        attributes.pixelFormat != buffer.pixelFormat()) {
+        attributes.textureRangeKit = std::make_unique<OpenGLTextureRangeKit>(buffer);
+        attributes.sampleNumber = -1;
+        attributes.width = buffer.width();
+        attributes.height = buffer.height();
+        attributes.pixelFormat = buffer.pixelFormat();
+    }
+    if (attributes.sampleNumber != sampleNumber) {
+        attributes.sampleNumber = sampleNumber;
+        attributes.textureRangeKit->update(buffer, 0);
+    }
+    attributes.textureRangeKit->bind();
+    return true;
+}
+
+bool VideoSource::bindFrame(unsigned frameOffset)
+{
+    if (!_isReady || frameOffset >= 2) return false;
+    if (!_mediaBuffered) {
+        if (frameOffset != 0 || !_unbufferedFrame) return false;
+        return uploadIntoSlot(0, 0, *_unbufferedFrame);
+    }
+    if (!_mediaSourceBuffer) return false;
+    int64_t sampleNumber;
+    if (_decodeInThread) {
+        lockObject();
+        sampleNumber = SAFEGetNextSampleNum(frameOffset);
+        unlockObject();
+    } else {
+        sampleNumber = _mediaSourceBuffer->sampleNumForTime(_timeSource.mediaRenderTime());
+        if (frameOffset == 1) sampleNumber = _mediaSourceBuffer->nextDisplaySampleNum(sampleNumber);
+    }
+    if (sampleNumber < 0) return false;
+    const auto buffer = frameForSample(sampleNumber);
+    if (!buffer) return false;
+    return uploadIntoSlot(frameOffset, sampleNumber, *buffer);
+}
+
+void VideoSource::unbindFrame(unsigned frameOffset)
+{
+    if (frameOffset >= 2) return;
+    if (textureRangeAttributes[frameOffset].textureRangeKit)
+        textureRangeAttributes[frameOffset].textureRangeKit->unbind();
+}
+
+void VideoSource::cleanUpTRA()
+{
+    for (auto& slot : textureRangeAttributes) {
+        slot.sampleNumber = -1;
+        slot.textureRangeKit.reset();
+    }
+}
+
+void VideoSource::openGLDealloc()
+{
+    cleanUpTRA();
+}
+
+bool VideoSource::supportsFrameBlending()
+{
+    return _mediaBuffered;
+}
+
+double VideoSource::getFrameBlendingMix()
+{
+    if (!_sampleTableHelper || !_mediaBuffered) return 0.0;
+    lockObject();
+    const double renderTime = _timeSource.mediaRenderTime();
+    const int64_t shown = static_cast<int64_t>(_frameNumber.load());
+    double mix = 0.0;
+    if (renderTime >= 0.0) {
+        const QuickTimeSampleTableHelper& table = *_sampleTableHelper;
+        const double at = table.displayTimeIntervalForShowTime(renderTime) * table.mediaTimeScale();
+        const double shownTime = static_cast<double>(table.displayTimeForSample(shown));
+        const double nextTime =
+            static_cast<double>(table.displayTimeForSample(table.displayNextSampleForShowTime(renderTime)));
+        mix = shownTime == nextTime ? 1.0 : std::floor((at - shownTime) * 100.0 / (nextTime - shownTime)) * 0.01;
+    }
+    unlockObject();
+    return mix;
+}
+
+bool VideoSource::requiresClear()
+{
+    lockObject();
+    const bool outside = !_timeSource.isMediaRenderTimeWithinDuration();
+    unlockObject();
+    return outside;
+}
+
+float VideoSource::beat(float bpm)
+{
+    // No beat grid is read from the file yet: the constant-tempo beat of the given tempo.
+    return MediaSource::beat(bpm);
+}
+
+std::shared_ptr<PixelBuffer> VideoSource::createPreviewImageForFile(const std::string& path)
+{
+    QuickTimeSampleTableHelper table;
+    VideoFrameDecoder::OpenResult result;
+    auto decoder = VideoFrameDecoder::open(path, table, &result);
+    if (!decoder || decoder->createDecompressionSession() != 0) return nullptr;
+    // A random point between 10 % and 90 % of the movie.
+    static std::minstd_rand random(std::random_device{}());
+    const double fraction = (random() % 1024) / 1024.0 * 0.8 + 0.1;
+    int64_t sample = table.displaySampleForShowTime(fraction * table.showTimeDuration());
+    if (sample < 1) sample = 1;
+    std::shared_ptr<PixelBuffer> image;
+    decoder->decompressFrame(sample, nullptr, [&](int64_t decoded, const AVFrame* frame) {
+        if (frame && decoded >= sample && !image) image = decoder->convertBGRA(frame);
+    });
+    return image;
+}
+
+}  // namespace prasket

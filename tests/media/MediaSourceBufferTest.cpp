@@ -1,0 +1,165 @@
+// The decoded frame ring and its planner, driven by a stand-in decoder that stores whatever the
+// planner hands out, over a sample table of 300 pictures with a keyframe every 10.
+#include <gtest/gtest.h>
+
+#include "media/MediaSourceBuffer.h"
+#include "media/QuickTimeSampleTableHelper.h"
+#include "render/PixelBuffer.h"
+
+namespace prasket {
+namespace {
+
+std::shared_ptr<QuickTimeSampleTableHelper> tableWithKeyframesEvery(int keyframeDistance, int count = 300)
+{
+    std::vector<QuickTimeSampleTableHelper::DemuxedSample> samples;
+    for (int i = 0; i < count; ++i)
+        samples.push_back({i * 100, i * 100, 100, i % keyframeDistance == 0, false, false});
+    auto table = std::make_shared<QuickTimeSampleTableHelper>();
+    table->setSamples(samples, 2500.0);  // 25 pictures per second
+    return table;
+}
+
+class MediaSourceBufferTest : public ::testing::Test {
+protected:
+    // A ring of `slots` slots (1 MiB budget divided into equal frames).
+    void makeRing(int slots, int keyframeDistance = 10)
+    {
+        ring.setCacheSize(1);
+        ring.setQuickTimeSampleTableHelper(tableWithKeyframesEvery(keyframeDistance));
+        ring.scaleForSize(1048576 / slots);
+        ASSERT_EQ(ring.bufferSize(), slots);
+    }
+    // One pass of the decode thread at sample `current`; answers the sample decoded or -1.
+    int64_t pass(int64_t current, bool forwards)
+    {
+        ring.setCurrentFrame(current, forwards);
+        ring.calculateBufferBounds();
+        const MediaSampleDecodeAttributes plan = ring.calculateNextFrameToDecode();
+        if (plan.sampleNumber < 1) return -1;
+        ring.setFrame(plan.sampleNumber, plan.discardFrame ? nullptr : picture);
+        ring.calculateBufferBounds();
+        return plan.sampleNumber;
+    }
+    void passes(int64_t current, bool forwards, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            pass(current, forwards);
+    }
+
+    MediaSourceBuffer ring;
+    std::shared_ptr<PixelBuffer> picture = PixelBuffer::create(PixelFormat::BGRA32, 1, 1);
+};
+
+TEST_F(MediaSourceBufferTest, SlotCountFollowsBudgetAndFrameSizeWithAtLeastTwoSlots)
+{
+    const struct {
+        long budget;
+        uint64_t bytes;
+        int slots;
+        bool warns;
+    } cases[] = {
+        {1000, 1920 * 1080 * 4, 126, false}, {500, 640 * 480 * 4, 426, false}, {500, 1920 * 1080 * 4, 63, false},
+        {20, 320 * 240 * 4, 68, false},      {20, 1280 * 720 * 4, 5, false},   {1000, 64 * 48 * 4, 1024, false},
+        {20, 3840 * 2160 * 4, 2, true},      {1, 1920 * 1080 * 4, 2, true},    {20, 0, 2, false},
+    };
+    for (const auto& c : cases) {
+        MediaSourceBuffer sized;
+        sized.setCacheSize(c.budget);
+        sized.scaleForSize(c.bytes);
+        EXPECT_EQ(sized.bufferSize(), c.slots) << c.budget << " MiB, " << c.bytes << " bytes";
+        EXPECT_EQ(sized.hasWarning(), c.warns) << c.budget << " MiB, " << c.bytes << " bytes";
+        if (c.warns) {
+            EXPECT_EQ(sized.warningString(), "Warning: The cache is too small to hold two frames of this video.");
+            // Frames still find a slot instead of dividing by zero.
+            sized.setFrame(7, picture);
+            EXPECT_TRUE(sized.hasFrame(7));
+            EXPECT_FALSE(sized.hasFrame(9));
+        }
+    }
+}
+
+TEST_F(MediaSourceBufferTest, SlotHoldsOneSampleOfThoseSharingIt)
+{
+    makeRing(40);
+    ring.setFrame(35, picture);
+    EXPECT_TRUE(ring.hasFrame(35));
+    EXPECT_FALSE(ring.hasFrame(75));
+    EXPECT_EQ(ring.getFrame(75), nullptr);
+    ring.setFrame(75, picture);
+    EXPECT_FALSE(ring.hasFrame(35));
+}
+
+TEST_F(MediaSourceBufferTest, AfterJumpRingFillsFromKeyframeAheadOfPlayHead)
+{
+    makeRing(100);
+    EXPECT_EQ(pass(125, true), 121);  // the keyframe at or before the play head first
+    EXPECT_EQ(ring.decodingBlockStartFrame(), 121);
+    EXPECT_EQ(ring.decodingBlockEndFrame(), 131);
+    passes(125, true, 200);
+    ring.setCurrentFrame(125, true);
+    ring.calculateBufferBounds();
+    // Ahead up to a quarter ring, where the next group waits for the play head; behind it the
+    // jump's own group.
+    EXPECT_EQ(ring.infoFramesForward(), 25);
+    EXPECT_EQ(ring.infoFramesBackward(), 4);
+    EXPECT_EQ(ring.infoFramesBuffered(), ring.infoFramesForward() + ring.infoFramesBackward() + 1);
+    EXPECT_EQ(ring.framesBuffered(), ring.infoFramesBuffered());
+    double start = 0, current = 0, end = 0, size = 0, buffered = 0;
+    ring.lockInfo();
+    ring.getDEBUGVariables(&start, &current, &end, &size, &buffered);
+    ring.unlockInfo();
+    EXPECT_EQ(current, 25);  // 125 mod 100
+    EXPECT_EQ(end, 50);
+    EXPECT_EQ(size, 100);
+    EXPECT_EQ(buffered, ring.infoFramesBuffered());
+}
+
+TEST_F(MediaSourceBufferTest, ReversePlayFillsBehindPlayHeadOneGroupAtATime)
+{
+    makeRing(100);
+    passes(200, true, 60);
+    int64_t head = 200;
+    for (int frame = 0; frame < 80; ++frame) {
+        head -= 1;
+        passes(head, false, 3);
+        ASSERT_TRUE(ring.hasFrame(head)) << "the play head at " << head << " found no frame";
+    }
+    ring.setCurrentFrame(head, false);
+    ring.calculateBufferBounds();
+    EXPECT_GE(ring.infoFramesBackward(), 40);
+}
+
+TEST_F(MediaSourceBufferTest, PlannerWaitsWhenBlockRunsTooFarAheadAndWarnsOfLongGroups)
+{
+    makeRing(20, 70);  // groups longer than a quarter ring
+    ring.setCurrentFrame(141, true);
+    ring.calculateBufferBounds();
+    MediaSampleDecodeAttributes plan{};
+    for (int i = 0; i < 5; ++i) {
+        plan = ring.calculateNextFrameToDecode();
+        ASSERT_EQ(plan.sampleNumber, 141 + i);
+        ring.setFrame(plan.sampleNumber, picture);
+        ring.calculateBufferBounds();
+    }
+    plan = ring.calculateNextFrameToDecode();
+    EXPECT_EQ(plan.sampleNumber, 146);
+    EXPECT_FALSE(plan.discardFrame);
+    ring.setFrame(146, picture);
+    EXPECT_EQ(ring.calculateNextFrameToDecode().sampleNumber, -1);  // 147 is beyond 141 + 20 / 4
+    EXPECT_TRUE(ring.hasWarning());                                 // a 70-sample group is more than recommended
+    EXPECT_EQ(ring.warningString(), "Warning: Distance between keyframes is greater than recommended.");
+    ring.setCacheSize(1);
+    EXPECT_FALSE(ring.hasWarning());
+}
+
+TEST_F(MediaSourceBufferTest, RingWithTwoSlotsStillPlays)
+{
+    makeRing(2);
+    for (int64_t head = 30; head < 60; ++head) {
+        passes(head, true, 12);
+        EXPECT_TRUE(ring.hasFrame(head)) << head;
+    }
+}
+
+}  // namespace
+}  // namespace prasket

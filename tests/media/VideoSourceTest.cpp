@@ -1,0 +1,290 @@
+// Video sources on real clips: loading and its failures, frame accuracy at any time, speed and
+// direction (read back from the texture the renderer would bind), frame blending and eject.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "media/MediaSourceBuffer.h"
+#include "media/QuickTimeSampleTableHelper.h"
+#include "media/VideoSource.h"
+#include "render/OpenGLInfo.h"
+#include "render/PixelBuffer.h"
+#include "support/GLTestUtils.h"
+#include "media/VideoFixtures.h"
+
+namespace prasket {
+namespace {
+
+using test::waitUntil;
+
+std::shared_ptr<VideoSource> loadedSource(const std::filesystem::path& path)
+{
+    VideoSource::load();
+    auto source = std::dynamic_pointer_cast<VideoSource>(
+        MediaSource::mediaSourceWithFile(path.string(), nullptr, {320, 240}, 20));
+    if (!source) return nullptr;
+    if (!waitUntil([&] { return source->isMediaAlmostReady(); }, 20.0)) return nullptr;
+    source->completeLoad();
+    return source;
+}
+
+// Index of the picture the source binds as its current frame, or -1 when it binds none.
+int boundFrameIndex(VideoSource& source)
+{
+    if (!source.bindFrame(0)) return -1;
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &name);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    source.unbindFrame(0);
+    const size_t centre = (static_cast<size_t>(height / 2) * width + width / 4) * 4;
+    return test::frameIndexOfColour(texels[centre], texels[centre + 1]);
+}
+
+double mediaTimeOf(VideoSource& source)
+{
+    source.lockObject();
+    const double time = source.timeSource()->mediaTime();
+    source.unlockObject();
+    return time;
+}
+
+// Puts the clock at a media time and waits for its frame; answers the index shown.
+int frameShownAt(VideoSource& source, double mediaTime, double velocity)
+{
+    const bool ready = waitUntil([&] {
+        source.setMediaTime(mediaTime, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, velocity);
+        return source.prepareFrames(1) == 1;
+    });
+    return ready ? boundFrameIndex(source) : -2;
+}
+
+class VideoSourceTest : public test::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        InitOpenGLInfo();
+    }
+    void eject(VideoSource& source)
+    {
+        source.openGLDealloc();
+        source.prepareForEject();
+        source.mainThreadDealloc();
+    }
+};
+
+TEST_F(VideoSourceTest, ExtensionsOfMoviesAreTakenByVideoSourceIgnoringCase)
+{
+    VideoSource::load();
+    EXPECT_EQ(MediaSource::_mediaSourceClassForFile("/m/clip.MOV"), &VideoSource::mediaSourceClass());
+    EXPECT_EQ(MediaSource::_mediaSourceClassForFile("/m/clip.Mp4"), &VideoSource::mediaSourceClass());
+    EXPECT_TRUE(MediaSource::canLoadInMainThread("/m/clip.mov"));
+    EXPECT_FALSE(MediaSource::isAudioOnlyFile("/m/clip.mov"));
+}
+
+struct ClipCase {
+    const char* name;
+    std::filesystem::path (*make)();
+    int (*expectedIndex)(double mediaTime);
+};
+
+int constantRate(double t)
+{
+    return std::min(99, static_cast<int>(std::floor(t * 25.0 + 1e-9)));
+}
+int variableRate(double t)
+{
+    // The last frame whose presentation time (index x 0.04, 13 ms late for multiples of 3) is at or
+    // before t, counted from the first frame (itself late), which is shown at 0.
+    int index = 0;
+    for (int n = 0; n < 100; ++n)
+        if (n * 0.04 + (n % 3 == 0 ? 0.013 : 0.0) - 0.013 <= t + 1e-9) index = n;
+    return index;
+}
+int afterEdit(double t)
+{
+    return 13 + constantRate(t);
+}
+
+const ClipCase kClips[] = {
+    {"long GOP H.264 with B-frames", test::longGopH264, constantRate},
+    {"short GOP H.264", test::shortGopH264, constantRate},
+    {"MJPEG", test::mjpegClip, constantRate},
+    {"ProRes", test::proresClip, constantRate},
+    {"variable frame rate", test::variableRateClip, variableRate},
+};
+
+TEST_F(VideoSourceTest, FrameShownAtEachMediaTimeIsTheFrameOfThatTime)
+{
+    // Forward, then jumps back across group boundaries, onto exact frame times and between them.
+    const double times[] = {0.0, 0.02, 0.5, 1.99, 2.0, 2.01, 3.96, 1.05, 0.04, 3.0, 1.96, 1.97, 0.0, 2.52, 2.48};
+    for (const auto& clip : kClips) {
+        SCOPED_TRACE(clip.name);
+        auto source = loadedSource(clip.make());
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(source->isMediaReady());
+        EXPECT_FALSE(source->hasWarning()) << source->warningString();
+        EXPECT_TRUE(source->isThreaded());
+        EXPECT_EQ(source->size().width, 64);
+        EXPECT_NEAR(source->timeSource()->duration(), 4.0, 0.05);
+        for (double t : times)
+            EXPECT_EQ(frameShownAt(*source, t, 1.0), clip.expectedIndex(t)) << "at " << t;
+        eject(*source);
+    }
+}
+
+TEST_F(VideoSourceTest, EditListClipStartsAtTheEditsFirstFrame)
+{
+    auto source = loadedSource(test::editListClip());
+    ASSERT_TRUE(source && source->isMediaReady());
+    for (double t : {0.0, 0.3, 1.0, 0.0, 2.0, 0.1})
+        EXPECT_EQ(frameShownAt(*source, t, 1.0), afterEdit(t)) << t;
+    eject(*source);
+}
+
+TEST_F(VideoSourceTest, PlayingAtAnyRateShowsTheFrameOfTheClocksTime)
+{
+    auto source = loadedSource(test::longGopH264());
+    ASSERT_TRUE(source && source->isMediaReady());
+    for (double rate : {1.0, 2.0, 0.5, -0.5, -1.0, -2.0}) {
+        SCOPED_TRACE(rate);
+        source->timeSource()->setRate(rate);
+        double reading = 0.0;
+        int wrong = 0;
+        for (int step = 0; step < 150; ++step) {
+            reading += 1.0 / 60.0;
+            const bool ready = waitUntil([&] {
+                source->setMediaTime(reading, kTimeLogicRelative, reading, kTimeLogicRelative, 1.0);
+                return source->prepareFrames(1) == 1;
+            });
+            ASSERT_TRUE(ready) << "no frame at step " << step;
+            const int shown = boundFrameIndex(*source), expected = constantRate(mediaTimeOf(*source));
+            if (shown != expected) {
+                ++wrong;
+                ADD_FAILURE() << "step " << step << " at " << mediaTimeOf(*source) << ": frame " << shown
+                              << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    eject(*source);
+}
+
+TEST_F(VideoSourceTest, FilesThatCannotBePlayedFailTheLoadWithTheirWarning)
+{
+    const auto folder = std::filesystem::path(PRASKET_TEST_BINARY_DIR) / "broken";
+    std::filesystem::create_directories(folder);
+    const auto notMedia = folder / "notes.mov";
+    std::ofstream(notMedia) << "these are not the frames you are looking for\n";
+    // A movie whose index sits at its end, cut in half: the index is gone.
+    const auto whole = test::mediaFixture("whole-for-cut.mp4", test::with(test::codedSource(), {"-c:v", "libx264"}));
+    const auto truncated = folder / "truncated.mp4";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(truncated, std::ios::binary).write(bytes.data(), bytes.size() / 2);
+    }
+    const struct {
+        std::filesystem::path path;
+        const char* warning;
+    } cases[] = {
+        {notMedia, "Error: Failed to open Media."},
+        {truncated, "Error: Failed to open Media."},
+        {test::audioOnlyClip(), "Error: Failed to open Media (No suitable Video Track)."},
+        {folder / "missing.mov", "Error: Failed to open Media."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto source = loadedSource(c.path);
+        ASSERT_TRUE(source);
+        EXPECT_TRUE(source->hasWarning());
+        EXPECT_FALSE(source->warningDisplayed());
+        EXPECT_EQ(source->warningString(), c.warning);
+        // The deck stays usable: frames are asked for and none is given.
+        source->setMediaTime(0.5, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        source->doBufferedMediaWork();
+        EXPECT_EQ(source->prepareFrames(2), 0u);
+        EXPECT_FALSE(source->bindFrame(0));
+        eject(*source);
+    }
+}
+
+TEST_F(VideoSourceTest, FrameBlendingWeighsTheNextFrameByTheTimeBetweenThem)
+{
+    auto source = loadedSource(test::shortGopH264());
+    ASSERT_TRUE(source && source->isMediaReady());
+    const struct {
+        double time, mix;
+    } cases[] = {{0.4, 0.0}, {0.42, 0.5}, {0.43, 0.75}, {3.99, 1.0}};
+    for (const auto& c : cases) {
+        source->setMediaTime(c.time, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        EXPECT_NEAR(source->getFrameBlendingMix(), c.mix, 0.011) << c.time;
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        source->setMediaTime(1.0, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        return source->prepareFrames(2) == 2;
+    }));
+    EXPECT_TRUE(source->bindFrame(1));
+    source->unbindFrame(1);
+    eject(*source);
+}
+
+TEST_F(VideoSourceTest, WithoutDecodeThreadTheFrameLoopDecodesAndWarns)
+{
+    VideoSource::setDecodeThreadsAllowed(false);
+    auto source = loadedSource(test::longGopH264());
+    VideoSource::setDecodeThreadsAllowed(true);
+    ASSERT_TRUE(source && source->isMediaReady());
+    EXPECT_FALSE(source->isThreaded());
+    EXPECT_EQ(source->warningLevel(), 0.5);
+    EXPECT_EQ(source->warningString(), "Warning: You may experience poor performance using this video codec.");
+    for (double t : {0.0, 1.5, 0.7}) {
+        const bool ready = waitUntil([&] {
+            source->setMediaTime(t, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+            source->doBufferedMediaWork();
+            return source->prepareFrames(1) == 1;
+        });
+        ASSERT_TRUE(ready) << t;
+        EXPECT_EQ(boundFrameIndex(*source), constantRate(t)) << t;
+    }
+    eject(*source);
+}
+
+TEST_F(VideoSourceTest, SinglePictureMoviePlaysUnbuffered)
+{
+    auto source =
+        loadedSource(test::mediaFixture("single.mov", {"-f", "lavfi", "-i", "color=c=0x5a9680:s=64x48:r=25:d=0.04",
+                                                       "-frames:v", "1", "-c:v", "mjpeg"}));
+    ASSERT_TRUE(source && source->isMediaReady());
+    EXPECT_FALSE(source->isMediaBuffered());
+    EXPECT_EQ(source->warningLevel(), 1.0);
+    EXPECT_FALSE(source->supportsFrameBlending());
+    EXPECT_EQ(source->prepareFrames(2), 1u);
+    EXPECT_TRUE(source->bindFrame(0));
+    source->unbindFrame(0);
+    EXPECT_FALSE(source->bindFrame(1));
+    eject(*source);
+}
+
+TEST_F(VideoSourceTest, PreviewImageIsAPictureOfTheMovie)
+{
+    VideoSource::load();
+    const auto image = MediaSource::previewImageForFile(test::shortGopH264().string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 64);
+    EXPECT_EQ(image->pixelFormat(), PixelFormat::BGRA32);
+    const uint8_t* centre = image->data() + 24 * image->rowBytes() + 32 * 4;
+    const int index = test::frameIndexOfColour(centre[2], centre[1]);
+    EXPECT_GE(index, 10);  // between 10 % and 90 % of 100 frames
+    EXPECT_LE(index, 90);
+    EXPECT_EQ(MediaSource::previewImageForFile("/nowhere/clip.mov"), nullptr);
+}
+
+}  // namespace
+}  // namespace prasket
