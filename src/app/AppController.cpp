@@ -24,6 +24,7 @@
 #include "app/RegisterUserDefaults.h"
 #include "control/ControlKeyUtils.h"
 #include "media/TimeSource.h"
+#include "media/VideoSource.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
 #include "platform/FullScreen.h"
@@ -83,6 +84,8 @@ void logFullScreenGeometry(const char* verb, const QScreen& screen)
 void AppController::initialize()
 {
     registerApplicationDefaults(defaults());
+    // Media source kinds register before any other thread exists.
+    VideoSource::load();
 }
 
 AppController::AppController() = default;

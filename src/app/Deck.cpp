@@ -1,5 +1,7 @@
 #include "app/Deck.h"
 
+#include "media/PixelBufferAllocator.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -32,7 +34,7 @@ void tearDownSource(const std::shared_ptr<MediaSource>& source)
 
 }  // namespace
 
-Deck::Deck() = default;
+Deck::Deck() : _pixelBufferAllocator(std::make_shared<PixelBufferAllocator>()) {}
 
 Deck::~Deck() = default;
 
@@ -67,6 +69,7 @@ void Deck::setCacheSize(uint32_t megabytes)
 {
     _cacheSize.store(megabytes);
     if (const auto source = mediaSource()) source->setCacheSize(megabytes);
+    _pixelBufferAllocator->setBufferSize(uint64_t(megabytes) * 1048576u);
 }
 
 void Deck::setHasSeparateDisplayThread(bool separate)

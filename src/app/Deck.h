@@ -125,7 +125,7 @@ private:
     std::atomic<RenderContext*> _glContext{nullptr};
     std::atomic<uint32_t> _videoMemorySize{32};
     std::atomic<uint64_t> _cacheSize{100};
-    // Lent to every source of this deck (none until the allocator type exists).
+    // Lent to every source of this deck.
     const std::shared_ptr<PixelBufferAllocator> _pixelBufferAllocator;
 
     mutable std::mutex _sourceLock;

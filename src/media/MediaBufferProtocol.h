@@ -6,11 +6,13 @@
 // preview's buffer display brackets getDEBUGVariables with lockInfo and unlockInfo.
 #pragma once
 
+#include "render/RenderSource.h"
+
 #include <string>
 
 namespace prasket {
 
-class MediaBufferProtocol {
+class MediaBufferProtocol : public RenderMediaBuffer {
 public:
     virtual ~MediaBufferProtocol() = default;
 

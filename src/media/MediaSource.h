@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "render/RenderSource.h"
 #include "render/Geometry.h"
 #include "render/TextureInfo.h"
 
@@ -77,7 +78,8 @@ public:
                                                 uint32_t videoMemory) const = 0;
 };
 
-class MediaSource {
+// The renderer sees a source only through RenderSource, the part of this interface it calls.
+class MediaSource : public RenderSource {
 public:
     virtual ~MediaSource() = default;
     MediaSource(const MediaSource&) = delete;
