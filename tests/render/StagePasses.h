@@ -122,16 +122,16 @@ private:
     }
 };
 
-// Fills the bound framebuffer's lower-left 2 x 2 pixels with a colour.
-inline void fillCorner(RGBA colour)
+// Fills the 2 x 2 pixels from (x, y) of the bound framebuffer with a colour.
+inline void fillSquare(float x, float y, RGBA colour)
 {
     glDisable(GL_TEXTURE_RECTANGLE);
     glColor4ub(colour[0], colour[1], colour[2], colour[3]);
     glBegin(GL_QUADS);
-    glVertex2f(0, 0);
-    glVertex2f(2, 0);
-    glVertex2f(2, 2);
-    glVertex2f(0, 2);
+    glVertex2f(x, y);
+    glVertex2f(x + 2, y);
+    glVertex2f(x + 2, y + 2);
+    glVertex2f(x, y + 2);
     glEnd();
     glColor4f(1, 1, 1, 1);
     glEnable(GL_TEXTURE_RECTANGLE);
@@ -178,8 +178,8 @@ private:
     GLuint texture;
 };
 
-// Text and image overlays that paint the lower-left corner (text white, image green) and log
-// what they were asked, in order.
+// Text and image overlays that paint a 2 x 2 square (text white at the origin, image green at
+// imageX, imageY) and log what they were asked, in order.
 class TestOverlayRenderer : public RenderOverlayRenderer {
 public:
     void setSize(Size) override {}
@@ -190,16 +190,18 @@ public:
     }
     uint32_t textOverlayOutputChannel() override { return textChannel; }
     uint32_t graphicOverlayOutputChannel() override { return imageChannel; }
-    void renderTextOverlayAtTime(double time, RenderOverlayEffectUnits*) override
+    void renderTextOverlayAtTime(double time, RenderOverlayEffectUnits* units) override
     {
         log.push_back("text");
         times.push_back(time);
-        if (textShown) fillCorner({255, 255, 255, 255});
+        effectUnits = units;
+        if (textShown) fillSquare(0, 0, {255, 255, 255, 255});
     }
-    void renderImageOverlayAtTime(double, RenderOverlayEffectUnits*) override
+    void renderImageOverlayAtTime(double, RenderOverlayEffectUnits* units) override
     {
         log.push_back("image");
-        if (imageShown) fillCorner({0, 255, 0, 255});
+        effectUnits = units;
+        if (imageShown) fillSquare(imageX, imageY, {0, 255, 0, 255});
     }
     bool textOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) override { return textDepth; }
     bool graphicOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) override { return imageDepth; }
@@ -209,6 +211,8 @@ public:
     uint32_t quartzCompositionBlendMode() override { return compositionBlendMode; }
 
     uint32_t textChannel = 2, imageChannel = 2;
+    float imageX = 0, imageY = 0;
+    RenderOverlayEffectUnits* effectUnits = nullptr;
     bool textShown = true, imageShown = true;
     bool textDepth = false, imageDepth = false;
     std::unique_ptr<TestComposition> composition;
