@@ -98,7 +98,7 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
         _currentChannelFBO[channel] =
             _stages->renderChannelEffect(*this, int32_t(channel), _currentChannelFBO[channel],
                                          renderAttributes->channelAttributes(channel), effectTime);
-    if (_stages->channelRenderNeedsFlush()) glFlush();
+    if (_stages->channelRenderNeedsFlush(*this)) glFlush();
 
     renderTransitionStage(transition);
     renderTransitionEffectStage(transition);
@@ -108,11 +108,11 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
                                                                    renderSampleChannelsAttributes);
 
     if (_currentOutputFBO != nullptr) {
-        OpenGLFBOKit* mix = _currentOutputFBO;
-        mix->beginUpdate(kProjectionPerspective, 0);
-        _currentOutputFBO = _stages->renderCompositionOverlay(*this, mix);
+        _currentOutputFBO->beginUpdate(kProjectionPerspective, 0);
+        // The composition may move the mix into another framebuffer and leave that one's update open.
+        _currentOutputFBO = _stages->renderCompositionOverlay(*this, _currentOutputFBO);
         if (_renderOverlaysInFBO) _stages->renderOverlaysForChannel(*this, 2, nullptr);
-        mix->endUpdate();
+        _currentOutputFBO->endUpdate();
         renderAntialiasing();
         if (pipVideoInputData != nullptr && _currentOutputFBO != nullptr)
             renderPIP(pipVideoInputData, _currentOutputFBO);

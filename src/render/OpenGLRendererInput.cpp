@@ -79,7 +79,7 @@ OpenGLInputPipe* OpenGLRenderer::prepareDepthBuffers(uint32_t channel, const Ren
                                                      bool& frameBlending)
 {
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
-    const bool overlayDepth = _stages->overlayRequiresDepthBuffer(int32_t(channel));
+    const bool overlayDepth = _stages->overlayRequiresDepthBuffer(*this, int32_t(channel));
     const RenderEffectAttributes& effect = attributes->channelEffect;
     OpenGLInputPipe*& input = _pipeInputs[channel];
     if (effect.effectTag != 0 && effect.mix > 0.0f) {

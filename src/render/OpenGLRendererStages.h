@@ -22,6 +22,7 @@
 
 #include "render/Geometry.h"
 #include "render/TextureInfo.h"
+#include "sdk/PrasketPlugin.h"
 
 namespace prasket {
 
@@ -65,7 +66,51 @@ public:
                                             OutputColorFilter* filter) = 0;
 };
 
-// An overlay renderer as the renderer's set-up sees it; the overlay stages may need more of it.
+// The overlay effect units (scroll, blink, rotate, ...) through which the overlays are drawn. The
+// overlays subsystem makes them (UnitSources); the stages keep them for the renderer's context
+// and hand them back with every overlay call.
+class RenderOverlayEffectUnits {
+public:
+    virtual ~RenderOverlayEffectUnits() = default;
+    // Drops the units and makes them again for the size in the current context.
+    virtual void getOverlayEffectUnitsWithSize(const PluginSize* size, void* glContext, void* glPixelFormat) = 0;
+};
+
+// The image inputs of a composition that take the deck pictures.
+enum : uint32_t {
+    kCompositionInputImage1 = 11,  // "Image1": deck A
+    kCompositionInputImage2 = 12,  // "Image2": deck B
+};
+
+// A picture handed to a composition as an image input; valid for the call only.
+struct CompositionInputImage {
+    TextureInfo texture{};
+    Size size;
+    bool flipped = false;
+};
+
+// The composition laid over the mix, as the composition overlay drives it: its published image
+// inputs, its clock and its frame. The composition runtime implements it.
+class RenderCompositionOverlay {
+public:
+    virtual ~RenderCompositionOverlay() = default;
+    virtual bool hasInput(uint32_t input) = 0;
+    virtual void setInputImage(uint32_t input, const CompositionInputImage& image) = 0;
+    virtual void setMediaTime(double mediaTime, int mediaTimeLogic, double systemTime, int systemTimeLogic,
+                              double externalVelocity) = 0;
+    // Makes the current frame ready; answers how many frames are.
+    virtual uint32_t prepareFrames(uint32_t framesWanted) = 0;
+    // Fills the texture of the frame at the offset; false when there is none.
+    virtual bool textureInfo(TextureInfo* info, uint32_t frameOffset) = 0;
+    // Binds the frame's rectangle texture on the current texture unit; false when there is none.
+    virtual bool bindFrame(uint32_t frameOffset) = 0;
+    virtual void unbindFrame(uint32_t) {}
+    virtual Size size() = 0;
+};
+
+// An overlay renderer: the text and image overlays, each routed to deck A (0), deck B (1) or the
+// mix (2 and up), and the composition overlay over the mix. The defaults describe a renderer
+// without overlays.
 class RenderOverlayRenderer {
 public:
     virtual ~RenderOverlayRenderer() = default;
@@ -76,6 +121,21 @@ public:
     virtual void setQuartzCompositionOverlayPath(const std::optional<std::string>& path,
                                                  std::shared_ptr<RenderContext> context,
                                                  std::shared_ptr<RenderPixelFormat> pixelFormat, Size size) = 0;
+
+    virtual uint32_t textOverlayOutputChannel() { return 2; }
+    virtual uint32_t graphicOverlayOutputChannel() { return 2; }
+    // Draw the overlay for the time into the bound framebuffer.
+    virtual void renderTextOverlayAtTime(double, RenderOverlayEffectUnits*) {}
+    virtual void renderImageOverlayAtTime(double, RenderOverlayEffectUnits*) {}
+    // True when the overlay is shown and its effect needs a depth buffer.
+    virtual bool textOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) { return false; }
+    virtual bool graphicOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) { return false; }
+
+    // The composition overlay, null when none is loaded, and its settings.
+    virtual RenderCompositionOverlay* quartzCompositionOverlay() { return nullptr; }
+    virtual bool quartzCompositionEnabled() { return false; }
+    virtual double quartzCompositionOpacity() { return 0.0; }
+    virtual uint32_t quartzCompositionBlendMode() { return 0; }
 };
 
 // What the transition step hands to the transition units.
@@ -120,11 +180,12 @@ public:
     // the overlays routed to a channel (0, 1 decks, 2 the mix; fbo null = the bound target;
     // true when something was drawn), the flush before the composition overlay reads the decks,
     // and the composition overlay over the mix (the mix's framebuffer is bound; answers the
-    // framebuffer that now holds the mix).
+    // framebuffer that now holds the mix, whose update is then open, so that the mix's overlays
+    // go into it and the renderer ends that update).
     virtual void routeOverlays(OpenGLRenderer&) {}
-    virtual bool overlayRequiresDepthBuffer(int32_t) { return false; }
+    virtual bool overlayRequiresDepthBuffer(OpenGLRenderer&, int32_t) { return false; }
     virtual bool renderOverlaysForChannel(OpenGLRenderer&, int32_t, OpenGLFBOKit*) { return false; }
-    virtual bool channelRenderNeedsFlush() { return false; }
+    virtual bool channelRenderNeedsFlush(OpenGLRenderer&) { return false; }
     virtual OpenGLFBOKit* renderCompositionOverlay(OpenGLRenderer&, OpenGLFBOKit* mix) { return mix; }
 
     // Border fill: whether edge-effect units exist, and drawing one into the bound framebuffer.

@@ -2,6 +2,7 @@
 
 #include "render/OpenGLPipes.h"
 #include "render/OpenGLRenderer.h"
+#include "render/RenderSampleAttributes.h"
 
 namespace prasket {
 
@@ -15,6 +16,11 @@ PluginSize pluginSize(Size size)
 PluginRect pipelineRect(Size size)
 {
     return {0, 0, float(size.width), float(size.height)};
+}
+
+TextureInfo textureOf(const OpenGLFBOKit* fbo)
+{
+    return fbo ? TextureInfo{fbo->textureTarget(), fbo->textureName()} : TextureInfo{0, 0};
 }
 
 }  // namespace
@@ -37,6 +43,23 @@ void UnitStages::makeMissingUnits(OpenGLRenderer& renderer)
         transitionUnits->setQCPluginGroup(sources.transitionCompositions);
         transitionUnits->getTransitionUnitsWithSize(&size, nullptr, nullptr);
     }
+    if (!passesMade) makeMissingPasses(size);
+}
+
+void UnitStages::makeMissingPasses(const PluginSize& size)
+{
+    passesMade = true;
+    if (sources.builtInUnits && sources.builtInUnits->blendModeUnitMaker())
+        blendModeUnit = sources.builtInUnits->blendModeUnitMaker()();
+    if (sources.overlayEffectUnits) {
+        overlayEffectUnits = sources.overlayEffectUnits();
+        if (overlayEffectUnits) overlayEffectUnits->getOverlayEffectUnitsWithSize(&size, nullptr, nullptr);
+    }
+    if (sources.sampleCompositionUnits) {
+        sampleCompositionUnits = sources.sampleCompositionUnits();
+        if (sampleCompositionUnits)
+            sampleCompositionUnits->getSampleCompositionFXUnitsWithSize(&size, nullptr, nullptr);
+    }
 }
 
 void UnitStages::remakeUnitsForSize(OpenGLRenderer& renderer)
@@ -44,6 +67,9 @@ void UnitStages::remakeUnitsForSize(OpenGLRenderer& renderer)
     const PluginSize size = pluginSize(renderer.pipelineSize());
     if (effectUnits) effectUnits->getShaderUnitsWithSize(&size, nullptr, nullptr);
     if (transitionUnits) transitionUnits->getTransitionUnitsWithSize(&size, nullptr, nullptr);
+    if (overlayEffectUnits) overlayEffectUnits->getOverlayEffectUnitsWithSize(&size, nullptr, nullptr);
+    if (sampleCompositionUnits) sampleCompositionUnits->getSampleCompositionFXUnitsWithSize(&size, nullptr, nullptr);
+    quartzCompositionBlendFBO.reset();
 }
 
 void UnitStages::releaseUnits()
@@ -51,6 +77,11 @@ void UnitStages::releaseUnits()
     effectUnits.reset();
     transitionUnits.reset();
     renderData.reset();
+    blendModeUnit.reset();
+    overlayEffectUnits.reset();
+    sampleCompositionUnits.reset();
+    passesMade = false;
+    quartzCompositionBlendFBO.reset();
 }
 
 void UnitStages::beginFrame(RenderAttributes& attributes, SupportedInputs* inputs)
@@ -145,17 +176,20 @@ OpenGLFBOKit* UnitStages::runEffect(OpenGLRenderer& renderer, const RenderEffect
         data._parameters[0] = effect->value1;
         data._parameters[1] = effect->value2;
         data._slot = uint32_t(effectSlot);
-        data._texuteInfo[0] = {inputFBO->textureTarget(), inputFBO->textureName()};
+        data._texuteInfo[0] = textureOf(inputFBO);
         data._numTextures = 1;
         if (other) {
-            data._texuteInfo[1] = {other->textureTarget(), other->textureName()};
+            data._texuteInfo[1] = textureOf(other);
             data._numTextures = 2;
         }
         effectUnits->renderEffect(effect->effectTag, &data);
         viewChanged = effectUnits->manipulatedView(effect->effectTag);
     }
 
-    if (effect->mix < 1.0f && effect->blendMode == 0) {
+    // Other blend modes lay the result over the input in the blend framebuffer below; without the
+    // blend-mode pass they are crossfaded like mode 0, so that the mix still means something.
+    const bool byBlendMode = effect->blendMode != 0 && pipe->blendFBO && blendModeUnit;
+    if (effect->mix < 1.0f && !byBlendMode) {
         glEnable(GL_BLEND);
         // A unit that moved the view would place the input elsewhere: back to the plain view.
         if (viewChanged) target.reset(kProjectionOrthographic, 0);
@@ -167,9 +201,93 @@ OpenGLFBOKit* UnitStages::runEffect(OpenGLRenderer& renderer, const RenderEffect
     glDisable(GL_BLEND);
     target.endUpdate();
 
+    OpenGLFBOKit* result = &target;
+    if (byBlendMode) {
+        pipe->useBlendFBO = 1;
+        OpenGLFBOKit& blend = *pipe->blendFBO;
+        blend.beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+        const TextureInfo below = textureOf(inputFBO), above = textureOf(&target);
+        blendModeUnit->renderBlendMode(effect->blendMode, effect->mix, &below, &above,
+                                       {0.0, 0.0, size.width, size.height});
+        blend.endUpdate();
+        result = &blend;
+    }
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    return &target;
+    return result;
+}
+
+// The sampler channels in order, each over the composition so far (the first over the picture),
+// and then the whole composition over the picture by the sampler's mix.
+OpenGLFBOKit* UnitStages::compositeSampleOutputsWithFBO(OpenGLRenderer& renderer, OpenGLFBOKit* fbo,
+                                                        const RenderSampleAttributes* sample,
+                                                        const RenderSampleChannelsAttributes* channels)
+{
+    if (!fbo || !sample || !sampleCompositionUnits) return fbo;
+    const Size size = renderer.pipelineSize();
+    const float w = float(size.width), h = float(size.height);
+    SampleCompositionFXRenderAttributes& record = sampleComposition;
+    record = {};
+    record.rect = pipelineRect(size);
+    record.backgroundTexture = textureOf(fbo);
+    record.blendModeUnit = blendModeUnit.get();
+    for (uint32_t channel = 0; channel < kNumSampleChannels; ++channel) {
+        if (renderer.pipeSampleInput(channel)) continue;
+        OpenGLEffectPipe*& pipe = renderer.pipeSampleComposition(channel);
+        DisposeEffectPipe(pipe);
+        pipe = nullptr;
+    }
+
+    GLboolean blendWasOn = GL_FALSE, depthWritesWereOn = GL_TRUE;
+    glGetBooleanv(GL_BLEND, &blendWasOn);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWritesWereOn);
+    if (!blendWasOn) glEnable(GL_BLEND);
+    if (depthWritesWereOn) glDepthMask(GL_FALSE);
+
+    OpenGLFBOKit* composition = nullptr;
+    for (uint32_t channel = 0; channel < kNumSampleChannels; ++channel) {
+        const RenderSampleChannelAttributes* attributes =
+            channels ? channels->sampleChannelAttributes(channel) : nullptr;
+        const OpenGLInputPipe* input = renderer.pipeSampleInput(channel);
+        if (!attributes || !input || !input->fbo) continue;
+        record.useAlpha = attributes->_useAlpha;
+        record.channel = channel;
+        record.sampleTexture = textureOf(input->fbo.get());
+        OpenGLEffectPipe*& pipe = renderer.pipeSampleComposition(channel);
+        if (!pipe) pipe = NewEffectPipe(w, h, false, false);
+        if (!pipe || !pipe->fbo) continue;
+        pipe->fbo->beginUpdate(kProjectionOrthographic, 0);
+        sampleCompositionUnits->renderSampleCompositionFX(attributes->_compositionMode, &record);
+        pipe->fbo->endUpdate();
+        composition = pipe->fbo.get();
+        record.backgroundTexture = textureOf(composition);
+    }
+
+    OpenGLFBOKit* result = fbo;
+    if (composition) {
+        OpenGLEffectPipe*& final = renderer.pipeSampleFinalComposition();
+        if (!final) final = NewEffectPipe(w, h, false, false);
+        if (!final || !final->fbo) {
+            result = composition;
+        } else {
+            OpenGLFBOKit& target = *final->fbo;
+            target.beginUpdate(kProjectionOrthographic, 0);
+            fbo->bind();
+            target.renderTexture(size, 1.0f);
+            fbo->unbind();
+            composition->bind();
+            target.renderTexture(size, sample->_mix);
+            composition->unbind();
+            target.endUpdate();
+            result = &target;
+        }
+    }
+
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (depthWritesWereOn) glDepthMask(GL_TRUE);
+    if (!blendWasOn) glDisable(GL_BLEND);
+    return result;
 }
 
 bool UnitStages::transitionRequiresDepthBuffer(uint16_t tag)

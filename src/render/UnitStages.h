@@ -1,15 +1,20 @@
 // The middle of the renderer's frame as the unit model fills it: the effect stages (the effect on
 // the transition's output and the FX-sequencer rows, the mixer-FX slots, the channel effects)
-// drawn through the effect unit controller, and the transition drawn through the transition unit
-// controller. It owns both controllers and the frame's render data, and plugs into the renderer
-// through OpenGLRendererStages.
+// drawn through the effect unit controller, the transition drawn through the transition unit
+// controller, the sampler channels composited through the sampler's composition units, and the
+// overlays: their routing, the text and image overlays on a deck or on the mix, and the
+// composition overlay over the mix. It owns the unit controllers, the blend-mode pass, the
+// overlay effect units and the frame's render data, and plugs into the renderer through
+// OpenGLRendererStages.
 //
 // Each effect stage runs the slot's unit on its input into the slot's pipe and lays the result
-// over the input by a linear crossfade with the slot's mix (blend mode 0); other blend modes
-// need the blend-mode unit of the effects subsystem and give the unit's result unmixed until it
-// is plugged in. Called only by the renderer on its thread with its GL context current.
+// over the input: by a linear crossfade with the slot's mix for blend mode 0, by the blend-mode
+// pass at opacity = mix into the pipe's blend framebuffer for the other modes. Without a
+// blend-mode pass every mode is crossfaded. Called only by the renderer on its thread with its
+// GL context current.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "render/BuiltInUnits.h"
@@ -17,6 +22,7 @@
 #include "render/InternalRenderData.h"
 #include "render/OpenGLRendererStages.h"
 #include "render/PluginGroup.h"
+#include "render/SampleCompositionFX.h"
 #include "render/TransitionUnitController.h"
 
 namespace prasket {
@@ -27,6 +33,10 @@ struct UnitSources {
     std::shared_ptr<const QCPluginGroup> effectCompositions;
     std::shared_ptr<const PluginGroup> transitionPlugins;
     std::shared_ptr<const QCPluginGroup> transitionCompositions;
+    // Makers of the sampler's composition units and of the overlay effect units; without one
+    // the sampler channels are not composited and the overlays get no effect units.
+    std::function<std::unique_ptr<SampleCompositionFXUnitsController>()> sampleCompositionUnits;
+    std::function<std::unique_ptr<RenderOverlayEffectUnits>()> overlayEffectUnits;
 };
 
 class UnitStages : public OpenGLRendererStages {
@@ -51,23 +61,62 @@ public:
     OpenGLFBOKit* renderChannelEffect(OpenGLRenderer& renderer, int32_t deck, OpenGLFBOKit* inputFBO,
                                       const RenderChannelAttributes* attributes, double time) override;
 
+    OpenGLFBOKit* compositeSampleOutputsWithFBO(OpenGLRenderer& renderer, OpenGLFBOKit* fbo,
+                                                const RenderSampleAttributes* sample,
+                                                const RenderSampleChannelsAttributes* channels) override;
+
+    bool hasBlendModeUnit() override { return blendModeUnit != nullptr; }
+
+    // Overlays (UnitStagesOverlays.cpp).
+    void routeOverlays(OpenGLRenderer& renderer) override;
+    bool overlayRequiresDepthBuffer(OpenGLRenderer& renderer, int32_t channel) override;
+    bool renderOverlaysForChannel(OpenGLRenderer& renderer, int32_t channel, OpenGLFBOKit* fbo) override;
+    bool channelRenderNeedsFlush(OpenGLRenderer& renderer) override;
+    OpenGLFBOKit* renderCompositionOverlay(OpenGLRenderer& renderer, OpenGLFBOKit* mix) override;
+    // An overlay's output channel as a render channel: 0 deck A, 1 deck B, anything else the mix.
+    static uint32_t mapOverlayEnumToChannel(uint32_t overlayChannel)
+    {
+        return overlayChannel <= 2 ? overlayChannel : 2;
+    }
+
     bool hasTransitionUnits() override { return transitionUnits != nullptr; }
     bool transitionRequiresDepthBuffer(uint16_t tag) override;
     void renderTransition(uint16_t tag, const TransitionRenderArgs& args) override;
 
     EffectUnitsController* effectUnitsController() const { return effectUnits.get(); }
     TransitionUnitController* transitionUnitController() const { return transitionUnits.get(); }
+    BlendModeUnit* blendMode() const { return blendModeUnit.get(); }
+    SampleCompositionFXUnitsController* sampleCompositionFXUnitsController() const
+    {
+        return sampleCompositionUnits.get();
+    }
+    RenderOverlayEffectUnits* overlayEffectUnitsController() const { return overlayEffectUnits.get(); }
+    // The mix with the composition laid over it by a blend mode; kept while a blend mode is in use.
+    OpenGLFBOKit* compositionBlendFBO() const { return quartzCompositionBlendFBO.get(); }
 
 private:
     // The shared effect step; `other` is the other deck's input picture for the deck variants.
     OpenGLFBOKit* runEffect(OpenGLRenderer& renderer, const RenderEffectAttributes* effect, OpenGLEffectPipe* pipe,
                             OpenGLFBOKit* inputFBO, int32_t effectSlot, OpenGLFBOKit* other, bool remakeForDepth);
     OpenGLFBOKit* otherDeckInput(OpenGLRenderer& renderer, int32_t deck);
+    void makeMissingPasses(const PluginSize& size);
+    void renderTextOverlay(OpenGLRenderer& renderer);
+    void renderImageOverlay(OpenGLRenderer& renderer);
+    OpenGLFBOKit* blendCompositionOverMix(OpenGLRenderer& renderer, OpenGLFBOKit* mix,
+                                          RenderCompositionOverlay& composition, uint32_t blendMode, double opacity);
 
     UnitSources sources;
     std::unique_ptr<EffectUnitsController> effectUnits;
     std::unique_ptr<TransitionUnitController> transitionUnits;
     std::unique_ptr<InternalRenderData> renderData;
+    std::unique_ptr<BlendModeUnit> blendModeUnit;
+    std::unique_ptr<SampleCompositionFXUnitsController> sampleCompositionUnits;
+    std::unique_ptr<RenderOverlayEffectUnits> overlayEffectUnits;
+    // The makers of the three passes above are asked once per GL context: a maker that cannot
+    // make its pass (no shaders) would otherwise be asked, and log, in every frame.
+    bool passesMade = false;
+    std::unique_ptr<OpenGLFBOKit> quartzCompositionBlendFBO;
+    SampleCompositionFXRenderAttributes sampleComposition;
 };
 
 }  // namespace prasket

@@ -138,7 +138,7 @@ TEST_F(InputTest, BorderFillRunsOnlyWhereThePictureLeavesABorder)
 TEST_F(InputTest, DepthBufferGoesWhereTheDecksLaterStagesNeedIt)
 {
     class DepthStages : public OpenGLRendererStages {
-        bool overlayRequiresDepthBuffer(int32_t channel) override { return channel == 0; }
+        bool overlayRequiresDepthBuffer(OpenGLRenderer&, int32_t channel) override { return channel == 0; }
     };
     OpenGLRenderer& r = makeRenderer(16, 16);
     r.setStages(std::make_unique<DepthStages>());

@@ -5,6 +5,7 @@
 
 #include "AlertCapture.h"
 #include "RendererFixture.h"
+#include "StagePasses.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLPipes.h"
 #include "render/UnitStages.h"
@@ -31,7 +32,18 @@ public:
         }
     }
     bool manipulatedView() override { return shrinkView; }
+    // Records the slot and the second texture of every call.
+    void renderEffect(PluginRenderData* data) override
+    {
+        calls.push_back({data->slot(), data->numTextures() > 1 ? GLuint(data->textureID(1)) : 0});
+        GLSLUnit::renderEffect(data);
+    }
     bool shrinkView;
+    struct Call {
+        uint32_t slot;
+        GLuint otherTexture;
+    };
+    static inline std::vector<Call> calls;
 };
 
 class UnitStagesTest : public RendererTest {
@@ -39,6 +51,7 @@ protected:
     void SetUp() override
     {
         RendererTest::SetUp();
+        InvertUnit::calls.clear();
         auto units = std::make_shared<BuiltInUnits>();
         units->registerEffectUnit(1, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
             return std::make_unique<InvertUnit>(a.size, false);
@@ -46,10 +59,15 @@ protected:
         units->registerEffectUnit(21, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
             return std::make_unique<InvertUnit>(a.size, true);
         });
+        units->setBlendModeUnitMaker(
+            []() -> std::unique_ptr<BlendModeUnit> { return std::make_unique<MultiplyBlendUnit>(); });
+        builtInUnits = units;
         OpenGLRenderer& r = makeRenderer(kSize, kSize);
         r.setMediaSource(TextureSource::solid(8, 8, kRed), 0);
         r.setMediaSource(TextureSource::solid(8, 8, kBlue), 1);
-        auto owned = std::make_unique<UnitStages>(UnitSources{units, nullptr, nullptr, nullptr, nullptr});
+        UnitSources sources;
+        sources.builtInUnits = units;
+        auto owned = std::make_unique<UnitStages>(sources);
         stages = owned.get();
         r.setStages(std::move(owned));
         renderFrame(0.0f);  // sets the pipeline size and makes the units
@@ -71,12 +89,20 @@ protected:
 
     OpenGLFBOKit* runStage(RenderEffectAttributes& effect, OpenGLEffectPipe* effectPipe)
     {
-        stages->beginFrame(attributes, &inputs);
-        OpenGLFBOKit* result = stages->renderEffect(*renderer, &effect, effectPipe, input.get(), 2, 0.0);
-        stages->endFrame();
+        return runStage(*stages, effect, effectPipe);
+    }
+    OpenGLFBOKit* runStage(UnitStages& through, RenderEffectAttributes& effect, OpenGLEffectPipe* effectPipe)
+    {
+        through.beginFrame(attributes, &inputs);
+        OpenGLFBOKit* result = through.renderEffect(*renderer, &effect, effectPipe, input.get(), 2, 0.0);
+        through.endFrame();
         return result;
     }
 
+    // The blend-mode pass as the stages made it.
+    MultiplyBlendUnit& blendUnit() { return *static_cast<MultiplyBlendUnit*>(stages->blendMode()); }
+
+    std::shared_ptr<BuiltInUnits> builtInUnits;
     UnitStages* stages = nullptr;
     std::unique_ptr<OpenGLFBOKit> input;
     OpenGLEffectPipe* pipe = nullptr;
@@ -113,6 +139,122 @@ TEST_F(UnitStagesTest, EffectStageByTagMixAndBlendMode)
     GLboolean blending = GL_TRUE;
     glGetBooleanv(GL_BLEND, &blending);
     EXPECT_FALSE(blending);
+}
+
+// The invert unit turns the red input cyan; the multiply pass gives red x cyan = black, so its
+// result at opacity 0.5 is half red, where a crossfade would be grey.
+TEST_F(UnitStagesTest, OtherBlendModesGoThroughTheBlendModePassAtTheMix)
+{
+    UnitSources withoutPass;
+    auto effectsOnly = std::make_shared<BuiltInUnits>(*builtInUnits);
+    effectsOnly->setBlendModeUnitMaker({});
+    withoutPass.builtInUnits = effectsOnly;
+    UnitStages plain(withoutPass);
+    plain.makeMissingUnits(*renderer);
+    ASSERT_FALSE(plain.hasBlendModeUnit());
+    ASSERT_TRUE(stages->hasBlendModeUnit());
+
+    const RGBA halfRed{128, 0, 0, 255}, grey{128, 128, 128, 255};
+    struct Case {
+        const char* what;
+        float mix;
+        bool blendFBO;
+        bool pass;
+        bool inBlendFBO;
+        RGBA expected;
+    } cases[] = {
+        {"half mix through the pass", 0.5f, true, true, true, halfRed},
+        {"full mix through the pass", 1.0f, true, true, true, kBlack},
+        {"a pipe without blend framebuffer crossfades", 0.5f, false, true, false, grey},
+        {"without the pass the mode is crossfaded", 0.5f, true, false, false, grey},
+    };
+    for (const Case& c : cases) {
+        DisposeEffectPipe(pipe);
+        pipe = NewEffectPipe(kSize, kSize, false, c.blendFBO);
+        blendUnit().calls.clear();
+        RenderEffectAttributes effect;
+        effect.effectTag = 1;
+        effect.mix = c.mix;
+        effect.blendMode = 3;
+        OpenGLFBOKit* result = runStage(c.pass ? *stages : plain, effect, pipe);
+        ASSERT_NE(result, nullptr) << c.what;
+        EXPECT_EQ(result == pipe->blendFBO.get(), c.inBlendFBO) << c.what;
+        EXPECT_EQ(pipe->useBlendFBO, c.inBlendFBO ? 1 : 0) << c.what;
+        EXPECT_EQ(pipe->active, 1) << c.what;
+        EXPECT_TRUE(colourNear(kitPixel(*result, 3, 5), c.expected)) << c.what;
+        if (!c.inBlendFBO) {
+            EXPECT_TRUE(blendUnit().calls.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(blendUnit().calls.size(), 1u) << c.what;
+        const MultiplyBlendUnit::Call& call = blendUnit().calls[0];
+        EXPECT_EQ(call.mode, 3u);
+        EXPECT_FLOAT_EQ(call.opacity, c.mix);
+        EXPECT_EQ(call.below, input->textureName()) << "the input lies below";
+        EXPECT_EQ(call.above, pipe->fbo->textureName()) << "the unit's result lies above";
+        EXPECT_FALSE(call.respectAlpha);
+    }
+    GLboolean blending = GL_TRUE, depthWrites = GL_FALSE;
+    glGetBooleanv(GL_BLEND, &blending);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    EXPECT_FALSE(blending);
+    EXPECT_TRUE(depthWrites);
+}
+
+// Deck A is red, deck B blue; the view shows deck A at crossfader 0 and deck B at 1. Each case
+// inverts one deck through one slot and sees the slot number and the other deck's input picture
+// that the unit was handed.
+TEST_F(UnitStagesTest, MixerFXAndChannelEffectSlotsOfEachDeck)
+{
+    const RGBA cyan{0, 255, 255, 255}, yellow{255, 255, 0, 255};
+    struct Case {
+        uint32_t deck;
+        int mixerSlot;  // -1: the channel effect
+        uint32_t slot;
+    } cases[] = {
+        {0, 0, 11}, {0, 9, 20}, {1, 0, 21}, {1, 9, 30}, {0, -1, 0}, {1, -1, 1},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            *attributes.channelAttributes(deck) = RenderChannelAttributes{};
+        RenderChannelAttributes& channel = *attributes.channelAttributes(c.deck);
+        RenderEffectAttributes& effect = c.mixerSlot < 0 ? channel.channelEffect : channel.mixerFXEffects[c.mixerSlot];
+        effect.effectTag = 1;
+        effect.mix = 1.0f;
+        InvertUnit::calls.clear();
+        renderFrame(c.deck == 0 ? 0.0f : 1.0f);
+
+        const std::string what = "deck " + std::to_string(c.deck) + " slot " + std::to_string(c.slot);
+        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), c.deck == 0 ? cyan : yellow)) << what;
+        ASSERT_EQ(InvertUnit::calls.size(), 1u) << what;
+        EXPECT_EQ(InvertUnit::calls[0].slot, c.slot) << what;
+        EXPECT_EQ(InvertUnit::calls[0].otherTexture, renderer->pipeInput(1 - c.deck)->fbo->textureName()) << what;
+    }
+}
+
+TEST_F(UnitStagesTest, DeckStagesWithoutTheOtherDecksPicturePassTheirInputOnAndDrawNoOverlays)
+{
+    auto overlay = std::make_shared<TestOverlayRenderer>();
+    overlay->textChannel = overlay->imageChannel = 0;
+    renderer->addOverlayRenderer(overlay);
+    renderFrame(0.0f);  // routes both overlays to deck A
+    overlay->log.clear();
+
+    RenderEffectAttributes effect;
+    effect.effectTag = 1;
+    effect.mix = 1.0f;
+    RenderChannelAttributes channel;
+    channel.channelEffect = effect;
+    DisposeInputPipe(renderer->pipeInput(1));
+    renderer->pipeInput(1) = nullptr;
+    stages->beginFrame(attributes, &inputs);
+    EXPECT_EQ(stages->renderMixerFXEffect(*renderer, 0, &effect, input.get(), 11, pipe, 0.0), input.get());
+    EXPECT_EQ(stages->renderChannelEffect(*renderer, 0, input.get(), &channel, 0.0), input.get());
+    EXPECT_EQ(stages->renderChannelEffect(*renderer, 0, nullptr, &channel, 0.0), nullptr);
+    stages->endFrame();
+    EXPECT_TRUE(InvertUnit::calls.empty());
+    EXPECT_TRUE(overlay->log.empty());
+    EXPECT_TRUE(colourNear(kitPixel(*input, 0, 0), kRed)) << "no overlay on the input";
 }
 
 TEST_F(UnitStagesTest, UnitThatMovedTheViewGetsItResetBeforeTheCrossfade)
