@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -228,6 +230,39 @@ TEST_F(FrameLoopTest, FramesShownAdvanceWithTheMediaClock)
     // 60 refreshes at 60 Hz are one second of media: 25 pictures, most of them seen.
     EXPECT_NEAR(mediaTime(0) - start, 1.0, 0.05);
     EXPECT_GE(advances, 15);
+}
+
+TEST_F(FrameLoopTest, CaptureCountsOnlyAThumbnailThatWasWritten)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "thumbnails";
+
+    loop.thumbnailWriter().setFolder((folder / "missing").string());  // the write fails
+    loop.requestImageCapture(0, "deckA");
+    step();
+    loop.thumbnailWriter().waitUntilIdle();
+    EXPECT_FALSE(loop.imageCaptured(0));
+
+    std::filesystem::create_directories(folder);
+    loop.thumbnailWriter().setFolder(folder.string());
+    loop.requestImageCapture(0, "deckA");
+    loop.requestImageCapture(1, "deckB");
+    step();  // deck A's request wins
+    loop.thumbnailWriter().waitUntilIdle();
+    EXPECT_TRUE(loop.imageCaptured(0));
+    EXPECT_FALSE(loop.imageCaptured(1));
+    step();
+    loop.thumbnailWriter().waitUntilIdle();
+    EXPECT_TRUE(loop.imageCaptured(1));
+
+    for (const auto& [name, red] : {std::pair{"deckA", true}, std::pair{"deckB", false}}) {
+        const QImage thumbnail((folder / (std::string(name) + ".jpg")).string().c_str());
+        ASSERT_EQ(thumbnail.size(), QSize(128, 96)) << name;
+        const QColor colour = thumbnail.pixelColor(64, 48);
+        EXPECT_EQ(colour.red() > colour.blue(), red) << name;
+    }
 }
 
 TEST_F(FrameLoopTest, EjectUnderTheDisplayLockWhileFramesRun)
