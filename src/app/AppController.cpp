@@ -18,6 +18,7 @@
 #include "app/ContourManager.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
 #include "app/DebugLogger.h"
 #include "app/DelayedReleaser.h"
@@ -132,6 +133,7 @@ bool AppController::applicationDidFinishLaunching()
 
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
+    _frameLoop = std::make_unique<FrameLoop>();
     _displayLinkLock = std::make_unique<platform::DisplayLock>();
     createControlTable();
     logHostReport();
@@ -162,7 +164,9 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
+    connectFrameLoop();
     _startTime = -1.0;
+    _frameLoop->mixer().resetStartTime();
     _displayLink->bindToScreen(_outputWindow->screen());
     _displayLink->start();
     startTimers();
@@ -177,14 +181,12 @@ void AppController::createControlTable()
     setControlClock(&secondsNow);
     createControlDefinitions();
     if (const ControlDefinition* xfader = controlDefinitionAt(0)) {
-        _cdefXFader = *xfader;
-        _cdefUpdateFlag = _cdefXFader._updateFlag;
+        _frameLoop->mixer().initXFaderDefinition(*xfader);
     }
 }
 
 void AppController::loadControlMappings()
 {
-    _linkXFader = false;
     _linkAutofade = false;
     if (!_controlManager) {
         _controlManager = std::make_unique<ControlManager>();
@@ -332,9 +334,83 @@ void AppController::createMixerModel()
     }
 }
 
-void AppController::beginLoadingMediaSource(Deck*) {}
+void AppController::connectFrameLoop()
+{
+    FrameLoopParts parts;
+    parts.mixer.deckManager = _deckManager.get();
+    parts.mixer.autoFadeController = _autoFadeController.get();
+    parts.mixer.contourManager = _contourManager.get();
+    parts.mixer.controlManager = _controlManager.get();
+    parts.renderer = _openGLRenderer.get();
+    parts.outputMath = OutputMathController::sharedOutputMathController();
+    parts.displayLock = _displayLinkLock.get();
+    parts.mainThreadContext = _glContext.get();
+    _frameLoop->setParts(parts);
+    _frameLoop->setOutputTarget(_glContext, Size{});
+    updateOutputBounds();
+    if (QWindow* surface = _outputWindow->outputMixSurface()) {
+        QObject::connect(surface, &QWindow::widthChanged, this, [this] { updateOutputBounds(); });
+        QObject::connect(surface, &QWindow::heightChanged, this, [this] { updateOutputBounds(); });
+    }
+    applyFramePreferences();
+}
 
-void AppController::takeMediaSource(Deck*) {}
+void AppController::updateOutputBounds()
+{
+    if (!_frameLoop || !_outputWindow) return;
+    const QSize size = _outputWindow->outputMixSurface()->size();
+    stopDisplayLink();
+    _frameLoop->setOutputBounds(Size{double(size.width()), double(size.height())});
+    startDisplayLink();
+}
+
+void AppController::applyFramePreferences()
+{
+    platform::UserDefaults& prefs = defaults();
+    FrameSettings& mixer = _frameLoop->settings();
+    mixer.useExternalControl = false;  // follows the DJ-software connection
+    mixer.useExternalControlCrossfader = prefs.boolForKey("crossfaderUseExt");
+    mixer.useExternalControlCuefader = prefs.boolForKey("cuefaderUseExt");
+    mixer.useExternalControlUpfader = prefs.boolForKey("upfaderUseExt");
+    mixer.reverseXFader = prefs.boolForKey("reverseMIDIFader");
+    mixer.externalXFaderCut = prefs.doubleForKey("XFaderCut") * 0.25;
+    mixer.linkXFader = prefs.boolForKey("linkXFaderToXFader");
+    mixer.linkCueFader = prefs.boolForKey("linkCueFaderToXFader");
+    mixer.linkUpFaders = prefs.boolForKey("linkUpFadersToXFader");
+    mixer.linkUpfaderA = prefs.boolForKey("linkUpfaderA");
+    mixer.linkUpfaderB = prefs.boolForKey("linkUpfaderB");
+    mixer.autofadeUsingVelocity = prefs.boolForKey("autofadeUsingVelocity");
+    mixer.enableDelayCompensation = prefs.boolForKey("enableDelayCompensation");
+    mixer.delayCompensation = prefs.doubleForKey("delayCompensation");
+    mixer.useMIDIClock = prefs.boolForKey("useMIDIClock");
+
+    RenderSettings& output = _frameLoop->renderSettings();
+    output.outputArrangement = static_cast<uint32_t>(prefs.integerForKey("outputArrangement"));
+    output.enableAntiAliasing = prefs.boolForKey("enableAntialiasing");
+    output.enableFrameBlending = prefs.boolForKey("enableFrameBlending");
+    output.outputEnableColorCorrection = prefs.boolForKey("enableOutputColorCorrection");
+    output.outputBrightness = prefs.doubleForKey("outputBrightness") / 100.0;
+    output.outputContrast = prefs.doubleForKey("outputContrast") / 100.0;
+    output.outputSaturation = prefs.doubleForKey("outputSaturation") / 100.0;
+    output.outputFlipHorizontal = prefs.boolForKey("outputFlipHorizontal");
+    output.outputFlipVertical = prefs.boolForKey("outputFlipVertical");
+    output.previewUpdateRateTag = static_cast<uint32_t>(std::max(0L, prefs.integerForKey("previewUpdateRate")));
+    output.displayDebugBuffers = prefs.boolForKey("displayDebugBufferViews");
+}
+
+void AppController::beginLoadingMediaSource(Deck* deck)
+{
+    if (!_frameLoop || !deck) return;
+    for (unsigned index = 0; index < 2; ++index)
+        if (_decks[index].get() == deck) _frameLoop->beginLoadingMediaSource(index, *deck);
+}
+
+void AppController::takeMediaSource(Deck* deck)
+{
+    if (!_frameLoop || !deck) return;
+    for (unsigned index = 0; index < 2; ++index)
+        if (_decks[index].get() == deck) _frameLoop->takeMediaSource(index, *deck);
+}
 
 bool AppController::createDisplayLink()
 {
@@ -352,16 +428,12 @@ bool AppController::createDisplayLink()
     return true;
 }
 
-void AppController::renderGL(const platform::DisplayLinkTimeStamp&, const platform::DisplayLinkTimeStamp&, double)
+void AppController::renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
+                             double secondsNow)
 {
-    // Until the frame pipeline draws the mix, a frame clears the output to black.
-    OutputMixSurface* surface = _outputWindow->outputMixSurface();
-    if (!surface->isExposed() || !_glContext->makeCurrent()) return;
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    _glContext->swapBuffers();
-    _glContext->doneCurrent();
-    _framesRendered.fetch_add(1);
+    if (!_frameLoop) return;
+    _frameLoop->renderSettings().outputExposed.store(_outputWindow->outputMixSurface()->isExposed());
+    _frameLoop->renderGL(output, now, secondsNow);
 }
 
 void AppController::startTimers()
@@ -378,12 +450,24 @@ void AppController::startTimers()
 
 void AppController::pollingTimerFunction()
 {
-    // The subsystems that the poll drives hook in here as they arrive.
+    // The frame loop reads the crossfader control through this copy, refreshed every tick.
+    if (_controlManager && _frameLoop) {
+        _controlManager->lockControlDefinitions();
+        if (const ControlDefinition* xfader = _controlManager->controlDefinition(control::XFader))
+            _frameLoop->mixer().copyXFaderDefinition(*xfader);
+        _controlManager->unlockControlDefinitions();
+    }
+    // The other subsystems that the poll drives hook in here as they arrive.
 }
 
 void AppController::pollLoadTimer()
 {
     // The song-load follower hooks in here with the DJ-software link.
+}
+
+uint64_t AppController::framesRendered() const
+{
+    return _frameLoop ? _frameLoop->framesRendered() : 0;
 }
 
 bool AppController::tryLockDisplay()
@@ -515,6 +599,11 @@ void AppController::applicationWillTerminate()
         _displayLink.reset();
     }
     _displayLinkCallback.reset();
+    if (_frameLoop) {
+        _frameLoop->thumbnailWriter().waitUntilIdle();
+        for (unsigned deck = 0; deck < 2; ++deck)
+            if (_decks[deck] && _frameLoop->source(deck)) _frameLoop->beginLoadingMediaSource(deck, *_decks[deck]);
+    }
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
@@ -546,6 +635,7 @@ void AppController::applicationWillTerminate()
         deck->setGLContext(nullptr);
         deck.reset();
     }
+    _frameLoop.reset();
     _controlManager.reset();
     _autoFadeController.reset();
     _contourManager.reset();

@@ -35,6 +35,7 @@ class ContourManager;
 class ControlManager;
 class Deck;
 class DeckManager;
+class FrameLoop;
 class OpenGLRenderer;
 class OutputWindow;
 class SplashWindow;
@@ -83,9 +84,10 @@ public:
     platform::DisplayLink* displayLink() const { return _displayLink.get(); }
     OutputWindow* outputWindow() const { return _outputWindow.get(); }
     int videoCardCacheMBSize() const { return _videoCardCacheMBSize; }
-    uint64_t framesRendered() const { return _framesRendered.load(); }
+    uint64_t framesRendered() const;
     DeckManager* deckManager() const { return _deckManager.get(); }
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
+    FrameLoop* frameLoop() const { return _frameLoop.get(); }
 
 private:
     void logBanner();
@@ -100,11 +102,15 @@ private:
     void createRenderer();
     void createDecks();
     void createMixerModel();
+    // Hands the frame loop what it renders with and the preferences it follows.
+    void connectFrameLoop();
+    void applyFramePreferences();
+    void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
     // display lock held by the caller).
     void withMainThreadContext(const std::function<void()>& work);
     void resetRendererForNewContext();
-    // The decks' actions; the hand-over of media to the renderer arrives with the frame loop.
+    // The decks' eject and complete-load actions: the hand-over of their sources to the renderer.
     void beginLoadingMediaSource(Deck* deck);
     void takeMediaSource(Deck* deck);
     void renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
@@ -124,9 +130,7 @@ private:
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
     std::unique_ptr<ControlManager> _controlManager;
-    ControlDefinition _cdefXFader{};  // copy of control 0 taken at launch
-    double _cdefUpdateFlag = 0;
-    bool _linkXFader = false;
+    std::unique_ptr<FrameLoop> _frameLoop;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;
@@ -139,7 +143,6 @@ private:
     bool _bfullscreen = false;
     QRect outputWindowWindowedFrame;
     int _outputSelectorIndex = -1;
-    std::atomic<uint64_t> _framesRendered{0};
     bool _terminated = false;
 };
 

@@ -1,0 +1,171 @@
+// Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through
+// the frame loop (mixer half, records, source preparation, the renderer with the default
+// transition at mix 0.5) into a 1280 x 720 view on the headless EGL context, with the display
+// link stepped by hand one refresh (1/60 s of media) per frame. Each frame ends with glFinish.
+// "prepared" is the share of deck frames whose picture was decoded in time.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <QCoreApplication>
+
+#include <sys/wait.h>
+#include <spawn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/FrameLoop.h"
+#include "media/VideoSource.h"
+#include "platform/DisplayLock.h"
+#include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "render/RenderAttributes.h"
+#include "support/EglContext.h"
+
+extern char** environ;
+
+namespace prasket {
+namespace {
+
+constexpr int kOutputWidth = 1280, kOutputHeight = 720;
+
+std::string clipPath()
+{
+    const std::filesystem::path folder = PRASKET_BENCH_MEDIA_DIR;
+    const auto path = folder / "bench-1080p-12s.mp4";
+    if (std::filesystem::exists(path)) return path;
+    std::filesystem::create_directories(folder);
+    const auto temporary = folder / "bench-1080p-12s.tmp.mp4";
+    const std::vector<std::string> arguments = {"ffmpeg",    "-y",      "-nostdin",
+                                                "-loglevel", "error",   "-f",
+                                                "lavfi",     "-i",      "testsrc2=s=1920x1080:r=30:d=12",
+                                                "-c:v",      "libx264", "-preset",
+                                                "veryfast",  "-g",      "30",
+                                                "-pix_fmt",  "yuv420p", temporary.string()};
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    if (status != 0) return {};
+    std::filesystem::rename(temporary, path);
+    return path;
+}
+
+// The output view: a framebuffer of the output size on the EGL context.
+class ViewContext : public RenderContext {
+public:
+    explicit ViewContext(test::EglContext& context) : context_(context)
+    {
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_RECTANGLE, texture_);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, kOutputWidth, kOutputHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture_, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    bool makeCurrent() override
+    {
+        const bool current = context_.makeCurrent();
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glViewport(0, 0, kOutputWidth, kOutputHeight);
+        return current;
+    }
+    void doneCurrent() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+    void swapBuffers() override { glFinish(); }
+
+private:
+    test::EglContext& context_;
+    GLuint texture_ = 0, framebuffer_ = 0;
+};
+
+platform::DisplayLinkTimeStamp stamp(int64_t nanoseconds)
+{
+    platform::DisplayLinkTimeStamp result;
+    result.videoTime = nanoseconds;
+    result.videoTimeScale = platform::DisplayLinkTimeStamp::kNanosecondTimeScale;
+    result.flags = platform::DisplayLinkTimeStamp::kVideoTimeValid;
+    return result;
+}
+
+void BM_FrameEndToEnd(benchmark::State& state)
+{
+    const std::string clip = clipPath();
+    if (clip.empty()) return state.SkipWithError("ffmpeg could not make the clip");
+    test::EglContext egl;
+    if (!egl.valid() || !egl.makeCurrent()) return state.SkipWithError("no EGL context");
+    InitOpenGLInfo();
+    VideoSource::load();
+    auto view = std::make_shared<ViewContext>(egl);
+    OpenGLRenderer renderer;
+    renderer.setOpenGLContext(view);
+    platform::DisplayLock displayLock;
+    FrameLoop loop;
+    DeckManager decks;
+    std::shared_ptr<Deck> deck[2];
+    for (unsigned index = 0; index < 2; ++index) {
+        deck[index] = std::make_shared<Deck>();
+        deck[index]->setCompleteLoadAction(
+            ActionObject<Deck>::actionObject([&loop, index](Deck* d) { loop.takeMediaSource(index, *d); }));
+        deck[index]->setEjectAction(
+            ActionObject<Deck>::actionObject([&loop, index](Deck* d) { loop.beginLoadingMediaSource(index, *d); }));
+        decks.setDeck(deck[index], index);
+    }
+    decks.setIsSmoothed(false);
+    decks.setSmoothedMix(0.5);
+    FrameLoopParts parts;
+    parts.mixer.deckManager = &decks;
+    parts.renderer = &renderer;
+    parts.displayLock = &displayLock;
+    parts.mainThreadContext = view.get();
+    loop.setParts(parts);
+    loop.setOutputTarget(view, {kOutputWidth, kOutputHeight});
+    for (auto& d : deck)
+        d->loadMedia(clip);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(loop.source(0) && loop.source(1)) && std::chrono::steady_clock::now() < limit) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!loop.source(0) || !loop.source(1)) return state.SkipWithError("the decks did not load");
+
+    int64_t now = 1'000'000'000;
+    const int64_t period = 1'000'000'000 / 60;
+    long prepared = 0, deckFrames = 0;
+    for (auto _ : state) {
+        now += period;
+        displayLock.tryLock();
+        loop.renderGL(stamp(now + period), stamp(now), now * 1e-9);
+        displayLock.unlock();
+        for (unsigned channel = 0; channel < 2; ++channel)
+            prepared += loop.lastRenderAttributes()->channelAttributes(channel)->preparedFrames > 0;
+        deckFrames += 2;
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["prepared"] = deckFrames ? double(prepared) / deckFrames : 0.0;
+    egl.makeCurrent();
+    for (auto& d : deck)
+        d->ejectMedia();
+}
+
+BENCHMARK(BM_FrameEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+}  // namespace
+}  // namespace prasket
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

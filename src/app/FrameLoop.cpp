@@ -1,0 +1,370 @@
+#include "app/FrameLoop.h"
+
+#include <algorithm>
+
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/OutputMathController.h"
+#include "media/MediaBufferProtocol.h"
+#include "media/MediaSource.h"
+#include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/RenderAttributes.h"
+#include "render/RenderContext.h"
+#include "render/RenderSampleAttributes.h"
+
+namespace prasket {
+
+namespace {
+
+// Stands in for the overlays' border fill while there are none: no fill.
+const BorderFillAttributes kNoBorderFill;
+
+void resetSupportedInputs(SupportedInputs& inputs)
+{
+    for (uint32_t channel = 0; channel < inputs.numChannels(); ++channel) {
+        SupportedChannelInputs* record = inputs.channelInputs(channel);
+        record->_audioLevel = 0.0f;
+        record->_audioSpectrum.fill(0.0f);
+        record->_BPM = 120.0f;
+        record->setTitle(nullptr);
+        record->setArtist(nullptr);
+        record->setAlbum(nullptr);
+    }
+    inputs._renderTime = 0.0;
+}
+
+void resetSampleChannels(RenderSampleChannelsAttributes& channels)
+{
+    for (uint32_t channel = 0; channel < channels.numChannels(); ++channel) {
+        RenderSampleChannelAttributes* record = channels.sampleChannelAttributes(channel);
+        record->_mediaTime = 0.0;
+        record->_display = 0;
+        record->_compositionMode = 0;
+        record->_useAlpha = 1;
+        record->_scale = 1.0f;
+        record->_offsetX = record->_offsetY = 0.0f;
+        record->_preparedFrames = 0;
+        record->_renderTime = 0.0;
+    }
+    channels._renderTime = 0.0;
+}
+
+// A record is reused unless the recorder still holds it; then the frame takes a new one.
+template <class Record, class... Arguments>
+bool renew(std::shared_ptr<Record>& record, Arguments... arguments)
+{
+    if (record && record.use_count() == 1) return false;
+    record = std::make_shared<Record>(arguments...);
+    return true;
+}
+
+void copySlot(const EffectSlotValues& values, RenderEffectAttributes& slot)
+{
+    slot.blendMode = values.blendMode;
+    slot.mix = values.mix;
+    slot.value1 = values.value1;
+    slot.value2 = values.value2;
+    slot.effectTag = values.effectTag;
+}
+
+}  // namespace
+
+FrameLoop::FrameLoop() : _mixer(_settings) {}
+
+FrameLoop::~FrameLoop() = default;
+
+void FrameLoop::setParts(const FrameLoopParts& parts)
+{
+    _parts = parts;
+    _mixer.setParts(parts.mixer);
+}
+
+void FrameLoop::setOutputTarget(std::shared_ptr<RenderContext> context, Size bounds)
+{
+    _outputContext = std::move(context);
+    _bounds = bounds;
+}
+
+void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
+                         double secondsNow)
+{
+    _mixer.run(output, now, secondsNow, _sources, _frame);
+
+    OpenGLRenderer* renderer = _parts.renderer;
+    if (renderer && _outputContext && renderer->openGLContext() != _outputContext)
+        renderer->setOpenGLContext(_outputContext);
+    const OutputGeometry geometry = outputGeometry();
+    // A context that cannot be made current (its window is gone or not shown) draws nothing.
+    const bool drawing = renderer && renderer->openGLContext() && _renderSettings.outputExposed.load() &&
+                         renderer->openGLContext()->makeCurrent();
+    if (!drawing) {
+        _frame.overlayPresets = {};
+        doDisplayThreadLoads();
+        return;
+    }
+    renderer->setFrameOutput(_renderSettings.viewChanging.load());
+    renewRecords(_frame.connected);
+    if (_supportedInputs) fillSupportedInputs();
+    setUpRenderer(geometry);
+    fillChannelRecords(geometry);
+    fillSequencerAndMixerFX(_frame.mix);
+
+    _overlays = OverlayFrame{};
+    if (OverlayService* overlays = _parts.mixer.services.overlays) {
+        overlays->takeOverlayState(_frame.overlayPresets, geometry.pipelineSize, _overlays);
+        if (_overlays.overlayRenderer) renderer->addOverlayRenderer(_overlays.overlayRenderer);
+    }
+    _frame.overlayPresets = {};
+
+    RenderChannelAttributes* channels = _renderAttributes->channelAttributesArray();
+    for (unsigned deck = 0; deck < 2; ++deck)
+        prepareSource(_sources[deck].get(), &channels[deck]);
+    prepareSampler();
+
+    renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
+                           _sampleChannels.get(), _supportedInputs.get(), nullptr,
+                           _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);
+    if (OutputPluginSlots* plugin = _parts.mixer.services.outputPlugin) plugin->renderOutputSlots(*renderer);
+    queueToRecorder(geometry);
+
+    renderer->openGLContext()->swapBuffers();
+    drawPreviews();
+    captureImages();
+    doDisplayThreadLoads();
+    _overlays = OverlayFrame{};
+    renderer->openGLContext()->doneCurrent();
+    _framesRendered.fetch_add(1);
+}
+
+FrameLoop::OutputGeometry FrameLoop::outputGeometry()
+{
+    OutputGeometry geometry;
+    geometry.pipelineSize = _bounds;
+    OutputMathController* output = _parts.outputMath;
+    if (!output) return geometry;
+    output->lock();
+    output->setOutputDimensions(_bounds);
+    output->setOutputArrangement(_renderSettings.outputArrangement.load());
+    geometry.pipelineSize = output->calculateOutputDimensions(geometry.pipelineSize);
+    geometry.scalingMethod = int32_t(output->scalingMethod());
+    output->unlock();
+    return geometry;
+}
+
+void FrameLoop::renewRecords(bool connected)
+{
+    if (!renew(_renderAttributes, 2)) {
+        for (uint32_t channel = 0; channel < _renderAttributes->numChannels(); ++channel)
+            InitRenderChannelAttributes(_renderAttributes->channelAttributes(channel));
+        InitRenderTransitionAttributes(_renderAttributes->transitionAttributes());
+    }
+    _supportedInputs.reset();
+    if (connected) {
+        if (!renew(_supportedInputsStore, 2u)) resetSupportedInputs(*_supportedInputsStore);
+        _supportedInputs = _supportedInputsStore;
+    }
+    if (!renew(_sampleAttributes)) {
+        _sampleAttributes->_mix = 0.0f;
+        _sampleAttributes->_outputChannel = 0;
+        _sampleAttributes->_renderTime = 0.0;
+    }
+    if (!renew(_sampleChannels, int32_t(SamplerService::kNumChannels))) resetSampleChannels(*_sampleChannels);
+}
+
+void FrameLoop::fillSupportedInputs()
+{
+    ExternalControlInterface* dj = _parts.mixer.services.externalControl;
+    for (unsigned deck = 0; deck < 2 && dj; ++deck) {
+        SupportedChannelInputs* inputs = _supportedInputs->channelInputs(deck);
+        inputs->_audioLevel = float(std::max(0.0, dj->outputLevel(deck)));
+        for (unsigned bin = 0; bin < 8; ++bin)
+            inputs->_audioSpectrum[bin] = float(dj->FFTBin(bin, deck));
+        inputs->_BPM = float(_frame.bpm[deck]);
+    }
+    std::lock_guard guard(_variableLock);
+    for (unsigned deck = 0; deck < 2; ++deck) {
+        SupportedChannelInputs* inputs = _supportedInputs->channelInputs(deck);
+        inputs->setTitle(_songName[deck]);
+        inputs->setArtist(_songArtist[deck]);
+        inputs->setAlbum(_songAlbum[deck]);
+    }
+}
+
+void FrameLoop::setUpRenderer(const OutputGeometry& geometry)
+{
+    OpenGLRenderer& renderer = *_parts.renderer;
+    renderer.setBounds({0.0, 0.0, _bounds.width, _bounds.height});
+    renderer.setOutputArrangement(_renderSettings.outputArrangement.load());
+    renderer.setOutputSize(geometry.pipelineSize);
+    renderer.setScalingMethod(geometry.scalingMethod);
+    renderer.setEnableAntiAliasing(_renderSettings.enableAntiAliasing.load());
+    renderer.setOutputColorCorrection(_renderSettings.outputEnableColorCorrection.load(),
+                                      _renderSettings.outputBrightness.load(), _renderSettings.outputContrast.load(),
+                                      _renderSettings.outputSaturation.load());
+    renderer.setOutputIsFlippedHorizontal(_renderSettings.outputFlipHorizontal.load(),
+                                          _renderSettings.outputFlipVertical.load());
+    for (unsigned deck = 0; deck < 2; ++deck)
+        if (renderer.mediaSource(deck) != _sources[deck]) renderer.setMediaSource(_sources[deck], deck);
+    SamplerService* sampler = _parts.mixer.services.samplerManager;
+    for (unsigned channel = 0; channel < SamplerService::kNumChannels; ++channel) {
+        std::shared_ptr<RenderSource> source = sampler ? sampler->bufferedMediaSource(channel) : nullptr;
+        if (renderer.sampleSource(channel) != source) renderer.setSampleSource(std::move(source), channel);
+    }
+}
+
+void FrameLoop::fillChannelRecords(const OutputGeometry&)
+{
+    RenderChannelAttributes* channels = _renderAttributes->channelAttributesArray();
+    const bool frameBlending = _renderSettings.enableFrameBlending.load();
+    for (unsigned deck = 0; deck < 2; ++deck) {
+        RenderChannelAttributes& record = channels[deck];
+        record.mix = deck == 0 ? 1.0f - _frame.mix : _frame.mix;
+        record.brightness = float(_frame.upfader[deck]);
+        record.velocity = float(_frame.velocity[deck]);
+        record.oppositeVelocity = float(_frame.velocity[1 - deck]);
+        record.beat = _frame.beat[deck];
+        record.frameBlending = frameBlending ? 1 : 0;
+        copySlot(_frame.effectSlots[deck], record.channelEffect);
+    }
+    for (unsigned deck = 0; deck < 2; ++deck)
+        updateSupportedInputsForMediaSource(_sources[deck].get(), deck, channels, _supportedInputs.get());
+    if (OverlayService* overlays = _parts.mixer.services.overlays)
+        updateSupportedInputsForMediaSource(overlays->compositionOverlay().get(), 0, channels, _supportedInputs.get());
+
+    RenderTransitionAttributes* transition = _renderAttributes->transitionAttributes();
+    transition->mix = _frame.mix;
+    transition->transitionTag = uint16_t(_frame.transitionTag);
+    transition->cutIndex = uint8_t(_mixer.cutIndex());
+    transition->holdIndex = uint8_t(_mixer.holdIndex());
+    transition->stayIndex = uint8_t(_mixer.stayIndex().load());
+    transition->value1 = float(_frame.transitionValue);
+    copySlot(_frame.effectSlots[2], transition->transitionEffect);
+    transition->renderTime = _frame.clock.secondsNow + _frame.clock.lookAhead;
+}
+
+void FrameLoop::fillSequencerAndMixerFX(float mix)
+{
+    RenderTransitionAttributes* transition = _renderAttributes->transitionAttributes();
+    if (FXSequencerService* sequencer = _parts.mixer.services.fxSequencer) {
+        sequencer->lockSequencer();
+        sequencer->updateWithBeat(mix < 0.5f ? _frame.beat[0] : _frame.beat[1], transition->renderTime);
+        sequencer->fillEffectAttributes(transition->sequencerEffects, &transition->sequencerMix);
+        sequencer->unlockSequencer();
+    }
+    if (MixerFXService* mixerFX = _parts.mixer.services.mixerFX) {
+        RenderChannelAttributes* channels = _renderAttributes->channelAttributesArray();
+        mixerFX->lockMixerFX();
+        mixerFX->updateWithBeat(_frame.beat[0], 0);
+        mixerFX->updateWithBeat(_frame.beat[1], 1);
+        for (unsigned deck = 0; deck < 2; ++deck)
+            mixerFX->fillEffectAttributes(channels[deck].mixerFXEffects, kNumMixerFXSlots, deck);
+        mixerFX->unlockMixerFX();
+    }
+}
+
+void FrameLoop::prepareSampler()
+{
+    SamplerService* sampler = _parts.mixer.services.samplerManager;
+    if (!sampler) return;
+    const bool deckA = _frame.mix < 0.5f;
+    sampler->lockSamplerManager();
+    _sampleAttributes->_mix = float(sampler->mix());
+    _sampleAttributes->_outputChannel = sampler->samplerOutputChannel();
+    for (unsigned channel = 0; channel < SamplerService::kNumChannels; ++channel) {
+        sampler->setBeat(deckA ? _frame.beat[0] : _frame.beat[1]);
+        sampler->setBPM(deckA ? _frame.bpm[0] : _frame.bpm[1]);
+        sampler->fillRenderSampleChannelAttributes(_sampleChannels->sampleChannelAttributes(channel), channel);
+    }
+    sampler->unlockSamplerManager();
+    for (unsigned channel = 0; channel < SamplerService::kNumChannels; ++channel) {
+        RenderSampleChannelAttributes* record = _sampleChannels->sampleChannelAttributes(channel);
+        if (!sampler->channelExists(channel) || !record) continue;
+        const bool playing = sampler->isPlaying(channel);
+        record->_display = playing ? 1 : 0;
+        if (playing) prepareSamplerSource(sampler->bufferedMediaSource(channel).get(), record, channel);
+    }
+}
+
+void FrameLoop::queueToRecorder(const OutputGeometry& geometry)
+{
+    RecorderService* recorder = _parts.mixer.services.recordingManager;
+    if (!recorder || !recorder->isRecording()) return;
+    recorder->lock();
+    if (recorder->hasOutputDataRecorder()) {
+        const double time = _renderAttributes->transitionAttributes()->renderTime;
+        if (recorder->needsSessionHeader()) {
+            RecordingSessionHeader header;
+            header.width = uint32_t(geometry.pipelineSize.width);
+            header.height = uint32_t(geometry.pipelineSize.height);
+            header.scalingMethod = geometry.scalingMethod;
+            recorder->addSessionHeader(header);
+        }
+        recorder->addObjectToQueue(_renderAttributes);
+        const std::shared_ptr<TimedEvent> frameEvents[] = {_sampleAttributes, _sampleChannels};
+        for (const auto& event : frameEvents) {
+            event->_renderTime = time;
+            recorder->addObjectToQueue(event);
+        }
+        for (const auto& event : _overlays.recordedSnapshots) {
+            if (!event) continue;
+            event->_renderTime = time;
+            recorder->addObjectToQueue(event);
+        }
+        if (_supportedInputs) {
+            _supportedInputs->_renderTime = time;
+            recorder->addObjectToQueue(std::shared_ptr<TimedEvent>(_supportedInputs));
+        }
+        if (DeckManager* decks = _parts.mixer.deckManager)
+            for (unsigned deck = 0; deck < decks->numDecks(); ++deck)
+                if (Deck* target = decks->deck(deck)) recorder->setMediaPath(target->mediaPath(), deck, time);
+        if (SamplerService* sampler = _parts.mixer.services.samplerManager)
+            for (unsigned channel = 0; channel < SamplerService::kNumChannels; ++channel)
+                recorder->setSamplePath(sampler->channelMediaPath(channel), channel, time);
+    }
+    recorder->unlock();
+}
+
+bool FrameLoop::stepPreviewCounter()
+{
+    if (_previewLoop > _renderSettings.previewUpdateRateTag.load() || _previewLoop == 0) {
+        _previewLoop = 1;
+        return true;
+    }
+    ++_previewLoop;
+    return false;
+}
+
+void FrameLoop::drawPreviews()
+{
+    PreviewHost* previews = _parts.mixer.services.previews;
+    const auto sizes = previews ? previews->previewSizes() : std::nullopt;
+    if (!sizes) return;
+    OpenGLRenderer& renderer = *_parts.renderer;
+    renderer.setPreviewSize((*sizes)[0], 0);
+    renderer.setPreviewSize((*sizes)[1], 1);
+    renderer.setPreviewSizeForMix((*sizes)[2], 0);
+    if (!stepPreviewCounter() || !previews->previewsVisible()) return;
+    const bool debugBuffers = _renderSettings.displayDebugBuffers.load();
+    for (unsigned deck = 0; deck < 2; ++deck) {
+        MediaSource* source = _sources[deck].get();
+        renderer.renderPreviewChannel(deck, true, debugBuffers && source ? source->mediaBuffer() : nullptr);
+    }
+    renderer.renderPreviewMix(0, true);
+    renderer.openGLContext()->makeCurrent();
+}
+
+void FrameLoop::doDisplayThreadLoads()
+{
+    if (DeckManager* decks = _parts.mixer.deckManager)
+        for (unsigned index = 0; index < decks->numDecks(); ++index) {
+            Deck* deck = decks->deck(index);
+            if (deck && deck->isLoadedInDisplayThread() && deck->needsDisplayThreadLoad()) deck->doDisplayThreadLoad();
+        }
+    if (SamplerService* sampler = _parts.mixer.services.samplerManager)
+        for (unsigned channel = 0; channel < SamplerService::kNumChannels; ++channel)
+            if (sampler->isLoadedInDisplayThread(channel) && sampler->needsDisplayThreadLoad(channel))
+                sampler->doDisplayThreadLoad(channel);
+}
+
+}  // namespace prasket

@@ -1,0 +1,293 @@
+// Whole frames, headless: two generated clips (red-tinted on deck A, blue-tinted on deck B) loaded
+// on real decks, handed over to a real renderer on an EGL context, with the display link in
+// manual-step mode driving the frame loop. Each picture carries its frame index in its green.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "DeckFixture.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/DisplayLinkCallback.h"
+#include "app/FrameLoop.h"
+#include "media/MediaSource.h"
+#include "media/TimeSource.h"
+#include "media/VideoSource.h"
+#include "platform/DisplayLink.h"
+#include "platform/DisplayLock.h"
+#include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "render/RenderAttributes.h"
+#include "support/GLTestUtils.h"
+#include "support/MediaFixtures.h"
+
+namespace prasket {
+namespace {
+
+using namespace std::chrono_literals;
+using test::RGBA;
+
+constexpr int kWidth = 64, kHeight = 48;
+constexpr double kFramesPerSecond = 25.0;
+
+// 64 x 48 at 25 frames per second; green = 10 x (frame index mod 25).
+std::filesystem::path tintedClip(const std::string& name, const std::string& red, const std::string& blue)
+{
+    return test::mediaFixture(
+        name, {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=4", "-vf", "geq=r=" + red + ":g='10*mod(N\\,25)':b=" + blue,
+               "-c:v", "libx264", "-g", "5", "-bf", "0", "-pix_fmt", "yuv420p", "-crf", "4"});
+}
+
+// The renderer's context: the test's EGL context with a framebuffer standing in for the view.
+class ViewContext : public RenderContext {
+public:
+    explicit ViewContext(test::EglContext& context) : context_(context), view(kWidth, kHeight) {}
+    bool makeCurrent() override
+    {
+        const bool current = context_.makeCurrent();
+        view.bind();
+        return current;
+    }
+    // Releases the context too: frames and the hand-over take it on different threads.
+    void doneCurrent() override
+    {
+        test::RectFramebuffer::unbind();
+        context_.doneCurrent();
+    }
+    void swapBuffers() override { ++swaps; }
+
+    test::EglContext& context_;
+    test::RectFramebuffer view;
+    int swaps = 0;
+};
+
+class FrameLoopTest : public test::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        ::testing::internal::CaptureStderr();
+        InitOpenGLInfo();
+        ::testing::internal::GetCapturedStderr();
+        test::ensureEventLoop();
+        VideoSource::load();
+        view = std::make_shared<ViewContext>(context());
+        renderer = std::make_unique<OpenGLRenderer>();
+        renderer->setOpenGLContext(view);
+        for (unsigned index = 0; index < 2; ++index) {
+            decks[index] = std::make_shared<Deck>();
+            decks[index]->setEjectAction(ActionObject<Deck>::actionObject(
+                [this, index](Deck* deck) { loop.beginLoadingMediaSource(index, *deck); }));
+            decks[index]->setCompleteLoadAction(
+                ActionObject<Deck>::actionObject([this, index](Deck* deck) { loop.takeMediaSource(index, *deck); }));
+            deckManager.setDeck(decks[index], index);
+        }
+        deckManager.setIsSmoothed(false);
+        FrameLoopParts parts;
+        parts.mixer.deckManager = &deckManager;
+        parts.renderer = renderer.get();
+        parts.displayLock = &displayLock;
+        parts.mainThreadContext = view.get();
+        loop.setParts(parts);
+        loop.setOutputTarget(view, {kWidth, kHeight});
+        loop.renderSettings().enableAntiAliasing = false;
+
+        DisplayLinkCallback::Hooks hooks;
+        hooks.secondsNow = [this] { return nowNs * 1e-9; };
+        hooks.refreshPeriods = [] { return FrameRateMeter::RefreshPeriods{1.0 / 60.0, 1.0 / 60.0}; };
+        hooks.firstFrame = [] {};
+        hooks.renderFrame = [this](const auto& output, const auto& now, double t) { loop.renderGL(output, now, t); };
+        callback = std::make_unique<DisplayLinkCallback>(&displayLock, std::move(hooks));
+        link = std::make_unique<platform::DisplayLink>(
+            [this](const auto& now, const auto& output) { callback->outputFrame(now, output); },
+            platform::DisplayLink::Mode::ManualStep);
+        link->setRefreshRate(60.0);
+        link->start();
+    }
+
+    void TearDown() override
+    {
+        link->stop();
+        for (auto& deck : decks)
+            deck->ejectMedia();
+        context().makeCurrent();
+        renderer.reset();
+        GLTest::TearDown();
+    }
+
+    // Loads both clips and waits (running the event loop for the decks' load timers) until the
+    // frame loop holds both sources.
+    bool loadBothDecks()
+    {
+        decks[0]->loadMedia(tintedClip("tint-red.mp4", "220", "20").string());
+        decks[1]->loadMedia(tintedClip("tint-blue.mp4", "20", "220").string());
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < limit) {
+            QCoreApplication::processEvents();
+            displayLock.lock();
+            const bool both = loop.source(0) && loop.source(1);
+            displayLock.unlock();
+            if (both) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // One refresh of the display link, 1/60 s after the last.
+    void step()
+    {
+        nowNs += 1'000'000'000 / 60;
+        ASSERT_TRUE(link->step(nowNs));
+    }
+
+    // Runs frames until both decks have a decoded picture in the frame.
+    bool stepUntilBothPrepared()
+    {
+        for (int frame = 0; frame < 400; ++frame) {
+            step();
+            const RenderAttributes* attributes = loop.lastRenderAttributes();
+            if (attributes && attributes->channelAttributes(0)->preparedFrames > 0 &&
+                attributes->channelAttributes(1)->preparedFrames > 0)
+                return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+
+    RGBA centre()
+    {
+        view->makeCurrent();
+        const RGBA colour = view->view.pixel(kWidth / 2, kHeight / 2);
+        view->doneCurrent();
+        return colour;
+    }
+
+    double mediaTime(unsigned deck)
+    {
+        displayLock.lock();
+        const double time = loop.source(deck)->timeSource()->mediaTime();
+        displayLock.unlock();
+        return time;
+    }
+
+    std::shared_ptr<ViewContext> view;
+    std::unique_ptr<OpenGLRenderer> renderer;
+    platform::DisplayLock displayLock;
+    std::shared_ptr<Deck> decks[2];
+    DeckManager deckManager;
+    FrameLoop loop;
+    std::unique_ptr<DisplayLinkCallback> callback;
+    std::unique_ptr<platform::DisplayLink> link;
+    int64_t nowNs = 1'000'000'000;
+};
+
+TEST_F(FrameLoopTest, CrossfaderShowsDeckATheBlendAndDeckB)
+{
+    ASSERT_TRUE(loadBothDecks());
+    struct Case {
+        float mix;
+        int red, blue;
+    };
+    const Case cases[] = {{0.0f, 220, 20}, {0.5f, 120, 120}, {1.0f, 20, 220}};
+    for (const Case& c : cases) {
+        deckManager.setSmoothedMix(c.mix);
+        ASSERT_TRUE(stepUntilBothPrepared());
+        step();
+        const RGBA colour = centre();
+        EXPECT_NEAR(colour[0], c.red, 12) << "mix " << c.mix;
+        EXPECT_NEAR(colour[2], c.blue, 12) << "mix " << c.mix;
+        EXPECT_FLOAT_EQ(loop.lastRenderAttributes()->transitionAttributes()->mix, c.mix);
+    }
+    EXPECT_GT(view->swaps, 0);
+    EXPECT_EQ(loop.framesRendered(), uint64_t(view->swaps));
+}
+
+TEST_F(FrameLoopTest, FramesShownAdvanceWithTheMediaClock)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    const double start = mediaTime(0);
+    int lastIndex = -1, advances = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        step();
+        if (loop.lastRenderAttributes()->channelAttributes(0)->preparedFrames == 0) continue;
+        // The picture shown is the one of the clock's time (green = 10 x index mod 25).
+        const int expected = int(std::floor(mediaTime(0) * kFramesPerSecond + 1e-6)) % 25;
+        const int shown = int(std::lround(centre()[1] / 10.0));
+        const int apart = (shown - expected + 25) % 25;  // the index wraps after 24
+        EXPECT_TRUE(apart <= 1 || apart == 24) << shown << " shown for " << expected << " at " << mediaTime(0);
+        if (shown != lastIndex) ++advances;
+        lastIndex = shown;
+    }
+    // 60 refreshes at 60 Hz are one second of media: 25 pictures, most of them seen.
+    EXPECT_NEAR(mediaTime(0) - start, 1.0, 0.05);
+    EXPECT_GE(advances, 15);
+}
+
+TEST_F(FrameLoopTest, CaptureCountsOnlyAThumbnailThatWasWritten)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "thumbnails";
+
+    loop.thumbnailWriter().setFolder((folder / "missing").string());  // the write fails
+    loop.requestImageCapture(0, "deckA");
+    step();
+    loop.thumbnailWriter().waitUntilIdle();
+    EXPECT_FALSE(loop.imageCaptured(0));
+
+    std::filesystem::create_directories(folder);
+    loop.thumbnailWriter().setFolder(folder.string());
+    loop.requestImageCapture(0, "deckA");
+    loop.requestImageCapture(1, "deckB");
+    step();  // deck A's request wins
+    loop.thumbnailWriter().waitUntilIdle();
+    EXPECT_TRUE(loop.imageCaptured(0));
+    EXPECT_FALSE(loop.imageCaptured(1));
+    step();
+    loop.thumbnailWriter().waitUntilIdle();
+    EXPECT_TRUE(loop.imageCaptured(1));
+
+    for (const auto& [name, red] : {std::pair{"deckA", true}, std::pair{"deckB", false}}) {
+        const QImage thumbnail((folder / (std::string(name) + ".jpg")).string().c_str());
+        ASSERT_EQ(thumbnail.size(), QSize(128, 96)) << name;
+        const QColor colour = thumbnail.pixelColor(64, 48);
+        EXPECT_EQ(colour.red() > colour.blue(), red) << name;
+    }
+}
+
+TEST_F(FrameLoopTest, EjectUnderTheDisplayLockWhileFramesRun)
+{
+    ASSERT_TRUE(loadBothDecks());
+    link->stop();
+    // The display link's own thread now runs frames while the main thread ejects and reloads.
+    auto threaded = std::make_unique<platform::DisplayLink>(
+        [this](const auto& now, const auto& output) { callback->outputFrame(now, output); });
+    context().doneCurrent();
+    threaded->setRefreshRate(240.0);
+    threaded->start();
+    for (int round = 0; round < 4; ++round) {
+        decks[round % 2]->ejectMedia();
+        displayLock.lock();
+        EXPECT_FALSE(loop.source(round % 2));
+        displayLock.unlock();
+        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(loadBothDecks());
+        std::this_thread::sleep_for(20ms);
+    }
+    threaded->stop();
+    context().makeCurrent();
+    EXPECT_GT(loop.framesRendered(), 0u);
+}
+
+}  // namespace
+}  // namespace prasket
