@@ -134,6 +134,10 @@ bool AppController::applicationDidFinishLaunching()
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
     _frameLoop = std::make_unique<FrameLoop>();
+    // Deck thumbnails go to the media bank's Images folder.
+    const std::string imagesFolder = platform::settingsFolder() + "/Images";
+    platform::ensureFolder(imagesFolder);
+    _frameLoop->thumbnailWriter().setFolder(imagesFolder);
     _displayLinkLock = std::make_unique<platform::DisplayLock>();
     createControlTable();
     logHostReport();
