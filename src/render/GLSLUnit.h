@@ -11,9 +11,8 @@
 #include <string>
 
 #include "render/Effect.h"
+#include "render/GLSLKitProgram.h"
 #include "render/GLSLUniforms.h"
-#include "render/GLSLUtils.h"
-#include "render/MemObject.h"
 #include "render/OpenGLQuad.h"
 
 namespace prasket {
@@ -26,18 +25,17 @@ public:
     ~GLSLKit() override;
 
     // Makes the program current (program 0 when there is none).
-    void enable() const;
-    void disable() const;
+    void enable() const { shaderProgram.enable(); }
+    void disable() const { shaderProgram.disable(); }
     // The uniform's location, or -1; a name the program lacks is logged the first time only.
     GLint uniformLocation(const char* name) const;
-    GLuint programObject() const { return shaderAttributes ? shaderAttributes->programObject : 0; }
+    GLuint programObject() const { return shaderProgram.programObject(); }
 
 protected:
     bool getShadersFromBinaryResource(const std::string& name);
     bool getProgramObject(const std::string& name);
 
-    std::unique_ptr<MemObject> memObject;
-    GLSLAttributes* shaderAttributes = nullptr;
+    GLSLKitProgram shaderProgram;
 };
 
 class GLSLUnit : public GLSLUniformUnit<GLSLKit> {
