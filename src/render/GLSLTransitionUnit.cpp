@@ -38,24 +38,24 @@ GLSLTransitionKit::~GLSLTransitionKit() = default;
 
 bool GLSLTransitionKit::getShadersFromBinaryResource(const std::string& name)
 {
-    return shaderProgram.loadSources(name) && getProgramObject(name);
+    return loadSources(name) && getProgramObject(name);
 }
 
 bool GLSLTransitionKit::getProgramObject(const std::string& name)
 {
-    GLSLTransitionAttributes& attributes = *shaderProgram.attributes();
+    GLSLTransitionAttributes& attributes = *programAttributes();
     const GLuint vertexShader = compileStage(GL_VERTEX_SHADER, attributes.vertexShaderSource);
     const GLuint fragmentShader = compileStage(GL_FRAGMENT_SHADER, attributes.fragmentShaderSource);
     const bool anyStage = vertexShader != 0 || fragmentShader != 0;
     attributes.programObject = NewProgramObject(vertexShader, fragmentShader);
     if (anyStage && attributes.programObject == 0) DisplayAlert(kShaderKitTitle, "WARNING: Failed to link program!");
-    return shaderProgram.checkProgram(name);
+    return checkProgram(name);
 }
 
 GLint GLSLTransitionKit::uniformLocation(const char* name) const
 {
-    if (!name || !shaderProgram.programObject()) return -1;
-    const GLint location = glGetUniformLocation(shaderProgram.programObject(), name);
+    if (!name || !programObject()) return -1;
+    const GLint location = glGetUniformLocation(programObject(), name);
     // Units look their uniforms up when they are built and may be rebuilt at every size change:
     // one console line per name is enough, and an alert would stop the show for a cosmetic fault.
     if (location == -1)

@@ -21,23 +21,18 @@ namespace prasket {
 // The transition kit's program record; the same layout as the effect kit's.
 using GLSLTransitionAttributes = GLSLAttributes;
 
-class GLSLTransitionKit : public Transition {
+class GLSLTransitionKit : public Transition, public GLSLKitProgram {
 public:
     GLSLTransitionKit(const std::string& name, const PluginSize* size);
     ~GLSLTransitionKit() override;
 
-    void enable() const { shaderProgram.enable(); }
-    void disable() const { shaderProgram.disable(); }
     // The uniform's location, or -1; a name the program lacks is logged the first time only.
     GLint uniformLocation(const char* name) const;
-    GLuint programObject() const { return shaderProgram.programObject(); }
 
 protected:
     bool getShadersFromBinaryResource(const std::string& name);
     // Compiles and links the record's sources itself, alerting on each stage that fails.
     bool getProgramObject(const std::string& name);
-
-    GLSLKitProgram shaderProgram;
 };
 
 class GLSLTransitionUnit : public GLSLUniformUnit<GLSLTransitionKit> {

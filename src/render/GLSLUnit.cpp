@@ -13,20 +13,20 @@ GLSLKit::~GLSLKit() = default;
 
 bool GLSLKit::getShadersFromBinaryResource(const std::string& name)
 {
-    return shaderProgram.loadSources(name) && getProgramObject(name);
+    return loadSources(name) && getProgramObject(name);
 }
 
 bool GLSLKit::getProgramObject(const std::string& name)
 {
     // Its answer is whether a program came out, which checkProgram sees and reports.
-    GetProgramObject(*shaderProgram.attributes());
-    return shaderProgram.checkProgram(name);
+    GetProgramObject(*programAttributes());
+    return checkProgram(name);
 }
 
 GLint GLSLKit::uniformLocation(const char* name) const
 {
-    if (!shaderProgram.programObject()) return -1;
-    return GetUniformLocation(*shaderProgram.attributes(), name);
+    if (!programObject()) return -1;
+    return GetUniformLocation(*programAttributes(), name);
 }
 
 GLSLUnit::GLSLUnit(const std::string& name, const PluginSize* size, const SamplerDictionary& samplers)

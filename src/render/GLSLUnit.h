@@ -17,25 +17,19 @@
 
 namespace prasket {
 
-class GLSLKit : public Effect {
+class GLSLKit : public Effect, public GLSLKitProgram {
 public:
     // Builds the program of that name, unless the GL lacks the shader extensions; a unit
     // without a program draws with the fixed pipeline.
     explicit GLSLKit(const std::string& name);
     ~GLSLKit() override;
 
-    // Makes the program current (program 0 when there is none).
-    void enable() const { shaderProgram.enable(); }
-    void disable() const { shaderProgram.disable(); }
     // The uniform's location, or -1; a name the program lacks is logged the first time only.
     GLint uniformLocation(const char* name) const;
-    GLuint programObject() const { return shaderProgram.programObject(); }
 
 protected:
     bool getShadersFromBinaryResource(const std::string& name);
     bool getProgramObject(const std::string& name);
-
-    GLSLKitProgram shaderProgram;
 };
 
 class GLSLUnit : public GLSLUniformUnit<GLSLKit> {
