@@ -2,15 +2,12 @@
 
 #include "render/AlertPanelKit.h"
 #include "render/ConsoleLog.h"
-#include "render/GLSLResources.h"
 #include "render/OpenGLInfo.h"
 #include "render/TransitionUtils.h"
 
 namespace prasket {
 
 namespace {
-
-const char* const kShaderKitTitle = "OpenGL Shader Kit";
 
 bool present(const TextureInfo* texture)
 {
@@ -32,71 +29,33 @@ GLuint compileStage(GLenum kind, const char* source)
 
 }  // namespace
 
-GLSLTransitionKit::GLSLTransitionKit(const std::string& name, const PluginSize* size)
-    : Transition(size), memObject(std::make_unique<MemObject>(kMemoryTypeHeap, uint32_t(sizeof(GLSLAttributes))))
+GLSLTransitionKit::GLSLTransitionKit(const std::string& name, const PluginSize* size) : Transition(size)
 {
     if (!GetOpenGLInfo()->shadersUnavailable) getShadersFromBinaryResource(name);
 }
 
-GLSLTransitionKit::~GLSLTransitionKit()
-{
-    if (shaderAttributes && shaderAttributes->programObject) DeleteProgramObject(*shaderAttributes);
-}
+GLSLTransitionKit::~GLSLTransitionKit() = default;
 
 bool GLSLTransitionKit::getShadersFromBinaryResource(const std::string& name)
 {
-    shaderAttributes = static_cast<GLSLTransitionAttributes*>(memObject->pointer());
-    if (!shaderAttributes) {
-        DisplayAlert(kShaderKitTitle, "Failure Allocating Memory For Shader Attributes");
-        return false;
-    }
-    const GLSLResources& resources = GLSLResources::sharedGLSLResources();
-    const std::string* vertex = resources.getVertexShader(name);
-    const std::string* fragment = resources.getFragmentShader(name);
-    shaderAttributes->vertexShaderSource = vertex ? vertex->c_str() : nullptr;
-    shaderAttributes->fragmentShaderSource = fragment ? fragment->c_str() : nullptr;
-    return getProgramObject(name);
+    return loadSources(name) && getProgramObject(name);
 }
 
 bool GLSLTransitionKit::getProgramObject(const std::string& name)
 {
-    const GLuint vertexShader = compileStage(GL_VERTEX_SHADER, shaderAttributes->vertexShaderSource);
-    const GLuint fragmentShader = compileStage(GL_FRAGMENT_SHADER, shaderAttributes->fragmentShaderSource);
+    GLSLTransitionAttributes& attributes = *programAttributes();
+    const GLuint vertexShader = compileStage(GL_VERTEX_SHADER, attributes.vertexShaderSource);
+    const GLuint fragmentShader = compileStage(GL_FRAGMENT_SHADER, attributes.fragmentShaderSource);
     const bool anyStage = vertexShader != 0 || fragmentShader != 0;
-    shaderAttributes->programObject = NewProgramObject(vertexShader, fragmentShader);
-    if (anyStage && shaderAttributes->programObject == 0)
-        DisplayAlert(kShaderKitTitle, "WARNING: Failed to link program!");
-    if (shaderAttributes->programObject == 0) {
-        DisplayAlert(kShaderKitTitle,
-                     "WARNING: Failed to compile+link GLSL \"" + name + "\" fragment and/or vertex shader(s)!");
-        ConsoleLog(
-            ">> [OpenGL Shader Kit] WARNING: Failed to compile+link GLSL \"%s\" fragment and/or vertex "
-            "shader(s)!",
-            name.c_str());
-        return false;
-    }
-    if (!ValidateProgramObject(*shaderAttributes)) {
-        DisplayAlert(kShaderKitTitle, ">> WARNING: Failed to validate the program object!");
-        ConsoleLog(">> [OpenGL Shader Kit] WARNING: Failed to validate the program object!");
-        return false;
-    }
-    return true;
-}
-
-void GLSLTransitionKit::enable() const
-{
-    glUseProgram(programObject());
-}
-
-void GLSLTransitionKit::disable() const
-{
-    glUseProgram(0);
+    attributes.programObject = NewProgramObject(vertexShader, fragmentShader);
+    if (anyStage && attributes.programObject == 0) DisplayAlert(kShaderKitTitle, "WARNING: Failed to link program!");
+    return checkProgram(name);
 }
 
 GLint GLSLTransitionKit::uniformLocation(const char* name) const
 {
-    if (!name || !shaderAttributes || !shaderAttributes->programObject) return -1;
-    const GLint location = glGetUniformLocation(shaderAttributes->programObject, name);
+    if (!name || !programObject()) return -1;
+    const GLint location = glGetUniformLocation(programObject(), name);
     // Units look their uniforms up when they are built and may be rebuilt at every size change:
     // one console line per name is enough, and an alert would stop the show for a cosmetic fault.
     if (location == -1)

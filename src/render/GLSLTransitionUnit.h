@@ -11,9 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "render/GLSLKitProgram.h"
 #include "render/GLSLUniforms.h"
-#include "render/GLSLUtils.h"
-#include "render/MemObject.h"
 #include "render/OpenGLQuad.h"
 #include "render/Transition.h"
 
@@ -22,23 +21,18 @@ namespace prasket {
 // The transition kit's program record; the same layout as the effect kit's.
 using GLSLTransitionAttributes = GLSLAttributes;
 
-class GLSLTransitionKit : public Transition {
+class GLSLTransitionKit : public Transition, public GLSLKitProgram {
 public:
     GLSLTransitionKit(const std::string& name, const PluginSize* size);
     ~GLSLTransitionKit() override;
 
-    void enable() const;
-    void disable() const;
     // The uniform's location, or -1; a name the program lacks is logged the first time only.
     GLint uniformLocation(const char* name) const;
-    GLuint programObject() const { return shaderAttributes ? shaderAttributes->programObject : 0; }
 
 protected:
     bool getShadersFromBinaryResource(const std::string& name);
+    // Compiles and links the record's sources itself, alerting on each stage that fails.
     bool getProgramObject(const std::string& name);
-
-    std::unique_ptr<MemObject> memObject;
-    GLSLTransitionAttributes* shaderAttributes = nullptr;
 };
 
 class GLSLTransitionUnit : public GLSLUniformUnit<GLSLTransitionKit> {

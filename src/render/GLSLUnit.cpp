@@ -1,75 +1,32 @@
 #include "render/GLSLUnit.h"
 
-#include "render/AlertPanelKit.h"
-#include "render/ConsoleLog.h"
-#include "render/GLSLResources.h"
 #include "render/OpenGLInfo.h"
 
 namespace prasket {
 
-namespace {
-const char* const kShaderKitTitle = "OpenGL Shader Kit";
-}
-
 GLSLKit::GLSLKit(const std::string& name)
-    : memObject(std::make_unique<MemObject>(kMemoryTypeHeap, uint32_t(sizeof(GLSLAttributes))))
 {
     if (!GetOpenGLInfo()->shadersUnavailable) getShadersFromBinaryResource(name);
 }
 
-GLSLKit::~GLSLKit()
-{
-    if (shaderAttributes && shaderAttributes->programObject) DeleteProgramObject(*shaderAttributes);
-}
+GLSLKit::~GLSLKit() = default;
 
 bool GLSLKit::getShadersFromBinaryResource(const std::string& name)
 {
-    shaderAttributes = static_cast<GLSLAttributes*>(memObject->pointer());
-    if (!shaderAttributes) {
-        DisplayAlert(kShaderKitTitle, "Failure Allocating Memory For Shader Attributes");
-        return false;
-    }
-    const GLSLResources& resources = GLSLResources::sharedGLSLResources();
-    const std::string* vertex = resources.getVertexShader(name);
-    const std::string* fragment = resources.getFragmentShader(name);
-    shaderAttributes->vertexShaderSource = vertex ? vertex->c_str() : nullptr;
-    shaderAttributes->fragmentShaderSource = fragment ? fragment->c_str() : nullptr;
-    return getProgramObject(name);
+    return loadSources(name) && getProgramObject(name);
 }
 
 bool GLSLKit::getProgramObject(const std::string& name)
 {
-    if (!GetProgramObject(*shaderAttributes)) {
-        DisplayAlert(kShaderKitTitle,
-                     "WARNING: Failed to compile+link GLSL \"" + name + "\" fragment and/or vertex shader(s)!");
-        ConsoleLog(
-            ">> [OpenGL Shader Kit] WARNING: Failed to compile+link GLSL \"%s\" fragment and/or vertex "
-            "shader(s)!",
-            name.c_str());
-        return false;
-    }
-    if (!ValidateProgramObject(*shaderAttributes)) {
-        DisplayAlert(kShaderKitTitle, ">> WARNING: Failed to validate the program object!");
-        ConsoleLog(">> [OpenGL Shader Kit] WARNING: Failed to validate the program object!");
-        return false;
-    }
-    return true;
-}
-
-void GLSLKit::enable() const
-{
-    glUseProgram(programObject());
-}
-
-void GLSLKit::disable() const
-{
-    glUseProgram(0);
+    // Its answer is whether a program came out, which checkProgram sees and reports.
+    GetProgramObject(*programAttributes());
+    return checkProgram(name);
 }
 
 GLint GLSLKit::uniformLocation(const char* name) const
 {
-    if (!shaderAttributes || !shaderAttributes->programObject) return -1;
-    return GetUniformLocation(*shaderAttributes, name);
+    if (!programObject()) return -1;
+    return GetUniformLocation(*programAttributes(), name);
 }
 
 GLSLUnit::GLSLUnit(const std::string& name, const PluginSize* size, const SamplerDictionary& samplers)

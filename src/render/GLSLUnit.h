@@ -11,33 +11,25 @@
 #include <string>
 
 #include "render/Effect.h"
+#include "render/GLSLKitProgram.h"
 #include "render/GLSLUniforms.h"
-#include "render/GLSLUtils.h"
-#include "render/MemObject.h"
 #include "render/OpenGLQuad.h"
 
 namespace prasket {
 
-class GLSLKit : public Effect {
+class GLSLKit : public Effect, public GLSLKitProgram {
 public:
     // Builds the program of that name, unless the GL lacks the shader extensions; a unit
     // without a program draws with the fixed pipeline.
     explicit GLSLKit(const std::string& name);
     ~GLSLKit() override;
 
-    // Makes the program current (program 0 when there is none).
-    void enable() const;
-    void disable() const;
     // The uniform's location, or -1; a name the program lacks is logged the first time only.
     GLint uniformLocation(const char* name) const;
-    GLuint programObject() const { return shaderAttributes ? shaderAttributes->programObject : 0; }
 
 protected:
     bool getShadersFromBinaryResource(const std::string& name);
     bool getProgramObject(const std::string& name);
-
-    std::unique_ptr<MemObject> memObject;
-    GLSLAttributes* shaderAttributes = nullptr;
 };
 
 class GLSLUnit : public GLSLUniformUnit<GLSLKit> {

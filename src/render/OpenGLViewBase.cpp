@@ -10,7 +10,7 @@ OpenGLViewBase::OpenGLViewBase() = default;
 
 OpenGLViewBase::~OpenGLViewBase() = default;
 
-void OpenGLViewBase::prepareOpenGLStates()
+void OpenGLViewBase::prepareOpenGLDefaultStates()
 {
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
@@ -27,13 +27,18 @@ void OpenGLViewBase::prepareOpenGLStates()
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
 
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearStencil(0);
     glClearDepth(1.0);
 
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
+
+void OpenGLViewBase::prepareOpenGLStates()
+{
+    prepareOpenGLDefaultStates();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void OpenGLViewBase::prepareOpenGLView()

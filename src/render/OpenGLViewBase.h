@@ -48,8 +48,12 @@ public:
     // Hooks for subclasses; nothing here.
     virtual void prepareOpenGLMTEngine() {}
     virtual void prepareOpenGLSwapInterval() {}
-    // The program's default GL state (see the .cpp for the list).
+    // The program's default GL state: prepareOpenGLDefaultStates, a white current colour and a
+    // black clear colour.
     void prepareOpenGLStates();
+    // The default GL state without the current colour and the clear colour (see the .cpp for the
+    // list), for drawing that keeps its own: the previews clear to grey and leave the colour be.
+    static void prepareOpenGLDefaultStates();
     void prepareOpenGLView();
     // Called at the start of every frame: a fresh view record, then prepareOpenGLView, so that
     // no state that these steps set carries from one frame into the next.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "AlertCapture.h"
+#include "RenderGLTest.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLInfo.h"
 #include "render/TextureInfo.h"
@@ -14,32 +15,13 @@
 namespace prasket::test {
 namespace {
 
-class FBOKit : public GLTest {
+class FBOKit : public RenderGLTest {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        ::testing::internal::CaptureStderr();  // the driver may lack GL_ARB_imaging: one console line
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
-    }
-
     static GLint binding(GLenum which)
     {
         GLint name = -1;
         glGetIntegerv(which, &name);
         return name;
-    }
-
-    // Reads one pixel of the kit through a capture update.
-    static RGBA pixel(OpenGLFBOKit& kit, int x, int y)
-    {
-        const GLint previous = binding(GL_FRAMEBUFFER_BINDING);
-        kit.beginCaptureUpdate();
-        RGBA colour{};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-        return colour;
     }
 
     // Fills the kit with a colour, then draws with the texture bound and blending on, as a stage does.
@@ -89,7 +71,7 @@ TEST_F(FBOKit, SizeIsTruncatedToWholePixelsEverywhere)
     EXPECT_FLOAT_EQ(projection[5], 2.0f / 360.0f);
 
     // A fresh kit is opaque black.
-    EXPECT_TRUE(colourNear(pixel(*kit, 639, 359), {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(colourNear(kitPixel(*kit, 639, 359), {0, 0, 0, 255}, 0));
     EXPECT_TRUE(alerts.alerts.empty());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -146,14 +128,14 @@ TEST_F(FBOKit, ClearMasksAndClearColour)
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
     kit->endUpdate();
     EXPECT_THAT(clearColour, ::testing::ElementsAre(0.25f, 0.5f, 0.75f, 1.0f));
-    EXPECT_TRUE(colourNear(pixel(*kit, 1, 1), {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(colourNear(kitPixel(*kit, 1, 1), {0, 0, 0, 255}, 0));
 
     // Colour and depth: transparent black.
     kit->beginUpdate(kProjectionOrthographic, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
     kit->endUpdate();
     EXPECT_THAT(clearColour, ::testing::ElementsAre(0.0f, 0.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(colourNear(pixel(*kit, 1, 1), {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(colourNear(kitPixel(*kit, 1, 1), {0, 0, 0, 0}, 0));
 }
 
 TEST_F(FBOKit, BothProjectionsPlaceDrawingInPixels)
@@ -165,10 +147,10 @@ TEST_F(FBOKit, BothProjectionsPlaceDrawingInPixels)
         glRectf(4, 2, 12, 6);
         glColor4f(1, 1, 1, 1);
         kit->endUpdate();
-        EXPECT_TRUE(colourNear(pixel(*kit, 4, 2), {255, 0, 0, 255}, 0)) << projection;
-        EXPECT_TRUE(colourNear(pixel(*kit, 11, 5), {255, 0, 0, 255}, 0)) << projection;
-        EXPECT_TRUE(colourNear(pixel(*kit, 3, 2), {0, 0, 0, 0}, 0)) << projection;
-        EXPECT_TRUE(colourNear(pixel(*kit, 12, 6), {0, 0, 0, 0}, 0)) << projection;
+        EXPECT_TRUE(colourNear(kitPixel(*kit, 4, 2), {255, 0, 0, 255}, 0)) << projection;
+        EXPECT_TRUE(colourNear(kitPixel(*kit, 11, 5), {255, 0, 0, 255}, 0)) << projection;
+        EXPECT_TRUE(colourNear(kitPixel(*kit, 3, 2), {0, 0, 0, 0}, 0)) << projection;
+        EXPECT_TRUE(colourNear(kitPixel(*kit, 12, 6), {0, 0, 0, 0}, 0)) << projection;
     }
 }
 
@@ -248,7 +230,7 @@ TEST_F(FBOKit, RenderFamilyBlendsByAlphaBrightnessAndLayer)
     auto kit = OpenGLFBOKit::initFBOWithSize(size);
     for (const Case& c : cases) {
         drawOver(*kit, destination, texture, [&] { c.draw(*kit); });
-        EXPECT_TRUE(colourNear(pixel(*kit, 3, 3), c.expected)) << c.what;
+        EXPECT_TRUE(colourNear(kitPixel(*kit, 3, 3), c.expected)) << c.what;
         glColor4f(1, 1, 1, 1);
     }
     glDeleteTextures(1, &texture);
@@ -331,7 +313,7 @@ TEST_F(FBOKit, RenderFamilyPlacesThePicture)
                 const RGBA expected = !inside                  ? RGBA{0, 0, 255, 255}
                                       : y < c.y0 + c.greenRows ? RGBA{0, 255, 0, 255}
                                                                : RGBA{255, 0, 0, 255};
-                ASSERT_TRUE(colourNear(pixel(*kit, x, y), expected, 0)) << c.what << " at " << x << "," << y;
+                ASSERT_TRUE(colourNear(kitPixel(*kit, x, y), expected, 0)) << c.what << " at " << x << "," << y;
             }
     }
     glDeleteTextures(1, &texture);

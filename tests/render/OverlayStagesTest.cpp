@@ -3,9 +3,7 @@
 // mix (straight, or by a blend mode into a framebuffer of its own), in pipeline order.
 #include <gtest/gtest.h>
 
-#include "RendererFixture.h"
-#include "StagePasses.h"
-#include "render/UnitStages.h"
+#include "UnitStagesFixture.h"
 
 namespace prasket::test {
 namespace {
@@ -26,34 +24,23 @@ public:
     int builds = 0;
 };
 
-class OverlayStagesTest : public RendererTest {
+class OverlayStagesTest : public UnitStagesRendererTest {
 protected:
     void SetUp() override
     {
-        RendererTest::SetUp();
-        auto units = std::make_shared<BuiltInUnits>();
-        units->setBlendModeUnitMaker(
-            []() -> std::unique_ptr<BlendModeUnit> { return std::make_unique<MultiplyBlendUnit>(); });
+        UnitStagesRendererTest::SetUp();
         UnitSources sources;
-        sources.builtInUnits = units;
+        sources.builtInUnits = multiplyingBuiltInUnits();
         sources.overlayEffectUnits = []() -> std::unique_ptr<RenderOverlayEffectUnits> {
             return std::make_unique<CountingOverlayEffectUnits>();
         };
-        OpenGLRenderer& r = makeRenderer(kSize, kSize);
-        r.setMediaSource(TextureSource::solid(8, 8, kRed), 0);
-        r.setMediaSource(TextureSource::solid(8, 8, kBlue), 1);
-        auto owned = std::make_unique<UnitStages>(sources);
-        stages = owned.get();
-        r.setStages(std::move(owned));
+        OpenGLRenderer& r = makeStagesRenderer(kSize, sources);
         overlay = std::make_shared<TestOverlayRenderer>();
         overlay->imageX = overlay->imageY = kSize - 2;
         r.addOverlayRenderer(overlay);
         renderFrame();  // makes the units
     }
 
-    MultiplyBlendUnit& blendUnit() { return *static_cast<MultiplyBlendUnit*>(stages->blendMode()); }
-
-    UnitStages* stages = nullptr;
     std::shared_ptr<TestOverlayRenderer> overlay;
 };
 

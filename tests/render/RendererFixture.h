@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/OpenGLInfo.h"
+#include "RenderGLTest.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OverlayAttributes.h"
 #include "render/RenderAttributes.h"
@@ -84,32 +84,13 @@ public:
     int swaps = 0;
 };
 
-// Reads one pixel of a framebuffer kit.
-inline RGBA kitPixel(OpenGLFBOKit& kit, int x, int y)
-{
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    kit.beginCaptureUpdate();
-    RGBA colour{};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    return colour;
-}
-
-class RendererTest : public GLTest {
+class RendererTest : public RenderGLTest {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        ::testing::internal::CaptureStderr();  // the driver may lack GL_ARB_imaging: one console line
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
-    }
     void TearDown() override
     {
         renderer.reset();
         view.reset();
-        GLTest::TearDown();
+        RenderGLTest::TearDown();
     }
 
     // A renderer whose view is width x height pixels, with that output size.

@@ -3,35 +3,25 @@
 // pipes of channels without a picture dropped; the GL state it found left as it was.
 #include <gtest/gtest.h>
 
-#include "RendererFixture.h"
-#include "StagePasses.h"
+#include "UnitStagesFixture.h"
 #include "render/OpenGLPipes.h"
-#include "render/UnitStages.h"
 
 namespace prasket::test {
 namespace {
 
 constexpr int kSize = 16;
 
-class SampleCompositionStageTest : public RendererTest {
+class SampleCompositionStageTest : public UnitStagesRendererTest {
 protected:
     void SetUp() override
     {
-        RendererTest::SetUp();
-        auto units = std::make_shared<BuiltInUnits>();
-        units->setBlendModeUnitMaker(
-            []() -> std::unique_ptr<BlendModeUnit> { return std::make_unique<MultiplyBlendUnit>(); });
+        UnitStagesRendererTest::SetUp();
         UnitSources sources;
-        sources.builtInUnits = units;
+        sources.builtInUnits = multiplyingBuiltInUnits();
         sources.sampleCompositionUnits = []() -> std::unique_ptr<SampleCompositionFXUnitsController> {
             return std::make_unique<TestSampleCompositionUnits>();
         };
-        OpenGLRenderer& r = makeRenderer(kSize, kSize);
-        r.setMediaSource(TextureSource::solid(8, 8, kRed), 0);
-        r.setMediaSource(TextureSource::solid(8, 8, kBlue), 1);
-        auto owned = std::make_unique<UnitStages>(sources);
-        stages = owned.get();
-        r.setStages(std::move(owned));
+        OpenGLRenderer& r = makeStagesRenderer(kSize, sources);
 
         // Channel 2 green, laid on normally; channel 5 grey, multiplied over the result.
         sampleAttributes = std::make_unique<RenderSampleAttributes>();
@@ -51,8 +41,6 @@ protected:
     {
         return *static_cast<TestSampleCompositionUnits*>(stages->sampleCompositionFXUnitsController());
     }
-
-    UnitStages* stages = nullptr;
 };
 
 TEST_F(SampleCompositionStageTest, ChannelsChainOverTheirTargetAndMixInBySamplerMix)

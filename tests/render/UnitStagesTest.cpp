@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "AlertCapture.h"
-#include "RendererFixture.h"
-#include "StagePasses.h"
+#include "UnitStagesFixture.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLPipes.h"
-#include "render/UnitStages.h"
 
 namespace prasket::test {
 namespace {
@@ -46,30 +44,23 @@ public:
     static inline std::vector<Call> calls;
 };
 
-class UnitStagesTest : public RendererTest {
+class UnitStagesTest : public UnitStagesRendererTest {
 protected:
     void SetUp() override
     {
-        RendererTest::SetUp();
+        UnitStagesRendererTest::SetUp();
         InvertUnit::calls.clear();
-        auto units = std::make_shared<BuiltInUnits>();
+        auto units = multiplyingBuiltInUnits();
         units->registerEffectUnit(1, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
             return std::make_unique<InvertUnit>(a.size, false);
         });
         units->registerEffectUnit(21, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
             return std::make_unique<InvertUnit>(a.size, true);
         });
-        units->setBlendModeUnitMaker(
-            []() -> std::unique_ptr<BlendModeUnit> { return std::make_unique<MultiplyBlendUnit>(); });
         builtInUnits = units;
-        OpenGLRenderer& r = makeRenderer(kSize, kSize);
-        r.setMediaSource(TextureSource::solid(8, 8, kRed), 0);
-        r.setMediaSource(TextureSource::solid(8, 8, kBlue), 1);
         UnitSources sources;
         sources.builtInUnits = units;
-        auto owned = std::make_unique<UnitStages>(sources);
-        stages = owned.get();
-        r.setStages(std::move(owned));
+        makeStagesRenderer(kSize, sources);
         renderFrame(0.0f);  // sets the pipeline size and makes the units
 
         input = OpenGLFBOKit::initFBOWithSize({kSize, kSize});
@@ -84,7 +75,7 @@ protected:
     {
         DisposeEffectPipe(pipe);
         input.reset();
-        RendererTest::TearDown();
+        UnitStagesRendererTest::TearDown();
     }
 
     OpenGLFBOKit* runStage(RenderEffectAttributes& effect, OpenGLEffectPipe* effectPipe)
@@ -99,11 +90,7 @@ protected:
         return result;
     }
 
-    // The blend-mode pass as the stages made it.
-    MultiplyBlendUnit& blendUnit() { return *static_cast<MultiplyBlendUnit*>(stages->blendMode()); }
-
     std::shared_ptr<BuiltInUnits> builtInUnits;
-    UnitStages* stages = nullptr;
     std::unique_ptr<OpenGLFBOKit> input;
     OpenGLEffectPipe* pipe = nullptr;
 };
