@@ -156,7 +156,8 @@ int VideoFrameDecoder::createDecompressionSession()
     }
     lastDecompressed_ = -1;
     nextDecodeIndex_ = -1;
-    draining_ = false;
+    seekDecodeIndex_ = 0;
+    highestTarget_ = 0;
     return 0;
 }
 
@@ -170,8 +171,8 @@ void VideoFrameDecoder::releaseDecompressionSession()
 bool VideoFrameDecoder::seekToDecodeIndex(int64_t decodeIndex)
 {
     avcodec_flush_buffers(codec_);
-    draining_ = false;
     lastDecompressed_ = -1;
+    highestTarget_ = 0;
     const int64_t time = table_->decodeTimeForDecodeIndex(decodeIndex);
     if (av_seek_frame(format_, streamIndex_, time, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(format_, streamIndex_, time, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
@@ -221,18 +222,25 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
     }
     int64_t sync = table_->syncSampleFrom(target, false, true);
     if (sync < 1) sync = 1;
-    const int64_t syncDecodeIndex = table_->decodeIndexForSample(sync);
-    // Go straight on when the decoder holds the pictures up to the one before the target.
-    const bool continuing =
-        !draining_ && nextDecodeIndex_ >= 0 && lastDecompressed_ >= sync && lastDecompressed_ < target;
-    int64_t firstDecodeIndex = nextDecodeIndex_;
+    // With reordering the keyframe shown first may not be the first decoded of its group.
+    int64_t firstDecodeIndex = std::min(table_->decodeIndexForSample(sync), table_->decodeIndexForSample(target));
+    for (int64_t n = sync; n <= target; ++n)
+        firstDecodeIndex = std::min(firstDecodeIndex, table_->decodeIndexForSample(n));
+    // Go straight on when reading on reaches the target: the decoder holds the pictures of the
+    // target's group up to the one before it, or it has been fed (or is about to read) the
+    // group's first packet. Playing forwards thus crosses into the next group without a seek,
+    // which would throw away the pictures that the decoder's threads already work on. Droppable
+    // samples before an earlier target were read but not fed, so a smaller target seeks.
+    // A decoder told that the stream ended still puts out the pictures it holds.
+    const bool positionKnown = nextDecodeIndex_ >= 0 && target >= highestTarget_;
+    const bool inGroup = lastDecompressed_ >= sync;
+    const bool groupReached = nextDecodeIndex_ >= firstDecodeIndex && firstDecodeIndex >= seekDecodeIndex_;
+    const bool continuing = positionKnown && lastDecompressed_ < target && (inGroup || groupReached);
     if (!continuing) {
-        // With reordering the keyframe shown first may not be the first decoded of its group.
-        firstDecodeIndex = std::min(syncDecodeIndex, table_->decodeIndexForSample(target));
-        for (int64_t n = sync; n <= target; ++n)
-            firstDecodeIndex = std::min(firstDecodeIndex, table_->decodeIndexForSample(n));
         if (!seekToDecodeIndex(firstDecodeIndex)) return AVERROR(EIO);
+        seekDecodeIndex_ = firstDecodeIndex;
     }
+    highestTarget_ = std::max(highestTarget_, target);
     const int64_t limit = table_->maxKeyframeDistance() + kDecoderDelayAllowance;
     int64_t fed = 0;
     for (;;) {
@@ -243,7 +251,6 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
             if (status == AVERROR_EOF) {
                 // The stream ended before the target came out.
                 avcodec_flush_buffers(codec_);
-                draining_ = false;
                 nextDecodeIndex_ = -1;
                 lastDecompressed_ = -1;
                 handler(target, nullptr);
@@ -263,11 +270,10 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
         if (status < 0) {
             if (status != AVERROR_EOF && status != AVERROR(EIO)) return status;
             avcodec_send_packet(codec_, nullptr);
-            draining_ = true;
             continue;
         }
         const int64_t decodeIndex = decodeIndexOfPacket();
-        if (decodeIndex >= 0 && decodeIndex < firstDecodeIndex && !continuing) continue;  // before the seek point
+        if (decodeIndex >= 0 && decodeIndex < seekDecodeIndex_) continue;  // before the seek point
         nextDecodeIndex_ = (decodeIndex >= 0 ? decodeIndex : nextDecodeIndex_) + 1;
         const int64_t sample = table_->sampleForDecodeIndex(decodeIndex);
         // Nothing depends on a droppable picture, so one other than the target is not decoded.

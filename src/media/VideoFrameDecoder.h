@@ -91,7 +91,8 @@ private:
     int outputFormat_ = -1;
     int64_t lastDecompressed_ = -1;  // sample last put out by the decoder
     int64_t nextDecodeIndex_ = -1;   // decode position of the next packet read; -1 unknown
-    bool draining_ = false;          // the decoder was told the stream ended
+    int64_t seekDecodeIndex_ = 0;    // decode position of the last seek; packets before it are skipped
+    int64_t highestTarget_ = 0;      // largest target since that seek
     uint64_t packetsDecoded_ = 0;
 };
 
