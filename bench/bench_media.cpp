@@ -117,6 +117,7 @@ void VideoSourceDecodeAhead(benchmark::State& state)
     prasket::VideoSource::load();
     auto allocator = std::make_shared<prasket::PixelBufferAllocator>();
     int64_t frames = 0;
+    uint64_t packets = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto source = std::make_shared<prasket::VideoSource>(path);
@@ -144,11 +145,15 @@ void VideoSourceDecodeAhead(benchmark::State& state)
         frames += last;
         state.PauseTiming();
         source->prepareForEject();
+        packets += source->packetsDecoded();
         source->mainThreadDealloc();
         source.reset();
         state.ResumeTiming();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    // Above 1 when groups of pictures were decoded again (a seek where the decoder could have
+    // read straight on).
+    state.counters["packets/frame"] = static_cast<double>(packets) / static_cast<double>(std::max<int64_t>(frames, 1));
 }
 
 BENCHMARK(PlainFFmpegDecodeLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

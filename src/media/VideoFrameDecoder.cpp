@@ -10,8 +10,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
+#include "media/HapFrame.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "render/PixelBuffer.h"
@@ -70,6 +72,36 @@ bool scalerFits(SwsContext* scaler, const AVFrame* frame, AVPixelFormat outputFo
     return width == frame->width && height == frame->height && format == frame->format && output == outputFormat;
 }
 
+// The Hap variants whose frames are S3TC blocks the GPU draws directly.
+bool isBlockHapTrack(const AVCodecParameters* parameters)
+{
+    if (parameters->codec_id != AV_CODEC_ID_HAP) return false;
+    const uint32_t tag = parameters->codec_tag;
+    return tag == MKTAG('H', 'a', 'p', '1') || tag == MKTAG('H', 'a', 'p', '5') || tag == MKTAG('H', 'a', 'p', 'Y');
+}
+
+HapTextureFormat hapFormatOfTrack(const AVCodecParameters* parameters)
+{
+    return parameters->codec_tag == MKTAG('H', 'a', 'p', '1')   ? HapTextureFormat::DXT1
+           : parameters->codec_tag == MKTAG('H', 'a', 'p', '5') ? HapTextureFormat::DXT5
+                                                                : HapTextureFormat::YCoCgDXT5;
+}
+
+uint32_t pixelFormatOf(HapTextureFormat format)
+{
+    switch (format) {
+        case HapTextureFormat::DXT1:
+            return PixelFormat::DXT1;
+        case HapTextureFormat::DXT5:
+            return PixelFormat::DXT5;
+        case HapTextureFormat::YCoCgDXT5:
+            return PixelFormat::YCoCgDXT5;
+        case HapTextureFormat::None:
+            break;
+    }
+    return 0;
+}
+
 int rowBytesFor(AVPixelFormat format, int width)
 {
     const int bytes = av_image_get_linesize(format, width, 0);
@@ -79,7 +111,7 @@ int rowBytesFor(AVPixelFormat format, int width)
 }  // namespace
 
 std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::open(const std::string& path, QuickTimeSampleTableHelper& table,
-                                                           OpenResult* result)
+                                                           OpenResult* result, bool hapAsBlocks)
 {
     std::unique_ptr<VideoFrameDecoder> decoder(new VideoFrameDecoder);
     *result = OpenResult::OpenFailed;
@@ -102,6 +134,7 @@ std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::open(const std::string& pa
         return nullptr;
     }
     decoder->outputFormat_ = outputFormatFor(static_cast<AVPixelFormat>(stream->codecpar->format));
+    decoder->hapBlocks_ = hapAsBlocks && isBlockHapTrack(stream->codecpar);
     if (!table.setStream(decoder->format_, decoder->streamIndex_)) {
         *result = OpenResult::LoadFailed;
         return nullptr;
@@ -128,6 +161,7 @@ VideoFrameDecoder::~VideoFrameDecoder()
 
 uint64_t VideoFrameDecoder::outputFrameBytes() const
 {
+    if (hapBlocks_) return hapTextureBytes(hapFormatOfTrack(format_->streams[streamIndex_]->codecpar), width_, height_);
     return static_cast<uint64_t>(rowBytesFor(static_cast<AVPixelFormat>(outputFormat_), width_)) * height_;
 }
 
@@ -139,6 +173,14 @@ const char* VideoFrameDecoder::codecName() const
 int VideoFrameDecoder::createDecompressionSession()
 {
     releaseDecompressionSession();
+    lastDecompressed_ = -1;
+    nextDecodeIndex_ = -1;
+    seekDecodeIndex_ = 0;
+    highestTarget_ = 0;
+    if (hapBlocks_) {
+        hapSession_ = true;
+        return 0;
+    }
     const AVStream* stream = format_->streams[streamIndex_];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return AVERROR_DECODER_NOT_FOUND;
@@ -154,14 +196,12 @@ int VideoFrameDecoder::createDecompressionSession()
         avcodec_free_context(&codec_);
         return status;
     }
-    lastDecompressed_ = -1;
-    nextDecodeIndex_ = -1;
-    draining_ = false;
     return 0;
 }
 
 void VideoFrameDecoder::releaseDecompressionSession()
 {
+    hapSession_ = false;
     avcodec_free_context(&codec_);
     sws_freeContext(scaler_);
     scaler_ = nullptr;
@@ -169,9 +209,9 @@ void VideoFrameDecoder::releaseDecompressionSession()
 
 bool VideoFrameDecoder::seekToDecodeIndex(int64_t decodeIndex)
 {
-    avcodec_flush_buffers(codec_);
-    draining_ = false;
+    if (codec_) avcodec_flush_buffers(codec_);
     lastDecompressed_ = -1;
+    highestTarget_ = 0;
     const int64_t time = table_->decodeTimeForDecodeIndex(decodeIndex);
     if (av_seek_frame(format_, streamIndex_, time, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(format_, streamIndex_, time, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
@@ -213,26 +253,34 @@ int64_t VideoFrameDecoder::sampleOfFrame(const AVFrame* frame) const
 int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool()>& shouldStop,
                                        const FrameHandler& handler)
 {
-    if (!codec_) return kDecodeNoDecoder;
+    if (!hasDecompressionSession()) return kDecodeNoDecoder;
     if (target < 1 || target > table_->numSamples()) return kDecodeInvalidSampleNumber;
     if (table_->isPreroll(target)) {
         handler(target, nullptr);
         return 0;
     }
+    if (hapBlocks_) return decompressHapFrame(target, shouldStop, handler);
     int64_t sync = table_->syncSampleFrom(target, false, true);
     if (sync < 1) sync = 1;
-    const int64_t syncDecodeIndex = table_->decodeIndexForSample(sync);
-    // Go straight on when the decoder holds the pictures up to the one before the target.
-    const bool continuing =
-        !draining_ && nextDecodeIndex_ >= 0 && lastDecompressed_ >= sync && lastDecompressed_ < target;
-    int64_t firstDecodeIndex = nextDecodeIndex_;
+    // With reordering the keyframe shown first may not be the first decoded of its group.
+    int64_t firstDecodeIndex = std::min(table_->decodeIndexForSample(sync), table_->decodeIndexForSample(target));
+    for (int64_t n = sync; n <= target; ++n)
+        firstDecodeIndex = std::min(firstDecodeIndex, table_->decodeIndexForSample(n));
+    // Go straight on when reading on reaches the target: the decoder holds the pictures of the
+    // target's group up to the one before it, or it has been fed (or is about to read) the
+    // group's first packet. Playing forwards thus crosses into the next group without a seek,
+    // which would throw away the pictures that the decoder's threads already work on. Droppable
+    // samples before an earlier target were read but not fed, so a smaller target seeks.
+    // A decoder told that the stream ended still puts out the pictures it holds.
+    const bool positionKnown = nextDecodeIndex_ >= 0 && target >= highestTarget_;
+    const bool inGroup = lastDecompressed_ >= sync;
+    const bool groupReached = nextDecodeIndex_ >= firstDecodeIndex && firstDecodeIndex >= seekDecodeIndex_;
+    const bool continuing = positionKnown && lastDecompressed_ < target && (inGroup || groupReached);
     if (!continuing) {
-        // With reordering the keyframe shown first may not be the first decoded of its group.
-        firstDecodeIndex = std::min(syncDecodeIndex, table_->decodeIndexForSample(target));
-        for (int64_t n = sync; n <= target; ++n)
-            firstDecodeIndex = std::min(firstDecodeIndex, table_->decodeIndexForSample(n));
         if (!seekToDecodeIndex(firstDecodeIndex)) return AVERROR(EIO);
+        seekDecodeIndex_ = firstDecodeIndex;
     }
+    highestTarget_ = std::max(highestTarget_, target);
     const int64_t limit = table_->maxKeyframeDistance() + kDecoderDelayAllowance;
     int64_t fed = 0;
     for (;;) {
@@ -243,7 +291,6 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
             if (status == AVERROR_EOF) {
                 // The stream ended before the target came out.
                 avcodec_flush_buffers(codec_);
-                draining_ = false;
                 nextDecodeIndex_ = -1;
                 lastDecompressed_ = -1;
                 handler(target, nullptr);
@@ -263,11 +310,10 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
         if (status < 0) {
             if (status != AVERROR_EOF && status != AVERROR(EIO)) return status;
             avcodec_send_packet(codec_, nullptr);
-            draining_ = true;
             continue;
         }
         const int64_t decodeIndex = decodeIndexOfPacket();
-        if (decodeIndex >= 0 && decodeIndex < firstDecodeIndex && !continuing) continue;  // before the seek point
+        if (decodeIndex >= 0 && decodeIndex < seekDecodeIndex_) continue;  // before the seek point
         nextDecodeIndex_ = (decodeIndex >= 0 ? decodeIndex : nextDecodeIndex_) + 1;
         const int64_t sample = table_->sampleForDecodeIndex(decodeIndex);
         // Nothing depends on a droppable picture, so one other than the target is not decoded.
@@ -278,6 +324,65 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
         // A damaged sample is concealed by the decoder; decoding goes on with the next one.
         if (status < 0 && status != AVERROR_INVALIDDATA && status != AVERROR(EAGAIN)) return status;
     }
+}
+
+int VideoFrameDecoder::decompressHapFrame(int64_t target, const std::function<bool()>& shouldStop,
+                                          const FrameHandler& handler)
+{
+    // Every Hap frame stands alone: read on to the target's packet when it lies a little ahead,
+    // else seek straight to it.
+    const int64_t wanted = table_->decodeIndexForSample(target);
+    if (nextDecodeIndex_ < 0 || nextDecodeIndex_ > wanted || wanted - nextDecodeIndex_ > kDecoderDelayAllowance) {
+        if (!seekToDecodeIndex(wanted)) return AVERROR(EIO);
+        seekDecodeIndex_ = wanted;
+    }
+    for (;;) {
+        if (shouldStop && shouldStop()) return 0;
+        const int status = readStreamPacket();
+        if (status < 0) {
+            if (status != AVERROR_EOF && status != AVERROR(EIO)) return status;
+            nextDecodeIndex_ = -1;
+            handler(target, nullptr);
+            return 0;
+        }
+        const int64_t decodeIndex = decodeIndexOfPacket();
+        if (decodeIndex >= 0 && decodeIndex < wanted) {
+            nextDecodeIndex_ = decodeIndex + 1;
+            continue;
+        }
+        nextDecodeIndex_ = (decodeIndex >= 0 ? decodeIndex : nextDecodeIndex_) + 1;
+        ++packetsDecoded_;
+        lastDecompressed_ = target;
+        const HapTextureFormat format =
+            unpackHapFrame(packet_->data, static_cast<size_t>(packet_->size), width_, height_, hapFrameBlocks_);
+        if (decodeIndex != wanted || format == HapTextureFormat::None) {
+            // A damaged frame, or the target's packet is missing: nothing to show for it.
+            handler(target, nullptr);
+            return 0;
+        }
+        hapPixelFormat_ = pixelFormatOf(format);
+        av_frame_unref(frame_);
+        frame_->format = AV_PIX_FMT_NONE;
+        frame_->width = width_;
+        frame_->height = height_;
+        frame_->data[0] = hapFrameBlocks_.data();
+        frame_->linesize[0] = static_cast<int>(hapBlockBytes(format) * size_t((width_ + 3) / 4));
+        handler(target, frame_);
+        frame_->data[0] = nullptr;
+        return 0;
+    }
+}
+
+std::shared_ptr<PixelBuffer> VideoFrameDecoder::wrapHapBlocks(const AVFrame* frame,
+                                                              PixelBufferAllocator* allocator) const
+{
+    const size_t bytes = hapFrameBlocks_.size();
+    if (frame->data[0] != hapFrameBlocks_.data() || bytes == 0) return nullptr;
+    AVBufferRef* block = allocator ? allocator->allocateBuffer(bytes) : av_buffer_alloc(bytes);
+    if (!block) return nullptr;
+    std::memcpy(block->data, hapFrameBlocks_.data(), bytes);
+    return PixelBuffer::wrapBlocks(hapPixelFormat_, frame->width, frame->height,
+                                   static_cast<size_t>(frame->linesize[0]), block);
 }
 
 std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertTo(const AVFrame* frame, int format, SwsContext** scaler,
@@ -309,6 +414,7 @@ std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertTo(const AVFrame* frame, 
 
 std::shared_ptr<PixelBuffer> VideoFrameDecoder::convert(const AVFrame* frame, PixelBufferAllocator* allocator)
 {
+    if (hapBlocks_) return wrapHapBlocks(frame, allocator);
     return convertTo(frame, outputFormat_, &scaler_, allocator);
 }
 

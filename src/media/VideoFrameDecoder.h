@@ -4,6 +4,9 @@
 // decoder already holds the pictures before it, straight on from where the last call stopped,
 // so that playing and scratching through a group of pictures never decodes it twice.
 //
+// Hap tracks of the three S3TC variants can be taken as blocks: their frames are then only
+// unpacked (no FFmpeg decoder) and put out as pixel buffers of S3TC blocks that the GPU draws.
+//
 // Used by one thread at a time: the opening thread builds it, then the decode thread (or, without
 // one, the display-link thread) owns it until the source's eject. No lock inside.
 #pragma once
@@ -12,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/Geometry.h"
 
@@ -36,9 +40,10 @@ class VideoFrameDecoder {
 public:
     enum class OpenResult { Ok, OpenFailed, NoVideoTrack, LoadFailed };
 
-    // Opens the file, picks its video stream and copies its sample table into `table`.
+    // Opens the file, picks its video stream and copies its sample table into `table`. With
+    // hapAsBlocks, Hap frames of the S3TC variants come out as blocks, else as pictures.
     static std::unique_ptr<VideoFrameDecoder> open(const std::string& path, QuickTimeSampleTableHelper& table,
-                                                   OpenResult* result);
+                                                   OpenResult* result, bool hapAsBlocks = false);
     ~VideoFrameDecoder();
     VideoFrameDecoder(const VideoFrameDecoder&) = delete;
     VideoFrameDecoder& operator=(const VideoFrameDecoder&) = delete;
@@ -47,11 +52,13 @@ public:
     // Bytes of one converted picture, as the frame ring sizes itself by.
     uint64_t outputFrameBytes() const;
     const char* codecName() const;
+    // Whether frames come out as S3TC blocks (a Hap track opened with hapAsBlocks).
+    bool decodesHapBlocks() const { return hapBlocks_; }
 
     // 0 or an FFmpeg error.
     int createDecompressionSession();
     void releaseDecompressionSession();
-    bool hasDecompressionSession() const { return codec_ != nullptr; }
+    bool hasDecompressionSession() const { return codec_ != nullptr || hapSession_; }
 
     // Called for every picture the decoder puts out while reaching the target, with its sample
     // number; with a null frame when the target cannot come out (dropped by the decoder, or the
@@ -65,7 +72,8 @@ public:
     // Packets fed to the decoder since the session was made.
     uint64_t packetsDecoded() const { return packetsDecoded_; }
 
-    // A pixel buffer holding the picture, from the allocator's pool when one is given.
+    // A pixel buffer holding the picture (the blocks, for Hap blocks), from the allocator's pool
+    // when one is given.
     std::shared_ptr<PixelBuffer> convert(const AVFrame* frame, PixelBufferAllocator* allocator);
     // The same as BGRA (preview images).
     std::shared_ptr<PixelBuffer> convertBGRA(const AVFrame* frame);
@@ -76,6 +84,8 @@ private:
     int readStreamPacket();
     int64_t decodeIndexOfPacket() const;
     int64_t sampleOfFrame(const AVFrame* frame) const;
+    int decompressHapFrame(int64_t target, const std::function<bool()>& shouldStop, const FrameHandler& handler);
+    std::shared_ptr<PixelBuffer> wrapHapBlocks(const AVFrame* frame, PixelBufferAllocator* allocator) const;
     std::shared_ptr<PixelBuffer> convertTo(const AVFrame* frame, int format, SwsContext** scaler,
                                            PixelBufferAllocator* allocator);
 
@@ -91,8 +101,13 @@ private:
     int outputFormat_ = -1;
     int64_t lastDecompressed_ = -1;  // sample last put out by the decoder
     int64_t nextDecodeIndex_ = -1;   // decode position of the next packet read; -1 unknown
-    bool draining_ = false;          // the decoder was told the stream ended
+    int64_t seekDecodeIndex_ = 0;    // decode position of the last seek; packets before it are skipped
+    int64_t highestTarget_ = 0;      // largest target since that seek
     uint64_t packetsDecoded_ = 0;
+    bool hapBlocks_ = false;               // Hap frames are unpacked to blocks, not decoded
+    bool hapSession_ = false;              // the session of a Hap-blocks decoder
+    uint32_t hapPixelFormat_ = 0;          // block format of the frame last unpacked
+    std::vector<uint8_t> hapFrameBlocks_;  // that frame's blocks
 };
 
 }  // namespace prasket

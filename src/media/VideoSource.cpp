@@ -10,11 +10,13 @@ extern "C" {
 
 #include "app/Clock.h"
 #include "app/DebugLogger.h"
+#include "media/HapTextureUploader.h"
 #include "media/MediaSourceBuffer.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/VideoFrameDecoder.h"
 #include "render/ConsoleLog.h"
+#include "render/OpenGLFBOKit.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
 
@@ -79,6 +81,11 @@ VideoSource::~VideoSource()
             (void)slot.textureRangeKit.release();
         }
     }
+    if (_hapTextureUploader || _hapFBO) {
+        ConsoleLog("VideoSource: Hap textures of %s were not released with a GL context", _path.c_str());
+        (void)_hapTextureUploader.release();
+        (void)_hapFBO.release();
+    }
 }
 
 void VideoSource::asyncLoadInCurrentThread()
@@ -86,7 +93,7 @@ void VideoSource::asyncLoadInCurrentThread()
     _sampleTableHelper = std::make_shared<QuickTimeSampleTableHelper>();
     _openThread = std::thread([this] {
         VideoFrameDecoder::OpenResult result;
-        _decoder = VideoFrameDecoder::open(_path, *_sampleTableHelper, &result);
+        _decoder = VideoFrameDecoder::open(_path, *_sampleTableHelper, &result, true);
         _openResult = static_cast<int>(result);
         _openDone.store(true, std::memory_order_release);
     });
@@ -129,12 +136,14 @@ void VideoSource::completeLoad()
         _timeSource.setDuration(_sampleTableHelper->showTimeDuration());
         unlockObject();
         _size = _mediaSize = _decoder->size();
+        _useHap = _decoder->decodesHapBlocks();
         if (!_mediaSourceBuffer) {
             _mediaSourceBuffer = std::make_unique<MediaSourceBuffer>();
             _mediaSourceBuffer->setCacheSize(_cacheSize);
         }
         _mediaSourceBuffer->setQuickTimeSampleTableHelper(_sampleTableHelper);
-        _mediaSourceBuffer->scaleForSize(static_cast<uint64_t>(_size.width * _size.height * 4));
+        _mediaSourceBuffer->scaleForSize(_useHap ? _decoder->outputFrameBytes()
+                                                 : static_cast<uint64_t>(_size.width * _size.height * 4));
         if (!_mediaBuffered) {
             // A single picture: decode it once, here.
             if (_decoder->createDecompressionSession() == 0)

@@ -3,8 +3,10 @@
 // own (the main thread never waits on the disk), copies the sample table, and decodes frames
 // through FFmpeg into a ring of pixel buffers (MediaSourceBuffer), normally on a decode thread
 // per source that stays ahead of the play head in its direction; the renderer gets the frame for
-// the current media time (and the next one, for frame blending) as rectangle textures. Audio is
-// never played.
+// the current media time (and the next one, for frame blending) as rectangle textures. Hap tracks
+// of the S3TC variants are not decoded on the CPU: their blocks go into the ring as they are and
+// are drawn by the GPU (HapTextureUploader) into a framebuffer whose texture is bound instead.
+// Audio is never played.
 //
 // Playback modes, fixed when the load completes: threaded (the decode thread decodes), render-
 // thread (no decode thread could be started: doBufferedMediaWork decodes one target per output
@@ -35,7 +37,9 @@ struct AVFrame;
 
 namespace prasket {
 
+class HapTextureUploader;
 class MediaSourceBuffer;
+class OpenGLFBOKit;
 class OpenGLTextureRangeKit;
 class QuickTimeSampleTableHelper;
 class VideoFrameDecoder;
@@ -141,6 +145,8 @@ private:
     void storeDecodedFrame(int64_t sampleNumber, const AVFrame* frame, int64_t target, bool discardFrame);
     std::shared_ptr<PixelBuffer> frameForSample(int64_t sampleNumber);
     bool uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer);
+    bool bindPicture(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer);
+    bool drawHapFrame(int64_t sampleNumber, const PixelBuffer& buffer);
     void attemptToCopyTRKForSampleNum(int64_t sampleNumber, unsigned frameOffset);
     void swapTRK(unsigned source, unsigned dest);
     void cleanUpTRA();
@@ -176,6 +182,10 @@ private:
     std::atomic<uint64_t> _packetsDecoded{0};
     std::shared_ptr<PixelBuffer> _unbufferedFrame;  // the single picture of unbuffered media
     std::array<OpenGLTextureRangeKitAttributes, 2> textureRangeAttributes;
+    bool _useHap = false;  // the track's frames are S3TC blocks
+    std::unique_ptr<HapTextureUploader> _hapTextureUploader;
+    std::unique_ptr<OpenGLFBOKit> _hapFBO;
+    int64_t _hapSampleNumber = -1;  // the sample drawn into _hapFBO
 };
 
 }  // namespace prasket

@@ -8,10 +8,12 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "media/HapTextureUploader.h"
 #include "media/MediaSourceBuffer.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/VideoFrameDecoder.h"
 #include "media/VideoSource.h"
+#include "render/OpenGLFBOKit.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
 
@@ -86,12 +88,37 @@ bool VideoSource::uploadIntoSlot(unsigned slot, int64_t sampleNumber, const Pixe
     return true;
 }
 
+bool VideoSource::drawHapFrame(int64_t sampleNumber, const PixelBuffer& buffer)
+{
+    if (!_hapTextureUploader) _hapTextureUploader = std::make_unique<HapTextureUploader>();
+    const Size picture = {double(buffer.width()), double(buffer.height())};
+    if (_hapSampleNumber != sampleNumber || _hapTextureUploader->pictureSize().width != picture.width ||
+        _hapTextureUploader->pictureSize().height != picture.height) {
+        _hapSampleNumber = -1;
+        if (!_hapTextureUploader->setPixelBuffer(buffer)) return false;
+        if (!_hapFBO || _hapFBO->quadSize().width != picture.width || _hapFBO->quadSize().height != picture.height)
+            _hapFBO = OpenGLFBOKit::initFBOWithSize(picture, false, false);
+        if (!_hapFBO) return false;
+        // Drawn once per new sample; rebinding an unchanged one only binds the framebuffer's texture.
+        _hapTextureUploader->drawInto(*_hapFBO);
+        _hapSampleNumber = sampleNumber;
+    }
+    _hapFBO->bind();
+    return true;
+}
+
+bool VideoSource::bindPicture(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer)
+{
+    return isBlockFormat(buffer.pixelFormat()) ? drawHapFrame(sampleNumber, buffer)
+                                               : uploadIntoSlot(slot, sampleNumber, buffer);
+}
+
 bool VideoSource::bindFrame(unsigned frameOffset)
 {
     if (!_isReady || frameOffset >= 2) return false;
     if (!_mediaBuffered) {
         if (frameOffset != 0 || !_unbufferedFrame) return false;
-        return uploadIntoSlot(0, 0, *_unbufferedFrame);
+        return bindPicture(0, 0, *_unbufferedFrame);
     }
     if (!_mediaSourceBuffer) return false;
     int64_t sampleNumber;
@@ -106,12 +133,16 @@ bool VideoSource::bindFrame(unsigned frameOffset)
     if (sampleNumber < 0) return false;
     const auto buffer = frameForSample(sampleNumber);
     if (!buffer) return false;
-    return uploadIntoSlot(frameOffset, sampleNumber, *buffer);
+    return bindPicture(frameOffset, sampleNumber, *buffer);
 }
 
 void VideoSource::unbindFrame(unsigned frameOffset)
 {
     if (frameOffset >= 2) return;
+    if (_useHap) {
+        if (_hapFBO) _hapFBO->unbind();
+        return;
+    }
     if (textureRangeAttributes[frameOffset].textureRangeKit)
         textureRangeAttributes[frameOffset].textureRangeKit->unbind();
 }
@@ -122,6 +153,9 @@ void VideoSource::cleanUpTRA()
         slot.sampleNumber = -1;
         slot.textureRangeKit.reset();
     }
+    _hapTextureUploader.reset();
+    _hapFBO.reset();
+    _hapSampleNumber = -1;
 }
 
 void VideoSource::openGLDealloc()
@@ -131,7 +165,8 @@ void VideoSource::openGLDealloc()
 
 bool VideoSource::supportsFrameBlending()
 {
-    return _mediaBuffered;
+    // The Hap picture is drawn into one framebuffer, so there is no second frame to blend.
+    return _mediaBuffered && !_useHap;
 }
 
 double VideoSource::getFrameBlendingMix()

@@ -35,18 +35,27 @@ const char* const kYUYVToRGBFragmentShader =
 
 #undef PRASKET_YUV_TO_RGB_SHADER
 
-const char* const kScaledYCoCgToRGBAFragmentShader =
-    "#version 110\n"
-    "#extension GL_ARB_texture_rectangle : enable\n"
-    "uniform sampler2DRect cocgsy_src;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 p = texture2DRect(cocgsy_src, gl_TexCoord[0].st);\n"
-    "    float scale = p.b * (255.0 / 8.0) + 1.0;\n"
-    "    float co = (p.r - 0.50196078431373) / scale;\n"
-    "    float cg = (p.g - 0.50196078431373) / scale;\n"
-    "    float y = p.a;\n"
-    "    gl_FragColor = vec4(y + co - cg, y + cg, y - co - cg, 1.0);\n"
-    "}\n";
+// Scaled YCoCg: chroma in red and green, the chroma scale in blue, luma in alpha. The same
+// conversion for rectangle textures and for the 2D textures that compressed pictures need.
+#define PRASKET_SCALED_YCOCG_SHADER(SAMPLER, LOOKUP)                    \
+    "#version 110\n"                                                    \
+    "#extension GL_ARB_texture_rectangle : enable\n"                    \
+    "uniform " SAMPLER                                                  \
+    " cocgsy_src;\n"                                                    \
+    "void main()\n"                                                     \
+    "{\n"                                                               \
+    "    vec4 p = " LOOKUP                                              \
+    "(cocgsy_src, gl_TexCoord[0].st);\n"                                \
+    "    float scale = p.b * (255.0 / 8.0) + 1.0;\n"                    \
+    "    float co = (p.r - 0.50196078431373) / scale;\n"                \
+    "    float cg = (p.g - 0.50196078431373) / scale;\n"                \
+    "    float y = p.a;\n"                                              \
+    "    gl_FragColor = vec4(y + co - cg, y + cg, y - co - cg, 1.0);\n" \
+    "}\n"
+
+const char* const kScaledYCoCgToRGBAFragmentShader = PRASKET_SCALED_YCOCG_SHADER("sampler2DRect", "texture2DRect");
+const char* const kScaledYCoCgToRGBAFragmentShader2D = PRASKET_SCALED_YCOCG_SHADER("sampler2D", "texture2D");
+
+#undef PRASKET_SCALED_YCOCG_SHADER
 
 }  // namespace prasket

@@ -13,5 +13,6 @@ extern const char* const kUYVYToRGBFragmentShader;  // texel U, Y0, V, Y1 ('2vuy
 extern const char* const kYUYVToRGBFragmentShader;  // texel Y0, U, Y1, V ('yuvs')
 // Scaled YCoCg (chroma in r, g; scale in b; luma in a) to RGBA; sampler "cocgsy_src".
 extern const char* const kScaledYCoCgToRGBAFragmentShader;
+extern const char* const kScaledYCoCgToRGBAFragmentShader2D;
 
 }  // namespace prasket

@@ -5,9 +5,12 @@
 
 namespace prasket {
 
-GLSLHapToRGBA::GLSLHapToRGBA()
+GLSLHapToRGBA::GLSLHapToRGBA(GLenum textureTarget)
 {
-    buildConversionProgram(_glslAttributes, kScaledYCoCgToRGBAFragmentShader, "hap_rgba", "cocgsy_src");
+    const bool rectangle = textureTarget == GL_TEXTURE_RECTANGLE;
+    buildConversionProgram(_glslAttributes,
+                           rectangle ? kScaledYCoCgToRGBAFragmentShader : kScaledYCoCgToRGBAFragmentShader2D,
+                           rectangle ? "hap_rgba" : "hap_rgba_2d", "cocgsy_src");
 }
 
 GLSLHapToRGBA::~GLSLHapToRGBA()

@@ -72,6 +72,31 @@ std::shared_ptr<PixelBuffer> PixelBuffer::wrapFrame(const AVFrame* source)
     return std::shared_ptr<PixelBuffer>(new PixelBuffer(frame, code));
 }
 
+std::shared_ptr<PixelBuffer> PixelBuffer::wrapBlocks(uint32_t pixelFormat, int width, int height, size_t rowBytes,
+                                                     AVBufferRef* blocks)
+{
+    const size_t blockBytes = pixelFormat == PixelFormat::DXT1 ? 8 : 16;
+    const size_t blockRows = static_cast<size_t>(height + 3) / 4;
+    const bool fits = blocks && width > 0 && height > 0 && rowBytes >= blockBytes * size_t((width + 3) / 4) &&
+                      rowBytes <= size_t(INT32_MAX) && blocks->size >= rowBytes * blockRows;
+    if (!isBlockFormat(pixelFormat) || !fits) {
+        av_buffer_unref(&blocks);
+        return nullptr;
+    }
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) {
+        av_buffer_unref(&blocks);
+        return nullptr;
+    }
+    frame->format = AV_PIX_FMT_NONE;
+    frame->width = width;
+    frame->height = height;
+    frame->buf[0] = blocks;
+    frame->data[0] = blocks->data;
+    frame->linesize[0] = static_cast<int>(rowBytes);
+    return std::shared_ptr<PixelBuffer>(new PixelBuffer(frame, pixelFormat));
+}
+
 PixelBuffer::~PixelBuffer()
 {
     av_frame_free(&frame_);
@@ -99,6 +124,7 @@ uint8_t* PixelBuffer::data() const
 
 size_t PixelBuffer::dataSize() const
 {
+    if (isBlockFormat(pixelFormat_)) return rowBytes() * static_cast<size_t>((height() + 3) / 4);
     const AVPixelFormat format = static_cast<AVPixelFormat>(frame_->format);
     const int lastRow = av_image_get_linesize(format, frame_->width, 0);
     return rowBytes() * (height() - 1) + static_cast<size_t>(lastRow > 0 ? lastRow : 0);

@@ -3,13 +3,15 @@
 // handed on without a copy; the frame's buffers stay alive as long as a reference to the
 // pixel buffer does. Shared through std::shared_ptr between the decode thread that makes it
 // and the display-link thread that uploads it; the pixels are not written after creation,
-// so readers need no lock. Only single-plane packed formats are carried.
+// so readers need no lock. Only single-plane packed formats are carried, and S3TC blocks (Hap
+// frames), whose rows are rows of 4 x 4 blocks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+struct AVBufferRef;
 struct AVFrame;
 
 namespace prasket {
@@ -22,11 +24,21 @@ constexpr uint32_t fourCharCode(const char (&code)[5])
 }
 
 namespace PixelFormat {
-constexpr uint32_t ARGB32 = 32;                     // bytes A, R, G, B
-constexpr uint32_t BGRA32 = fourCharCode("BGRA");   // bytes B, G, R, A
-constexpr uint32_t UYVY422 = fourCharCode("2vuy");  // bytes U, Y0, V, Y1 per pixel pair
-constexpr uint32_t YUYV422 = fourCharCode("yuvs");  // bytes Y0, U, Y1, V per pixel pair
+constexpr uint32_t ARGB32 = 32;                       // bytes A, R, G, B
+constexpr uint32_t BGRA32 = fourCharCode("BGRA");     // bytes B, G, R, A
+constexpr uint32_t UYVY422 = fourCharCode("2vuy");    // bytes U, Y0, V, Y1 per pixel pair
+constexpr uint32_t YUYV422 = fourCharCode("yuvs");    // bytes Y0, U, Y1, V per pixel pair
+constexpr uint32_t DXT1 = fourCharCode("DXt1");       // S3TC DXT1 blocks, opaque RGB
+constexpr uint32_t DXT5 = fourCharCode("DXT5");       // S3TC DXT5 blocks, RGBA
+constexpr uint32_t YCoCgDXT5 = fourCharCode("DYt5");  // S3TC DXT5 blocks holding scaled YCoCg
 }  // namespace PixelFormat
+
+// Whether the format is one of the S3TC block formats.
+constexpr bool isBlockFormat(uint32_t pixelFormat)
+{
+    return pixelFormat == PixelFormat::DXT1 || pixelFormat == PixelFormat::DXT5 ||
+           pixelFormat == PixelFormat::YCoCgDXT5;
+}
 
 class PixelBuffer {
 public:
@@ -35,6 +47,11 @@ public:
     // Takes a new reference to the frame's buffers; null when the frame has no data or its
     // format is not one that pixel buffers carry.
     static std::shared_ptr<PixelBuffer> wrapFrame(const AVFrame* frame);
+    // Takes over one reference to `blocks`, which holds the S3TC blocks of a picture of that
+    // size in a block format, block rows of rowBytes each; null for another format or a
+    // buffer too small.
+    static std::shared_ptr<PixelBuffer> wrapBlocks(uint32_t pixelFormat, int width, int height, size_t rowBytes,
+                                                   AVBufferRef* blocks);
 
     ~PixelBuffer();
     PixelBuffer(const PixelBuffer&) = delete;
@@ -45,7 +62,7 @@ public:
     int height() const;
     size_t rowBytes() const;
     uint8_t* data() const;
-    // Bytes from the first row's start to the last row's end.
+    // Bytes from the first row's start to the last row's end (block rows for block formats).
     size_t dataSize() const;
     const AVFrame* frame() const { return frame_; }
 
