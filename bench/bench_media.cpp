@@ -9,8 +9,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,13 +18,13 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "BenchClip.h"
 #include "media/MediaSourceBuffer.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
 
-extern char** environ;
 
 namespace {
 
@@ -34,28 +32,7 @@ constexpr int kFrames = 240;  // 8 s at 30 frames per second
 
 std::string clipPath()
 {
-    const std::filesystem::path folder = PRASKET_BENCH_MEDIA_DIR;
-    const auto path = folder / "bench-1080p.mp4";
-    if (std::filesystem::exists(path)) return path;
-    std::filesystem::create_directories(folder);
-    const auto temporary = folder / "bench-1080p.tmp.mp4";
-    const std::vector<std::string> arguments = {
-        "ffmpeg",    "-y",      "-nostdin",
-        "-loglevel", "error",   "-f",
-        "lavfi",     "-i",      "testsrc2=s=1920x1080:r=30:d=" + std::to_string(kFrames / 30),
-        "-c:v",      "libx264", "-preset",
-        "veryfast",  "-g",      "30",
-        "-pix_fmt",  "yuv420p", temporary.string()};
-    std::vector<char*> argv;
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    if (status != 0) return {};
-    std::filesystem::rename(temporary, path);
-    return path;
+    return prasket::bench::h264Clip1080p(PRASKET_BENCH_MEDIA_DIR, kFrames / 30);
 }
 
 // The same decoder settings as the video source's.

@@ -8,14 +8,13 @@
 
 #include <QCoreApplication>
 
-#include <sys/wait.h>
-#include <spawn.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "BenchClip.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
@@ -26,7 +25,6 @@
 #include "render/RenderAttributes.h"
 #include "support/EglContext.h"
 
-extern char** environ;
 
 namespace prasket {
 namespace {
@@ -35,27 +33,7 @@ constexpr int kOutputWidth = 1280, kOutputHeight = 720;
 
 std::string clipPath()
 {
-    const std::filesystem::path folder = PRASKET_BENCH_MEDIA_DIR;
-    const auto path = folder / "bench-1080p-12s.mp4";
-    if (std::filesystem::exists(path)) return path;
-    std::filesystem::create_directories(folder);
-    const auto temporary = folder / "bench-1080p-12s.tmp.mp4";
-    const std::vector<std::string> arguments = {"ffmpeg",    "-y",      "-nostdin",
-                                                "-loglevel", "error",   "-f",
-                                                "lavfi",     "-i",      "testsrc2=s=1920x1080:r=30:d=12",
-                                                "-c:v",      "libx264", "-preset",
-                                                "veryfast",  "-g",      "30",
-                                                "-pix_fmt",  "yuv420p", temporary.string()};
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    if (status != 0) return {};
-    std::filesystem::rename(temporary, path);
-    return path;
+    return bench::h264Clip1080p(PRASKET_BENCH_MEDIA_DIR, 12);
 }
 
 // The output view: a framebuffer of the output size on the EGL context.

@@ -1,0 +1,44 @@
+// The 1080p H.264 clip the benchmarks decode, made once with the ffmpeg command line into the
+// build tree's bench-media folder (never committed). Header-only, shared by the benchmark programs.
+#pragma once
+
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace prasket::bench {
+
+// A 1920x1080, 30 fps testsrc2 clip of `seconds`, H.264 with a keyframe every 30 frames;
+// empty when ffmpeg could not make it.
+inline std::string h264Clip1080p(const std::string& folderPath, int seconds)
+{
+    const std::filesystem::path folder = folderPath;
+    const std::string name = "bench-1080p-" + std::to_string(seconds) + "s";
+    const auto path = folder / (name + ".mp4");
+    if (std::filesystem::exists(path)) return path;
+    std::filesystem::create_directories(folder);
+    const auto temporary = folder / (name + ".tmp.mp4");
+    const std::vector<std::string> arguments = {
+        "ffmpeg",    "-y",      "-nostdin",
+        "-loglevel", "error",   "-f",
+        "lavfi",     "-i",      "testsrc2=s=1920x1080:r=30:d=" + std::to_string(seconds),
+        "-c:v",      "libx264", "-preset",
+        "veryfast",  "-g",      "30",
+        "-pix_fmt",  "yuv420p", temporary.string()};
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    if (status != 0) return {};
+    std::filesystem::rename(temporary, path);
+    return path;
+}
+
+}  // namespace prasket::bench
