@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
-#include <QShortcut>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -66,11 +66,20 @@ int runApplication(int argc, char** argv)
         return 1;
     }
     quitOnTerminationSignals(application);
-    auto* quit = new QShortcut(QKeySequence::Quit, controller.outputWindow());
-    quit->setContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QShortcut::activated, &application, [&controller] {
+    // Until the main window and its menus exist, the output window's right-click menu holds the
+    // application's commands.
+    auto* menu = new QMenu(controller.outputWindow());
+    QAction* fullScreen = menu->addAction("Full Screen");
+    QObject::connect(fullScreen, &QAction::triggered, &application, [&controller] { controller.doFullscreen(); });
+    menu->addSeparator();
+    QAction* quit = menu->addAction("Quit Prasket");
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    controller.outputWindow()->addAction(quit);
+    QObject::connect(quit, &QAction::triggered, &application, [&controller] {
         if (controller.applicationShouldTerminate()) QCoreApplication::quit();
     });
+    controller.outputWindow()->setContextMenu(menu);
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&controller] { controller.applicationWillTerminate(); });
     return application.exec();

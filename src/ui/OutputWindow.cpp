@@ -1,6 +1,7 @@
 #include "ui/OutputWindow.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -27,6 +28,11 @@ void OutputMixSurface::forward(QMouseEvent* event)
 
 void OutputMixSurface::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton) {
+        if (auto* window = dynamic_cast<OutputWindow*>(mouseTarget_->window()))
+            window->showContextMenu(event->globalPosition().toPoint());
+        return;
+    }
     forward(event);
 }
 
@@ -75,6 +81,16 @@ OutputWindow::OutputWindow(const QRect& contentRect)
 void OutputWindow::doubleClicked()
 {
     if (doubleClick_) doubleClick_();
+}
+
+void OutputWindow::showContextMenu(const QPoint& globalPosition)
+{
+    if (contextMenu_) contextMenu_->popup(globalPosition);
+}
+
+void OutputWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    showContextMenu(event->globalPos());
 }
 
 void OutputWindow::closeEvent(QCloseEvent* event)

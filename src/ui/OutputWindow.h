@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <QMenu>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
@@ -48,9 +49,14 @@ public:
     // Called on a double click in the picture (full screen on and off).
     void setDoubleClickAction(std::function<void()> action) { doubleClick_ = std::move(action); }
     void doubleClicked();
+    // The menu a right click on the window shows; the window never takes the keyboard, so this
+    // is how its commands are reached.
+    void setContextMenu(QMenu* menu) { contextMenu_ = menu; }
+    void showContextMenu(const QPoint& globalPosition);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool _canBecomeKeyWindow = false;
@@ -59,6 +65,7 @@ private:
     OutputMixSurface* surface_;
     std::function<bool()> shouldClose_;
     std::function<void()> doubleClick_;
+    QMenu* contextMenu_ = nullptr;
 };
 
 }  // namespace prasket

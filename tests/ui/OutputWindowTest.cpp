@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "support/WidgetTestApp.h"
@@ -55,6 +56,28 @@ TEST(OutputWindow, DraggingThePictureMovesTheWindow)
     QCoreApplication::sendEvent(surface, &release);
     waitFor([&] { return window.pos() != start; });
     EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+}
+
+TEST(OutputWindow, RightClickOnThePictureOpensTheWindowMenu)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    OutputWindow window(QRect(100, 100, 320, 240));
+    QMenu menu;
+    menu.addAction("Quit Prasket");
+    window.setContextMenu(&menu);
+    window.show();
+    waitFor([&] { return window.outputMixSurface()->isExposed(); });
+    const QPoint start = window.pos();
+
+    QWindow* surface = window.outputMixSurface();
+    const QPointF local(40, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, local, surface->mapToGlobal(local.toPoint()), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &press);
+    waitFor([&] { return menu.isVisible(); });
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(window.pos(), start);  // a right click does not start a move
+    menu.hide();
 }
 
 TEST(OutputWindow, ClosingAsksFirst)
