@@ -2,7 +2,8 @@
 // the frame loop (mixer half, records, source preparation, the renderer with the default
 // transition at mix 0.5) into a 1280 x 720 view on the headless EGL context, with the display
 // link stepped by hand one refresh (1/60 s of media) per frame. Each frame ends with glFinish.
-// "prepared" is the share of deck frames whose picture was decoded in time.
+// "prepared" is the share of deck frames whose picture was decoded in time; "allocs" the C++ heap
+// allocations one frame makes on the frame thread after the first second.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "BenchClip.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
@@ -30,6 +32,7 @@ namespace prasket {
 namespace {
 
 constexpr int kOutputWidth = 1280, kOutputHeight = 720;
+constexpr long kWarmUpFrames = 60;
 
 std::string clipPath()
 {
@@ -117,11 +120,18 @@ void BM_FrameEndToEnd(benchmark::State& state)
 
     int64_t now = 1'000'000'000;
     const int64_t period = 1'000'000'000 / 60;
-    long prepared = 0, deckFrames = 0;
+    long prepared = 0, deckFrames = 0, allocations = 0, countedFrames = 0, frame = 0;
     for (auto _ : state) {
         now += period;
         displayLock.tryLock();
+        // The first second compiles the GL driver's shaders; allocations are counted after it.
+        const bool counted = ++frame > kWarmUpFrames;
+        if (counted) bench::startCountingAllocations();
         loop.renderGL(stamp(now + period), stamp(now), now * 1e-9);
+        if (counted) {
+            allocations += bench::stopCountingAllocations();
+            ++countedFrames;
+        }
         displayLock.unlock();
         for (unsigned channel = 0; channel < 2; ++channel)
             prepared += loop.lastRenderAttributes()->channelAttributes(channel)->preparedFrames > 0;
@@ -129,6 +139,7 @@ void BM_FrameEndToEnd(benchmark::State& state)
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["prepared"] = deckFrames ? double(prepared) / deckFrames : 0.0;
+    state.counters["allocs"] = countedFrames ? double(allocations) / double(countedFrames) : 0.0;
     egl.makeCurrent();
     for (auto& d : deck)
         d->ejectMedia();

@@ -1,6 +1,7 @@
 #include "app/FrameLoop.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/Deck.h"
 #include "app/DeckManager.h"
@@ -59,6 +60,16 @@ bool renew(std::shared_ptr<Record>& record, Arguments... arguments)
     return true;
 }
 
+// Empties the overlays' record of a frame but keeps the storage of its snapshot list, which the
+// overlays fill again in the next frame.
+void clearOverlayFrame(OverlayFrame& frame)
+{
+    std::vector<std::shared_ptr<TimedEvent>> snapshots = std::move(frame.recordedSnapshots);
+    snapshots.clear();
+    frame = OverlayFrame{};
+    frame.recordedSnapshots = std::move(snapshots);
+}
+
 void copySlot(const EffectSlotValues& values, RenderEffectAttributes& slot)
 {
     slot.blendMode = values.blendMode;
@@ -110,7 +121,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     fillChannelRecords(geometry);
     fillSequencerAndMixerFX(_frame.mix);
 
-    _overlays = OverlayFrame{};
+    clearOverlayFrame(_overlays);
     if (OverlayService* overlays = _parts.mixer.services.overlays) {
         overlays->takeOverlayState(_frame.overlayPresets, geometry.pipelineSize, _overlays);
         if (_overlays.overlayRenderer) renderer->addOverlayRenderer(_overlays.overlayRenderer);
@@ -132,7 +143,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     drawPreviews();
     captureImages();
     doDisplayThreadLoads();
-    _overlays = OverlayFrame{};
+    clearOverlayFrame(_overlays);
     renderer->openGLContext()->doneCurrent();
     _framesRendered.fetch_add(1);
 }

@@ -1,6 +1,7 @@
 #include "media/MediaSourceBuffer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "media/QuickTimeSampleTableHelper.h"
 #include "render/PixelBuffer.h"
@@ -123,15 +124,17 @@ std::shared_ptr<PixelBuffer> MediaSourceBuffer::getFrame(int64_t sampleNumber) c
     return _imageBufferFrameNumber[slot] == sampleNumber ? _imageBuffer[slot] : nullptr;
 }
 
-void MediaSourceBuffer::setFrame(int64_t sampleNumber, std::shared_ptr<PixelBuffer> buffer)
+std::shared_ptr<PixelBuffer> MediaSourceBuffer::setFrame(int64_t sampleNumber, std::shared_ptr<PixelBuffer> buffer)
 {
+    std::shared_ptr<PixelBuffer> displaced;
     if (buffer && sampleNumber >= 1) {
         const int slot = slotFor(sampleNumber);
-        _imageBuffer[slot] = std::move(buffer);
+        displaced = std::exchange(_imageBuffer[slot], std::move(buffer));
         _imageBufferFrameNumber[slot] = static_cast<int32_t>(sampleNumber);
     }
     if (sampleNumber == _decodingBlockCurrentFrame) ++_decodingBlockCurrentFrame;
     _lastDecodedFrame = static_cast<int32_t>(sampleNumber);
+    return displaced;
 }
 
 void MediaSourceBuffer::setCurrentFrame(int64_t sampleNumber, bool forwards)

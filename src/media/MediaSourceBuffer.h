@@ -76,7 +76,9 @@ public:
     bool hasFrame(int64_t sampleNumber) const;
     std::shared_ptr<PixelBuffer> getFrame(int64_t sampleNumber) const;
     // Stores the picture (or, without one, marks the sample decoded) and moves the block on.
-    void setFrame(int64_t sampleNumber, std::shared_ptr<PixelBuffer> buffer);
+    // Answers the picture it pushed out of the slot, so that the caller can let it go after
+    // unlocking the ring rather than free it while the display-link thread waits for the lock.
+    std::shared_ptr<PixelBuffer> setFrame(int64_t sampleNumber, std::shared_ptr<PixelBuffer> buffer);
     void setCurrentFrame(int64_t sampleNumber, bool forwards);
 
     // Lookups through the sample table; without one they answer 0, and the keyframe searches 1.

@@ -256,7 +256,8 @@ void VideoSource::storeDecodedFrame(int64_t sampleNumber, const AVFrame* frame, 
         _mediaSourceBuffer->scaleForSize(buffer->dataSize());
         _mediaSourceBufferHasBeenScaled = true;
     }
-    _mediaSourceBuffer->setFrame(sampleNumber, std::move(buffer));
+    // The picture this one replaces is freed below, once the ring is unlocked.
+    const std::shared_ptr<PixelBuffer> displaced = _mediaSourceBuffer->setFrame(sampleNumber, std::move(buffer));
     _mediaSourceBuffer->calculateBufferBounds();
     _mediaSourceBuffer->unlockObject();
 }

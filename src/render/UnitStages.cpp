@@ -86,7 +86,7 @@ void UnitStages::releaseUnits()
 
 void UnitStages::beginFrame(RenderAttributes& attributes, SupportedInputs* inputs)
 {
-    renderData = std::make_unique<InternalRenderData>(&attributes, inputs);
+    renderData.emplace(&attributes, inputs);
 }
 
 bool UnitStages::prefersUnblendedFrames(uint16_t tag)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "render/BuiltInUnits.h"
 #include "render/EffectUnitsController.h"
@@ -108,7 +109,9 @@ private:
     UnitSources sources;
     std::unique_ptr<EffectUnitsController> effectUnits;
     std::unique_ptr<TransitionUnitController> transitionUnits;
-    std::unique_ptr<InternalRenderData> renderData;
+    // The frame's render data: made in place at the start of each frame and gone after it, so
+    // that no unit is given stale attributes between frames and no frame allocates it.
+    std::optional<InternalRenderData> renderData;
     std::unique_ptr<BlendModeUnit> blendModeUnit;
     std::unique_ptr<SampleCompositionFXUnitsController> sampleCompositionUnits;
     std::unique_ptr<RenderOverlayEffectUnits> overlayEffectUnits;
