@@ -381,11 +381,14 @@ void VideoSource::setMediaTime(double mediaTime, int mediaTimeLogic, double syst
         _frameNumber = _frameNumber + 1;
         return;
     }
-    // Render-thread mode: this thread is the only one that decodes, so no locks.
+    // Render-thread mode: this thread is the only one that decodes, but the main thread may
+    // resize the ring (setCacheSize), so the plan is made under the ring's lock.
+    _mediaSourceBuffer->lockObject();
     const int64_t current = _mediaSourceBuffer->sampleNumForTime(_timeSource.mediaRenderTime());
     _mediaSourceBuffer->setCurrentFrame(current, _timeSource.forwards());
     _mediaSourceBuffer->calculateBufferBounds();
     _mediaSourceBuffer->calculateNextFrameToDecode();
+    _mediaSourceBuffer->unlockObject();
     _frameNumber = static_cast<uint64_t>(current);
 }
 
@@ -393,7 +396,9 @@ void VideoSource::doBufferedMediaWork()
 {
     if (_decodeInThread || !_mediaBuffered || !_decoder || !_isReady) return;
     if (!_decoder->hasDecompressionSession() && _decoder->createDecompressionSession() != 0) return;
+    _mediaSourceBuffer->lockObject();
     const MediaSampleDecodeAttributes plan = _mediaSourceBuffer->nextFrameToDecode();
+    _mediaSourceBuffer->unlockObject();
     // A failing decode here is let go; the next frame tries again.
     if (plan.sampleNumber >= 1) decompressFrame(plan.sampleNumber, plan.discardFrame);
 }
