@@ -33,6 +33,15 @@ void main()
     "vec4 left() { return texture2DRect(tex_left, gl_TexCoord[0].st); }\n" \
     "vec4 right() { return texture2DRect(tex_right, gl_TexCoord[1].st); }\n"
 
+// The three-way blends: the left picture, a combination of both and the right picture, weighted
+// by the transition's three mix values.
+#define THREE_WAY_PROLOGUE        \
+    TRANSITION_PROLOGUE           \
+    "uniform float mix_left;\n"   \
+    "uniform float mix_center;\n" \
+    "uniform float mix_right;\n"  \
+    "vec4 threeWay(vec4 a, vec4 b, vec4 both) { return mix_left * a + mix_center * both + mix_right * b; }\n"
+
 struct Program {
     const char* name;
     const char* vertex;  // null: fragment program only
@@ -314,49 +323,32 @@ void main()
     gl_FragColor = mix_left * left() + (1.0 - mix_left) * right();
 }
 )"},
-    {"difference", kTwoTextureVertex, TRANSITION_PROLOGUE R"(
-uniform float mix_left;
-uniform float mix_center;
-uniform float mix_right;
+    {"difference", kTwoTextureVertex, THREE_WAY_PROLOGUE R"(
 void main()
 {
-    vec4 a = left();
-    vec4 b = right();
-    vec4 c = mix_left * a + mix_center * abs(a - b) + mix_right * b;
-    gl_FragColor = vec4(c.rgb, 1.0);
+    vec4 a = left(), b = right();
+    gl_FragColor = vec4(threeWay(a, b, abs(a - b)).rgb, 1.0);
 }
 )"},
-    {"minimum", kTwoTextureVertex, TRANSITION_PROLOGUE R"(
-uniform float mix_left;
-uniform float mix_center;
-uniform float mix_right;
+    {"minimum", kTwoTextureVertex, THREE_WAY_PROLOGUE R"(
 void main()
 {
-    vec4 a = left();
-    vec4 b = right();
-    gl_FragColor = mix_left * a + mix_center * min(a, b) + mix_right * b;
+    vec4 a = left(), b = right();
+    gl_FragColor = threeWay(a, b, min(a, b));
 }
 )"},
-    {"maximum", kTwoTextureVertex, TRANSITION_PROLOGUE R"(
-uniform float mix_left;
-uniform float mix_center;
-uniform float mix_right;
+    {"maximum", kTwoTextureVertex, THREE_WAY_PROLOGUE R"(
 void main()
 {
-    vec4 a = left();
-    vec4 b = right();
-    gl_FragColor = mix_left * a + mix_center * max(a, b) + mix_right * b;
+    vec4 a = left(), b = right();
+    gl_FragColor = threeWay(a, b, max(a, b));
 }
 )"},
-    {"multiply", kTwoTextureVertex, TRANSITION_PROLOGUE R"(
-uniform float mix_left;
-uniform float mix_center;
-uniform float mix_right;
+    {"multiply", kTwoTextureVertex, THREE_WAY_PROLOGUE R"(
 void main()
 {
-    vec4 a = left();
-    vec4 b = right();
-    gl_FragColor = mix_left * a + mix_center * (a * b) + mix_right * b;
+    vec4 a = left(), b = right();
+    gl_FragColor = threeWay(a, b, (a * b));
 }
 )"},
     {"lumaKeyBlack", kTwoTextureVertex, TRANSITION_PROLOGUE R"(
