@@ -11,8 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "app/BinaryFileIO.h"
-#include "app/BinaryFileObject.h"
+#include "core/BinaryFileIO.h"
+#include "core/BinaryFileObject.h"
 
 namespace {
 

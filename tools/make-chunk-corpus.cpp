@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/BinaryFileIO.h"
-#include "app/BinaryFileObject.h"
+#include "core/BinaryFileIO.h"
+#include "core/BinaryFileObject.h"
 
 namespace {
 

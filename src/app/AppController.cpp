@@ -14,14 +14,14 @@
 #include <cstdlib>
 
 #include "app/AutoFadeController.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "app/ContourManager.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
-#include "app/DebugLogger.h"
-#include "app/DelayedReleaser.h"
+#include "core/DebugLogger.h"
+#include "core/DelayedReleaser.h"
 #include "app/RegisterUserDefaults.h"
 #include "control/ControlKeyUtils.h"
 #include "media/TimeSource.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "app/OutputMathController.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/AutoFadeController.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "app/ContourManager.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"

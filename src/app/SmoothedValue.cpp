@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 
 namespace prasket {
 

@@ -9,7 +9,7 @@ extern "C" {
 #include <cstring>
 #include <numeric>
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 
 namespace prasket {
 

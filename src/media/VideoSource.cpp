@@ -8,8 +8,8 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 
-#include "app/Clock.h"
-#include "app/DebugLogger.h"
+#include "core/Clock.h"
+#include "core/DebugLogger.h"
 #include "media/HapTextureUploader.h"
 #include "media/MediaSourceBuffer.h"
 #include "media/PixelBufferAllocator.h"

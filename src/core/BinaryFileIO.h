@@ -32,7 +32,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/BinaryFileObject.h"
+#include "core/BinaryFileObject.h"
 
 namespace prasket {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/DebugLogger.h"
+#include "core/DebugLogger.h"
 #include "platform/StandardPaths.h"
 #include "support/TempHome.h"
 

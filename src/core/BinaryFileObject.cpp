@@ -1,4 +1,4 @@
-#include "app/BinaryFileObject.h"
+#include "core/BinaryFileObject.h"
 
 #include <cmath>
 #include <cstring>

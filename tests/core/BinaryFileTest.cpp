@@ -13,8 +13,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/BinaryFileIO.h"
-#include "app/BinaryFileObject.h"
+#include "core/BinaryFileIO.h"
+#include "core/BinaryFileObject.h"
 #include "support/TempHome.h"
 
 namespace prasket::test {

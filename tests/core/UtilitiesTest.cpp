@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/Clock.h"
-#include "app/NSMD5HashFile.h"
+#include "core/Clock.h"
+#include "core/NSMD5HashFile.h"
 #include "support/TempHome.h"
 
 namespace prasket::test {

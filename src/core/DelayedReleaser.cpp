@@ -1,4 +1,4 @@
-#include "app/DelayedReleaser.h"
+#include "core/DelayedReleaser.h"
 
 namespace prasket {
 

@@ -1,4 +1,4 @@
-#include "app/NSMD5HashFile.h"
+#include "core/NSMD5HashFile.h"
 
 #include <cstdio>
 

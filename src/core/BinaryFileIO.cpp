@@ -1,4 +1,4 @@
-#include "app/BinaryFileIO.h"
+#include "core/BinaryFileIO.h"
 
 #include <atomic>
 #include <cerrno>
