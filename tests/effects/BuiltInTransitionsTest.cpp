@@ -277,5 +277,167 @@ TEST_F(BuiltInTransitionTest, EveryTagAtTheMiddleFollowsItsGeometryOrFormula)
     }
 }
 
+TEST_F(BuiltInTransitionTest, WithoutARecordTheFixedPipelineUnitsDrawNothing)
+{
+    for (const int32_t tag : {1, 6, 7, 8, 11, 12, 13, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28, 30}) {
+        SCOPED_TRACE("tag " + std::to_string(tag));
+        fillTarget({0, 255, 0, 255});
+        render(tag, nullptr, textureA, textureB);
+        EXPECT_TRUE(matches(
+            readTarget(),
+            [](int, int) {
+                return Colour{0, 1, 0, 1};
+            },
+            0));
+    }
+}
+
+// A deck without a picture reads as transparent black: nothing of the frame before remains.
+TEST_F(BuiltInTransitionTest, AMissingPictureLeavesTransparentBlackNotTheFrameBefore)
+{
+    struct MissingCase {
+        int32_t tag;
+        float mix;
+        bool firstMissing;
+        std::function<Colour(int, int)> model;
+    };
+    const std::vector<MissingCase> cases = {
+        {8, 0.5f, false, [](int, int) { return kTransparent; }},  // Cut already on the missing B
+        {1, 0.5f, true,
+         [&](int x, int y) {
+             const Colour c = b(x, y);
+             return Colour{c[0] * 0.5, c[1] * 0.5, c[2] * 0.5, 0.5};
+         }},
+        {6, 0.5f, false, [&](int x, int y) { return x < kWidth / 2 ? a(x + kWidth / 2, y) : kTransparent; }},
+        {21, 0.5f, false, [&](int x, int y) { return looksLikeA(pictureA.at(x, y)) ? a(x, y) : kTransparent; }},
+        {18, 0.0f, true, [](int, int) { return kTransparent; }},
+    };
+    for (const MissingCase& missing : cases) {
+        SCOPED_TRACE("tag " + std::to_string(missing.tag));
+        fillTarget({0, 255, 0, 255});
+        const RenderTransitionAttributes record = crossfadeRecord(missing.mix, 0.0f);
+        render(missing.tag, &record, missing.firstMissing ? 0 : textureA, missing.firstMissing ? textureB : 0);
+        const Picture picture = readTarget();
+        if (missing.tag == 21) {
+            // Grid 3 at value 0: 2 x 2 tiles, those of B empty.
+            int empty = 0;
+            for (const auto& [x, y] : {std::pair{24, 16}, {72, 16}, {24, 48}, {72, 48}}) {
+                const RGBA c = picture.at(x, y);
+                if (c == RGBA{0, 0, 0, 0})
+                    ++empty;
+                else
+                    EXPECT_TRUE(colourNear(c, pictureA.at(x, y), 0));
+            }
+            EXPECT_EQ(empty, 2);  // the cells below (4 + 2) x 0.45 - 1 have changed
+            continue;
+        }
+        EXPECT_TRUE(matches(picture, missing.model));
+    }
+}
+
+TEST_F(BuiltInTransitionTest, FadeToBlackDimsAWhole)
+{
+    render(17, crossfadeRecord(0.25f));
+    EXPECT_TRUE(matches(readTarget(), [&](int x, int y) {
+        const Colour c = a(x, y);
+        return Colour{c[0] * 0.5, c[1] * 0.5, c[2] * 0.5, 0.5};
+    }));
+}
+
+// The flips turn the picture about its middle in perspective: a quarter of the way A has turned
+// 45 degrees, its near edge grown past the frame's left border and its far edge shrunk.
+TEST_F(BuiltInTransitionTest, FlipsTurnThePictureInPerspective)
+{
+    const double eye = 1.0 / std::tan(20.0 * std::numbers::pi / 180.0), k = std::sqrt(0.5);
+    const double nearEdge = -k * eye / (eye - k), farEdge = k * eye / (eye + k);  // where x = -1 and 1 land
+    for (const int32_t tag : {12, 13}) {
+        SCOPED_TRACE("tag " + std::to_string(tag));
+        render(tag, crossfadeRecord(0.25f));
+        const Picture picture = readTarget();
+        const bool vertical = tag == 13;
+        const int extent = vertical ? kHeight : kWidth;
+        for (int along = 0; along < extent; ++along) {
+            const double ndc = (along + 0.5) / extent * 2.0 - 1.0;
+            // Flip V turns the other way: its near edge is at the top.
+            const double position = vertical ? -ndc : ndc;
+            if (std::abs(position - farEdge) < 0.05) continue;
+            const RGBA c = vertical ? picture.at(kWidth / 2, along) : picture.at(along, kHeight / 2);
+            if (position < farEdge && position > nearEdge) {
+                EXPECT_TRUE(c[3] == 255 && looksLikeA(c)) << along;
+            } else {
+                EXPECT_EQ(c, (RGBA{0, 0, 0, 0})) << along;
+            }
+        }
+    }
+}
+
+TEST_F(BuiltInTransitionTest, StrobeAlternatesAtTheRateOfItsValue)
+{
+    struct Frame {
+        float mix;
+        double time;
+        bool second;
+    };
+    struct StrobeCase {
+        float value1;
+        std::vector<Frame> frames;
+    };
+    const std::vector<StrobeCase> cases = {
+        // One change per 0.05 s at value 0; the ends of the crossfader override it.
+        {0.0f,
+         {{0.5f, 1.00, true},
+          {0.5f, 1.04, true},
+          {0.5f, 1.06, false},
+          {0.05f, 1.20, false},
+          {0.95f, 1.21, true},
+          {0.5f, 1.22, true}}},
+        // One per 0.5 s at value 1; a render time that went back restarts the period from there.
+        {1.0f,
+         {{0.5f, 1.00, true},
+          {0.5f, 1.40, true},
+          {0.5f, 1.51, false},
+          {0.5f, 0.20, false},
+          {0.5f, 0.69, false},
+          {0.5f, 0.71, true}}},
+    };
+    for (const StrobeCase& strobe : cases) {
+        const PluginSize size{float(kWidth), float(kHeight)};
+        controller.getTransitionUnitsWithSize(&size, nullptr, nullptr);  // a fresh strobe
+        for (const Frame& frame : strobe.frames) {
+            SCOPED_TRACE("value " + std::to_string(strobe.value1) + " time " + std::to_string(frame.time));
+            RenderTransitionAttributes record = crossfadeRecord(frame.mix, strobe.value1);
+            record.renderTime = frame.time;
+            render(25, record);
+            EXPECT_EQ(looksLikeA(readTarget().at(10, 10)), !frame.second);
+        }
+    }
+}
+
+TEST_F(BuiltInTransitionTest, GridSizeFollowsTheValue)
+{
+    auto* grid = dynamic_cast<GridTransition*>(controller.transitionUnit(19));
+    ASSERT_NE(grid, nullptr);
+    for (const auto& [value1, size] : {std::pair{0.0f, 2}, {0.5f, 5}, {1.0f, 8}, {1.7f, 8}, {-0.3f, 2}}) {
+        render(19, crossfadeRecord(0.5f, value1));
+        EXPECT_EQ(grid->gridWidth(), size) << value1;
+        EXPECT_EQ(grid->gridHeight(), size) << value1;
+    }
+}
+
+// Within one crossfade the tiles of Grid 3 change over one by one and never back.
+TEST_F(BuiltInTransitionTest, GridCellsChangeOverOneByOneInOneOrder)
+{
+    std::set<int> before;
+    for (float mix = 0.1f; mix < 0.95f; mix += 0.05f) {
+        render(21, crossfadeRecord(mix, 1.0f));
+        std::set<int> changed;
+        ASSERT_TRUE(gridCells(
+            readTarget(), 8, [&](bool second, int x, int y) { return second ? b(x, y) : a(x, y); }, &changed));
+        EXPECT_EQ(int(changed.size()), std::max(0, int(std::ceil(66.0f * (mix - 0.05f))) - 1)) << mix;
+        EXPECT_TRUE(std::includes(changed.begin(), changed.end(), before.begin(), before.end())) << mix;
+        before = changed;
+    }
+}
+
 }  // namespace
 }  // namespace prasket::test
