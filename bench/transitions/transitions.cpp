@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/BuiltInTransitions.h"
+#include "effects/TexturedQuad.h"
 #include "render/BuiltInUnits.h"
 #include "render/InternalRenderData.h"
 #include "render/OpenGLFBOKit.h"
@@ -84,17 +85,8 @@ double baselineSeconds = 0.0;  // per frame, set by the baseline, which runs fir
 
 void drawPixelQuad()
 {
-    const auto w = float(kWidth), h = float(kHeight);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(0, h);
-    glVertex2f(0, h);
-    glTexCoord2f(w, h);
-    glVertex2f(w, h);
-    glTexCoord2f(w, 0);
-    glVertex2f(w, 0);
-    glEnd();
+    const Rect whole{0.0, 0.0, double(kWidth), double(kHeight)};
+    drawTexturedQuad(whole, whole);
 }
 
 void BM_BaselineCrossfade(benchmark::State& state)

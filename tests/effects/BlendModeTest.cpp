@@ -11,7 +11,7 @@
 
 #include "effects/BlendModeNames.h"
 #include "effects/GLSLBlendModeUnit.h"
-#include "render/OpenGLInfo.h"
+#include "render/RenderGLTest.h"
 #include "support/GLTestUtils.h"
 
 namespace prasket::test {
@@ -121,15 +121,12 @@ const std::vector<std::pair<RGBA, RGBA>> kPairs = {
     {{10, 240, 127, 255}, {250, 5, 127, 255}},   //
 };
 
-class BlendModeTest : public GLTest {
+class BlendModeTest : public RenderGLTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
+        RenderGLTest::SetUp();
         if (HasFatalFailure()) return;
-        ::testing::internal::CaptureStderr();  // the driver may lack GL_ARB_imaging: one console line
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
         std::vector<uint8_t> below, above;
         for (const auto& [base, blend] : kPairs) {
             below.insert(below.end(), base.begin(), base.end());
@@ -146,7 +143,7 @@ protected:
         target.reset();
         if (textureBelow) glDeleteTextures(1, &textureBelow);
         if (textureAbove) glDeleteTextures(1, &textureAbove);
-        GLTest::TearDown();
+        RenderGLTest::TearDown();
     }
 
     static int width() { return int(kPairs.size()); }

@@ -19,6 +19,7 @@
 #include "render/InternalRenderData.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLInfo.h"
+#include "render/RenderGLTest.h"
 #include "render/RenderAttributes.h"
 #include "render/SupportedInputs.h"
 #include "render/TransitionUnitController.h"
@@ -61,18 +62,15 @@ struct Picture {
     }
 };
 
-class TransitionTest : public GLTest {
+class TransitionTest : public RenderGLTest {
 protected:
     static constexpr int kWidth = 96;
     static constexpr int kHeight = 64;
 
     void SetUp() override
     {
-        GLTest::SetUp();
+        RenderGLTest::SetUp();
         if (HasFatalFailure()) return;
-        ::testing::internal::CaptureStderr();  // the driver may lack GL_ARB_imaging: one console line
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
         glEnable(GL_TEXTURE_RECTANGLE);  // as the renderer leaves it for the stages
 
         pictureA = makePicture([](int x, int y) { return RGBA{220, uint8_t(2 * x), uint8_t(3 * y), 255}; });
@@ -95,7 +93,7 @@ protected:
         target.reset();
         if (textureA) glDeleteTextures(1, &textureA);
         if (textureB) glDeleteTextures(1, &textureB);
-        GLTest::TearDown();
+        RenderGLTest::TearDown();
     }
 
     static Picture makePicture(const std::function<RGBA(int, int)>& colourAt)
