@@ -23,10 +23,35 @@ float sizeOr0(const PluginSize* size, bool height)
     return height ? size->height : size->width;
 }
 
+bool present(const TextureInfo* texture)
+{
+    return texture && texture->name != 0;
+}
+
 }  // namespace
 
+void GLSLBuiltInTransition::renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
+                                                     const TextureInfo* textureInfo2,
+                                                     RenderTransitionAttributes* transitionAttributes,
+                                                     const float* transitionValues)
+{
+    const bool between = transitionAttributes && transitionAttributes->mix > 0.0f && transitionAttributes->mix < 1.0f;
+    if (programObject() != 0 || !between || !present(textureInfo1) || !present(textureInfo2)) {
+        GLSLTransitionUnit::renderTransitionIntoRect(rect, textureInfo1, textureInfo2, transitionAttributes,
+                                                     transitionValues);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    render(textureInfo1, 1.0f, 0);
+    render(textureInfo2, transitionAttributes->mix, 1);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
 GLSLThreeWayTransition::GLSLThreeWayTransition(const char* shaderKey, const PluginSize* size)
-    : GLSLTransitionUnit(shaderKey, size, kSamplers),
+    : GLSLBuiltInTransition(shaderKey, size, kSamplers),
       uniformLoc{uniformLocation("mix_left"), uniformLocation("mix_center"), uniformLocation("mix_right")}
 {
 }
@@ -39,7 +64,7 @@ void GLSLThreeWayTransition::updateUniformsWithTransitionAttributes(RenderTransi
 }
 
 GLSLLumaKeyTransition::GLSLLumaKeyTransition(const char* shaderKey, const PluginSize* size)
-    : GLSLTransitionUnit(shaderKey, size, kSamplers), uniformLoc{uniformLocation("ratio"), uniformLocation("dist")}
+    : GLSLBuiltInTransition(shaderKey, size, kSamplers), uniformLoc{uniformLocation("ratio"), uniformLocation("dist")}
 {
 }
 
@@ -52,7 +77,7 @@ void GLSLLumaKeyTransition::updateUniformsWithTransitionAttributes(RenderTransit
 }
 
 GLSLWipeTransition::GLSLWipeTransition(const char* shaderKey, const PluginSize* size, bool vertical)
-    : GLSLTransitionUnit(shaderKey, size, kSamplers),
+    : GLSLBuiltInTransition(shaderKey, size, kSamplers),
       uniformLoc{uniformLocation("wipe_position"), uniformLocation("dist"), uniformLocation("mult")},
       extent(sizeOr0(size, vertical))
 {
@@ -68,7 +93,7 @@ void GLSLWipeTransition::updateUniformsWithTransitionAttributes(RenderTransition
 }
 
 GLSLRGBTransition::GLSLRGBTransition(const PluginSize* size)
-    : GLSLTransitionUnit("rgb", size, kSamplers), uniformLoc{uniformLocation("ratio"), uniformLocation("mixOrder")}
+    : GLSLBuiltInTransition("rgb", size, kSamplers), uniformLoc{uniformLocation("ratio"), uniformLocation("mixOrder")}
 {
 }
 
@@ -84,7 +109,7 @@ void GLSLRGBTransition::updateUniformsWithTransitionAttributes(RenderTransitionA
 }
 
 GLSLIrisTransition::GLSLIrisTransition(const PluginSize* size)
-    : GLSLTransitionUnit("iris", size, kSamplers),
+    : GLSLBuiltInTransition("iris", size, kSamplers),
       _size{sizeOr0(size, false), sizeOr0(size, true)},
       uniformLoc{uniformLocation("radius"), uniformLocation("center_point"), uniformLocation("smooth")}
 {

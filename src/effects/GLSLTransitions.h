@@ -17,8 +17,18 @@
 
 namespace prasket {
 
+// The base of the units below. Without its program (one that failed to build, or a driver
+// without shaders) a unit still follows the crossfader, as a plain crossfade of the two pictures.
+class GLSLBuiltInTransition : public GLSLTransitionUnit {
+public:
+    using GLSLTransitionUnit::GLSLTransitionUnit;
+    void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
+                                  const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
+                                  const float* transitionValues) override;
+};
+
 // A first, then the combination of both at the middle, then B.
-class GLSLThreeWayTransition : public GLSLTransitionUnit {
+class GLSLThreeWayTransition : public GLSLBuiltInTransition {
 public:
     GLSLThreeWayTransition(const char* shaderKey, const PluginSize* size);
     void updateUniformsWithTransitionAttributes(RenderTransitionAttributes* transitionAttributes) override;
@@ -49,7 +59,7 @@ public:
 
 // The held deck gives way where it is dark (black key) or bright (white key) first; value 1
 // widens the soft band of the key.
-class GLSLLumaKeyTransition : public GLSLTransitionUnit {
+class GLSLLumaKeyTransition : public GLSLBuiltInTransition {
 public:
     GLSLLumaKeyTransition(const char* shaderKey, const PluginSize* size);
     void updateUniformsWithTransitionAttributes(RenderTransitionAttributes* transitionAttributes) override;
@@ -72,7 +82,7 @@ public:
 
 // B enters from the edge of largest x (horizontal) or largest y (vertical) behind a soft band
 // whose width value 1 sets; value 0 gives a hard edge.
-class GLSLWipeTransition : public GLSLTransitionUnit {
+class GLSLWipeTransition : public GLSLBuiltInTransition {
 public:
     GLSLWipeTransition(const char* shaderKey, const PluginSize* size, bool vertical);
     void updateUniformsWithTransitionAttributes(RenderTransitionAttributes* transitionAttributes) override;
@@ -94,7 +104,7 @@ public:
 
 // The red, green and blue channels change over one after another, in one of six orders that
 // value 1 picks.
-class GLSLRGBTransition : public GLSLTransitionUnit {
+class GLSLRGBTransition : public GLSLBuiltInTransition {
 public:
     explicit GLSLRGBTransition(const PluginSize* size);
     void updateUniformsWithTransitionAttributes(RenderTransitionAttributes* transitionAttributes) override;
@@ -106,7 +116,7 @@ private:
 };
 
 // A soft-edged circle of the deck coming in opens from the centre; value 1 softens the edge.
-class GLSLIrisTransition : public GLSLTransitionUnit {
+class GLSLIrisTransition : public GLSLBuiltInTransition {
 public:
     explicit GLSLIrisTransition(const PluginSize* size);
     void updateUniformsWithTransitionAttributes(RenderTransitionAttributes* transitionAttributes) override;

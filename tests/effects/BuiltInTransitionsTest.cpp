@@ -7,7 +7,9 @@
 #include <string>
 
 #include "TransitionFixture.h"
+#include "effects/GLSLTransitions.h"
 #include "effects/GridTransition.h"
+#include "render/AlertCapture.h"
 
 namespace prasket::test {
 namespace {
@@ -437,6 +439,26 @@ TEST_F(BuiltInTransitionTest, GridCellsChangeOverOneByOneInOneOrder)
         EXPECT_TRUE(std::includes(changed.begin(), changed.end(), before.begin(), before.end())) << mix;
         before = changed;
     }
+}
+
+// A GLSL unit whose program could not be built still crossfades, and says why once.
+TEST_F(BuiltInTransitionTest, AGLSLUnitWithoutItsProgramCrossfades)
+{
+    AlertCapture alerts;
+    ::testing::internal::CaptureStderr();
+    const PluginSize size{float(kWidth), float(kHeight)};
+    GLSLThreeWayTransition unit("no such program", &size);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(unit.programObject(), 0u);
+    EXPECT_FALSE(alerts.alerts.empty());
+
+    RenderTransitionAttributes record = crossfadeRecord(0.25f);
+    const PluginRect rect{0.0f, 0.0f, float(kWidth), float(kHeight)};
+    const TextureInfo first{GL_TEXTURE_RECTANGLE, textureA}, second{GL_TEXTURE_RECTANGLE, textureB};
+    target->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
+    unit.renderTransitionIntoRect(&rect, &first, &second, &record, &record.value1);
+    target->endUpdate();
+    EXPECT_TRUE(matches(readTarget(), [&](int x, int y) { return mixColours(a(x, y), b(x, y), 0.25); }));
 }
 
 }  // namespace
