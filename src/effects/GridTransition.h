@@ -30,8 +30,6 @@ public:
     int32_t gridHeight() const { return _gridHeight; }
     float gridDistance() const { return _gridDistance; }
     float mix2Right() const { return _mix2Right; }
-    // The image number (0 before the cell's turn, 1 after) that the last frame drew in the cell.
-    int32_t imageNumberOfCell(int32_t column, int32_t row) const { return gridImageMatrix[column][row]; }
 
 protected:
     int32_t cellCount() const { return _gridWidth * _gridHeight; }
