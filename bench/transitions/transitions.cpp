@@ -1,7 +1,7 @@
-// Time per frame of each built-in transition at mix 0.5 (value 0.5) at 1280 x 720, drawn the way
-// the renderer's transition stage draws it (into the transition framebuffer through the
-// transition unit controller), against the baseline that the renderer draws without transition
-// units: deck A at half weight, deck B added at half weight. Each frame ends with glFinish, so
+// Time per frame of each built-in transition at mix 0.5 (value 0.5) at 1280 x 720 (and of the
+// three that draw nothing there at 0.25), drawn the way the renderer's transition stage draws it
+// (into the transition framebuffer through the transition unit controller), against the baseline that the renderer
+// draws without transition units: deck A at half weight, deck B added at half weight. Each frame ends with glFinish, so
 // the time is llvmpipe's work. The counter "vs_baseline" is the frame time over the baseline's
 // frame time of the same run.
 #include <benchmark/benchmark.h>
@@ -118,12 +118,12 @@ void BM_BaselineCrossfade(benchmark::State& state)
     state.counters["vs_baseline"] = 1.0;
 }
 
-void BM_Transition(benchmark::State& state, int32_t tag)
+void BM_Transition(benchmark::State& state, int32_t tag, float mix)
 {
     Fixture& f = fixture();
     RenderAttributes attributes(2);
     RenderTransitionAttributes* record = attributes.transitionAttributes();
-    record->mix = 0.5f;
+    record->mix = mix;
     record->value1 = 0.5f;
     record->cutIndex = 1;
     record->stayIndex = 1;
@@ -160,13 +160,19 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BaselineCrossfade", BM_BaselineCrossfade)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    for (int32_t tag = 1; tag <= 30; ++tag) {
+    const auto add = [](int32_t tag, float mix, const std::string& suffix) {
         const std::string title = TransitionUtils::sharedTransitionUtils().getTitleForTag(uint32_t(tag)).value_or("");
-        benchmark::RegisterBenchmark(("Transition/" + std::to_string(tag) + " " + title).c_str(),
-                                     [tag](benchmark::State& state) { BM_Transition(state, tag); })
+        benchmark::RegisterBenchmark(("Transition/" + std::to_string(tag) + " " + title + suffix).c_str(),
+                                     [tag, mix](benchmark::State& state) { BM_Transition(state, tag, mix); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    }
+    };
+    for (int32_t tag = 1; tag <= 30; ++tag)
+        add(tag, 0.5f, "");
+    // At the middle the flips are edge-on and Fade To Black is at black, so they draw nothing
+    // there; a quarter of the way they draw their picture.
+    for (const int32_t tag : {12, 13, 17})
+        add(tag, 0.25f, " at 0.25");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
