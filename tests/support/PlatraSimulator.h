@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <string>
 
 #include "support/TempHome.h"
@@ -40,8 +41,8 @@ public:
         const auto contents = TempHome::path() / "apps" / (identifier + ".app") / "Contents";
         std::filesystem::create_directories(contents / "Linux");
         _executable = contents / "Linux" / identifier;
-        std::filesystem::copy_file(PLATRA_SIM_EXECUTABLE, _executable,
-                                   std::filesystem::copy_options::overwrite_existing);
+        // A second peer of the same identifier runs the same copy.
+        std::filesystem::copy_file(PLATRA_SIM_EXECUTABLE, _executable, std::filesystem::copy_options::skip_existing);
         std::filesystem::permissions(_executable, std::filesystem::perms::owner_all);
         if (!version.empty())
             std::ofstream(contents / "Info.plist")
@@ -87,15 +88,25 @@ public:
         return readLine();
     }
 
-    // Ends the peer (its segment goes with it) and reaps it.
+    // Ends the peer and reaps it. Closing its input makes it remove its segment and exit; one
+    // that does not within two seconds is killed.
     void stop()
     {
+        if (_in >= 0) close(_in);
+        _in = -1;
         if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (waitpid(_pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(_pid, SIGKILL);
+                    waitpid(_pid, &status, 0);
+                    break;
+                }
+                usleep(2000);
+            }
             _pid = -1;
         }
-        if (_in >= 0) close(_in);
         if (_out >= 0) close(_out);
         _in = _out = -1;
     }
