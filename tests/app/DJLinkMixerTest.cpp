@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "MixerFrameHelpers.h"
 #include "TestMediaSources.h"
 #include "app/AutoFadeController.h"
 #include "app/ContourManager.h"
@@ -24,30 +25,9 @@ namespace prasket {
 namespace {
 
 using platform::DisplayLinkTimeStamp;
+using test::ClockedSource;
 using test::PlatraSimulator;
-
-class ClockedSource : public test::TestSource {
-public:
-    ClockedSource() : test::TestSource(Kind::Ready, "/m/clip.tready", nullptr, {64, 48}, 0) {}
-    void setMediaTime(double time, int timeLogic, double, int, double velocity) override
-    {
-        mediaTime = time;
-        logic = timeLogic;
-        externalVelocity = velocity;
-    }
-    double mediaTime = -1.0;
-    int logic = -1;
-    double externalVelocity = 0.0;
-};
-
-DisplayLinkTimeStamp stamp(double seconds)
-{
-    DisplayLinkTimeStamp result;
-    result.videoTimeScale = DisplayLinkTimeStamp::kNanosecondTimeScale;
-    result.videoTime = std::llround(seconds * 1e9);
-    result.flags = DisplayLinkTimeStamp::kVideoTimeValid;
-    return result;
-}
+using test::stamp;
 
 // bool: the older layout (Platra Live 2.3) or the newer one (Platra DJ).
 class DJLinkMixerTest : public testing::TestWithParam<bool> {
@@ -55,13 +35,8 @@ protected:
     void SetUp() override
     {
         createControlDefinitions();
-        const auto folder = test::TempHome::path() / "shm";
-        std::filesystem::create_directories(folder);
-        djlink::PlatraLinkSettings link;
-        link.platraLiveIdentifier = PlatraSimulator::uniqueIdentifier("live");
-        link.platraDJIdentifier = PlatraSimulator::uniqueIdentifier("dj");
-        link.olderKeyFile = (folder / "pll_sharing").string();
-        link.newerKeyFolder = folder.string();
+        const auto folder = PlatraSimulator::keyFolder();
+        const djlink::PlatraLinkSettings link = PlatraSimulator::linkSettings();
         peer = std::make_unique<PlatraSimulator>(older(), older() ? link.platraLiveIdentifier : link.platraDJIdentifier,
                                                  older() ? "2.3" : "1.0",
                                                  older() ? folder / "pll_sharing" : folder / "pllv_shar1");

@@ -299,13 +299,9 @@ TEST_F(FrameLoopTest, AScratchInTheDJSoftwareShowsTheFramesBackAndForth)
 {
     ASSERT_TRUE(loadBothDecks());
     deckManager.setSmoothedMix(0.0f);
-    const auto folder = test::TempHome::path() / "shm";
-    std::filesystem::create_directories(folder);
-    djlink::PlatraLinkSettings settings;
-    settings.platraLiveIdentifier = test::PlatraSimulator::uniqueIdentifier("live");
-    settings.platraDJIdentifier = test::PlatraSimulator::uniqueIdentifier("dj");
-    settings.newerKeyFolder = folder.string();
-    test::PlatraSimulator peer(false, settings.platraDJIdentifier, "1.0", folder / "pllv_shar1");
+    const djlink::PlatraLinkSettings settings = test::PlatraSimulator::linkSettings();
+    test::PlatraSimulator peer(false, settings.platraDJIdentifier, "1.0",
+                               test::PlatraSimulator::keyFolder() / "pllv_shar1");
     peer.start();
     djlink::ExternalControl front(std::make_unique<djlink::PlatraExternalControl>(settings));
     ASSERT_TRUE(front.connect());

@@ -57,13 +57,9 @@ protected:
             attachActions(*made);
             manager.setDeck(made, index);
         }
-        const auto folder = TempHome::path() / "shm";
-        std::filesystem::create_directories(folder);
-        djlink::PlatraLinkSettings link;
-        link.platraLiveIdentifier = PlatraSimulator::uniqueIdentifier("live");
-        link.platraDJIdentifier = PlatraSimulator::uniqueIdentifier("dj");
-        link.newerKeyFolder = folder.string();
-        peer = std::make_unique<PlatraSimulator>(false, link.platraDJIdentifier, "1.8", folder / "pllv_shar1");
+        const djlink::PlatraLinkSettings link = PlatraSimulator::linkSettings();
+        peer = std::make_unique<PlatraSimulator>(false, link.platraDJIdentifier, "1.8",
+                                                 PlatraSimulator::keyFolder() / "pllv_shar1");
         peer->start();
         front = std::make_unique<djlink::ExternalControl>(std::make_unique<djlink::PlatraExternalControl>(link));
         ASSERT_TRUE(front->connect());

@@ -20,12 +20,8 @@ using test::PlatraSimulator;
 
 TEST(DisconnectRace, ReadersNeverSeeADetachedSegment)
 {
-    const auto folder = test::TempHome::path() / "shm";
-    std::filesystem::create_directories(folder);
-    PlatraLinkSettings settings;
-    settings.platraLiveIdentifier = PlatraSimulator::uniqueIdentifier("live");
-    settings.platraDJIdentifier = PlatraSimulator::uniqueIdentifier("dj");
-    settings.newerKeyFolder = folder.string();
+    const auto folder = PlatraSimulator::keyFolder();
+    const PlatraLinkSettings settings = PlatraSimulator::linkSettings();
     PlatraSimulator application(false, settings.platraDJIdentifier, "1.0", folder / "pllv_shar1");
     application.start();
     ASSERT_EQ(application.send("position 0 5"), "ok");

@@ -46,12 +46,8 @@ class HostilePeerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = test::TempHome::path() / "shm";
-        std::filesystem::create_directories(folder);
-        settings.platraLiveIdentifier = PlatraSimulator::uniqueIdentifier("live");
-        settings.platraDJIdentifier = PlatraSimulator::uniqueIdentifier("dj");
-        settings.olderKeyFile = (folder / "pll_sharing").string();
-        settings.newerKeyFolder = folder.string();
+        folder = PlatraSimulator::keyFolder();
+        settings = PlatraSimulator::linkSettings();
     }
 
     // A running DJ application (older: Platra Live 2.3, else Platra DJ) whose own segment is

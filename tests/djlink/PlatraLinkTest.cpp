@@ -21,12 +21,8 @@ class PlatraLinkTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = test::TempHome::path() / "shm";
-        std::filesystem::create_directories(folder);
-        settings.platraLiveIdentifier = PlatraSimulator::uniqueIdentifier("live");
-        settings.platraDJIdentifier = PlatraSimulator::uniqueIdentifier("dj");
-        settings.olderKeyFile = (folder / "pll_sharing").string();
-        settings.newerKeyFolder = folder.string();
+        folder = PlatraSimulator::keyFolder();
+        settings = PlatraSimulator::linkSettings();
         settings.clock = [this] { return clock; };
     }
 

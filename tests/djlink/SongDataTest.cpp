@@ -72,13 +72,8 @@ TEST(MediaPathText, TheCacheStaysTerminatedWhateverTheLength)
 
 TEST(SongData, EachLayoutAnswersItsOwnPaths)
 {
-    const auto folder = test::TempHome::path() / "shm";
-    std::filesystem::create_directories(folder);
-    PlatraLinkSettings settings;
-    settings.platraLiveIdentifier = PlatraSimulator::uniqueIdentifier("live");
-    settings.platraDJIdentifier = PlatraSimulator::uniqueIdentifier("dj");
-    settings.olderKeyFile = (folder / "pll_sharing").string();
-    settings.newerKeyFolder = folder.string();
+    const auto folder = PlatraSimulator::keyFolder();
+    const PlatraLinkSettings settings = PlatraSimulator::linkSettings();
     struct Case {
         bool dj;
         const char* version;

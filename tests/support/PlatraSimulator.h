@@ -19,6 +19,7 @@
 #include <thread>
 #include <string>
 
+#include "djlink/PlatraExternalControl.h"
 #include "support/TempHome.h"
 
 extern char** environ;
@@ -51,6 +52,25 @@ public:
                 << version << "</string>\n</dict>\n</plist>\n";
     }
     ~PlatraSimulator() { stop(); }
+
+    // The folder of this test's key files (made when missing).
+    static std::filesystem::path keyFolder()
+    {
+        const auto folder = TempHome::path() / "shm";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    // Link settings that see only this test's peers: its own identifiers and key files.
+    static djlink::PlatraLinkSettings linkSettings()
+    {
+        djlink::PlatraLinkSettings settings;
+        settings.platraLiveIdentifier = uniqueIdentifier("live");
+        settings.platraDJIdentifier = uniqueIdentifier("dj");
+        settings.olderKeyFile = (keyFolder() / "pll_sharing").string();
+        settings.newerKeyFolder = keyFolder().string();
+        return settings;
+    }
     PlatraSimulator(const PlatraSimulator&) = delete;
     PlatraSimulator& operator=(const PlatraSimulator&) = delete;
 
