@@ -26,6 +26,7 @@ inline constexpr size_t kOlderSegmentBytes = 4000;
 // What both views share: the attached segment and where its records run.
 class PlatraSharedView {
 public:
+    virtual ~PlatraSharedView() = default;  // a binding owns its view through this base
     bool attached() const { return _segment != nullptr; }
     key_t key() const { return _key; }
     int segmentId() const { return _segmentId; }
