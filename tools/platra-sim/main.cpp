@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,9 +72,10 @@ bool apply(Simulator& sim, const std::string& line, std::string& why)
     SimState& s = sim.state;
     int deck = 0;
     double value = 0.0;
-    const bool perDeck = command != "crossfader" && command != "cuefader" && command != "contour" &&
-                         command != "crossfader-midi" && command != "crossfader-reverse" && command != "hardware";
-    if (perDeck && !deckIndex(in, deck)) {
+    static const std::set<std::string> deckCommands = {
+        "position",     "velocity",        "bpm",     "level", "spectrum", "eq",  "upfader",
+        "upfader-midi", "upfader-reverse", "counter", "load",  "play",     "song"};
+    if (deckCommands.contains(command) && !deckIndex(in, deck)) {
         why = "deck must be 0 or 1";
         return false;
     }
