@@ -47,6 +47,8 @@ TEST(MediaPathText, PathRepairCutsWhatTheDJSoftwareLeftBehind)
          u"/v/clip.mpeg", "Adjusted Path (video == case) (12): /v/clip.mpeg"},
         {"the same length, differing five after a full stop inside the path", u"/a.b/cdXf.mkv", u"/a.b/cdYf.mkv",
          u"/a.b/cd", "Adjusted Path (video == case) (7): /a.b/cdYf.mkv"},
+        {"a full stop just after the cut: never more than the text", u"/previous.mov", u"/x/clip.mp4.ab",
+         u"/x/clip.mp4.ab", "Adjusted Path (video . case) (15): /x/clip.mp4"},
         {"the same path again", u"/v/clip.mov", u"/v/clip.mov", u"/v/clip.mov", nullptr},
         {"another length with the extension at the end", u"/v/x.mov", u"/v/longer.mov", u"/v/longer.mov", nullptr},
     };
