@@ -204,6 +204,21 @@ PlatraExternalControl::~PlatraExternalControl()
     disconnect();
 }
 
+std::shared_ptr<const PlatraBinding> PlatraExternalControl::binding() const
+{
+    std::lock_guard guard(_bindingLock);
+    return _binding;
+}
+
+void PlatraExternalControl::setBinding(std::shared_ptr<const PlatraBinding> next)
+{
+    {
+        std::lock_guard guard(_bindingLock);
+        _binding.swap(next);
+    }
+    next.reset();  // the old binding, outside the lock
+}
+
 double PlatraExternalControl::now() const
 {
     return _settings.clock ? _settings.clock() : secondsNow();
@@ -302,7 +317,7 @@ bool PlatraExternalControl::connect()
         _platra_control_type = next->controlType;
         if (newer) _versionNumber = version;
     }
-    _binding.store(std::move(next), std::memory_order_release);
+    setBinding(std::move(next));
     // The DJ library loader starts here for the older layout once it exists.
     return isConnected(false);
 }
@@ -310,7 +325,7 @@ bool PlatraExternalControl::connect()
 void PlatraExternalControl::disconnect()
 {
     // Readers that still hold the binding keep the segment mapped until they let go.
-    _binding.store(nullptr, std::memory_order_release);
+    setBinding(nullptr);
     for (auto& used : _use_upfader_midi_position)
         used.store(false);
 }

@@ -8,9 +8,11 @@
 // Threads: connect, disconnect, isConnected(true) and the song and path queries run on the
 // main thread; the value queries run on the display-link thread (per frame), the spectrum also
 // on the beat detector thread, the EQs on the main thread. The attached segment and the values
-// found in it form one immutable binding held by a shared pointer: every query takes its own
-// reference for the time of the read, and a disconnect only drops the link's reference, so the
-// segment is detached when the last reader lets go of it and never while a thread reads it.
+// found in it form one immutable binding held by a shared pointer: every query copies the
+// pointer under _bindingLock (held for nothing but that copy, or the swap of a connect or
+// disconnect) and reads through its own reference, so a disconnect only drops the link's
+// reference and the segment is detached when the last reader lets go of it, never while a
+// thread reads it.
 // The path caches are touched only by the main thread; the two MIDI "has moved" flags are
 // atomic because the frame sets them and the main thread clears them.
 #pragma once
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "djlink/ExternalControlInterface.h"
@@ -107,7 +110,10 @@ private:
     int32_t readVersion(const std::string& applicationPath) const;
     std::shared_ptr<const PlatraBinding> attachNewer(const Scan& scan) const;
     std::shared_ptr<const PlatraBinding> attachOlder() const;
-    std::shared_ptr<const PlatraBinding> binding() const { return _binding.load(std::memory_order_acquire); }
+    std::shared_ptr<const PlatraBinding> binding() const;
+    // Replaces the binding; the old one is let go outside the lock, since letting go of the
+    // last reference detaches its segment.
+    void setBinding(std::shared_ptr<const PlatraBinding> next);
     std::string songText(int deck, int field);
     std::string repairedPath(const PlatraBinding& binding, int deck, bool video);
     bool mxrConnected(const PlatraBinding& binding) const;
@@ -122,7 +128,8 @@ private:
     double _checkPLIsRunningWaitUntilTime = 0.0;
     bool _PLWasRunning = true;  // a DJ application running at start is attached at once
     double _connectWaitUntilTime = 0.0;
-    std::atomic<std::shared_ptr<const PlatraBinding>> _binding;
+    mutable std::mutex _bindingLock;                // held only to copy or swap the pointer
+    std::shared_ptr<const PlatraBinding> _binding;  // guarded by _bindingLock
     int32_t _platra_control_type = 0;
     std::array<std::atomic<bool>, 2> _use_upfader_midi_position{};
     std::array<std::array<std::unique_ptr<PlatraKnob>, 2>, 2> _videoEffectPKnobs;  // [value, select][deck]
