@@ -16,6 +16,7 @@
 #include "app/AutoFadeController.h"
 #include "core/Clock.h"
 #include "app/ContourManager.h"
+#include "app/DJLinkController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
@@ -169,7 +170,9 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
+    createDJLink();
     connectFrameLoop();
+    _djLink->launch();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
     _displayLink->bindToScreen(_outputWindow->screen());
@@ -341,6 +344,20 @@ void AppController::createMixerModel()
     }
 }
 
+void AppController::createDJLink()
+{
+    SongLoadFollowerParts parts;
+    parts.deckManager = _deckManager.get();
+    parts.frameLoop = _frameLoop.get();
+    parts.volumePaths = [] {
+        std::vector<std::string> roots;
+        for (const auto& volume : platform::Workspace::mountedVolumes())
+            roots.push_back(volume.rootPath);
+        return roots;
+    };
+    _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
+}
+
 void AppController::connectFrameLoop()
 {
     FrameLoopParts parts;
@@ -348,6 +365,7 @@ void AppController::connectFrameLoop()
     parts.mixer.autoFadeController = _autoFadeController.get();
     parts.mixer.contourManager = _contourManager.get();
     parts.mixer.controlManager = _controlManager.get();
+    parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -464,12 +482,13 @@ void AppController::pollingTimerFunction()
             _frameLoop->mixer().copyXFaderDefinition(*xfader);
         _controlManager->unlockControlDefinitions();
     }
+    if (_djLink) _djLink->pollTick();
     // The other subsystems that the poll drives hook in here as they arrive.
 }
 
 void AppController::pollLoadTimer()
 {
-    // The song-load follower hooks in here with the DJ-software link.
+    if (_djLink) _djLink->pollLoadTimer();
 }
 
 uint64_t AppController::framesRendered() const
@@ -619,6 +638,7 @@ void AppController::applicationWillTerminate()
             *timer = nullptr;
         }
     }
+    _djLink.reset();  // the display link is gone: no frame reads the link any more
     _variableLock.reset();
     if (_controlManager) {
         _controlManager->lockObject();

@@ -33,6 +33,7 @@ namespace prasket {
 class AutoFadeController;
 class ContourManager;
 class ControlManager;
+class DJLinkController;
 class Deck;
 class DeckManager;
 class FrameLoop;
@@ -102,6 +103,8 @@ private:
     void createRenderer();
     void createDecks();
     void createMixerModel();
+    // The DJ-software link and its song-load follower.
+    void createDJLink();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<std::mutex> _variableLock;
     std::unique_ptr<ControlManager> _controlManager;
     std::unique_ptr<FrameLoop> _frameLoop;
+    std::unique_ptr<DJLinkController> _djLink;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;
