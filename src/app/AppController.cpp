@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AppSettingsFiles.h"
 #include "app/AutoFadeController.h"
 #include "core/Clock.h"
 #include "app/ContourManager.h"
@@ -144,6 +145,9 @@ bool AppController::applicationDidFinishLaunching()
     createControlTable();
     logHostReport();
     loadControlMappings();
+    _settingsFiles = std::make_unique<AppSettingsFiles>(_controlManager.get());
+    _settingsFiles->loadMediaBank();
+    _settingsFiles->loadLinksLibrary();
     platform::ensureFolder(platform::applicationSupportFolder());
     _bfullscreen = false;
     _variableLock = std::make_unique<std::mutex>();
@@ -349,6 +353,7 @@ void AppController::createDJLink()
     SongLoadFollowerParts parts;
     parts.deckManager = _deckManager.get();
     parts.frameLoop = _frameLoop.get();
+    parts.linksLibrary = _settingsFiles.get();
     parts.volumePaths = [] {
         std::vector<std::string> roots;
         for (const auto& volume : platform::Workspace::mountedVolumes())
@@ -617,6 +622,10 @@ void AppController::applicationWillTerminate()
     logMessage("Closing Prasket");
     if (_displayLink) _displayLink->stop();  // no new frame starts after this
     saveControlMappings();
+    if (_settingsFiles) {
+        _settingsFiles->saveMediaBank();
+        _settingsFiles->saveLinksLibrary();
+    }
     if (_bfullscreen) exitFullscreen();
     for (auto& deck : _decks)
         if (deck) deck->ejectMedia();
