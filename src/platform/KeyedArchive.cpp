@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,11 +34,76 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 std::string stringOf(plist_t node)
 {
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string result = value ? value : "";
-    std::free(value);
-    return result;
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value ? std::string(value, length) : std::string();
+}
+
+uint64_t bigEndian(const std::string& bytes, size_t offset, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+}
+
+// Whether a string's characters are what the format allows and libplist handles: 7-bit
+// characters in an ASCII string, whole surrogate pairs in a UTF-16 one, and no NUL in either.
+bool stringCharactersValid(const std::string& bytes, size_t start, uint64_t length, bool utf16)
+{
+    if (!utf16) {
+        for (uint64_t c = 0; c < length; ++c) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[start + c]);
+            if (byte == 0 || byte >= 0x80) return false;
+        }
+        return true;
+    }
+    for (uint64_t c = 0; c < length; ++c) {
+        const uint64_t unit = bigEndian(bytes, start + 2 * c, 2);
+        if (unit == 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (++c == length) return false;
+            const uint64_t low = bigEndian(bytes, start + 2 * c, 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+        }
+    }
+    return true;
+}
+
+// Whether some string object of the binary property list holds characters that libplist
+// mishandles: it aborts the whole program (an assertion) when a dictionary key holds a NUL, and
+// turns other invalid characters into text that no reader takes back. Such files are refused
+// before libplist parses them. Objects the offset table cannot locate are left to libplist's
+// own checks.
+bool holdsInvalidString(const std::string& bytes)
+{
+    constexpr size_t kTrailer = 32;
+    if (bytes.size() < 8 + kTrailer) return false;
+    const size_t trailer = bytes.size() - kTrailer;
+    const size_t offsetWidth = static_cast<unsigned char>(bytes[trailer + 6]);
+    const uint64_t objectCount = bigEndian(bytes, trailer + 8, 8);
+    const uint64_t tableStart = bigEndian(bytes, trailer + 24, 8);
+    if (offsetWidth < 1 || offsetWidth > 8 || tableStart >= trailer) return false;
+    const uint64_t locatable = std::min<uint64_t>(objectCount, (trailer - tableStart) / offsetWidth);
+    for (uint64_t i = 0; i < locatable; ++i) {
+        const uint64_t at = bigEndian(bytes, tableStart + i * offsetWidth, offsetWidth);
+        if (at >= trailer) continue;
+        const unsigned marker = static_cast<unsigned char>(bytes[at]);
+        const unsigned kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6) continue;  // ASCII and UTF-16 strings
+        uint64_t length = marker & 0x0F, start = at + 1;
+        if (length == 0x0F) {
+            if (start >= trailer || (static_cast<unsigned char>(bytes[start]) >> 4) != 0x1) continue;
+            const size_t width = size_t{1} << (bytes[start] & 0x0F);
+            if (width > 8 || start + 1 + width > trailer) continue;
+            length = bigEndian(bytes, start + 1, width);
+            start += 1 + width;
+        }
+        const bool utf16 = kind == 0x6;
+        if (length > (trailer - start) / (utf16 ? 2 : 1)) continue;
+        if (!stringCharactersValid(bytes, static_cast<size_t>(start), length, utf16)) return true;
+    }
+    return false;
 }
 
 bool isType(plist_t node, plist_type type)
@@ -281,6 +347,13 @@ private:
 
 }  // namespace
 
+ArchiveValue::ArchiveValue() = default;
+ArchiveValue::~ArchiveValue() = default;
+ArchiveValue::ArchiveValue(const ArchiveValue&) = default;
+ArchiveValue::ArchiveValue(ArchiveValue&&) noexcept = default;
+ArchiveValue& ArchiveValue::operator=(const ArchiveValue&) = default;
+ArchiveValue& ArchiveValue::operator=(ArchiveValue&&) noexcept = default;
+
 ArchiveValue ArchiveValue::string(std::string value)
 {
     ArchiveValue result;
@@ -386,6 +459,7 @@ std::optional<ArchiveValue> decodeKeyedArchive(const std::string& bytes, std::st
     // Only the binary form: it is what archives are written in, and the XML reader is not needed.
     if (bytes.size() < 8 || bytes.compare(0, 6, "bplist") != 0) return fail("not a binary property list");
     if (bytes.size() > kMaxArchiveBytes) return fail("file too large");
+    if (holdsInvalidString(bytes)) return fail("string with invalid characters");
     plist_t parsed = nullptr;
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
     PlistPtr root(parsed);

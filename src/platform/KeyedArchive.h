@@ -21,6 +21,14 @@ namespace prasket::platform {
 struct ArchiveValue {
     enum class Kind { Null, String, Integer, Real, Boolean, Data, Array, Dictionary, Object };
 
+    // Out of line: `entries` holds pairs of this very type, complete only after the class.
+    ArchiveValue();
+    ~ArchiveValue();
+    ArchiveValue(const ArchiveValue&);
+    ArchiveValue(ArchiveValue&&) noexcept;
+    ArchiveValue& operator=(const ArchiveValue&);
+    ArchiveValue& operator=(ArchiveValue&&) noexcept;
+
     Kind kind = Kind::Null;
     std::string text;                 // String; Data's bytes
     uint64_t integer = 0;             // Integer (a negative number in two's complement, as the file stores it)
