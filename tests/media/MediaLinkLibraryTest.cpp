@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PlatformArchive.h"
+#include "support/PlatformArchive.h"
 #include "media/MediaLinkLibrary.h"
 #include "support/TempHome.h"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "PlatformArchive.h"
+#include "support/PlatformArchive.h"
 #include "media/OldMediaLibrary.h"
 #include "support/TempHome.h"
 
