@@ -1,21 +1,16 @@
 // The application core's settings files: the mapping-set list and operations, the media bank
 // loaded from its file or imported from the old library, and the link library that the
-// song-load follower asks when the DJ software loads a song.
+// song-load follower asks (its test with the simulated DJ software is with the follower's).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "support/PlatformArchive.h"
-#include "DeckFixture.h"
 #include "app/AppSettingsFiles.h"
-#include "app/DeckManager.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
-#include "djlink/ExternalControl.h"
-#include "djlink/PlatraExternalControl.h"
 #include "platform/StandardPaths.h"
-#include "support/PlatraSimulator.h"
 
 namespace prasket::test {
 namespace {
@@ -108,79 +103,6 @@ TEST_F(MediaBankLaunchTest, BankComesFromItsFileOrTheOldLibrary)
     EXPECT_TRUE(fs::exists(bankFile + ".unreadable"));
     EXPECT_TRUE(fs::exists(AppSettingsFiles::pathForOldMediaLibrary()));
     EXPECT_EQ(loadedFirstPath(), "/old/a.mov");
-}
-
-// The follower with the simulator as the DJ software and the real link library, kept in its
-// file between "launches".
-class LinkedSongTest : public DeckFixture {
-protected:
-    void SetUp() override
-    {
-        DeckFixture::SetUp();
-        for (unsigned index = 0; index < 2; ++index) {
-            auto made = std::make_shared<Deck>();
-            attachActions(*made);
-            manager.setDeck(made, index);
-        }
-        const djlink::PlatraLinkSettings link = PlatraSimulator::linkSettings();
-        peer = std::make_unique<PlatraSimulator>(false, link.platraDJIdentifier, "1.8",
-                                                 PlatraSimulator::keyFolder() / "pllv_shar1");
-        peer->start();
-        front = std::make_unique<djlink::ExternalControl>(std::make_unique<djlink::PlatraExternalControl>(link));
-        ASSERT_TRUE(front->connect());
-        platform::UserDefaults::standardUserDefaults().setInteger(0, "unlinkedAudioBehaviour");
-    }
-
-    std::unique_ptr<SongLoadFollower> followerWith(AppSettingsFiles& files)
-    {
-        SongLoadFollowerParts parts;
-        parts.externalControl = front.get();
-        parts.deckManager = &manager;
-        parts.linksLibrary = &files;
-        parts.linkButton = [this](unsigned deck, bool enabled, bool on) { button[deck] = {enabled, on}; };
-        return std::make_unique<SongLoadFollower>(parts);
-    }
-    void send(const std::string& command) { ASSERT_EQ(peer->send(command), "ok") << command; }
-
-    DeckManager manager;
-    std::unique_ptr<PlatraSimulator> peer;
-    std::unique_ptr<djlink::ExternalControl> front;
-    std::pair<bool, bool> button[2] = {{false, false}, {false, false}};
-};
-
-TEST_F(LinkedSongTest, LoadingALinkedSongLoadsItsVideoOnTheDeck)
-{
-    {
-        // A link made at an earlier run, written at once.
-        AppSettingsFiles earlier;
-        earlier.loadLinksLibrary();
-        ASSERT_TRUE(earlier.setDeckLink(true, "/media/linked.tready", {"Night Drive", "Ann", "Roads", "House"}));
-        EXPECT_FALSE(earlier.setDeckLink(true, "/media/x.tready", {"", "Ann", "", ""}));  // no song name
-    }
-    AppSettingsFiles files;
-    files.loadLinksLibrary();
-    auto follower = followerWith(files);
-
-    send("song 0 name Night Drive");
-    send("song 0 artist Ann");
-    send("song 0 album Roads");
-    send("song 0 genre House");
-    send("load 0");
-    follower->pollLoadTimer(true);
-    EXPECT_EQ(manager.deck(0)->mediaPath(), "/media/linked.tready");
-    EXPECT_EQ(button[0], std::make_pair(true, true));
-
-    // Unlinked, the same song loads nothing the next time.
-    files.setDeckLink(false, "/media/linked.tready", follower->songFields(0));
-    manager.ejectMedia(0);
-    AppSettingsFiles later;
-    later.loadLinksLibrary();
-    EXPECT_FALSE(later.getExactLink("Night Drive", "Ann", "Roads", "House"));
-    auto next = followerWith(later);
-    send("load 0");
-    next->pollLoadTimer(true);
-    EXPECT_FALSE(manager.deck(0)->mediaPath());
-    EXPECT_EQ(button[0], std::make_pair(true, false));
 }
 
 }  // namespace

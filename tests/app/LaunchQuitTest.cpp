@@ -124,8 +124,10 @@ TEST_F(LaunchAndQuit, StartsRefusesASecondCopyAndClosesOnSigterm)
     EXPECT_EQ(countStartingWith(lines, "Loading Prasket "), 1);
     EXPECT_EQ(countStartingWith(lines, "GPU: llvmpipe"), 1);
     EXPECT_EQ(countStartingWith(lines, "Closing Prasket"), 2);
-    // The control mappings are saved at quit.
+    // The control mappings, the media bank and the link library are saved at quit.
     EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/Control Mappings/_AUTOSAVE.xml"));
+    EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MediaBank.xml"));
+    EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/LinkLibrary"));
     const size_t n = lines.size();
     EXPECT_EQ(lines[n - 3], " ");
     EXPECT_EQ(lines[n - 2], "Closing Prasket");

@@ -9,19 +9,16 @@
 #include <string>
 
 #include "platform/KeyedArchive.h"
+#include "support/PlatformArchive.h"
 
 namespace prasket::platform {
 namespace {
 
+using test::PlatformArchive;
+
 std::string toBinary(plist_t plist)
 {
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(plist, &bytes, &length);
-    std::string result(bytes, length);
-    plist_to_bin_free(bytes);
-    plist_free(plist);
-    return result;
+    return PlatformArchive::binary(plist);
 }
 
 plist_t uidArray(std::initializer_list<uint64_t> uids)
@@ -34,25 +31,12 @@ plist_t uidArray(std::initializer_list<uint64_t> uids)
 
 plist_t classEntry(const char* name)
 {
-    plist_t entry = plist_new_dict();
-    plist_dict_set_item(entry, "$classname", plist_new_string(name));
-    plist_t chain = plist_new_array();
-    plist_array_append_item(chain, plist_new_string(name));
-    plist_array_append_item(chain, plist_new_string("NSObject"));
-    plist_dict_set_item(entry, "$classes", chain);
-    return entry;
+    return PlatformArchive::classEntry(name);
 }
 
 plist_t archiveShell(plist_t objects, uint64_t root)
 {
-    plist_t archive = plist_new_dict();
-    plist_dict_set_item(archive, "$archiver", plist_new_string("NSKeyedArchiver"));
-    plist_dict_set_item(archive, "$version", plist_new_uint(100000));
-    plist_t top = plist_new_dict();
-    plist_dict_set_item(top, "root", plist_new_uid(root));
-    plist_dict_set_item(archive, "$top", top);
-    plist_dict_set_item(archive, "$objects", objects);
-    return archive;
+    return PlatformArchive::keyedArchive(objects, root);
 }
 
 // A link library as the platform's archiver numbers it: the root dictionary, its key, the

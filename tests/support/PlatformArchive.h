@@ -57,7 +57,10 @@ public:
     }
 
     // The binary property list with `root` as the archive's root object.
-    std::string bytes(uint64_t root)
+    std::string bytes(uint64_t root) const { return binary(keyedArchive(plist_copy(_objects), root)); }
+
+    // The keyed-archive dictionary around an object table (taken over).
+    static plist_t keyedArchive(plist_t objects, uint64_t root)
     {
         plist_t archive = plist_new_dict();
         plist_dict_set_item(archive, "$archiver", plist_new_string("NSKeyedArchiver"));
@@ -65,14 +68,32 @@ public:
         plist_t top = plist_new_dict();
         plist_dict_set_item(top, "root", plist_new_uid(root));
         plist_dict_set_item(archive, "$top", top);
-        plist_dict_set_item(archive, "$objects", plist_copy(_objects));
+        plist_dict_set_item(archive, "$objects", objects);
+        return archive;
+    }
+
+    // libplist's binary form of `plist`, which is freed.
+    static std::string binary(plist_t plist)
+    {
         char* data = nullptr;
         uint32_t length = 0;
-        plist_to_bin(archive, &data, &length);
+        plist_to_bin(plist, &data, &length);
         std::string result(data, length);
         plist_to_bin_free(data);
-        plist_free(archive);
+        plist_free(plist);
         return result;
+    }
+
+    // The class entry of `name`: its name and class chain.
+    static plist_t classEntry(const std::string& name)
+    {
+        plist_t entry = plist_new_dict();
+        plist_dict_set_item(entry, "$classname", plist_new_string(name.c_str()));
+        plist_t chain = plist_new_array();
+        plist_array_append_item(chain, plist_new_string(name.c_str()));
+        plist_array_append_item(chain, plist_new_string("NSObject"));
+        plist_dict_set_item(entry, "$classes", chain);
+        return entry;
     }
 
     ~PlatformArchive() { plist_free(_objects); }
@@ -90,15 +111,7 @@ private:
     void setClass(uint64_t index, const std::string& name)
     {
         auto found = _classes.find(name);
-        if (found == _classes.end()) {
-            plist_t entry = plist_new_dict();
-            plist_dict_set_item(entry, "$classname", plist_new_string(name.c_str()));
-            plist_t chain = plist_new_array();
-            plist_array_append_item(chain, plist_new_string(name.c_str()));
-            plist_array_append_item(chain, plist_new_string("NSObject"));
-            plist_dict_set_item(entry, "$classes", chain);
-            found = _classes.emplace(name, add(entry)).first;
-        }
+        if (found == _classes.end()) found = _classes.emplace(name, add(classEntry(name))).first;
         plist_dict_set_item(node(index), "$class", plist_new_uid(found->second));
     }
 
