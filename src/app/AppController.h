@@ -90,6 +90,8 @@ public:
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
 
 private:
+    void reportUnusableSettingsFolder();
+    void removeStaleTemporaries();
     void logBanner();
     void logHostReport();
     void installAlertPresenter();

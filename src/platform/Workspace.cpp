@@ -1,12 +1,14 @@
 #include "platform/Workspace.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,11 +61,6 @@ std::string resolvedPath(const std::string& path)
     return error ? path : canonical.string();
 }
 
-std::string selfExecutable()
-{
-    return executableOf("/proc/self");
-}
-
 }  // namespace
 
 std::vector<RunningApplication> Workspace::runningApplications()
@@ -103,10 +100,33 @@ bool Workspace::isRunning(const std::string& executableNameOrPath)
     return false;
 }
 
-bool Workspace::otherInstanceRunning()
+bool Workspace::holdInstanceLock(const std::string& name, int& holder, std::string& errorText)
 {
-    const std::string self = selfExecutable();
-    return !self.empty() && otherProcessRunning(self, static_cast<int>(getpid()));
+    holder = 0;
+    errorText.clear();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const std::string path = (folder.isEmpty() ? std::string("/tmp") : folder.toStdString()) + "/" + name + ".lock";
+    // Kept open (and so locked) until the process ends; an ended process, however it ended,
+    // releases its lock with its descriptors.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        errorText = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int cause = errno;
+        char text[32] = {};
+        if (::pread(fd, text, sizeof text - 1, 0) > 0) holder = std::atoi(text);
+        ::close(fd);
+        if (cause != EWOULDBLOCK) errorText = path + ": " + std::strerror(cause);
+        return false;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    // The holder's id, for the message of a copy that is refused.
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    return true;
 }
 
 bool Workspace::otherProcessRunning(const std::string& executablePath, int excludingProcess)
