@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/resource.h>
 
 #include "ControlTableFixture.h"
 #include "control/MapControlMapping.h"
@@ -255,6 +258,33 @@ TEST_F(MappingSets, OlderVersionIsCopiedToBackupOnceUnderItsVersionAndName)
     ASSERT_TRUE(readMappingSetFile((folder / "Club.xml").string()));
     EXPECT_EQ(readFile(folder / "Backup" / "1.0Club.xml"), older);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Backup"), fs::directory_iterator()), 2);
+}
+
+// A backup cut short (here by the file-size limit, as a full disk or a kill would) must not
+// leave a partial copy that counts as made: the next read makes it whole.
+TEST_F(MappingSets, AnInterruptedBackupLeavesNoPartialCopy)
+{
+    const fs::path folder = test::TempHome::path();
+    std::string older = R"(<mapping version="1.0"><midi>)";
+    while (older.size() < 4000)
+        older += R"(<control key="XFader" controlType="Range" control="7"/>)";
+    older += "</midi></mapping>";
+    writeFile(folder / "Club.xml", older);
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool read = readMappingSetFile((folder / "Club.xml").string()).has_value();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(fs::is_empty(folder / "Backup"));
+
+    ASSERT_TRUE(readMappingSetFile((folder / "Club.xml").string()));
+    EXPECT_EQ(readFile(folder / "Backup" / "1.0Club.xml"), older);
 }
 
 // The version text comes from the file; only a plain version string may become part of a name.
