@@ -54,13 +54,6 @@ std::string executableOf(const std::string& processFolder)
     return path;
 }
 
-std::string resolvedPath(const std::string& path)
-{
-    std::error_code error;
-    const auto canonical = std::filesystem::weakly_canonical(path, error);
-    return error ? path : canonical.string();
-}
-
 }  // namespace
 
 std::vector<RunningApplication> Workspace::runningApplications()
@@ -88,6 +81,13 @@ std::vector<RunningApplication> Workspace::runningApplications()
     }
     closedir(proc);
     return applications;
+}
+
+std::string Workspace::resolvedPath(const std::string& path)
+{
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
 }
 
 bool Workspace::isRunning(const std::string& executableNameOrPath)

@@ -40,6 +40,9 @@ public:
     // A path (anything containing '/') matches the executable path after resolving links; any
     // other text matches the bundle identifier.
     static bool isRunning(const std::string& executableNameOrPath);
+    // `path` made absolute with every symbolic link resolved, as the kernel names executables;
+    // as given when it cannot be resolved.
+    static std::string resolvedPath(const std::string& path);
 
     // Takes this user's lock named `name` ("<runtime folder>/<name>.lock") and holds it for the
     // rest of the process's life, whatever the executable is called or where it lies. True when
