@@ -25,11 +25,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // The real program, started with the test's environment changed by `environment` ("NAME=value"
-// sets, "NAME" alone removes), its standard error kept in a file of the test's home.
+// sets, "NAME" alone removes), its standard error kept in a file of the test's home. With a
+// `command`, that command is started (in a session of its own, as a terminal starts a job)
+// instead of the program.
 class RunningPrasket {
 public:
     explicit RunningPrasket(const std::vector<std::string>& environment = {},
-                            const std::string& executable = PRASKET_EXECUTABLE)
+                            const std::string& executable = PRASKET_EXECUTABLE, std::vector<std::string> command = {})
         : stderrPath_(TempHome::path() / ("stderr-" + std::to_string(++count_) + ".txt"))
     {
         std::vector<std::string> variables;
@@ -48,14 +50,22 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        std::string program = executable;
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (!command.empty()) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        if (command.empty()) command = {executable};
+        std::vector<char*> argv;
+        for (auto& argument : command)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~RunningPrasket()
     {
         if (pid_ > 0 && !exited_) {
+            kill(-pid_, SIGKILL);  // a command's whole group, when it has one
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
@@ -77,6 +87,8 @@ public:
         return -1;
     }
     void signal(int number) { kill(pid_, number); }
+    // As Ctrl+C in a terminal does: to every process of the job's group.
+    void signalGroup(int number) { kill(-pid_, number); }
     void terminate() { signal(SIGTERM); }
     std::string standardError() const
     {
@@ -245,6 +257,24 @@ TEST_F(LaunchAndQuit, HangUpAndAnEarlyTerminationQuitAsTheQuitCommandDoes)
         EXPECT_EQ(lines[lines.size() - 2], "Closing Prasket");
         EXPECT_TRUE(std::filesystem::exists(mappingsFolder() / "_AUTOSAVE.xml"));
     }
+}
+
+// Ctrl+C on a program run in a virtual X server (what scripts/run does on a machine without a
+// display) reaches the whole job; the X server must outlive the program's quit, which saves.
+TEST_F(LaunchAndQuit, CtrlCInAVirtualDisplayQuitsAndSaves)
+{
+    RunningPrasket job({"DISPLAY", "WAYLAND_DISPLAY"}, PRASKET_EXECUTABLE,
+                       {PRASKET_SOURCE_DIR "/scripts/with-virtual-display", PRASKET_EXECUTABLE});
+    ASSERT_TRUE(job.started());
+    ASSERT_TRUE(waitForLogLine("GPU: ", 60s)) << job.standardError();
+    std::this_thread::sleep_for(300ms);
+    job.signalGroup(SIGINT);
+    EXPECT_EQ(job.waitForExit(60s), 0) << job.standardError();
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "Closing Prasket");
+    EXPECT_TRUE(std::filesystem::exists(mappingsFolder() / "_AUTOSAVE.xml"));
+    EXPECT_EQ(job.standardError().find("X11 connection"), std::string::npos) << job.standardError();
 }
 
 // What a new user may lack: each ends the program at once with one line that says what.
