@@ -104,6 +104,11 @@ bool Workspace::holdInstanceLock(const std::string& name, int& holder, std::stri
 {
     holder = 0;
     errorText.clear();
+    // Asked again (a second controller in one process), the lock this process holds answers.
+    static std::mutex heldMutex;
+    static std::set<std::string> held;
+    std::lock_guard lock(heldMutex);
+    if (held.contains(name)) return true;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const std::string path = (folder.isEmpty() ? std::string("/tmp") : folder.toStdString()) + "/" + name + ".lock";
     // Kept open (and so locked) until the process ends; an ended process, however it ended,
@@ -126,6 +131,7 @@ bool Workspace::holdInstanceLock(const std::string& name, int& holder, std::stri
     if (::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
     }
+    held.insert(name);
     return true;
 }
 
