@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "control/ControlDefinition.h"
 #include "control/MappingSetFile.h"
 
@@ -20,16 +21,7 @@ std::filesystem::path scratch;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     prasket::createControlDefinitions();
-    // In memory where there is such a file system: saves sync what they write.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "mappingset-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    scratch = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
-    });
+    scratch = makeScratchFolder("mappingset-fuzz");
     return 0;
 }
 

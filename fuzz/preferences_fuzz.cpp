@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -51,16 +52,7 @@ void read(const prasket::platform::UserDefaults& defaults, const std::string& ke
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // In memory where there is such a file system: saves sync what they write.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "preferences-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    scratch = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
-    });
+    scratch = makeScratchFolder("preferences-fuzz");
     return 0;
 }
 

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <sys/resource.h>
 
 #include "ControlTableFixture.h"
 #include "control/MapControlMapping.h"
 #include "control/MappingSetFile.h"
 #include "platform/FileWriting.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 using namespace prasket;
@@ -271,15 +269,8 @@ TEST_F(MappingSets, AnInterruptedBackupLeavesNoPartialCopy)
     older += "</midi></mapping>";
     writeFile(folder / "Club.xml", older);
 
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool read = readMappingSetFile((folder / "Club.xml").string()).has_value();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool read =
+        test::withFileSizeLimit(1000, [&] { return readMappingSetFile((folder / "Club.xml").string()).has_value(); });
     EXPECT_TRUE(read);
     EXPECT_TRUE(fs::is_empty(folder / "Backup"));
 

@@ -18,6 +18,7 @@
 #include "core/BinaryFileIO.h"
 #include "core/BinaryFileObject.h"
 #include "platform/FileWriting.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 namespace prasket::test {
@@ -402,15 +403,7 @@ TEST_F(BinaryFileAtomicWrite, ReplacesTheFileKeepingItsPermissions)
 // cost the previous file, and leaves no temporary file behind.
 TEST_F(BinaryFileAtomicWrite, FailedWriteKeepsTheOldFile)
 {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = writeChunk(path, std::string(500, 'n'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool written = test::withFileSizeLimit(100, [&] { return writeChunk(path, std::string(500, 'n')); });
 
     EXPECT_FALSE(written);
     EXPECT_EQ(fileHex(path), oldBytes);
