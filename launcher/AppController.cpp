@@ -111,6 +111,7 @@ void AppController::buildWindow()
     prasketLaunchesString_ = makeLabel(content, "0", QRect(200, top + 40, 50, 18));
     launchErrorString_ = makeLabel(content, "", QRect(12, top + 80, 236, 28));
     launchErrorString_->setWordWrap(true);
+    launchErrorString_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = launchErrorString_->palette();
     palette.setColor(QPalette::WindowText, QColor(255, 110, 110));
     launchErrorString_->setPalette(palette);
@@ -199,8 +200,8 @@ void AppController::pollLoadTimer()
     if (running || !enabled) return;
 
     if (path.isEmpty()) {
-        showLaunchError(configuredPath_.isEmpty() ? QStringLiteral("no program chosen; drop Prasket on the icon")
-                                                  : configuredPath_ + " is not a program; drop Prasket on the icon");
+        showLaunchError(configuredPath_.isEmpty() ? QStringLiteral("no program chosen")
+                                                  : "no program at " + configuredPath_);
         return;
     }
     const double now = clock_();
@@ -229,7 +230,8 @@ void AppController::showLaunchError(const QString& error)
     const QString path = prasketAppIconView_->appPath();
     const QString name = path.isEmpty() ? QString(kProgramName) : QFileInfo(path).fileName();
     launchErrorString_->setText("Could not start " + name + ": " + error);
-    launchErrorString_->setToolTip(path.isEmpty() ? configuredPath_ : path);
+    launchErrorString_->setToolTip(path.isEmpty() ? QStringLiteral("Drop Prasket or its .desktop file on the icon.")
+                                                  : path);
     if (error != lastLaunchError_) {
         std::fprintf(stderr, "Tarnlet: could not start %s: %s\n",
                      (path.isEmpty() ? name : path).toLocal8Bit().constData(), error.toLocal8Bit().constData());

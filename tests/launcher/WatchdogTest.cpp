@@ -152,8 +152,7 @@ TEST_F(TarnletTest, AStoredPathThatNamesNoProgramLaunchesNothingAndSaysWhy)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(runningText(), "NO");
         EXPECT_EQ(launchesText(), "0");
-        EXPECT_EQ(errorText(),
-                  "Could not start prasket: " + stored.string() + " is not a program; drop Prasket on the icon");
+        EXPECT_EQ(errorText(), "Could not start prasket: no program at " + stored.string());
     }
 }
 
