@@ -30,6 +30,7 @@
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
 #include "effects/BuiltInTransitions.h"
+#include "platform/FileWriting.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
 #include "platform/HostInfo.h"
@@ -115,12 +116,49 @@ void AppController::awakeFromNib()
 
 bool AppController::isOneInstanceOfApplication() const
 {
-    return !platform::Workspace::otherInstanceRunning();
+    int holder = 0;
+    std::string error;
+    if (platform::Workspace::holdInstanceLock("prasket", holder, error)) return true;
+    // A lock that cannot be used at all must not keep Prasket from a show: it runs unguarded.
+    if (!error.empty()) {
+        std::fprintf(stderr, "Prasket: cannot take the single-instance lock %s\n", error.c_str());
+        return true;
+    }
+    if (holder > 0) {
+        std::fprintf(stderr, "Prasket is already running (process %d); this copy quits.\n", holder);
+    } else {
+        consoleMessage("Prasket is already running; this copy quits.");
+    }
+    return false;
 }
 
 bool AppController::applicationWillFinishLaunching()
 {
-    return isOneInstanceOfApplication();
+    if (!isOneInstanceOfApplication()) return false;
+    reportUnusableSettingsFolder();
+    return true;
+}
+
+void AppController::reportUnusableSettingsFolder()
+{
+    const std::string folder = platform::settingsFolder();
+    const std::string problem = platform::folderWriteProblem(folder);
+    if (problem.empty()) return;
+    // Said now rather than at the first save: nothing (log, mappings, thumbnails) can be kept.
+    const std::string message = "Prasket cannot write its settings folder " + folder + ": " + problem +
+                                ". Nothing you change will be saved, and there is no log.";
+    consoleMessage(message.c_str());
+    QMessageBox box(QMessageBox::Warning, "Prasket", QString::fromStdString(message), QMessageBox::Ok);
+    box.setInformativeText("Make it a folder you may write to, then start Prasket again.");
+    box.exec();
+}
+
+void AppController::removeStaleTemporaries()
+{
+    const std::string settings = platform::settingsFolder();
+    for (const std::string& folder : {settings, settings + "/Images", mappingsFolder(), mappingsFolder() + "Backup",
+                                      platform::applicationSupportFolder()})
+        platform::removeStaleTemporaries(folder);
 }
 
 bool AppController::applicationDidFinishLaunching()
@@ -135,6 +173,9 @@ bool AppController::applicationDidFinishLaunching()
 
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
+    // Only this copy writes these folders (it holds the instance lock): a temporary there is
+    // what a save cut short by a crash or a kill left behind.
+    removeStaleTemporaries();
     _frameLoop = std::make_unique<FrameLoop>();
     // Deck thumbnails go to the media bank's Images folder.
     const std::string imagesFolder = platform::settingsFolder() + "/Images";

@@ -51,7 +51,9 @@ public:
 
     // Creates the windows that launch uses (the output window and the splash).
     void awakeFromNib();
-    // False when another copy of Prasket runs: the application must then terminate.
+    // False when another copy of Prasket runs (said on stderr): the application must then end
+    // without the shutdown sequence, which would write to the running copy's files. Reports an
+    // unusable settings folder (stderr and an alert) before anything is written there.
     bool applicationWillFinishLaunching();
     // The launch sequence. False when a fatal failure ends the program.
     bool applicationDidFinishLaunching();
@@ -91,6 +93,8 @@ public:
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
 
 private:
+    void reportUnusableSettingsFolder();
+    void removeStaleTemporaries();
     void logBanner();
     void logHostReport();
     void installAlertPresenter();
