@@ -18,6 +18,7 @@
 #include "app/ContourManager.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/EffectsServices.h"
 #include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
 #include "core/DebugLogger.h"
@@ -168,6 +169,7 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
+    createEffects();
     connectFrameLoop();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
@@ -338,6 +340,17 @@ void AppController::createMixerModel()
     }
 }
 
+void AppController::createEffects()
+{
+    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults());
+    // The Stay transitions keep the deck the crossfader is nearer to when they are chosen.
+    _effects->setTransitionChangeAction([this] {
+        const uint32_t tag = _effects->transitionManager().SAFESelectTag();
+        if ((tag == 11 || tag == 30) && _deckManager && _frameLoop)
+            _frameLoop->mixer().stayIndex().store(_deckManager->getSmoothedMix() < 0.5 ? 0 : 1);
+    });
+}
+
 void AppController::connectFrameLoop()
 {
     FrameLoopParts parts;
@@ -345,6 +358,7 @@ void AppController::connectFrameLoop()
     parts.mixer.autoFadeController = _autoFadeController.get();
     parts.mixer.contourManager = _contourManager.get();
     parts.mixer.controlManager = _controlManager.get();
+    if (_effects) _effects->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -609,6 +623,7 @@ void AppController::applicationWillTerminate()
             if (_decks[deck] && _frameLoop->source(deck)) _frameLoop->beginLoadingMediaSource(deck, *_decks[deck]);
     }
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
+    if (_effects) _effects->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();
@@ -640,6 +655,7 @@ void AppController::applicationWillTerminate()
         deck.reset();
     }
     _frameLoop.reset();
+    _effects.reset();
     _controlManager.reset();
     _autoFadeController.reset();
     _contourManager.reset();

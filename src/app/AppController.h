@@ -35,6 +35,7 @@ class ContourManager;
 class ControlManager;
 class Deck;
 class DeckManager;
+class EffectsServices;
 class FrameLoop;
 class OpenGLRenderer;
 class OutputWindow;
@@ -102,6 +103,8 @@ private:
     void createRenderer();
     void createDecks();
     void createMixerModel();
+    // The effect slots, the transition choice and their preset files.
+    void createEffects();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<DeckManager> _deckManager;
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
+    std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
