@@ -11,10 +11,10 @@
 namespace prasket::test {
 namespace {
 
-constexpr uint8_t kAllIDs[] = {kFXValue,      kFXValueControl, kFXOutputRangeTop, kFXOutputRangeBottom,
-                               kFXInputRangeTop, kFXInputRangeBottom, kFXOutputScale, kFXBassORTop,
-                               kFXBassORBottom, kFXBassIRTop,  kFXBassIRBottom,   kFXGridORTop,
-                               kFXGridORBottom, kFXGridIRTop,  kFXGridIRBottom};
+constexpr uint8_t kAllIDs[] = {kFXValue,         kFXValueControl,     kFXOutputRangeTop, kFXOutputRangeBottom,
+                               kFXInputRangeTop, kFXInputRangeBottom, kFXOutputScale,    kFXBassORTop,
+                               kFXBassORBottom,  kFXBassIRTop,        kFXBassIRBottom,   kFXGridORTop,
+                               kFXGridORBottom,  kFXGridIRTop,        kFXGridIRBottom};
 
 uint32_t pattern(uint32_t tag, uint32_t index, uint8_t id)
 {
@@ -89,9 +89,9 @@ TEST_F(EffectPresetFileTest, SingleEffectFileLayoutAndReadBack)
         ASSERT_EQ(block.size(), 31u);
         parameterBlocks += chunk("fxbd", block);
     }
-    const std::string expectedTail = chunk("glbd", bytes({128, 0, 129, 19, 130, 77})) +
-                                     chunk("fxob", chunk("fxid", "RGB Offset") + chunk("bmid", "Difference") +
-                                                       parameterBlocks);
+    const std::string expectedTail =
+        chunk("glbd", bytes({128, 0, 129, 19, 130, 77})) +
+        chunk("fxob", chunk("fxid", "RGB Offset") + chunk("bmid", "Difference") + parameterBlocks);
     const std::string file = readFile(path);
     EXPECT_EQ(file.substr(0, 4), "vrsn");
     EXPECT_EQ(file.substr(8, 31), "100/Prasket Effect Preset File ");
@@ -114,18 +114,17 @@ TEST_F(EffectPresetFileTest, SingleEffectFileLayoutAndReadBack)
 // unknown title, id 12 and ids out of range, a block with an odd last byte.
 TEST_F(EffectPresetFileTest, HandMadeFileAppliesOnlyWhatTheRulesAllow)
 {
-    const std::string file =
-        chunk("glbd", bytes({130, 11})) +  // before the version: ignored
-        chunk("vrsn", "100/Some Other Writer http://example.invalid") +
-        chunk("fxbd", bytes({0, 1, 99})) +  // before any effect: ignored
-        chunk("fxid", "None") + chunk("fxbd", bytes({0, 1, 98})) +
-        chunk("fxid", "No Such Effect") + chunk("fxbd", bytes({0, 1, 97})) +
-        chunk("glbd", bytes({128, 5, 131, 6, 129, 2, 130})) +  // 131 ignored, odd byte skipped
-        chunk("zzzz", "unknown chunk") + chunk("fxid", "Hue") + chunk("bmid", "Screen") +
-        // index 1, then 14 pairs and an odd byte; id 12 and id 40 change nothing
-        chunk("fxbd", bytes({1, 1, 200, 2, 13, 3, 10, 4, 20, 5, 30, 6, 40, 7, 50, 8, 60, 9, 70, 10, 80, 11, 90,
-                             12, 1, 40, 2, 16, 250, 13})) +
-        chunk("fxbd", bytes({2, 1, 1}));  // index 2: ignored
+    const std::string file = chunk("glbd", bytes({130, 11})) +  // before the version: ignored
+                             chunk("vrsn", "100/Some Other Writer http://example.invalid") +
+                             chunk("fxbd", bytes({0, 1, 99})) +  // before any effect: ignored
+                             chunk("fxid", "None") + chunk("fxbd", bytes({0, 1, 98})) +
+                             chunk("fxid", "No Such Effect") + chunk("fxbd", bytes({0, 1, 97})) +
+                             chunk("glbd", bytes({128, 5, 131, 6, 129, 2, 130})) +  // 131 ignored, odd byte skipped
+                             chunk("zzzz", "unknown chunk") + chunk("fxid", "Hue") + chunk("bmid", "Screen") +
+                             // index 1, then 14 pairs and an odd byte; id 12 and id 40 change nothing
+                             chunk("fxbd", bytes({1, 1,  200, 2,  13, 3,  10, 4,  20, 5, 30, 6, 40, 7,   50,
+                                                  8, 60, 9,   70, 10, 80, 11, 90, 12, 1, 40, 2, 16, 250, 13})) +
+                             chunk("fxbd", bytes({2, 1, 1}));  // index 2: ignored
     const auto path = writeFile("handmade", file);
     FXVariableManager store(30);
     ASSERT_EQ(store.readFromFile(path.string()), PresetFileStatus::Loaded);
@@ -138,9 +137,9 @@ TEST_F(EffectPresetFileTest, HandMadeFileAppliesOnlyWhatTheRulesAllow)
     EXPECT_EQ(store.getFX(kFXValue, 0, 0), defaults.getFX(kFXValue, 0, 0));
     EXPECT_EQ(store.getFXBlendMode(2), 6u);
     const std::pair<FXVariableID, uint32_t> applied[] = {
-        {kFXValue, 200},        {kFXValueControl, 13}, {kFXOutputRangeTop, 10}, {kFXOutputRangeBottom, 20},
-        {kFXInputRangeTop, 30}, {kFXInputRangeBottom, 40}, {kFXOutputScale, 50}, {kFXBassORTop, 60},
-        {kFXBassORBottom, 70},  {kFXBassIRTop, 80},     {kFXBassIRBottom, 90},  {kFXGridIRBottom, 250},
+        {kFXValue, 200},        {kFXValueControl, 13},     {kFXOutputRangeTop, 10}, {kFXOutputRangeBottom, 20},
+        {kFXInputRangeTop, 30}, {kFXInputRangeBottom, 40}, {kFXOutputScale, 50},    {kFXBassORTop, 60},
+        {kFXBassORBottom, 70},  {kFXBassIRTop, 80},        {kFXBassIRBottom, 90},   {kFXGridIRBottom, 250},
     };
     for (const auto& [id, value] : applied)
         EXPECT_EQ(store.getFX(id, 2, 1), value) << int(id);

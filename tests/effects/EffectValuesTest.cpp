@@ -50,12 +50,12 @@ TEST(FXControlTypeTest, DeckVariantsAndNames)
         bool mapped;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, "Manual", false},      {1, 5, 1, 5, 32, "Position", false},
-        {5, 1, 1, 5, 32, "Position", false},   {2, 6, 2, 6, 33, "Velocity", true},
-        {33, 0, 2, 6, 33, "Velocity", true},   {3, 7, 3, 7, 7, std::nullopt, false},
-        {8, 4, 4, 8, 8, std::nullopt, false},  {10, 9, 9, 10, 34, "Bass", true},
+        {0, 0, 0, 0, 0, "Manual", false},          {1, 5, 1, 5, 32, "Position", false},
+        {5, 1, 1, 5, 32, "Position", false},       {2, 6, 2, 6, 33, "Velocity", true},
+        {33, 0, 2, 6, 33, "Velocity", true},       {3, 7, 3, 7, 7, std::nullopt, false},
+        {8, 4, 4, 8, 8, std::nullopt, false},      {10, 9, 9, 10, 34, "Bass", true},
         {12, 11, 11, 12, 12, std::nullopt, false}, {14, 13, 13, 14, 35, "Grid", true},
-        {35, 0, 13, 14, 35, "Grid", true},     {99, 0, 0, 0, 0, std::nullopt, false},
+        {35, 0, 13, 14, 35, "Grid", true},         {99, 0, 0, 0, 0, std::nullopt, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fxControlTypeSwapDeck(c.type), c.swapped) << c.type;

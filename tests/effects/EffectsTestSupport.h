@@ -63,9 +63,12 @@ protected:
         EffectUtils::cleanEffectUtils();
         for (const char* title : EffectUtils::builtInTitles())
             EffectUtils::sharedEffectUtils().addTitle(title, nullptr);
-        FXVariableManager::setBlendModeNames(
-            {[](uint32_t mode) -> std::string { return mode == 6 ? "Screen" : mode == 16 ? "Difference" : "Normal"; },
-             [](const std::string& name) -> uint32_t { return name == "Screen" ? 6 : name == "Difference" ? 16 : 0; }});
+        FXVariableManager::setBlendModeNames({[](uint32_t mode) -> std::string {
+                                                  return mode == 6 ? "Screen" : mode == 16 ? "Difference" : "Normal";
+                                              },
+                                              [](const std::string& name) -> uint32_t {
+                                                  return name == "Screen" ? 6 : name == "Difference" ? 16 : 0;
+                                              }});
         FXVariableManager::createDefaultManagerWithCapacity(30);
         TransitionVariableManager::createDefaultManagerWithCapacity(31);
     }
