@@ -475,8 +475,8 @@ void FXManager::onGUIControl(Sender sender)
         case Sender::Control1:
         case Sender::Control2: {
             const unsigned index = sender == Sender::Control1 ? 0 : 1;
+            // The value controller takes the new source with the next frame's inputs.
             SAFEUpdateControlSource(index, _panel->popUpSelectedTag(controlPopUp(index)));
-            _values[index].controller->setControl(SAFEControl(index));
             updateGUIForControlSelect(index);
             break;
         }

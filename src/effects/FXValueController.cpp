@@ -113,7 +113,7 @@ double FXValueController::calculateValue()
 // into 0..1: at scale 1 and normal speed the value runs through 0..1 once a second.
 double FXValueController::positionValue()
 {
-    const double weightA = _controlType == 1 ? 1.0 : (_controlType == 5 ? 0.0 : _mixAB);
+    const double weightA = _controlType == 1 ? 1.0 : (_controlType == 5 ? 0.0 : _mixAB.load());
     const double s = _outputScale;
     double factor = 1.0 / ((1.05 - std::fabs(s)) * 20.0);
     if (s < 0.0) factor = -factor;
@@ -131,38 +131,37 @@ double FXValueController::positionValue()
 
 double FXValueController::inputValue() const
 {
-    const double mix = _mixAB;
     switch (_controlType) {
         case 0:
             return _valueApplication;
         case 2:
-            return _valueVelocityA;
+            return velocity(0);
         case 6:
-            return _valueVelocityB;
+            return velocity(1);
         case 33:
             return velocity(2);
         case 3:
-            return std::max(_valueVelocityA, 0.0);
+            return std::max(velocity(0), 0.0);
         case 7:
-            return std::max(_valueVelocityB, 0.0);
+            return std::max(velocity(1), 0.0);
         case 4:
-            return std::min(_valueVelocityA, 0.0);
+            return std::min(velocity(0), 0.0);
         case 8:
-            return std::min(_valueVelocityB, 0.0);
+            return std::min(velocity(1), 0.0);
         case 9:
-            return 1.0 - _valueBassLevelA;
+            return bass(0);
         case 10:
-            return 1.0 - _valueBassLevelB;
+            return bass(1);
         case 34:
-            return 1.0 - (mix * _valueBassLevelA + (1.0 - mix) * _valueBassLevelB);
+            return bass(2);
         case 11:
             return _valueBeatLevelA;
         case 12:
             return _valueBeatLevelB;
         case 13:
-            return _valueGridPositionA;
+            return grid(0);
         case 14:
-            return _valueGridPositionB;
+            return grid(1);
         case 35:
             return grid(2);
         default:
@@ -219,23 +218,20 @@ double FXValueController::checkBounds(double x) const
 
 double FXValueController::velocity(unsigned deck) const
 {
-    if (deck == 0) return _valueVelocityA;
-    if (deck == 1) return _valueVelocityB;
-    return _mixAB * _valueVelocityA + (1.0 - _mixAB) * _valueVelocityB;
+    const double a = _valueVelocityA.load(), b = _valueVelocityB.load(), mix = _mixAB.load();
+    return deck == 0 ? a : (deck == 1 ? b : mix * a + (1.0 - mix) * b);
 }
 
 double FXValueController::bass(unsigned deck) const
 {
-    if (deck == 0) return 1.0 - _valueBassLevelA;
-    if (deck == 1) return 1.0 - _valueBassLevelB;
-    return 1.0 - (_mixAB * _valueBassLevelA + (1.0 - _mixAB) * _valueBassLevelB);
+    const double a = _valueBassLevelA.load(), b = _valueBassLevelB.load(), mix = _mixAB.load();
+    return 1.0 - (deck == 0 ? a : (deck == 1 ? b : mix * a + (1.0 - mix) * b));
 }
 
 double FXValueController::grid(unsigned deck) const
 {
-    if (deck == 0) return _valueGridPositionA;
-    if (deck == 1) return _valueGridPositionB;
-    return _mixAB > 0.5 ? _valueGridPositionA : _valueGridPositionB;
+    const double a = _valueGridPositionA.load(), b = _valueGridPositionB.load();
+    return deck == 0 ? a : (deck == 1 ? b : (_mixAB.load() > 0.5 ? a : b));
 }
 
 }  // namespace prasket

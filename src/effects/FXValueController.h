@@ -7,8 +7,9 @@
 // The source numbers (FXControlType) and the functions that translate between their deck
 // variants and their names live here too; effect presets and the effect slots use them.
 //
-// Threads: an effect slot feeds and computes it on the display-link thread only. setIsSmoothed
-// may come from the main thread; the smoother has its own lock.
+// Threads: an effect slot feeds and computes it on the display-link thread only. The main-thread
+// poll reads the deck inputs for the mapping graph's cursor (velocity, bass, grid), so those are
+// shared words; setIsSmoothed may come from the main thread, and the smoother has its own lock.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "core/SmoothedValue.h"
+#include "effects/SharedValue.h"
 
 namespace prasket {
 
@@ -100,12 +102,12 @@ private:
     FXControlType _controlType = 0;
     double _valueApplication = 0.0;
     double _valuePositionA = 0.0, _valuePositionB = 0.0;
-    double _valueVelocityA = 0.0, _valueVelocityB = 0.0;
-    double _valueBassLevelA = 0.0, _valueBassLevelB = 0.0;
+    SharedValue<double> _valueVelocityA{0.0}, _valueVelocityB{0.0};
+    SharedValue<double> _valueBassLevelA{0.0}, _valueBassLevelB{0.0};
     double _valueBeatLevelA = 0.0, _valueBeatLevelB = 0.0;
-    double _valueGridPositionA = 0.0, _valueGridPositionB = 0.0;
+    SharedValue<double> _valueGridPositionA{0.0}, _valueGridPositionB{0.0};
     double _lastValuePositionA = 0.0, _lastValuePositionB = 0.0;
-    double _mixAB = 0.0;
+    SharedValue<double> _mixAB{0.0};
     FXMapping _velocityMappingValues;
     FXMapping _bassMappingValues;
     FXMapping _gridMappingValues;

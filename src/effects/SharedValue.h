@@ -44,7 +44,8 @@ public:
     explicit TagMirror(std::vector<uint32_t> tags) : _tags(std::move(tags)) {}
 
     const std::vector<uint32_t>& tags() const { return _tags; }
-    // Selects the item carrying the tag; a tag that no item carries leaves the selection.
+    // Selects the item carrying the tag; with a tag that no item carries nothing is selected,
+    // so that a setting loaded for another item is never shown on the old one.
     void selectTag(uint32_t tag)
     {
         for (size_t index = 0; index < _tags.size(); ++index)
@@ -52,6 +53,7 @@ public:
                 _selected.store(int32_t(index));
                 return;
             }
+        _selected.store(-1);
     }
     // The tag of the selection, 0 when nothing is selected.
     uint32_t selectedTag() const

@@ -146,6 +146,10 @@ TEST_F(EffectSlotTest, StoredSourcesShowAsTheSlotsDeckVariant)
         slot->variableManager().SAFESetFX(kFXValueControl, 2, 0, 2);  // deck A's velocity
         slot->SAFEUpdateSelect(2);
         EXPECT_EQ(slot->SAFEControl(0), shown) << deck;
+        // A source the pop-up does not list shows as none, never as the last effect's source.
+        slot->variableManager().SAFESetFX(kFXValueControl, 3, 0, 3);
+        slot->SAFEUpdateSelect(3);
+        EXPECT_EQ(slot->SAFEControl(0), 0u) << deck;
     }
 }
 
