@@ -99,6 +99,7 @@ void FXManager::setGUIControls(FXPanel* panel)
     _panel = panel;
     if (!_panel) return;
     _panel->setKnobDefault(FXPanel::Knob::Mix, 0.0);
+    _panel->setKnobSecondDefault(FXPanel::Knob::Mix, 1.0);
     _fxSelect = std::make_unique<TagMirror>(_panel->popUpTags(FXPanel::PopUp::Effect));
     _fxBlendModeSelect = std::make_unique<TagMirror>(_panel->popUpTags(FXPanel::PopUp::BlendMode));
     for (unsigned index = 0; index < 2; ++index)

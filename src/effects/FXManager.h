@@ -55,8 +55,9 @@ public:
     virtual bool knobEnabled(Knob knob) const = 0;
     virtual void setKnobEnabled(Knob knob, bool enabled) = 0;
     virtual void setKnobHidden(Knob knob, bool hidden) = 0;
-    // The knob's default mark; ignored by knobs without one.
+    // The knob's first and second default marks; ignored by knobs without them.
     virtual void setKnobDefault(Knob knob, double value) = 0;
+    virtual void setKnobSecondDefault(Knob knob, double value) = 0;
     virtual FXGraphHandles mappingGraph(unsigned index) const = 0;
     virtual void setMappingGraph(unsigned index, const FXGraphHandles& handles) = 0;
     virtual void setMappingGraphHidden(unsigned index, bool hidden) = 0;

@@ -41,6 +41,7 @@ public:
     }
     void setKnobHidden(Knob knob, bool hidden) override { hiddenKnobs[knob] = hidden; }
     void setKnobDefault(Knob knob, double value) override { defaults[knob] = value; }
+    void setKnobSecondDefault(Knob, double) override {}
     FXGraphHandles mappingGraph(unsigned index) const override { return graphs[index]; }
     void setMappingGraph(unsigned index, const FXGraphHandles& handles) override { graphs[index] = handles; }
     void setMappingGraphHidden(unsigned index, bool hidden) override { hiddenGraphs[index] = hidden; }
