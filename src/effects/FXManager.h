@@ -62,7 +62,9 @@ public:
     virtual void setMappingGraph(unsigned index, const FXGraphHandles& handles) = 0;
     virtual void setMappingGraphHidden(unsigned index, bool hidden) = 0;
     virtual void setReporterTitle(Knob knob, const std::string& title) = 0;
-    // Write a widget's state into its control-table entry (its mappable-widget helper).
+    // Write a widget's state into its control-table entry (its mappable-widget helper). Also
+    // called on the display-link thread while it holds the control-definition lock (a control
+    // selected an effect): take that lock only when the calling thread does not hold it.
     virtual void syncPopUpControl(PopUp popUp, double portion) = 0;
     virtual void syncKnobControl(Knob knob, double value) = 0;
 };

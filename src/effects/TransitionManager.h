@@ -43,7 +43,9 @@ public:
     virtual void setKnobHidden(bool hidden) = 0;
     virtual void setKnobDefault(double value) = 0;
     virtual void setRefreshHidden(bool hidden) = 0;
-    // Writes the value into the knob's control-table entry (its mappable-widget helper).
+    // Writes the value into the knob's control-table entry (its mappable-widget helper). Also
+    // called on the display-link thread while it holds the control-definition lock (a control
+    // selected a transition): take that lock only when the calling thread does not hold it.
     virtual void syncKnobControl(double value) = 0;
 };
 
