@@ -29,6 +29,7 @@
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
+#include "effects/BuiltInTransitions.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
 #include "platform/HostInfo.h"
@@ -278,9 +279,11 @@ void AppController::createRenderer()
         _openGLRenderer->setOpenGLContext(_glContext);
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
-        // Until the effects subsystem registers its built-in units and plug-ins, the middle
-        // stages have only the default crossfade.
-        _openGLRenderer->setStages(std::make_unique<UnitStages>(UnitSources{}));
+        auto builtInUnits = std::make_shared<BuiltInUnits>();
+        registerBuiltInTransitions(*builtInUnits);
+        UnitSources sources;
+        sources.builtInUnits = std::move(builtInUnits);
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
     });
 }
 
