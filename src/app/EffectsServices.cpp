@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
 #include "effects/FXValueController.h"
 #include "effects/FXVariableManager.h"
@@ -33,8 +34,7 @@ uint32_t EffectPresetAdapter::effectTagForTitle(const std::string& title)
 
 uint32_t EffectPresetAdapter::blendModeForString(const std::string& name)
 {
-    const BlendModeNames& names = FXVariableManager::blendModeNames();
-    return names.blendModeForString ? names.blendModeForString(name) : 0;
+    return prasket::blendModeForString(name);
 }
 
 uint32_t EffectPresetAdapter::fxControlTypeForDeck(uint32_t type, unsigned deck)

@@ -1,6 +1,7 @@
 #include "effects/FXVariableManager.h"
 
 #include "core/DebugLogger.h"
+#include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
 
 namespace prasket {
@@ -58,12 +59,6 @@ std::unique_ptr<FXVariableManager>& defaultInstance()
     return instance;
 }
 
-BlendModeNames& namesStore()
-{
-    static BlendModeNames names;
-    return names;
-}
-
 // Chunks of the whole-store file go to the file one by one; those of an effect object are
 // nested in the object. A chunk without content is written by neither.
 struct FileSink {
@@ -102,16 +97,6 @@ FXVariableManager* FXVariableManager::defaultManager()
 void FXVariableManager::releaseDefaultManager()
 {
     defaultInstance().reset();
-}
-
-void FXVariableManager::setBlendModeNames(BlendModeNames names)
-{
-    namesStore() = std::move(names);
-}
-
-const BlendModeNames& FXVariableManager::blendModeNames()
-{
-    return namesStore();
 }
 
 FXVariableManager::FXVariableManager(uint32_t capacity) : _variables(capacity), _maxFX(capacity)
@@ -265,8 +250,7 @@ uint32_t FXVariableManager::tagFromString(const std::string& title) const
 template <class Sink>
 void FXVariableManager::addEffectBody(Sink& sink, uint32_t tag) const
 {
-    if (const auto& names = blendModeNames(); names.stringForBlendMode)
-        sink.chunk("bmid", names.stringForBlendMode(getFXBlendMode(tag)));
+    sink.chunk("bmid", stringForBlendMode(getFXBlendMode(tag)));
     for (uint8_t index = 0; index < 2; ++index) {
         std::string block(1, char(index));
         for (const uint8_t id : kWrittenIDs) {
@@ -339,8 +323,7 @@ void FXVariableManager::applyEffectChunk(const PresetChunk& chunk, uint32_t& cur
     if (chunk.tag == "fxid") {
         current = tagFromString(chunk.text().value_or(std::string()));
     } else if (chunk.tag == "bmid" && current != 0) {
-        if (const auto& names = blendModeNames(); names.blendModeForString)
-            if (const auto name = chunk.text()) setFXBlendMode(current, names.blendModeForString(*name));
+        if (const auto name = chunk.text()) setFXBlendMode(current, blendModeForString(*name));
     } else if (chunk.tag == "fxbd" && current != 0) {
         const std::string_view bytes = chunk.bytes();
         const uint8_t index = uint8_t(bytes[0]);

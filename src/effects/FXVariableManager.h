@@ -19,7 +19,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,12 +62,6 @@ struct FXVariables {
     SharedValue<bool> changed;
 };
 
-// Translation between blend-mode numbers and the names that the files store.
-struct BlendModeNames {
-    std::function<std::string(uint32_t)> stringForBlendMode;
-    std::function<uint32_t(const std::string&)> blendModeForString;
-};
-
 class FXVariableManager {
 public:
     // Global indexes of an effect slot's store.
@@ -80,9 +73,6 @@ public:
     static FXVariableManager* createDefaultManagerWithCapacity(uint32_t capacity);
     static FXVariableManager* defaultManager();
     static void releaseDefaultManager();
-    // Set once at launch; without names the files carry no blend modes.
-    static void setBlendModeNames(BlendModeNames names);
-    static const BlendModeNames& blendModeNames();
 
     // Copies of the default store's records where it has them, the zero defaults elsewhere.
     explicit FXVariableManager(uint32_t capacity);

@@ -1,5 +1,5 @@
-// Shared pieces of the effects tests: chunk files written byte by byte (not by our writer), the
-// registries the stores name effects through, and a small blend-mode name table.
+// Shared pieces of the effects tests: chunk files written byte by byte (not by our writer) and the
+// registries the stores name effects through.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -54,8 +54,8 @@ inline std::string readFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The built-in effects registered as the application registers them, a few blend-mode names,
-// and the default stores made afresh for each test.
+// The built-in effects registered as the application registers them, and the default stores
+// made afresh for each test.
 class EffectsFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,12 +63,6 @@ protected:
         EffectUtils::cleanEffectUtils();
         for (const char* title : EffectUtils::builtInTitles())
             EffectUtils::sharedEffectUtils().addTitle(title, nullptr);
-        FXVariableManager::setBlendModeNames({[](uint32_t mode) -> std::string {
-                                                  return mode == 6 ? "Screen" : mode == 16 ? "Difference" : "Normal";
-                                              },
-                                              [](const std::string& name) -> uint32_t {
-                                                  return name == "Screen" ? 6 : name == "Difference" ? 16 : 0;
-                                              }});
         FXVariableManager::createDefaultManagerWithCapacity(30);
         TransitionVariableManager::createDefaultManagerWithCapacity(31);
     }
@@ -76,7 +70,6 @@ protected:
     {
         FXVariableManager::releaseDefaultManager();
         TransitionVariableManager::releaseDefaultManager();
-        FXVariableManager::setBlendModeNames({});
         EffectUtils::cleanEffectUtils();
     }
 };
