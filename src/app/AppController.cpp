@@ -19,6 +19,7 @@
 #include "app/DJLinkController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/EffectsServices.h"
 #include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
 #include "core/DebugLogger.h"
@@ -212,6 +213,7 @@ bool AppController::applicationDidFinishLaunching()
     createDecks();
     createMixerModel();
     createDJLink();
+    createEffects();
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -399,6 +401,17 @@ void AppController::createDJLink()
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
 }
 
+void AppController::createEffects()
+{
+    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults());
+    // The Stay transitions keep the deck the crossfader is nearer to when they are chosen.
+    _effects->setTransitionChangeAction([this] {
+        const uint32_t tag = _effects->transitionManager().SAFESelectTag();
+        if ((tag == 11 || tag == 30) && _deckManager && _frameLoop)
+            _frameLoop->mixer().stayIndex().store(_deckManager->getSmoothedMix() < 0.5 ? 0 : 1);
+    });
+}
+
 void AppController::connectFrameLoop()
 {
     FrameLoopParts parts;
@@ -407,6 +420,7 @@ void AppController::connectFrameLoop()
     parts.mixer.contourManager = _contourManager.get();
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
+    if (_effects) _effects->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -672,6 +686,7 @@ void AppController::applicationWillTerminate()
             if (_decks[deck] && _frameLoop->source(deck)) _frameLoop->beginLoadingMediaSource(deck, *_decks[deck]);
     }
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
+    if (_effects) _effects->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();
@@ -704,6 +719,7 @@ void AppController::applicationWillTerminate()
         deck.reset();
     }
     _frameLoop.reset();
+    _effects.reset();
     _controlManager.reset();
     _autoFadeController.reset();
     _contourManager.reset();

@@ -36,6 +36,7 @@ class ControlManager;
 class DJLinkController;
 class Deck;
 class DeckManager;
+class EffectsServices;
 class FrameLoop;
 class OpenGLRenderer;
 class OutputWindow;
@@ -109,6 +110,8 @@ private:
     void createMixerModel();
     // The DJ-software link and its song-load follower.
     void createDJLink();
+    // The effect slots, the transition choice and their preset files.
+    void createEffects();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<DeckManager> _deckManager;
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
+    std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
