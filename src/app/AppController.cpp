@@ -40,6 +40,7 @@
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/UnitStages.h"
+#include "effects/BuiltInEffects.h"
 #include "ui/OutputWindow.h"
 #include "ui/SplashWindow.h"
 
@@ -276,10 +277,20 @@ void AppController::createRenderer()
         _openGLRenderer->setOpenGLContext(_glContext);
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
-        // Until the effects subsystem registers its built-in units and plug-ins, the middle
-        // stages have only the default crossfade.
-        _openGLRenderer->setStages(std::make_unique<UnitStages>(UnitSources{}));
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(builtInUnitSources()));
     });
+}
+
+// The built-in effect units and the passes outside the effect slots; the transitions keep the
+// renderer's default crossfade until their units are registered here too.
+UnitSources AppController::builtInUnitSources()
+{
+    auto units = std::make_shared<BuiltInUnits>();
+    registerBuiltInEffects(*units);
+    UnitSources sources;
+    sources.builtInUnits = units;
+    registerBuiltInEffectPasses(sources);
+    return sources;
 }
 
 void AppController::resetRendererForNewContext()

@@ -37,6 +37,7 @@ class Deck;
 class DeckManager;
 class FrameLoop;
 class OpenGLRenderer;
+struct UnitSources;
 class OutputWindow;
 class SplashWindow;
 
@@ -100,6 +101,7 @@ private:
     void loadControlMappings();
     void saveControlMappings();
     void createRenderer();
+    static UnitSources builtInUnitSources();
     void createDecks();
     void createMixerModel();
     // Hands the frame loop what it renders with and the preferences it follows.

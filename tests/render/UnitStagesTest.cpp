@@ -107,7 +107,7 @@ TEST_F(UnitStagesTest, EffectStageByTagMixAndBlendMode)
     } cases[] = {
         {"tag 0", 0, 1.0f, true, kRed},
         {"mix 0", 1, 0.0f, true, kRed},
-        {"a tag without a unit draws nothing over the pipe", 7, 1.0f, false, kBlack},
+        {"a tag without a unit passes the picture through", 7, 1.0f, true, kRed},
         {"full mix shows the unit alone", 1, 1.0f, false, {0, 255, 255, 255}},
         {"mix 0.25 crossfades a quarter of the unit over the input", 1, 0.25f, false, {191, 64, 64, 255}},
     };
@@ -120,7 +120,6 @@ TEST_F(UnitStagesTest, EffectStageByTagMixAndBlendMode)
         OpenGLFBOKit* result = runStage(effect, pipe);
         EXPECT_EQ(result == input.get(), c.passesInputOn) << c.what;
         EXPECT_EQ(pipe->active, c.passesInputOn ? 0 : 1) << c.what;
-        if (c.tag == 7) continue;  // the undrawn pipe keeps whatever its framebuffer held
         EXPECT_TRUE(colourNear(kitPixel(*result, kSize - 1, kSize - 1), c.expected, 2)) << c.what;
     }
     GLboolean blending = GL_TRUE;

@@ -1,0 +1,100 @@
+// The seven built-in image-filter effects (Zoom Blur, Contrast, Gamma, Tile/Rotate, Motion Blur,
+// Circle Splash, Rotate), each one GLSL pass of our own over the input: the target is cleared to
+// transparent black and the filter's program drawn over it. Each unit only turns the slot's two
+// effect values and the target size into its program's inputs. Rotate also tilts the picture in
+// perspective about the X or Y axis with fixed-function drawing, and then says that it changed
+// the view. No colour management: values go through as they are.
+//
+// Made, drawn and freed on the thread that drives the renderer, with its GL context current.
+// The class text operations may be called from any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "effects/EffectProgram.h"
+#include "render/Effect.h"
+
+namespace prasket {
+
+class ImageFilterUnit : public Effect {
+public:
+    ImageFilterUnit(const std::string& name, const char* fragmentSource);
+    void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
+    // Sets the program's inputs; the program is current. values may be null (value inputs 0).
+    virtual void updateFilterWithEffectValues(const float* values, const PluginRect& rect) = 0;
+
+protected:
+    EffectProgram program;
+};
+
+class CIZoomBlurFilterUnit : public ImageFilterUnit {
+public:
+    CIZoomBlurFilterUnit();
+    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    static std::string name() { return "Zoom Blur"; }
+    static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+};
+
+class CIContrastFilterUnit : public ImageFilterUnit {
+public:
+    CIContrastFilterUnit();
+    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    static std::string name() { return "Contrast"; }
+    static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+    static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
+};
+
+class CIGammaFilterUnit : public ImageFilterUnit {
+public:
+    CIGammaFilterUnit();
+    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    static std::string name() { return "Gamma"; }
+    static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+    static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
+};
+
+class CITileRotateFilterUnit : public ImageFilterUnit {
+public:
+    CITileRotateFilterUnit();
+    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    static std::string name() { return "Tile/Rotate"; }
+    static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+    static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
+};
+
+class CIMotionBlurFilterUnit : public ImageFilterUnit {
+public:
+    CIMotionBlurFilterUnit();
+    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    static std::string name() { return "Motion Blur"; }
+    static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+    static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
+};
+
+class CICircleSplashFilterUnit : public ImageFilterUnit {
+public:
+    CICircleSplashFilterUnit();
+    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    static std::string name() { return "Circle Splash"; }
+    static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+    // The splash radius for value 1 and the target size: 32 to 1000 pixels.
+    static float splashRadius(float value1, float width, float height);
+};
+
+class CIRotateFilterUnit : public ImageFilterUnit {
+public:
+    CIRotateFilterUnit();
+    void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
+    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    bool manipulatedView() override { return _manipulatedView; }
+    static std::string name() { return "Rotate"; }
+    static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+    static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
+
+private:
+    void renderTilted(int axis, float value1, const PluginRect& rect, TextureInfo* texture);
+    bool _manipulatedView = false;
+};
+
+}  // namespace prasket
