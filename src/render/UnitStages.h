@@ -22,6 +22,7 @@
 #include "render/EffectPasses.h"
 #include "render/EffectUnitsController.h"
 #include "render/InternalRenderData.h"
+#include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRendererStages.h"
 #include "render/PluginGroup.h"
 #include "render/SampleCompositionFX.h"
