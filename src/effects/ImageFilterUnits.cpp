@@ -67,16 +67,21 @@ void main()
 }
 )";
 
-// The mean of 25 samples along a line of 2 x radius pixels through the pixel.
+// The mean of 2 x taps + 1 samples along a line of 2 x radius pixels through the pixel, taps
+// being the radius in whole pixels (1 to 12), so that samples lie at most a pixel apart.
 const char* const kMotionBlurSource = FILTER_PROLOGUE R"(
 uniform vec2 direction;  // unit vector times the radius
+uniform float taps;
 void main()
 {
     vec2 p = gl_TexCoord[0].st;
-    vec4 sum = vec4(0.0);
-    for (int k = -12; k <= 12; ++k)
-        sum += at(p + direction * (float(k) / 12.0));
-    gl_FragColor = sum / 25.0;
+    vec4 sum = at(p);
+    for (float k = 1.0; k <= 12.0; k += 1.0) {
+        if (k > taps) break;
+        vec2 offset = direction * (k / taps);
+        sum += at(p + offset) + at(p - offset);
+    }
+    gl_FragColor = sum / (2.0 * taps + 1.0);
 }
 )";
 
@@ -230,6 +235,7 @@ void CIMotionBlurFilterUnit::updateFilterWithEffectValues(const float* values, c
     const double radius = value1(values) * 20.0;
     const double angle = values ? (value2(values) * 2.0 - 1.0) * kPi : 0.0;
     glUniform2f(program.uniform("direction"), float(std::cos(angle) * radius), float(std::sin(angle) * radius));
+    glUniform1f(program.uniform("taps"), float(motionBlurTaps(radius)));
 }
 
 std::optional<std::string> CIMotionBlurFilterUnit::humanReadableTitleFor(int32_t code, const PluginObject&)
@@ -247,6 +253,11 @@ std::optional<std::string> CIMotionBlurFilterUnit::humanReadableValueFor(int32_t
 
 CICircleSplashFilterUnit::CICircleSplashFilterUnit() : ImageFilterUnit("CICircleSplashDistortion", kCircleSplashSource)
 {
+}
+
+int CIMotionBlurFilterUnit::motionBlurTaps(double radius)
+{
+    return std::clamp(int(std::ceil(radius)), 1, 12);
 }
 
 float CICircleSplashFilterUnit::splashRadius(float value1, float width, float height)

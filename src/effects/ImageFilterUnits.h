@@ -68,6 +68,8 @@ public:
     CIMotionBlurFilterUnit();
     void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
     static std::string name() { return "Motion Blur"; }
+    // The samples on each side of a pixel for a blur radius in pixels.
+    static int motionBlurTaps(double radius);
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
 };

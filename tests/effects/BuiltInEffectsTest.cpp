@@ -286,11 +286,12 @@ Colour zoomBlur(const Picture& p, double x, double y, float v1, float)
 Colour motionBlur(const Picture& p, double x, double y, float v1, float v2)
 {
     const double radius = v1 * 20, angle = (v2 * 2 - 1) * kPi;
+    const int taps = CIMotionBlurFilterUnit::motionBlurTaps(radius);
     Colour sum{};
-    for (int k = -12; k <= 12; ++k) {
-        const Colour c = p.sample(x + std::cos(angle) * radius * k / 12, y + std::sin(angle) * radius * k / 12);
+    for (int k = -taps; k <= taps; ++k) {
+        const Colour c = p.sample(x + std::cos(angle) * radius * k / taps, y + std::sin(angle) * radius * k / taps);
         for (int i = 0; i < 4; ++i)
-            sum[i] += c[i] / 25;
+            sum[i] += c[i] / (2 * taps + 1);
     }
     return sum;
 }
@@ -391,6 +392,7 @@ const Row kRows[] = {
     {"zoom blur full", 5, 1, 0, zoomBlur},
     {"motion blur diagonal", 14, 0.3f, 0.625f, motionBlur},
     {"motion blur none", 14, 0, 0.5f, motionBlur},
+    {"motion blur short", 14, 0.08f, 0.3f, motionBlur},
     {"circle splash smallest", 16, 0, 0, circleSplash},
     {"circle splash wider", 16, 0.5f, 0, circleSplash},
     {"tile half size, turned", 11, 0.5f, 0.1f, tileRotate, 3},
