@@ -355,6 +355,23 @@ void GLSLSharpenFilterUnit::updateUniformsWithEffectValues(const float* values, 
     if (values) uniform1f(uniformLoc[0], values[kEffectValue1]);
 }
 
+// At no offset the nine samples coincide and the kernel gives the input back: one plain copy
+// does the same for a ninth of the texture reads.
+void GLSLSharpenFilterUnit::renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture,
+                                             uint32_t slot)
+{
+    if (!values || values[kEffectValue1] != 0.0f) {
+        GLSLUnit::renderEffectInto(rect, values, texture, slot);
+        return;
+    }
+    if (!texture || texture->name == 0) return;
+    glDepthMask(GL_FALSE);
+    BindTextureInfo(texture);
+    quad->draw();
+    UnbindTextureInfo(texture);
+    glDepthMask(GL_TRUE);
+}
+
 std::optional<std::string> GLSLSharpenFilterUnit::humanReadableTitleFor(int32_t code, const PluginObject&)
 {
     return parameterTitle(code, "Sharp.", nullptr);

@@ -182,6 +182,7 @@ class GLSLSharpenFilterUnit : public GLSLEffectUnit<1> {
 public:
     explicit GLSLSharpenFilterUnit(const PluginSize* size);
     void updateUniformsWithEffectValues(const float* values, const PluginRect* rect) override;
+    void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
     static std::string name() { return "Sharpen"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
 };

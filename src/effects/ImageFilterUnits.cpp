@@ -17,22 +17,28 @@ constexpr double kPi = 3.141592653589793;
     "uniform sampler2DRect tex;\n"                   \
     "vec4 at(vec2 p) { return texture2DRect(tex, p); }\n"
 
-// Each pixel averages 24 samples along the ray from the centre, reaching `amount` pixels inwards
-// at the farthest corner and proportionally less nearer the centre, which stays sharp.
-const char* const kZoomBlurSource = FILTER_PROLOGUE R"(
+const int kZoomBlurTaps[] = {2, 4, 8, 12, 16, 24};
+const int kMotionBlurTaps[] = {1, 2, 3, 4, 6, 8, 12};
+
+// Each pixel averages TAPS samples along the ray from the centre, reaching `amount` pixels
+// inwards at the farthest corner and proportionally less nearer the centre, which stays sharp.
+std::string zoomBlurSource(int taps)
+{
+    return "#define TAPS " + std::to_string(taps) + "\n" FILTER_PROLOGUE R"(
 uniform vec2 center;
 uniform float amount;
 uniform float farthest;
 void main()
 {
     vec2 p = gl_TexCoord[0].st;
-    vec2 step = (p - center) * (amount / farthest) / 23.0;
+    vec2 step = (p - center) * (amount / farthest) / float(TAPS - 1);
     vec4 sum = vec4(0.0);
-    for (int k = 0; k < 24; ++k)
+    for (int k = 0; k < TAPS; ++k)
         sum += at(p - step * float(k));
-    gl_FragColor = sum / 24.0;
+    gl_FragColor = sum / float(TAPS);
 }
 )";
+}
 
 // Contrast about mid-grey.
 const char* const kContrastSource = FILTER_PROLOGUE R"(
@@ -67,23 +73,23 @@ void main()
 }
 )";
 
-// The mean of 2 x taps + 1 samples along a line of 2 x radius pixels through the pixel, taps
-// being the radius in whole pixels (1 to 12), so that samples lie at most a pixel apart.
-const char* const kMotionBlurSource = FILTER_PROLOGUE R"(
+// The mean of 2 x TAPS + 1 samples along a line of 2 x radius pixels through the pixel.
+std::string motionBlurSource(int taps)
+{
+    return "#define TAPS " + std::to_string(taps) + "\n" FILTER_PROLOGUE R"(
 uniform vec2 direction;  // unit vector times the radius
-uniform float taps;
 void main()
 {
     vec2 p = gl_TexCoord[0].st;
     vec4 sum = at(p);
-    for (float k = 1.0; k <= 12.0; k += 1.0) {
-        if (k > taps) break;
-        vec2 offset = direction * (k / taps);
+    for (int k = 1; k <= TAPS; ++k) {
+        vec2 offset = direction * (float(k) / float(TAPS));
         sum += at(p + offset) + at(p - offset);
     }
-    gl_FragColor = sum / (2.0 * taps + 1.0);
+    gl_FragColor = sum / float(2 * TAPS + 1);
 }
 )";
+}
 
 // Inside the circle the picture stays; outside each pixel takes the colour of the circle's edge
 // on its ray from the centre.
@@ -139,22 +145,55 @@ ImageFilterUnit::ImageFilterUnit(const std::string& name, const char* fragmentSo
 
 void ImageFilterUnit::renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t)
 {
-    if (!rect || !texture || texture->name == 0 || !program.valid()) return;
+    if (rect) drawThrough(program, *rect, values, texture);
+}
+
+void ImageFilterUnit::addTapVariant(int taps, const std::string& source)
+{
+    variants.emplace_back(taps, std::make_unique<EffectProgram>("blur", source.c_str()));
+}
+
+const EffectProgram& ImageFilterUnit::programForTaps(int taps) const
+{
+    for (const auto& [count, variant] : variants)
+        if (count == taps) return *variant;
+    return program;
+}
+
+void ImageFilterUnit::drawThrough(const EffectProgram& through, const PluginRect& rect, const float* values,
+                                  TextureInfo* texture)
+{
+    if (!texture || texture->name == 0 || !through.valid()) return;
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDepthMask(GL_FALSE);
-    program.use();
-    updateFilterWithEffectValues(values, *rect);
+    through.use();
+    updateFilterWithEffectValues(through, values, rect);
     BindTextureInfo(texture);
-    drawTexturedRect(*rect, *rect);
+    drawTexturedRect(rect, rect);
     UnbindTextureInfo(texture);
     EffectProgram::release();
     glDepthMask(GL_TRUE);
 }
 
-CIZoomBlurFilterUnit::CIZoomBlurFilterUnit() : ImageFilterUnit("CIZoomBlur", kZoomBlurSource) {}
+CIZoomBlurFilterUnit::CIZoomBlurFilterUnit() : ImageFilterUnit("CIZoomBlur", zoomBlurSource(24).c_str())
+{
+    for (int taps : kZoomBlurTaps)
+        if (taps != 24) addTapVariant(taps, zoomBlurSource(taps));
+}
 
-void CIZoomBlurFilterUnit::updateFilterWithEffectValues(const float* values, const PluginRect& rect)
+int CIZoomBlurFilterUnit::zoomBlurTaps(double amount)
+{
+    return tapsAtLeast(std::ceil(amount / 2.0) + 1.0, kZoomBlurTaps);
+}
+
+void CIZoomBlurFilterUnit::renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t)
+{
+    if (rect) drawThrough(programForTaps(zoomBlurTaps(value1(values) * 80.0)), *rect, values, texture);
+}
+
+void CIZoomBlurFilterUnit::updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                                        const PluginRect& rect)
 {
     glUniform2f(program.uniform("center"), rect.width * 0.5f, rect.height * 0.5f);
     glUniform1f(program.uniform("amount"), value1(values) * 80.0f);
@@ -168,7 +207,8 @@ std::optional<std::string> CIZoomBlurFilterUnit::humanReadableTitleFor(int32_t c
 
 CIContrastFilterUnit::CIContrastFilterUnit() : ImageFilterUnit("CIColorControls", kContrastSource) {}
 
-void CIContrastFilterUnit::updateFilterWithEffectValues(const float* values, const PluginRect&)
+void CIContrastFilterUnit::updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                                        const PluginRect&)
 {
     glUniform1f(program.uniform("contrast"), values ? value1(values) * 1.5f + 0.25f : 0.0f);
 }
@@ -187,7 +227,8 @@ std::optional<std::string> CIContrastFilterUnit::humanReadableValueFor(int32_t c
 
 CIGammaFilterUnit::CIGammaFilterUnit() : ImageFilterUnit("CIGammaAdjust", kGammaSource) {}
 
-void CIGammaFilterUnit::updateFilterWithEffectValues(const float* values, const PluginRect&)
+void CIGammaFilterUnit::updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                                     const PluginRect&)
 {
     glUniform1f(program.uniform("power"), values ? value1(values) * 1.9f + 0.1f : 0.0f);
 }
@@ -206,7 +247,8 @@ std::optional<std::string> CIGammaFilterUnit::humanReadableValueFor(int32_t code
 
 CITileRotateFilterUnit::CITileRotateFilterUnit() : ImageFilterUnit("CIAffineTile", kAffineTileSource) {}
 
-void CITileRotateFilterUnit::updateFilterWithEffectValues(const float* values, const PluginRect& rect)
+void CITileRotateFilterUnit::updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                                          const PluginRect& rect)
 {
     // Without values the transform would scale by 0: the picture then shows as it is.
     const double scale = values ? 0.95 * value1(values) + 0.05 : 1.0;
@@ -228,14 +270,24 @@ std::optional<std::string> CITileRotateFilterUnit::humanReadableValueFor(int32_t
     return std::nullopt;
 }
 
-CIMotionBlurFilterUnit::CIMotionBlurFilterUnit() : ImageFilterUnit("CIMotionBlur", kMotionBlurSource) {}
+CIMotionBlurFilterUnit::CIMotionBlurFilterUnit() : ImageFilterUnit("CIMotionBlur", motionBlurSource(12).c_str())
+{
+    for (int taps : kMotionBlurTaps)
+        if (taps != 12) addTapVariant(taps, motionBlurSource(taps));
+}
 
-void CIMotionBlurFilterUnit::updateFilterWithEffectValues(const float* values, const PluginRect&)
+void CIMotionBlurFilterUnit::renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture,
+                                              uint32_t)
+{
+    if (rect) drawThrough(programForTaps(motionBlurTaps(value1(values) * 20.0)), *rect, values, texture);
+}
+
+void CIMotionBlurFilterUnit::updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                                          const PluginRect&)
 {
     const double radius = value1(values) * 20.0;
     const double angle = values ? (value2(values) * 2.0 - 1.0) * kPi : 0.0;
     glUniform2f(program.uniform("direction"), float(std::cos(angle) * radius), float(std::sin(angle) * radius));
-    glUniform1f(program.uniform("taps"), float(motionBlurTaps(radius)));
 }
 
 std::optional<std::string> CIMotionBlurFilterUnit::humanReadableTitleFor(int32_t code, const PluginObject&)
@@ -257,7 +309,7 @@ CICircleSplashFilterUnit::CICircleSplashFilterUnit() : ImageFilterUnit("CICircle
 
 int CIMotionBlurFilterUnit::motionBlurTaps(double radius)
 {
-    return std::clamp(int(std::ceil(radius)), 1, 12);
+    return tapsAtLeast(std::ceil(radius), kMotionBlurTaps);
 }
 
 float CICircleSplashFilterUnit::splashRadius(float value1, float width, float height)
@@ -265,7 +317,8 @@ float CICircleSplashFilterUnit::splashRadius(float value1, float width, float he
     return std::clamp(value1 * 0.6f * std::max(width, height), 32.0f, 1000.0f);
 }
 
-void CICircleSplashFilterUnit::updateFilterWithEffectValues(const float* values, const PluginRect& rect)
+void CICircleSplashFilterUnit::updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                                            const PluginRect& rect)
 {
     glUniform2f(program.uniform("center"), rect.width * 0.5f, rect.height * 0.5f);
     glUniform1f(program.uniform("radius"), splashRadius(value1(values), rect.width, rect.height));
@@ -278,7 +331,8 @@ std::optional<std::string> CICircleSplashFilterUnit::humanReadableTitleFor(int32
 
 CIRotateFilterUnit::CIRotateFilterUnit() : ImageFilterUnit("CIAffineTransform", kAffineTransformSource) {}
 
-void CIRotateFilterUnit::updateFilterWithEffectValues(const float* values, const PluginRect& rect)
+void CIRotateFilterUnit::updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                                      const PluginRect& rect)
 {
     setInverseTransform(program, rect, 360.0 * value1(values) + 180.0, 1.0);
 }

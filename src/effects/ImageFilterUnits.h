@@ -9,8 +9,10 @@
 // The class text operations may be called from any thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "effects/EffectProgram.h"
 #include "render/Effect.h"
@@ -21,17 +23,40 @@ class ImageFilterUnit : public Effect {
 public:
     ImageFilterUnit(const std::string& name, const char* fragmentSource);
     void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
-    // Sets the program's inputs; the program is current. values may be null (value inputs 0).
-    virtual void updateFilterWithEffectValues(const float* values, const PluginRect& rect) = 0;
+    // Sets the inputs of the program, which is current. values may be null (value inputs 0).
+    virtual void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                              const PluginRect& rect) = 0;
 
 protected:
+    // Clears the target and draws the input through the program over it.
+    void drawThrough(const EffectProgram& through, const PluginRect& rect, const float* values, TextureInfo* texture);
+    // The blurs keep one program per sample count, each with its loop unrolled: the software
+    // rasteriser runs every pass of a loop with a variable bound, so a short blur would cost as
+    // much as the longest. `program` has the most samples.
+    void addTapVariant(int taps, const std::string& source);
+    const EffectProgram& programForTaps(int taps) const;
+    // The smallest of the counts that is at least `needed`, else the last.
+    template <size_t N>
+    static int tapsAtLeast(double needed, const int (&counts)[N])
+    {
+        for (int taps : counts)
+            if (taps >= needed) return taps;
+        return counts[N - 1];
+    }
+
     EffectProgram program;
+    std::vector<std::pair<int, std::unique_ptr<EffectProgram>>> variants;
 };
 
 class CIZoomBlurFilterUnit : public ImageFilterUnit {
 public:
     CIZoomBlurFilterUnit();
-    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
+    // The samples along each ray for a blur length (at the farthest corner) in pixels: at most two
+    // pixels apart, from 2 up to 24.
+    static int zoomBlurTaps(double amount);
+    void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                      const PluginRect& rect) override;
     static std::string name() { return "Zoom Blur"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
 };
@@ -39,7 +64,8 @@ public:
 class CIContrastFilterUnit : public ImageFilterUnit {
 public:
     CIContrastFilterUnit();
-    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                      const PluginRect& rect) override;
     static std::string name() { return "Contrast"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
@@ -48,7 +74,8 @@ public:
 class CIGammaFilterUnit : public ImageFilterUnit {
 public:
     CIGammaFilterUnit();
-    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                      const PluginRect& rect) override;
     static std::string name() { return "Gamma"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
@@ -57,7 +84,8 @@ public:
 class CITileRotateFilterUnit : public ImageFilterUnit {
 public:
     CITileRotateFilterUnit();
-    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                      const PluginRect& rect) override;
     static std::string name() { return "Tile/Rotate"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
@@ -66,9 +94,12 @@ public:
 class CIMotionBlurFilterUnit : public ImageFilterUnit {
 public:
     CIMotionBlurFilterUnit();
-    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
+    void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                      const PluginRect& rect) override;
     static std::string name() { return "Motion Blur"; }
-    // The samples on each side of a pixel for a blur radius in pixels.
+    // The samples on each side of a pixel for a blur radius in pixels: at most a pixel apart,
+    // from 1 up to 12.
     static int motionBlurTaps(double radius);
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
@@ -77,7 +108,8 @@ public:
 class CICircleSplashFilterUnit : public ImageFilterUnit {
 public:
     CICircleSplashFilterUnit();
-    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                      const PluginRect& rect) override;
     static std::string name() { return "Circle Splash"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     // The splash radius for value 1 and the target size: 32 to 1000 pixels.
@@ -88,7 +120,8 @@ class CIRotateFilterUnit : public ImageFilterUnit {
 public:
     CIRotateFilterUnit();
     void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
-    void updateFilterWithEffectValues(const float* values, const PluginRect& rect) override;
+    void updateFilterWithEffectValues(const EffectProgram& program, const float* values,
+                                      const PluginRect& rect) override;
     bool manipulatedView() override { return _manipulatedView; }
     static std::string name() { return "Rotate"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);

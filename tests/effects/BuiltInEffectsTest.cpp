@@ -273,12 +273,13 @@ Colour gamma(const Picture& p, double x, double y, float v1, float)
 
 Colour zoomBlur(const Picture& p, double x, double y, float v1, float)
 {
-    const double farthest = std::hypot(kW, kH) * 0.5, factor = v1 * 80 / farthest / 23;
+    const int taps = CIZoomBlurFilterUnit::zoomBlurTaps(v1 * 80.0);
+    const double farthest = std::hypot(kW, kH) * 0.5, factor = v1 * 80 / farthest / (taps - 1);
     Colour sum{};
-    for (int k = 0; k < 24; ++k) {
+    for (int k = 0; k < taps; ++k) {
         const Colour c = p.sample(x - (x - kCx) * factor * k, y - (y - kCy) * factor * k);
         for (int i = 0; i < 4; ++i)
-            sum[i] += c[i] / 24;
+            sum[i] += c[i] / taps;
     }
     return sum;
 }
@@ -390,6 +391,7 @@ const Row kRows[] = {
     {"gamma dark", 9, 1, 0, gamma},
     {"zoom blur", 5, 0.5f, 0, zoomBlur},
     {"zoom blur full", 5, 1, 0, zoomBlur},
+    {"zoom blur short", 5, 0.1f, 0, zoomBlur},
     {"motion blur diagonal", 14, 0.3f, 0.625f, motionBlur},
     {"motion blur none", 14, 0, 0.5f, motionBlur},
     {"motion blur short", 14, 0.08f, 0.3f, motionBlur},
