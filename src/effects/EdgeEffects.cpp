@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/RenderSource.h"
+#include "render/ScopedBlend.h"
 #include "render/TextureInfo.h"
 
 namespace prasket {
@@ -223,13 +224,7 @@ void ReflectEFXPlugin::renderEdgeEffect(const EdgeEffectRenderData& data)
             strip.height = -strip.height;
         }
     }
-    GLboolean blendWasOn = GL_FALSE;
-    GLint source = GL_ONE, destination = GL_ZERO;
-    glGetBooleanv(GL_BLEND, &blendWasOn);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-    if (!blendWasOn) glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    const ScopedBlend blend(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
     glBlendColor(1.0f, 1.0f, 1.0f, data.outputLevel);
     if (data.bindTexture()) {
         EdgeEffectRenderData::renderTextureRect(strips[0], bars[0]);
@@ -237,8 +232,6 @@ void ReflectEFXPlugin::renderEdgeEffect(const EdgeEffectRenderData& data)
         data.unbindTexture();
     }
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glBlendFunc(GLenum(source), GLenum(destination));
-    if (!blendWasOn) glDisable(GL_BLEND);
 }
 
 ShaderEFXPlugin::ShaderEFXPlugin(const std::string& name, const char* fragmentSource)

@@ -4,6 +4,7 @@
 
 #include "effects/EffectTexts.h"
 #include "effects/FrameQueue.h"
+#include "render/ScopedBlend.h"
 #include "render/TextureInfo.h"
 
 namespace prasket {
@@ -351,18 +352,12 @@ void ZoomFeedbackFilterUnit::renderEffectInto(const PluginRect* rect, const floa
     TextureInfo accumulated{accumulator.textureTarget(), previous};
     drawInput(&accumulated, whole, {w / 2 - s * w / 2, h / 2 - s * h / 2, s * w, s * h});
 
-    GLboolean blendWasOn = GL_FALSE;
-    GLint source = GL_ONE, destination = GL_ZERO;
-    glGetBooleanv(GL_BLEND, &blendWasOn);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-    if (!blendWasOn) glEnable(GL_BLEND);
-    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f - f);
-    drawInput(texture, whole, whole);
-    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glBlendFunc(GLenum(source), GLenum(destination));
-    if (!blendWasOn) glDisable(GL_BLEND);
+    {
+        const ScopedBlend blend(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        glBlendColor(1.0f, 1.0f, 1.0f, 1.0f - f);
+        drawInput(texture, whole, whole);
+        glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
     accumulator.endUpdate();
 
     TextureInfo result{accumulator.textureTarget(), accumulator.textureName()};

@@ -3,6 +3,7 @@
 #include "render/OpenGLPipes.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderSampleAttributes.h"
+#include "render/ScopedBlend.h"
 
 namespace prasket {
 
@@ -309,16 +310,8 @@ OpenGLFBOKit* UnitStages::compositeSampleOutputsWithFBO(OpenGLRenderer& renderer
 void UnitStages::renderEdgeEffect(int32_t tag, const EdgeEffectRenderArgs& args)
 {
     if (!edgeEffectUnits) return;
-    GLboolean blendWasOn = GL_FALSE;
-    GLint source = GL_ONE, destination = GL_ZERO;
-    glGetBooleanv(GL_BLEND, &blendWasOn);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &source);
-    glGetIntegerv(GL_BLEND_DST_RGB, &destination);
-    if (!blendWasOn) glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const ScopedBlend blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     edgeEffectUnits->renderEdgeEffect(tag, args, renderData ? renderData->renderTime() : 0.0);
-    glBlendFunc(GLenum(source), GLenum(destination));
-    if (!blendWasOn) glDisable(GL_BLEND);
 }
 
 void UnitStages::renderFXAA(const TextureInfo& texture, Rect rect)

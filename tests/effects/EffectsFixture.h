@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "render/Effect.h"
-#include "render/OpenGLInfo.h"
+#include "render/RenderGLTest.h"
 #include "support/GLTestUtils.h"
 
 namespace prasket::test {
@@ -81,14 +81,12 @@ inline RGBA toRGBA(const Colour& c)
     return out;
 }
 
-class EffectGLTest : public GLTest {
+// The render tests' GL fixture with rectangle textures on for the fixed-function units.
+class EffectGLTest : public RenderGLTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        ::testing::internal::CaptureStderr();  // the driver may lack GL_ARB_imaging: one console line
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
+        RenderGLTest::SetUp();
         glEnable(GL_TEXTURE_RECTANGLE);
     }
 
@@ -104,7 +102,7 @@ protected:
     {
         for (GLuint name : textures)
             glDeleteTextures(1, &name);
-        GLTest::TearDown();
+        RenderGLTest::TearDown();
     }
 
     // Draws the unit with the values (value 1, value 2, time) over the whole target.
