@@ -340,6 +340,8 @@ void ZoomFeedbackFilterUnit::renderEffectInto(const PluginRect* rect, const floa
         drawInput(texture, whole, whole);
         accumulator.endUpdate();
         _firstUse[slot] = false;
+        // The target shows the picture the accumulation starts from, not what it last held.
+        drawInput(texture, whole, whole);
         return;
     }
 

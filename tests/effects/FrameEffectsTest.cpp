@@ -135,7 +135,7 @@ TEST_F(FrameEffectsTest, FrameQueueAnswersTheFramesAroundAMoment)
     EXPECT_EQ(queue.numTexturesBuffered(), 0u);
 }
 
-TEST_F(FrameEffectsTest, ZoomFeedbackAccumulatesPerSlotAndDrawsNothingOnItsFirstFrame)
+TEST_F(FrameEffectsTest, ZoomFeedbackAccumulatesPerSlotFromThePictureOfItsFirstFrame)
 {
     ZoomFeedbackFilterUnit feedback({kW, kH});
     const RGBA a{200, 0, 0, 255}, b{0, 0, 200, 255}, magenta{255, 0, 255, 255};
@@ -143,7 +143,7 @@ TEST_F(FrameEffectsTest, ZoomFeedbackAccumulatesPerSlotAndDrawsNothingOnItsFirst
     RectFramebuffer target(kW, kH);
     prefill(target, magenta);
     draw(feedback, target, solidInput(a), {0.0f, 0.5f, 1.0f}, 6);
-    EXPECT_TRUE(colourNear(target.pixel(kW / 2, kH / 2), magenta, 0)) << "first frame: nothing drawn";
+    EXPECT_TRUE(colourNear(target.pixel(kW / 2, kH / 2), a, 0)) << "the first frame shows the picture itself";
 
     // Feedback 0.5 at zoom 1: each frame is half the new picture and half the accumulation.
     draw(feedback, target, solidInput(b), {0.0f, 0.5f, 1.1f}, 6);
@@ -154,7 +154,7 @@ TEST_F(FrameEffectsTest, ZoomFeedbackAccumulatesPerSlotAndDrawsNothingOnItsFirst
     feedback.beginUsingEffect(7);
     prefill(target, magenta);
     draw(feedback, target, solidInput(b), {0.0f, 0.5f, 1.3f}, 7);
-    EXPECT_TRUE(colourNear(target.pixel(kW / 2, kH / 2), magenta, 0)) << "another slot starts afresh";
+    EXPECT_TRUE(colourNear(target.pixel(kW / 2, kH / 2), b, 0)) << "another slot starts afresh";
     draw(feedback, target, solidInput(b), {0.0f, 0.5f, 1.3f}, 6);
     EXPECT_TRUE(colourNear(target.pixel(kW / 2, kH / 2), {25, 0, 175, 255}, 2)) << "slot 6 went on";
 
