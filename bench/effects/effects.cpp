@@ -1,7 +1,8 @@
 // Time per frame of each built-in effect unit at 1280 x 720 and its factory values, against the
 // bare pass of the same size in the same run: the input texture drawn once over a framebuffer of
-// that size. Each frame ends with glFinish, so the time is the GPU's (llvmpipe's) work. The
-// counter "x_bare" is the effect's time over the bare pass's.
+// that size, timed in alternation with the effect's frames. Each frame ends with glFinish, so the
+// time is the GPU's (llvmpipe's) work. The counter "x_bare" is the effect's time over the bare
+// pass's.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -50,7 +51,6 @@ struct Fixture {
     GLuint input = 0;
     std::unique_ptr<OpenGLFBOKit> target;
     std::vector<std::shared_ptr<FrameQueue>> queues;
-    double bareSeconds = 0.0;  // per frame, from the bare pass run first
 };
 
 Fixture& fixture()
@@ -83,47 +83,59 @@ float factoryValue(int byte, bool centre)
     return float(byte) / (centre ? 256.0f : 255.0f);
 }
 
-// Runs frames through draw, each drawn into the target and finished; answers seconds per frame.
-template <class Draw>
-double runFrames(benchmark::State& state, const Draw& draw)
+// The bare pass: the input drawn once over the target.
+void drawBare(double)
 {
-    Fixture& f = fixture();
-    // One frame first: the driver compiles programs on their first draw.
-    f.target->beginUpdate(kProjectionOrthographic, 0);
-    draw(0.0);
-    f.target->endUpdate();
-    glFinish();
-    int64_t frames = 0;
+    const TextureInfo input{GL_TEXTURE_RECTANGLE, fixture().input};
+    BindTextureInfo(&input);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(0, kHeight);
+    glVertex2f(0, kHeight);
+    glTexCoord2f(kWidth, kHeight);
+    glVertex2f(kWidth, kHeight);
+    glTexCoord2f(kWidth, 0);
+    glVertex2f(kWidth, 0);
+    glEnd();
+    UnbindTextureInfo(&input);
+}
+
+// One frame drawn into the target and finished; answers its seconds.
+template <class Draw>
+double timeFrame(const Draw& draw, double time)
+{
     const auto start = std::chrono::steady_clock::now();
+    fixture().target->beginUpdate(kProjectionOrthographic, 0);
+    draw(time);
+    fixture().target->endUpdate();
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration draws a bare frame and then the effect's frame, so that both are timed under
+// the same load of the machine; the iteration's time is the effect's.
+template <class Draw>
+void runAgainstBare(benchmark::State& state, const Draw& draw)
+{
+    timeFrame(draw, 0.0);  // the driver compiles programs on their first draw
+    timeFrame(drawBare, 0.0);
+    double bare = 0.0, effect = 0.0;
+    int64_t frames = 0;
     for (auto _ : state) {
-        f.target->beginUpdate(kProjectionOrthographic, 0);
-        draw(double(frames) / 60.0);
-        f.target->endUpdate();
-        glFinish();
-        ++frames;
+        bare += timeFrame(drawBare, 0.0);
+        const double seconds = timeFrame(draw, double(++frames) / 60.0);
+        effect += seconds;
+        state.SetIterationTime(seconds);
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return frames ? elapsed.count() / double(frames) : 0.0;
+    if (frames == 0 || bare <= 0.0) return;
+    state.counters["bare_ms"] = bare / double(frames) * 1e3;
+    state.counters["x_bare"] = effect / bare;
 }
 
 void BM_BarePass(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    const TextureInfo input{GL_TEXTURE_RECTANGLE, f.input};
-    f.bareSeconds = runFrames(state, [&](double) {
-        BindTextureInfo(&input);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(0, 0);
-        glTexCoord2f(0, kHeight);
-        glVertex2f(0, kHeight);
-        glTexCoord2f(kWidth, kHeight);
-        glVertex2f(kWidth, kHeight);
-        glTexCoord2f(kWidth, 0);
-        glVertex2f(kWidth, 0);
-        glEnd();
-        UnbindTextureInfo(&input);
-    });
+    runAgainstBare(state, drawBare);
 }
 
 void BM_Effect(benchmark::State& state)
@@ -137,18 +149,17 @@ void BM_Effect(benchmark::State& state)
     unit->beginUsingSlot(kSlot);
     const Factory factory = kFactory[tag];
     const PluginRect rect{0, 0, kWidth, kHeight};
-    const double seconds = runFrames(state, [&](double time) {
+    runAgainstBare(state, [&](double time) {
         const float values[3] = {factoryValue(factory.value1, factory.centre1),
                                  factoryValue(factory.value2, factory.centre2), float(time)};
         TextureInfo input{GL_TEXTURE_RECTANGLE, f.input};
         unit->renderEffectInto(&rect, values, &input, kSlot);
     });
     unit->endUsingSlot(kSlot);
-    if (f.bareSeconds > 0.0) state.counters["x_bare"] = seconds / f.bareSeconds;
 }
 
-BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Effect)->DenseRange(1, 29)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Effect)->DenseRange(1, 29)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace prasket

@@ -199,10 +199,9 @@ void main()
     vec2 p = gl_TexCoord[0].st - center;
     float r = length(p);
     if (r < radius && r > 0.0) {
+        // Moved along its own direction from the centre: scaling p keeps its angle.
         float curve = 1.0 - (1.0 + sin(-1.5708 + 3.14159 * r / radius)) * 0.5;
-        float a = atan(p.y, p.x);
-        r = r - curve * scale * r;
-        p = r * vec2(cos(a), sin(a));
+        p *= 1.0 - curve * scale;
     }
     gl_FragColor = texture2DRect(tex, p + center);
 }
