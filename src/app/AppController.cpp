@@ -44,6 +44,7 @@
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/UnitStages.h"
+#include "effects/BuiltInEffects.h"
 #include "ui/OutputWindow.h"
 #include "ui/SplashWindow.h"
 
@@ -323,12 +324,20 @@ void AppController::createRenderer()
         _openGLRenderer->setOpenGLContext(_glContext);
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
-        auto builtInUnits = std::make_shared<BuiltInUnits>();
-        registerBuiltInTransitions(*builtInUnits);
-        UnitSources sources;
-        sources.builtInUnits = std::move(builtInUnits);
-        _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(builtInUnitSources()));
     });
+}
+
+// The built-in effect, transition and blend-mode units and the passes outside the effect slots.
+UnitSources AppController::builtInUnitSources()
+{
+    auto units = std::make_shared<BuiltInUnits>();
+    registerBuiltInEffects(*units);
+    registerBuiltInTransitions(*units);
+    UnitSources sources;
+    sources.builtInUnits = units;
+    registerBuiltInEffectPasses(sources);
+    return sources;
 }
 
 void AppController::resetRendererForNewContext()

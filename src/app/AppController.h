@@ -39,6 +39,7 @@ class DeckManager;
 class EffectsServices;
 class FrameLoop;
 class OpenGLRenderer;
+struct UnitSources;
 class OutputWindow;
 class SplashWindow;
 
@@ -106,6 +107,7 @@ private:
     void loadControlMappings();
     void saveControlMappings();
     void createRenderer();
+    static UnitSources builtInUnitSources();
     void createDecks();
     void createMixerModel();
     // The DJ-software link and its song-load follower.

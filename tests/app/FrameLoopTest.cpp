@@ -19,18 +19,25 @@
 #include "app/FrameLoop.h"
 #include "djlink/ExternalControl.h"
 #include "djlink/PlatraExternalControl.h"
+#include "app/OutputMathController.h"
+#include "effects/BuiltInEffects.h"
+#include "effects/EdgeEffects.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
 #include "platform/DisplayLink.h"
 #include "platform/DisplayLock.h"
+#include "platform/UserDefaults.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
 #include "render/RenderAttributes.h"
+#include "render/UnitStages.h"
 #include "support/GLTestUtils.h"
 #include "support/MediaFixtures.h"
 #include "support/PlatraSimulator.h"
 #include "support/FrameLoopFixture.h"
+#include "support/TempHome.h"
 
 namespace prasket {
 namespace {
@@ -197,6 +204,97 @@ TEST_F(FrameLoopTest, AScratchInTheDJSoftwareShowsTheFramesBackAndForth)
     EXPECT_EQ(shown[10], 15);     // forward
     EXPECT_EQ(shown[20], 5);      // back
     EXPECT_EQ(shown.back(), 12);  // forward again
+}
+
+// Hands the frame loop a border fill that the test switches on and off.
+class BorderFillOverlays : public OverlayService {
+public:
+    void takeOverlayState(const std::array<std::shared_ptr<Preset>, 4>&, Size, OverlayFrame& frame) override
+    {
+        frame.borderFill = fill;
+    }
+    std::shared_ptr<BorderFillAttributes> fill = std::make_shared<BorderFillAttributes>();
+};
+
+// The output settings work in the real frame loop with the built-in passes installed: deck A
+// plays a square picture of diagonal stripes, fitted into the wider output with bars at its
+// sides. Each setting switched on changes the picture; switched off again it is as before.
+TEST_F(FrameLoopTest, AntiAliasingColourCorrectionAndBorderFillChangeTheOutputPicture)
+{
+    auto units = std::make_shared<BuiltInUnits>();
+    registerBuiltInEffects(*units);
+    UnitSources sources;
+    sources.builtInUnits = units;
+    registerBuiltInEffectPasses(sources);
+    renderer->setStages(std::make_unique<UnitStages>(sources));
+
+    platform::UserDefaults defaults((test::TempHome::path() / "Prasket.conf").string());
+    defaults.registerDefaults({{"outputQuality", std::string("100")}, {"quartzCompositionSize", std::string("100")}});
+    OutputMathController outputMath(defaults);
+    outputMath.setOutputScalingMethod(kScalingFit);
+    BorderFillOverlays overlays;
+    FrameLoopParts parts;
+    parts.mixer.deckManager = &deckManager;
+    parts.mixer.services.overlays = &overlays;
+    parts.renderer = renderer.get();
+    parts.outputMath = &outputMath;
+    parts.displayLock = &displayLock;
+    parts.mainThreadContext = view.get();
+    loop.setParts(parts);
+
+    const auto stripes = test::mediaFixture(
+        "diagonal-stripes.mp4", {"-f", "lavfi", "-i", "nullsrc=s=48x48:r=25:d=4", "-vf",
+                                 "geq=lum='if(lt(mod(X+Y\\,12)\\,6)\\,235\\,16)':cb=128:cr=128", "-c:v", "libx264",
+                                 "-g", "5", "-bf", "0", "-pix_fmt", "yuv420p", "-crf", "4"});
+    decks[0]->loadMedia(stripes.string());
+    decks[1]->loadMedia(tintedClip("tint-blue.mp4", "20", "220").string());
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < limit && !(loop.source(0) && loop.source(1))) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+
+    const auto picture = [&] {
+        step();
+        step();
+        view->makeCurrent();
+        std::vector<uint8_t> pixels = view->view.read();
+        view->doneCurrent();
+        return pixels;
+    };
+    const auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int count = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (std::abs(int(a[i]) - int(b[i])) > 8 || std::abs(int(a[i + 2]) - int(b[i + 2])) > 8) ++count;
+        return count;
+    };
+    const std::vector<uint8_t> plain = picture();
+    EXPECT_EQ(plain[(20 * kWidth + 2) * 4], 0) << "the bars are black without border fill";
+
+    loop.renderSettings().enableAntiAliasing = true;
+    EXPECT_GT(differing(picture(), plain), 40) << "anti-aliasing softens the stripes' steps";
+    loop.renderSettings().enableAntiAliasing = false;
+    EXPECT_EQ(differing(picture(), plain), 0);
+
+    loop.renderSettings().outputBrightness = 0.5;
+    loop.renderSettings().outputEnableColorCorrection = true;
+    const std::vector<uint8_t> darker = picture();
+    EXPECT_GT(differing(darker, plain), kWidth * kHeight / 3) << "colour correction halves the brightness";
+    loop.renderSettings().outputEnableColorCorrection = false;
+    EXPECT_EQ(differing(picture(), plain), 0);
+
+    overlays.fill->_enabled = 1;
+    overlays.fill->_selectTag = EdgeEffectUtils::sharedEdgeEffectUtils().getTagForTitle("Invert");
+    const std::vector<uint8_t> filled = picture();
+    EXPECT_GT(differing(filled, plain), 2 * 8 * kHeight / 3) << "the bars show the inverted edges";
+    EXPECT_EQ(differing(std::vector<uint8_t>(filled.begin() + 8 * 4, filled.begin() + 56 * 4),
+                        std::vector<uint8_t>(plain.begin() + 8 * 4, plain.begin() + 56 * 4)),
+              0)
+        << "the picture itself is untouched";
+    overlays.fill->_enabled = 0;
+    EXPECT_EQ(differing(picture(), plain), 0);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(UnitStagesTest, EffectStageByTagMixAndBlendMode)
     } cases[] = {
         {"tag 0", 0, 1.0f, true, kRed},
         {"mix 0", 1, 0.0f, true, kRed},
-        {"a tag without a unit draws nothing over the pipe", 7, 1.0f, false, kBlack},
+        {"a tag without a unit passes the picture through", 7, 1.0f, true, kRed},
         {"full mix shows the unit alone", 1, 1.0f, false, {0, 255, 255, 255}},
         {"mix 0.25 crossfades a quarter of the unit over the input", 1, 0.25f, false, {191, 64, 64, 255}},
     };
@@ -120,7 +120,6 @@ TEST_F(UnitStagesTest, EffectStageByTagMixAndBlendMode)
         OpenGLFBOKit* result = runStage(effect, pipe);
         EXPECT_EQ(result == input.get(), c.passesInputOn) << c.what;
         EXPECT_EQ(pipe->active, c.passesInputOn ? 0 : 1) << c.what;
-        if (c.tag == 7) continue;  // the undrawn pipe keeps whatever its framebuffer held
         EXPECT_TRUE(colourNear(kitPixel(*result, kSize - 1, kSize - 1), c.expected, 2)) << c.what;
     }
     GLboolean blending = GL_TRUE;
@@ -275,6 +274,56 @@ TEST_F(UnitStagesTest, FrameTransitionDrawsTheDefaultUnit)
     EXPECT_EQ(stages->transitionUnitController()->currentTransitionUnit(),
               stages->transitionUnitController()->transitionUnit(0));
     EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), {191, 0, 64, 255}, 2));
+}
+
+// Notes, for each border-fill call, the deck and whether blending was on.
+class RecordingEdgeEffects : public RenderEdgeEffectUnits {
+public:
+    void getEdgeEffectUnitsWithSize(const PluginSize*, void*, void*) override {}
+    void renderEdgeEffect(int32_t tag, const EdgeEffectRenderArgs& args, double) override
+    {
+        GLboolean blending = GL_FALSE;
+        glGetBooleanv(GL_BLEND, &blending);
+        calls.push_back({tag, args.slot, bool(blending), args.textureRect});
+    }
+    struct Call {
+        int32_t tag;
+        uint32_t slot;
+        bool blending;
+        Rect picture;
+    };
+    static inline std::vector<Call> calls;
+};
+
+// An opaque deck frame at full brightness is drawn without blending; its border fill still
+// blends over the bars, and blending is off again after the deck stage.
+TEST_F(UnitStagesRendererTest, BorderFillBlendsAlsoOverAnOpaqueFullBrightnessFrame)
+{
+    RecordingEdgeEffects::calls.clear();
+    UnitSources sources;
+    sources.edgeEffectUnits = []() -> std::unique_ptr<RenderEdgeEffectUnits> {
+        return std::make_unique<RecordingEdgeEffects>();
+    };
+    OpenGLRenderer& r = makeRenderer(32, 16);
+    r.setMediaSource(TextureSource::solid(8, 8, kRed), 0);
+    r.setMediaSource(TextureSource::solid(8, 8, kBlue), 1);
+    r.setStages(std::make_unique<UnitStages>(sources));
+    r.setScalingMethod(kScalingFit);
+    borderFill._enabled = 1;
+    borderFill._selectTag = 3;
+    renderFrame(0.0f);
+    ASSERT_EQ(RecordingEdgeEffects::calls.size(), 2u);
+    for (uint32_t deck = 0; deck < 2; ++deck) {
+        const RecordingEdgeEffects::Call& call = RecordingEdgeEffects::calls[deck];
+        EXPECT_EQ(call.tag, 3);
+        EXPECT_EQ(call.slot, deck);
+        EXPECT_TRUE(call.blending) << deck;
+        EXPECT_EQ(call.picture.x, 8.0);
+        EXPECT_EQ(call.picture.width, 16.0);
+    }
+    GLboolean blending = GL_TRUE;
+    glGetBooleanv(GL_BLEND, &blending);
+    EXPECT_FALSE(blending);
 }
 
 }  // namespace
