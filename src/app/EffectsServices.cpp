@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/BuiltInEffects.h"
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
 #include "effects/FXValueController.h"
@@ -57,9 +58,11 @@ EffectsServices::EffectsServices(const std::string& settingsFolder, platform::Us
 {
     // The built-in effects register first so that they keep their tags on every launch.
     EffectUtils& effects = EffectUtils::sharedEffectUtils();
-    if (effects.allTags().empty())
+    if (effects.allTags().empty()) {
+        uint32_t tag = 0;
         for (const char* title : EffectUtils::builtInTitles())
-            effects.addTitle(title, nullptr);
+            effects.addTitle(title, builtInEffectClass(tag++));
+    }
     const uint32_t effectCapacity = effects.getMaxTag() + 1;
     FXVariableManager::createDefaultManagerWithCapacity(effectCapacity);
     const TransitionUtils& transitions = TransitionUtils::sharedTransitionUtils();
