@@ -1,6 +1,8 @@
 // Whole frames, headless: two generated clips (red-tinted on deck A, blue-tinted on deck B) loaded
 // on real decks, handed over to a real renderer on an EGL context, with the display link in
 // manual-step mode driving the frame loop. Each picture carries its frame index in its green.
+#include <epoxy/egl.h>  // before any other GL header
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <atomic>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "DeckFixture.h"
@@ -23,7 +27,9 @@
 #include "platform/DisplayLink.h"
 #include "platform/DisplayLock.h"
 #include "render/OpenGLInfo.h"
+#include "render/InternalAssertion.h"
 #include "render/OpenGLRenderer.h"
+#include "render/OpenGLRendererStages.h"
 #include "render/RenderAttributes.h"
 #include "support/GLTestUtils.h"
 #include "support/MediaFixtures.h"
@@ -104,6 +110,7 @@ protected:
         hooks.refreshPeriods = [] { return FrameRateMeter::RefreshPeriods{1.0 / 60.0, 1.0 / 60.0}; };
         hooks.firstFrame = [] {};
         hooks.renderFrame = [this](const auto& output, const auto& now, double t) { loop.renderGL(output, now, t); };
+        hooks.abandonFrame = [this] { view->doneCurrent(); };  // as the application releases its context
         callback = std::make_unique<DisplayLinkCallback>(&displayLock, std::move(hooks));
         link = std::make_unique<platform::DisplayLink>(
             [this](const auto& now, const auto& output) { callback->outputFrame(now, output); },
@@ -287,6 +294,88 @@ TEST_F(FrameLoopTest, EjectUnderTheDisplayLockWhileFramesRun)
     threaded->stop();
     context().makeCurrent();
     EXPECT_GT(loop.framesRendered(), 0u);
+}
+
+// The channel-effect stage, failing while armed: with an internal assertion, then out of memory.
+class ThrowingStages : public OpenGLRendererStages {
+public:
+    OpenGLFBOKit* renderChannelEffect(OpenGLRenderer&, int32_t, OpenGLFBOKit* input, const RenderChannelAttributes*,
+                                      double) override
+    {
+        if (assertionFailures > 0) {
+            --assertionFailures;
+            failInternalAssertion("renderChannelEffect", "injected");
+        }
+        if (allocationFailures > 0) {
+            --allocationFailures;
+            throw std::bad_alloc();
+        }
+        return input;
+    }
+    int assertionFailures = 0;
+    int allocationFailures = 0;
+};
+
+TEST_F(FrameLoopTest, AFrameWhoseStageThrowsIsSkippedAndTheMixGoesOn)
+{
+    auto owned = std::make_unique<ThrowingStages>();
+    ThrowingStages& stages = *owned;
+    renderer->setStages(std::move(owned));
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    const uint64_t before = loop.framesRendered();
+
+    stages.assertionFailures = 2;
+    stages.allocationFailures = 2;
+    for (int frame = 0; frame < 4; ++frame) {
+        step();
+        EXPECT_FALSE(displayLock.isLocked()) << frame;
+        EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << frame;  // the context was let go
+    }
+    EXPECT_EQ(callback->failedFrames(), 4u);
+    EXPECT_EQ(loop.framesRendered(), before);
+
+    // The next frames render deck A as before, and the main thread still gets the lock.
+    step();
+    step();
+    EXPECT_EQ(loop.framesRendered(), before + 2);
+    const RGBA colour = centre();
+    EXPECT_NEAR(colour[0], 220, 12);
+    EXPECT_NEAR(colour[2], 20, 12);
+    decks[1]->ejectMedia();
+    displayLock.lock();
+    EXPECT_FALSE(loop.source(1));
+    displayLock.unlock();
+}
+
+// What the frame loop's members go through when it goes: a context whose end is seen.
+class WatchedContext : public RenderContext {
+public:
+    explicit WatchedContext(std::atomic<bool>& gone) : gone_(gone) {}
+    ~WatchedContext() override { gone_ = true; }
+    bool makeCurrent() override { return false; }
+    void doneCurrent() override {}
+    void swapBuffers() override {}
+
+private:
+    std::atomic<bool>& gone_;
+};
+
+TEST(FrameLoopTeardown, TheThumbnailWriterFinishesBeforeTheRestOfTheLoopGoes)
+{
+    std::atomic<bool> contextGone{false};
+    std::atomic<bool> completionSawTheLoopWhole{false};
+    auto frameLoop = std::make_unique<FrameLoop>();
+    frameLoop->setOutputTarget(std::make_shared<WatchedContext>(contextGone), Size{64, 48});
+    // An empty picture fails at once; the completion then outlasts the start of the tear-down.
+    frameLoop->thumbnailWriter().write({}, "late", [&](bool) {
+        std::this_thread::sleep_for(150ms);
+        completionSawTheLoopWhole = !contextGone;
+    });
+    frameLoop.reset();
+    EXPECT_TRUE(contextGone);
+    EXPECT_TRUE(completionSawTheLoopWhole);
 }
 
 }  // namespace
