@@ -274,8 +274,8 @@ void AppController::installAlertPresenter()
 
 bool AppController::createGLContextTree()
 {
+    applySwapInterval();  // before showing makes the native surface
     _outputWindow->show();
-    applySwapInterval();
     _outputWindow->outputMixSurface()->create();
     _glContext = std::make_shared<platform::RootGLContext>();
     if (!_glContext->isValid()) {

@@ -1,0 +1,160 @@
+// The application controller run in-process on the test run's X server: launch, full screen on
+// and off with frames running, and quit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QSettings>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/AppController.h"
+#include "platform/UserDefaults.h"
+#include "render/TransitionUtils.h"
+#include "platform/RootGLContext.h"
+#include "platform/WindowFrames.h"
+#include "support/TempHome.h"
+#include "support/WidgetTestApp.h"
+#include "ui/OutputWindow.h"
+
+namespace prasket {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until `done` answers true or `limit` passes.
+template <class Predicate>
+bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A launched controller, quit at the end of the test as the application quits.
+class AppControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        AppController::initialize();
+        // The store of a test program stays at the first test's file: start from the defaults.
+        for (const char* key :
+             {"useSwapInterval1", "linkXFaderToXFader", "linkXFaderToAutofade", "outputQuality", "WindowFrame Output"})
+            defaults().removeObjectForKey(key);
+        TransitionUtils::cleanTransitionUtils();
+    }
+    void launch()
+    {
+        controller = std::make_unique<AppController>();
+        controller->awakeFromNib();
+        ASSERT_TRUE(controller->applicationDidFinishLaunching());
+        ASSERT_TRUE(framesAdvance()) << "no frames after launch";
+    }
+    void TearDown() override
+    {
+        if (controller) controller->applicationWillTerminate();
+        controller.reset();
+    }
+    // Frames run again within the limit.
+    bool framesAdvance(std::chrono::milliseconds limit = 60s)
+    {
+        const uint64_t before = controller->framesRendered();
+        return pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
+    }
+    static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(AppControllerTest, TenFullScreenTogglesWithFramesRunningThenQuitSavesTheSettings)
+{
+    launch();
+    const QRect windowed = controller->outputWindow()->geometry();
+    for (int round = 0; round < 10; ++round) {
+        controller->doFullscreen();
+        EXPECT_EQ(controller->isFullScreen(), round % 2 == 0);
+        EXPECT_TRUE(framesAdvance()) << "round " << round;
+    }
+    EXPECT_EQ(controller->outputWindow()->geometry(), windowed);
+    controller->applicationWillTerminate();
+    EXPECT_TRUE(std::filesystem::exists(test::TempHome::path() / "Videos/Prasket/Control Mappings/_AUTOSAVE.xml"));
+    // The output window comes back where it was at the next launch.
+    const auto saved = platform::savedWindowFrame(defaults(), AppController::kOutputFrameName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, windowed);
+}
+
+TEST_F(AppControllerTest, LaunchAppliesTheStoredOutputAndMixerPreferences)
+{
+    defaults().setBool(false, "useSwapInterval1");
+    defaults().setBool(false, "linkXFaderToXFader");
+    defaults().setBool(true, "linkXFaderToAutofade");
+    defaults().setString("0", "outputQuality");  // used to end every launch
+    const QRect saved(300, 200, 400, 300);
+    platform::saveWindowFrame(defaults(), AppController::kOutputFrameName, saved);
+    EXPECT_FALSE(TransitionUtils::sharedTransitionUtilsExists());
+
+    launch();
+    EXPECT_EQ(controller->outputWindow()->geometry(), saved);
+    EXPECT_EQ(controller->outputWindow()->outputMixSurface()->format().swapInterval(), 0);
+    EXPECT_TRUE(controller->autofadeLinked());
+    // Made on the main thread before the first frame, which reads it.
+    EXPECT_TRUE(TransitionUtils::sharedTransitionUtilsExists());
+
+    controller->applicationWillTerminate();
+    EXPECT_FALSE(TransitionUtils::sharedTransitionUtilsExists());
+}
+
+TEST_F(AppControllerTest, WithoutASavedFrameTheOutputWindowIsCentred)
+{
+    platform::saveWindowFrame(defaults(), AppController::kOutputFrameName, QRect(-5000, -5000, 320, 240));
+    launch();  // the saved frame is on no screen
+    const QRect frame = controller->outputWindow()->geometry();
+    EXPECT_EQ(frame.size(), QSize(320, 240));
+    EXPECT_EQ(frame.center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+    EXPECT_EQ(controller->outputWindow()->outputMixSurface()->format().swapInterval(), 1);
+    EXPECT_FALSE(controller->autofadeLinked());
+}
+
+// Two clicks through the X server, as a user's double click arrives.
+void doubleClickAt(const QPoint& global)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
+    for (int click = 0; click < 2; ++click) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        pumpUntil([] { return false; }, 50ms);  // a hand is not faster
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+TEST_F(AppControllerTest, DoubleClickInTheOutputTogglesFullScreen)
+{
+    launch();
+    OutputWindow& window = *controller->outputWindow();
+    doubleClickAt(window.geometry().center());
+    EXPECT_TRUE(pumpUntil([&] { return controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(framesAdvance());
+    pumpUntil([] { return false; }, 500ms);  // let the window settle on the screen
+    doubleClickAt(window.geometry().center());
+    EXPECT_TRUE(pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(framesAdvance());
+}
+
+}  // namespace
+}  // namespace prasket
