@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <QSettings>
 #include <X11/Xlib.h>
@@ -13,7 +16,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "TestMediaSources.h"
 #include "app/AppController.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
 #include "platform/RootGLContext.h"
@@ -125,6 +131,50 @@ TEST_F(AppControllerTest, WithoutASavedFrameTheOutputWindowIsCentred)
     EXPECT_EQ(frame.center(), QGuiApplication::primaryScreen()->availableGeometry().center());
     EXPECT_EQ(controller->outputWindow()->outputMixSurface()->format().swapInterval(), 1);
     EXPECT_FALSE(controller->autofadeLinked());
+}
+
+// Asks the quit question with `answer` ready: the button is clicked once the question shows and
+// frames have gone on under it. Answers whether to quit; `asked` tells whether it showed.
+bool quitAnswering(AppController& controller, const QString& answer, bool& asked)
+{
+    asked = false;
+    uint64_t framesWhenShown = 0;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (!asked) {
+            asked = true;
+            EXPECT_EQ(box->text(), "Media playing is still playing");
+            framesWhenShown = controller.framesRendered();
+            return;
+        }
+        if (controller.framesRendered() < framesWhenShown + 3) return;  // the mix runs on meanwhile
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer) button->click();
+    });
+    answerer.start();
+    return controller.applicationShouldTerminate();
+}
+
+TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
+{
+    test::registerTestSources();
+    launch();
+    bool asked = false;
+    EXPECT_TRUE(quitAnswering(*controller, "No", asked));
+    EXPECT_FALSE(asked);
+
+    Deck& deck = *controller->deckManager()->deck(0);
+    deck.loadMedia(std::string("/media/playing.tready"));
+    ASSERT_TRUE(pumpUntil([&] { return deck.mediaSource() != nullptr; }, 10s));
+    deck.play(true, true);
+    EXPECT_FALSE(quitAnswering(*controller, "No", asked));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(framesAdvance());
+    EXPECT_TRUE(quitAnswering(*controller, "Yes", asked));
+    EXPECT_TRUE(asked);
 }
 
 // Two clicks through the X server, as a user's double click arrives.
