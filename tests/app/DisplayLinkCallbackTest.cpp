@@ -126,6 +126,7 @@ int logLinesContaining(const std::string& text)
 // refresh renders. Each kind of failure is logged once however often it recurs.
 TEST_F(DisplayLinkCallbackTest, AFrameThatThrowsIsDroppedAndTheNextOneRuns)
 {
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
     struct Case {
         const char* logged;
         int lines;  // the kind "error" was logged already when the last case comes
