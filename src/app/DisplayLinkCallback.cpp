@@ -1,30 +1,12 @@
 #include "app/DisplayLinkCallback.h"
 
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
 #include "core/DebugLogger.h"
 
 namespace prasket {
-
-namespace {
-
-// Releases the display lock however the frame ends.
-class HeldDisplayLock {
-public:
-    explicit HeldDisplayLock(platform::DisplayLock* lock) : lock_(lock) {}
-    ~HeldDisplayLock()
-    {
-        if (lock_) lock_->unlock();
-    }
-    HeldDisplayLock(const HeldDisplayLock&) = delete;
-    HeldDisplayLock& operator=(const HeldDisplayLock&) = delete;
-
-private:
-    platform::DisplayLock* lock_;
-};
-
-}  // namespace
 
 DisplayLinkCallback::DisplayLinkCallback(platform::DisplayLock* displayLock, Hooks hooks)
     : displayLock_(displayLock), hooks_(std::move(hooks))
@@ -34,8 +16,12 @@ DisplayLinkCallback::DisplayLinkCallback(platform::DisplayLock* displayLock, Hoo
 bool DisplayLinkCallback::outputFrame(const TimeStamp& now, const TimeStamp& output)
 {
     const double frameClock = hooks_.secondsNow();
-    if (displayLock_ && !displayLock_->tryLock()) return false;
-    HeldDisplayLock held(displayLock_);
+    // Released however the frame ends.
+    std::unique_lock<platform::DisplayLock> held;
+    if (displayLock_) {
+        if (!displayLock_->tryLock()) return false;
+        held = std::unique_lock(*displayLock_, std::adopt_lock);
+    }
 
     // A failed frame is dropped and the show goes on: the next refresh starts afresh.
     try {

@@ -48,14 +48,7 @@ protected:
     {
         test::ensureEventLoop();
         test::registerTestSources();
-        for (unsigned index = 0; index < 2; ++index) {
-            decks[index] = std::make_shared<Deck>();
-            decks[index]->setEjectAction(ActionObject<Deck>::actionObject(
-                [this, index](Deck* deck) { loop.beginLoadingMediaSource(index, *deck); }));
-            decks[index]->setCompleteLoadAction(
-                ActionObject<Deck>::actionObject([this, index](Deck* deck) { loop.takeMediaSource(index, *deck); }));
-            deckManager.setDeck(decks[index], index);
-        }
+        test::handDecksToFrameLoop(decks, deckManager, loop);
         FrameLoopParts parts;
         parts.mixer.deckManager = &deckManager;
         parts.mixer.services.fxManagers = {&slotA, &slotB, nullptr};

@@ -87,14 +87,7 @@ protected:
         view = std::make_shared<ViewContext>(context());
         renderer = std::make_unique<OpenGLRenderer>();
         renderer->setOpenGLContext(view);
-        for (unsigned index = 0; index < 2; ++index) {
-            decks[index] = std::make_shared<Deck>();
-            decks[index]->setEjectAction(ActionObject<Deck>::actionObject(
-                [this, index](Deck* deck) { loop.beginLoadingMediaSource(index, *deck); }));
-            decks[index]->setCompleteLoadAction(
-                ActionObject<Deck>::actionObject([this, index](Deck* deck) { loop.takeMediaSource(index, *deck); }));
-            deckManager.setDeck(decks[index], index);
-        }
+        test::handDecksToFrameLoop(decks, deckManager, loop);
         deckManager.setIsSmoothed(false);
         FrameLoopParts parts;
         parts.mixer.deckManager = &deckManager;
