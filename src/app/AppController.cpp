@@ -18,6 +18,7 @@
 #include "core/Clock.h"
 #include "app/ContourManager.h"
 #include "app/CrossfaderLinks.h"
+#include "app/DJLinkController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
@@ -31,6 +32,8 @@
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
+#include "effects/BuiltInTransitions.h"
+#include "platform/FileWriting.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
 #include "platform/HostInfo.h"
@@ -143,12 +146,49 @@ void AppController::saveOutputWindowFrame()
 
 bool AppController::isOneInstanceOfApplication() const
 {
-    return !platform::Workspace::otherInstanceRunning();
+    int holder = 0;
+    std::string error;
+    if (platform::Workspace::holdInstanceLock("prasket", holder, error)) return true;
+    // A lock that cannot be used at all must not keep Prasket from a show: it runs unguarded.
+    if (!error.empty()) {
+        std::fprintf(stderr, "Prasket: cannot take the single-instance lock %s\n", error.c_str());
+        return true;
+    }
+    if (holder > 0) {
+        std::fprintf(stderr, "Prasket is already running (process %d); this copy quits.\n", holder);
+    } else {
+        consoleMessage("Prasket is already running; this copy quits.");
+    }
+    return false;
 }
 
 bool AppController::applicationWillFinishLaunching()
 {
-    return isOneInstanceOfApplication();
+    if (!isOneInstanceOfApplication()) return false;
+    reportUnusableSettingsFolder();
+    return true;
+}
+
+void AppController::reportUnusableSettingsFolder()
+{
+    const std::string folder = platform::settingsFolder();
+    const std::string problem = platform::folderWriteProblem(folder);
+    if (problem.empty()) return;
+    // Said now rather than at the first save: nothing (log, mappings, thumbnails) can be kept.
+    const std::string message = "Prasket cannot write its settings folder " + folder + ": " + problem +
+                                ". Nothing you change will be saved, and there is no log.";
+    consoleMessage(message.c_str());
+    QMessageBox box(QMessageBox::Warning, "Prasket", QString::fromStdString(message), QMessageBox::Ok);
+    box.setInformativeText("Make it a folder you may write to, then start Prasket again.");
+    box.exec();
+}
+
+void AppController::removeStaleTemporaries()
+{
+    const std::string settings = platform::settingsFolder();
+    for (const std::string& folder : {settings, settings + "/Images", mappingsFolder(), mappingsFolder() + "Backup",
+                                      platform::applicationSupportFolder()})
+        platform::removeStaleTemporaries(folder);
 }
 
 bool AppController::applicationDidFinishLaunching()
@@ -163,6 +203,9 @@ bool AppController::applicationDidFinishLaunching()
 
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
+    // Only this copy writes these folders (it holds the instance lock): a temporary there is
+    // what a save cut short by a crash or a kill left behind.
+    removeStaleTemporaries();
     _frameLoop = std::make_unique<FrameLoop>();
     // The frame loop reads the transition registry: it exists before any frame runs.
     TransitionUtils::sharedTransitionUtils();
@@ -200,7 +243,9 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
+    createDJLink();
     connectFrameLoop();
+    _djLink->launch();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
     resumeDisplayLink(_outputWindow->screen(), true);  // once the output surface is shown
@@ -319,9 +364,11 @@ void AppController::createRenderer()
         _openGLRenderer->setOpenGLContext(_glContext);
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
-        // Until the effects subsystem registers its built-in units and plug-ins, the middle
-        // stages have only the default crossfade.
-        _openGLRenderer->setStages(std::make_unique<UnitStages>(UnitSources{}));
+        auto builtInUnits = std::make_shared<BuiltInUnits>();
+        registerBuiltInTransitions(*builtInUnits);
+        UnitSources sources;
+        sources.builtInUnits = std::move(builtInUnits);
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
     });
 }
 
@@ -382,6 +429,20 @@ void AppController::createMixerModel()
     }
 }
 
+void AppController::createDJLink()
+{
+    SongLoadFollowerParts parts;
+    parts.deckManager = _deckManager.get();
+    parts.frameLoop = _frameLoop.get();
+    parts.volumePaths = [] {
+        std::vector<std::string> roots;
+        for (const auto& volume : platform::Workspace::mountedVolumes())
+            roots.push_back(volume.rootPath);
+        return roots;
+    };
+    _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
+}
+
 void AppController::connectFrameLoop()
 {
     FrameLoopParts parts;
@@ -389,6 +450,7 @@ void AppController::connectFrameLoop()
     parts.mixer.autoFadeController = _autoFadeController.get();
     parts.mixer.contourManager = _contourManager.get();
     parts.mixer.controlManager = _controlManager.get();
+    parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -510,12 +572,13 @@ void AppController::pollingTimerFunction()
             _frameLoop->mixer().copyXFaderDefinition(*xfader);
         _controlManager->unlockControlDefinitions();
     }
+    if (_djLink) _djLink->pollTick();
     // The other subsystems that the poll drives hook in here as they arrive.
 }
 
 void AppController::pollLoadTimer()
 {
-    // The song-load follower hooks in here with the DJ-software link.
+    if (_djLink) _djLink->pollLoadTimer();
 }
 
 uint64_t AppController::framesRendered() const
@@ -715,6 +778,7 @@ void AppController::applicationWillTerminate()
             *timer = nullptr;
         }
     }
+    _djLink.reset();  // the display link is gone: no frame reads the link any more
     _variableLock.reset();
     if (_controlManager) {
         _controlManager->lockObject();

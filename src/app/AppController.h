@@ -33,6 +33,7 @@ namespace prasket {
 class AutoFadeController;
 class ContourManager;
 class ControlManager;
+class DJLinkController;
 class Deck;
 class DeckManager;
 class FrameLoop;
@@ -50,7 +51,9 @@ public:
 
     // Creates the windows that launch uses (the output window and the splash).
     void awakeFromNib();
-    // False when another copy of Prasket runs: the application must then terminate.
+    // False when another copy of Prasket runs (said on stderr): the application must then end
+    // without the shutdown sequence, which would write to the running copy's files. Reports an
+    // unusable settings folder (stderr and an alert) before anything is written there.
     bool applicationWillFinishLaunching();
     // The launch sequence. False when a fatal failure ends the program.
     bool applicationDidFinishLaunching();
@@ -94,6 +97,8 @@ public:
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
 
 private:
+    void reportUnusableSettingsFolder();
+    void removeStaleTemporaries();
     void logBanner();
     void logHostReport();
     void installAlertPresenter();
@@ -106,6 +111,8 @@ private:
     void createRenderer();
     void createDecks();
     void createMixerModel();
+    // The DJ-software link and its song-load follower.
+    void createDJLink();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -147,6 +154,7 @@ private:
     std::unique_ptr<std::mutex> _variableLock;
     std::unique_ptr<ControlManager> _controlManager;
     std::unique_ptr<FrameLoop> _frameLoop;
+    std::unique_ptr<DJLinkController> _djLink;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;

@@ -42,22 +42,9 @@ void main()
     "uniform float mix_right;\n"  \
     "vec4 threeWay(vec4 a, vec4 b, vec4 both) { return mix_left * a + mix_center * both + mix_right * b; }\n"
 
-struct Program {
-    const char* name;
-    const char* vertex;  // null: fragment program only
-    const char* fragment;
-};
-
-const Program kPrograms[] = {
-    {"colorinvert", kSingleTextureVertex, EFFECT_PROLOGUE R"(
-void main()
-{
-    vec4 c = texture2DRect(tex, gl_TexCoord[0].st);
-    gl_FragColor = vec4(1.0 - c.rgb, c.a);
-}
-)"},
-    {"hue", kSingleTextureVertex, EFFECT_PROLOGUE R"(
-uniform float hueOffset;
+// Colour to hue, saturation and lightness (each 0..1) and back, for every program that works in
+// HSL, so that they all agree on the conversion.
+const char* const kHSLFunctions = R"(
 vec3 rgbToHsl(vec3 c)
 {
     float mx = max(c.r, max(c.g, c.b));
@@ -96,6 +83,27 @@ vec3 hslToRgb(vec3 hsl)
     return vec3(hueToComponent(f1, f2, hsl.x + 1.0 / 3.0), hueToComponent(f1, f2, hsl.x),
                 hueToComponent(f1, f2, hsl.x - 1.0 / 3.0));
 }
+)";
+
+struct Program {
+    const char* name;
+    const char* vertex;  // null: fragment program only
+    const char* fragment;
+    // The HSL functions go in after the fragment's first line, the extension directive that
+    // must come before anything else.
+    bool withHSL = false;
+};
+
+const Program kPrograms[] = {
+    {"colorinvert", kSingleTextureVertex, EFFECT_PROLOGUE R"(
+void main()
+{
+    vec4 c = texture2DRect(tex, gl_TexCoord[0].st);
+    gl_FragColor = vec4(1.0 - c.rgb, c.a);
+}
+)"},
+    {"hue", kSingleTextureVertex, EFFECT_PROLOGUE R"(
+uniform float hueOffset;
 void main()
 {
     vec4 c = texture2DRect(tex, gl_TexCoord[0].st);
@@ -103,7 +111,8 @@ void main()
     hsl.x = fract(hsl.x + 1.0 + hueOffset);
     gl_FragColor = vec4(hslToRgb(hsl), c.a);
 }
-)"},
+)",
+     true},
     {"kaleidoscope", kSingleTextureVertex, EFFECT_PROLOGUE R"(
 uniform vec2 center;
 uniform float angle;
@@ -441,6 +450,8 @@ void main()
     gl_FragColor = mix(left(), right(), smoothstep(time - nDist, time + nDist, w));
 }
 )"},
+    // Not a program: the HSL functions alone, for passes that assemble their programs from parts.
+    {"hslConversion", nullptr, kHSLFunctions},
 };
 
 }  // namespace
@@ -460,7 +471,9 @@ void GLSLResources::initShaderDictionay()
 {
     for (const Program& program : kPrograms) {
         if (program.vertex) _shaders.emplace(std::string(program.name) + ".vs", program.vertex);
-        _shaders.emplace(std::string(program.name) + ".fs", program.fragment);
+        std::string fragment = program.fragment;
+        if (program.withHSL) fragment.insert(fragment.find('\n') + 1, kHSLFunctions);
+        _shaders.emplace(std::string(program.name) + ".fs", std::move(fragment));
     }
 }
 

@@ -20,7 +20,10 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/DisplayLinkCallback.h"
+#include "app/ExternalControlFrameAdapter.h"
 #include "app/FrameLoop.h"
+#include "djlink/ExternalControl.h"
+#include "djlink/PlatraExternalControl.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
@@ -33,6 +36,7 @@
 #include "render/RenderAttributes.h"
 #include "support/GLTestUtils.h"
 #include "support/MediaFixtures.h"
+#include "support/PlatraSimulator.h"
 
 namespace prasket {
 namespace {
@@ -369,6 +373,64 @@ TEST(FrameLoopTeardown, TheThumbnailWriterFinishesBeforeTheRestOfTheLoopGoes)
     frameLoop.reset();
     EXPECT_TRUE(contextGone);
     EXPECT_TRUE(completionSawTheLoopWhole);
+}
+
+// The DJ software scratches deck A forward, back and forward again (the simulator as the peer,
+// through the real link): the pictures shown follow the record both ways.
+TEST_F(FrameLoopTest, AScratchInTheDJSoftwareShowsTheFramesBackAndForth)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    const djlink::PlatraLinkSettings settings = test::PlatraSimulator::linkSettings();
+    test::PlatraSimulator peer(false, settings.platraDJIdentifier, "1.0",
+                               test::PlatraSimulator::keyFolder() / "pllv_shar1");
+    peer.start();
+    djlink::ExternalControl front(std::make_unique<djlink::PlatraExternalControl>(settings));
+    ASSERT_TRUE(front.connect());
+    ExternalControlFrameAdapter adapter(front);
+    FrameLoopParts parts;
+    parts.mixer.deckManager = &deckManager;
+    parts.mixer.services.externalControl = &adapter;
+    parts.renderer = renderer.get();
+    parts.displayLock = &displayLock;
+    parts.mainThreadContext = view.get();
+    displayLock.lock();
+    loop.setParts(parts);
+    loop.settings().useExternalControl = true;
+    displayLock.unlock();
+
+    // Positions in the middle of pictures 5..15 (0.2 s to 0.6 s), so the look-ahead of a
+    // refresh at the platter's speed stays inside the same picture.
+    std::vector<std::pair<int, double>> script;  // picture, speed
+    for (int picture = 5; picture <= 15; ++picture)
+        script.push_back({picture, 1.0});
+    for (int picture = 14; picture >= 5; --picture)
+        script.push_back({picture, -1.0});
+    for (int picture = 6; picture <= 12; ++picture)
+        script.push_back({picture, 1.0});
+    std::vector<int> shown;
+    for (const auto& [picture, speed] : script) {
+        ASSERT_EQ(peer.send("velocity 0 " + std::to_string(speed)), "ok");
+        ASSERT_EQ(peer.send("position 0 " + std::to_string((picture + 0.5) / kFramesPerSecond)), "ok");
+        int seen = -1;
+        for (int refresh = 0; refresh < 100 && seen != picture; ++refresh) {
+            step();
+            if (loop.lastRenderAttributes()->channelAttributes(0)->preparedFrames > 0)
+                seen = int(std::lround(centre()[1] / 10.0));
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(seen, picture) << "speed " << speed;
+        // The record holds still here: so does the picture, refresh after refresh.
+        for (int refresh = 0; refresh < 3; ++refresh) {
+            step();
+            EXPECT_EQ(int(std::lround(centre()[1] / 10.0)), picture) << "held at " << picture;
+        }
+        shown.push_back(seen);
+    }
+    EXPECT_EQ(shown.front(), 5);
+    EXPECT_EQ(shown[10], 15);     // forward
+    EXPECT_EQ(shown[20], 5);      // back
+    EXPECT_EQ(shown.back(), 12);  // forward again
 }
 
 }  // namespace
