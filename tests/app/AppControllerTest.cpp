@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -177,31 +176,48 @@ TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
     EXPECT_TRUE(asked);
 }
 
-// Two clicks through the X server, as a user's double click arrives.
-void doubleClickAt(const QPoint& global)
+// Two clicks at the middle of the output picture, through the X server and Qt's whole input
+// path. They are sent to the picture's own window rather than made with the shared pointer, so
+// that tests running at once on the same X server neither take nor give each other clicks.
+void doubleClickInto(QWindow& surface)
 {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
+    const QPoint local(surface.width() / 2, surface.height() / 2);
+    const QPoint global = surface.mapToGlobal(local);
+    static Time time = 1000;
     for (int click = 0; click < 2; ++click) {
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-        pumpUntil([] { return false; }, 50ms);  // a hand is not faster
+        for (const bool press : {true, false}) {
+            XEvent event{};
+            XButtonEvent& button = event.xbutton;
+            button.type = press ? ButtonPress : ButtonRelease;
+            button.display = display;
+            button.window = Window(surface.winId());
+            button.root = DefaultRootWindow(display);
+            button.time = time += 50;  // a hand is not faster
+            button.x = local.x();
+            button.y = local.y();
+            button.x_root = global.x();
+            button.y_root = global.y();
+            button.state = press ? 0 : Button1Mask;
+            button.button = Button1;
+            button.same_screen = True;
+            XSendEvent(display, button.window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
     }
     XFlush(display);
     XCloseDisplay(display);
+    time += 1000;  // the next pair is a double click of its own
 }
 
 TEST_F(AppControllerTest, DoubleClickInTheOutputTogglesFullScreen)
 {
     launch();
-    OutputWindow& window = *controller->outputWindow();
-    doubleClickAt(window.geometry().center());
+    QWindow& surface = *controller->outputWindow()->outputMixSurface();
+    doubleClickInto(surface);
     EXPECT_TRUE(pumpUntil([&] { return controller->isFullScreen(); }, 10s));
     EXPECT_TRUE(framesAdvance());
-    pumpUntil([] { return false; }, 500ms);  // let the window settle on the screen
-    doubleClickAt(window.geometry().center());
+    doubleClickInto(surface);
     EXPECT_TRUE(pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
     EXPECT_TRUE(framesAdvance());
 }
