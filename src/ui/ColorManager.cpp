@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -105,9 +106,12 @@ public:
     {
         if (name == u"colors") return;
         if (name == u"color") {
-            if (_name)
-                colors_.setColor(QColor::fromRgbF(_red, _green, _blue, _alpha),
+            // Components outside 0..1 are kept (as extended RGB); an alpha outside them cannot
+            // be held by a colour and is clamped rather than making the colour invalid.
+            if (_name) {
+                colors_.setColor(QColor::fromRgbF(_red, _green, _blue, std::clamp(_alpha, 0.0, 1.0)),
                                  ColorManager::getColorIDForName(*_name));
+            }
             _name.reset();
             return;
         }
@@ -187,9 +191,8 @@ ColorManager& ColorManager::sharedColorManager()
     if (!shared) {
         // Registered before the files are read, so that the reader's stores reach it.
         shared = std::make_unique<ColorManager>();
-        if (!ColorManagerImporter::importColorDefinitions(platform::settingsFolder() + "/colors.xml")) {
-            ColorManagerImporter::importColorDefinitions(platform::resourcesFolder() + "/colors.xml");
-        }
+        ColorManagerImporter::importUserAndApplicationFiles(platform::settingsFolder() + "/colors.xml",
+                                                            platform::resourcesFolder() + "/colors.xml", *shared);
     }
     return *shared;
 }
@@ -219,6 +222,12 @@ QFont ColorManager::defaultBoldFontOfSize(double size)
 bool ColorManagerImporter::importColorDefinitions(const std::string& path)
 {
     return importColorDefinitions(path, ColorManager::sharedColorManager());
+}
+
+void ColorManagerImporter::importUserAndApplicationFiles(const std::string& userFile,
+                                                         const std::string& applicationFile, ColorManager& into)
+{
+    if (!importColorDefinitions(userFile, into)) importColorDefinitions(applicationFile, into);
 }
 
 bool ColorManagerImporter::importColorDefinitions(const std::string& path, ColorManager& into)

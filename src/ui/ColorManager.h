@@ -70,8 +70,12 @@ public:
     // Reads a colour file into the shared table. True when the file exists and parsed without
     // error. A missing file answers false quietly; a parse error is logged.
     static bool importColorDefinitions(const std::string& path);
-    // The same into a given table (the shared one above).
+    // The same into a given table.
     static bool importColorDefinitions(const std::string& path, ColorManager& into);
+    // The user's file, and the application's file only when the user's is missing or damaged
+    // (over what the damaged file stored).
+    static void importUserAndApplicationFiles(const std::string& userFile, const std::string& applicationFile,
+                                              ColorManager& into);
 };
 
 }  // namespace prasket
