@@ -8,15 +8,16 @@
 // Main thread only.
 #pragma once
 
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointF>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/ControlMapHelper.h"
 
-class QMouseEvent;
-class QPainter;
 class QWidget;
 
 namespace prasket {
@@ -42,6 +43,44 @@ public:
 private:
     QWidget* control_;
     std::unique_ptr<ControlMapHelper> _controlMapHelper;
+};
+
+// A Qt control made mappable as a whole: mouse events go to the helper first and reach the
+// control's own handling only when the helper does not take them; the overlay is drawn over
+// the control's own drawing.
+template <class Control>
+class MappableWidget : public Control {
+public:
+    template <class... Arguments>
+    explicit MappableWidget(Arguments&&... arguments) : Control(std::forward<Arguments>(arguments)...), mappable_(this)
+    {
+    }
+
+    void setControlKey(const std::string& key) { mappable_.setControlKey(key); }
+    ControlMapHelper* controlMapHelper() const { return mappable_.controlMapHelper(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!mappable_.offerMouseDown(*event)) Control::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!mappable_.offerMouseDragged()) Control::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!mappable_.offerMouseUp()) Control::mouseReleaseEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        Control::paintEvent(event);
+        QPainter painter(this);
+        mappable_.drawControlState(painter);
+    }
+
+private:
+    MappableControl mappable_;
 };
 
 }  // namespace prasket
