@@ -2,6 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPolygonF>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +41,19 @@ QPainterPath ovalPath(const QRectF& rect)
     QPainterPath path;
     path.addEllipse(rect);
     return path;
+}
+
+// The vector from the screen's centre to the view's centre, y up; nothing when the view is on
+// no screen.
+std::optional<QPointF> offsetFromScreenCentre(const QWidget& view)
+{
+    const QWindow* window = view.window()->windowHandle();
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen) return std::nullopt;
+    const QPointF viewCentre = view.mapToGlobal(QRectF(view.rect()).center());
+    const QPointF screenCentre = QRectF(screen->geometry()).center();
+    // Global coordinates grow downward; the direction is measured with y up.
+    return QPointF(viewCentre.x() - screenCentre.x(), viewCentre.y() - screenCentre.y());
 }
 
 QImage loadNoiseImage()
@@ -252,6 +268,26 @@ QRectF UIRetroDarkTheme::fitSize(const QSizeF& size, const QRectF& rect)
         fitted.setWidth(width);
     }
     return fitted;
+}
+
+double UIRetroDarkTheme::angleOnScreen(const QWidget& view)
+{
+    const std::optional<QPointF> offset = offsetFromScreenCentre(view);
+    if (!offset) return 90.0;
+    return std::atan2(offset->y(), offset->x()) * 180.0 / std::numbers::pi;
+}
+
+void UIRetroDarkTheme::shadowView(ViewPainter& painter, const QWidget& view) const
+{
+    const std::optional<QPointF> offset = offsetFromScreenCentre(view);
+    if (!offset) return;
+    const double direction = std::atan2(offset->y(), offset->x());
+    const QRectF bounds(0, 0, view.width(), view.height());
+    const double half = std::max(bounds.width(), bounds.height()) / 2;
+    const QRectF disc = inset(bounds, 0.4 * half, 0.4 * half)
+                            .translated(0.2 * half * std::cos(direction), -0.2 * half * std::sin(direction));
+    // The platform's purple, at a quarter strength.
+    painter.fill(ovalPath(disc), QColor::fromRgbF(0.5, 0.0, 0.5, 0.25));
 }
 
 QColor UIRetroDarkTheme::colorForAlternatingScreenButton(int index, int selectionLevel) const

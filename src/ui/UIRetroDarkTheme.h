@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "ui/ColorManager.h"
 #include "ui/UITheme.h"
@@ -85,6 +86,13 @@ public:
     void drawRoundMetal(ViewPainter& view, const QRectF& rect, double radius) const;
     // A rectangle of the size's aspect ratio fitted into `rect`, centred on whole points.
     static QRectF fitSize(const QSizeF& size, const QRectF& rect);
+
+    // The direction in degrees (counter-clockwise, y up) from the screen's centre to the view's
+    // centre; 90 when the view is on no screen (its window was never shown).
+    static double angleOnScreen(const QWidget& view);
+    // A soft purple disc offset away from the screen's centre, as a cast shadow; nothing when
+    // the view is on no screen.
+    void shadowView(ViewPainter& painter, const QWidget& view) const;
 
     // Colour choices of the list and button drawings.
     QColor colorForAlternatingScreenButton(int index, int selectionLevel) const;

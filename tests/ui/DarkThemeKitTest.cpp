@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QWidget>
 #include <QImage>
 
@@ -304,4 +306,36 @@ TEST(ThemeManager, InstallsOnceAndRedrawsEveryWindow)
 
     UIThemeManager::cleanUpDefaultThemeManager();
     EXPECT_EQ(UIThemeManager::theme(), nullptr);
+}
+
+TEST(DarkTheme, AngleOnScreenAndShadowFollowThePlaceOnTheScreen)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    const UIRetroDarkTheme theme;
+    QWidget hidden;
+    hidden.resize(40, 40);
+    EXPECT_EQ(UIRetroDarkTheme::angleOnScreen(hidden), 90.0);  // never shown: on no screen
+    const QImage none = test::drawView({40, 40}, false, [&](ViewPainter& view) { theme.shadowView(view, hidden); });
+    EXPECT_TRUE(pixelIs(none, 20, 20, Qt::black));
+
+    QWidget window;
+    window.resize(40, 40);
+    window.show();
+    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->screen());
+    const QPoint centre = window.windowHandle()->screen()->geometry().center();
+    // Right of the centre: 0 degrees; below it (y grows downward on screen): 90 degrees.
+    window.move(centre + QPoint(200, -20));
+    QApplication::processEvents();
+    EXPECT_NEAR(UIRetroDarkTheme::angleOnScreen(window), 0.0, 1.0);
+    window.move(centre + QPoint(-20, 200));
+    QApplication::processEvents();
+    EXPECT_NEAR(UIRetroDarkTheme::angleOnScreen(window), 90.0, 1.0);
+
+    // At 90 degrees the disc (the bounds inset by 0.4 of the 20-point half side) moves 4 points
+    // toward lower y: purple at a quarter over black, from view y 4 to 28 (device y 12 to 36).
+    const QImage shadow = test::drawView({40, 40}, false, [&](ViewPainter& view) { theme.shadowView(view, window); });
+    const QColor quarterPurple(32, 0, 32);
+    EXPECT_TRUE(pixelIs(shadow, 20, 24, quarterPurple));  // device y 24 = view y 16
+    EXPECT_TRUE(pixelIs(shadow, 20, 38, Qt::black));      // view y 2: below the disc
+    EXPECT_TRUE(pixelIs(shadow, 20, 9, Qt::black));       // view y 31: above it
 }
