@@ -50,7 +50,10 @@
 #include "render/TransitionUtils.h"
 #include "render/UnitStages.h"
 #include "effects/BuiltInEffects.h"
+#include "ui/ControlMapHelper.h"
 #include "ui/OutputWindow.h"
+#include "ui/UIRetroDarkTheme.h"
+#include "ui/UIThemeManager.h"
 #include "ui/SplashWindow.h"
 
 #ifndef PRASKET_VERSION
@@ -109,6 +112,8 @@ AppController::~AppController()
 
 void AppController::awakeFromNib()
 {
+    // Every themed control draws through the installed theme, so it comes before any window.
+    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
     _outputWindow = std::make_unique<OutputWindow>(QRect(0, 0, 320, 240));
     _outputWindow->setWindowTitle("Master Output");
     _outputWindow->setMinimumSize(80, 45);
@@ -275,6 +280,7 @@ void AppController::loadControlMappings()
         _controlManager = std::make_unique<ControlManager>();
         _controlManager->loadXML(mappingsAutoSaveFile());
     }
+    ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(_controlManager.get());
     // MIDI is attached here under the object lock once MIDI input exists.
 }
 
@@ -828,6 +834,8 @@ void AppController::applicationWillTerminate()
     }
     _frameLoop.reset();
     _effects.reset();
+    ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(nullptr);
+    ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
     _controlManager.reset();
     _autoFadeController.reset();
     _contourManager.reset();
@@ -838,6 +846,7 @@ void AppController::applicationWillTerminate()
     _glContext.reset();
     _splashWindow.reset();
     _outputWindow.reset();
+    UIThemeManager::cleanUpDefaultThemeManager();
     _displayLinkLock.reset();
     logMessage(std::string(64, '*'));
 }
