@@ -9,16 +9,9 @@ namespace prasket {
 
 bool keepUnreadableFileAside(const std::string& path, const std::string& reason)
 {
-    namespace fs = std::filesystem;
     const std::string aside = path + ".unreadable";
     std::error_code error;
-    if (fs::exists(fs::symlink_status(aside, error))) {
-        DebugLogger::logMessage("Can't read " + path + " (" + reason + "); " + aside +
-                                " already holds an earlier unreadable copy, so this file starts empty and will be "
-                                "replaced.");
-        return false;
-    }
-    fs::rename(path, aside, error);
+    std::filesystem::rename(path, aside, error);
     if (error) {
         DebugLogger::logMessage("Can't read " + path + " (" + reason + ") and can't keep it aside as " + aside + ": " +
                                 error.message() + ". Starting empty.");

@@ -8,10 +8,8 @@
 
 namespace prasket {
 
-// Moves `path` to "<path>.unreadable" and logs what happened with `reason`. An older file
-// already kept aside under that name is left as it is (the first unreadable copy is the one
-// worth keeping); the log then says that the newer file will be replaced. True when the file
-// no longer stands at `path`.
+// Moves `path` to "<path>.unreadable" (replacing an older such copy, as the mapping files do)
+// and logs what happened with `reason`. True when the file was moved.
 bool keepUnreadableFileAside(const std::string& path, const std::string& reason);
 
 }  // namespace prasket

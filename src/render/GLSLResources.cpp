@@ -208,10 +208,9 @@ void main()
     vec2 p = gl_TexCoord[0].st - center;
     float r = length(p);
     if (r < radius && r > 0.0) {
+        // Moved along its own direction from the centre: scaling p keeps its angle.
         float curve = 1.0 - (1.0 + sin(-1.5708 + 3.14159 * r / radius)) * 0.5;
-        float a = atan(p.y, p.x);
-        r = r - curve * scale * r;
-        p = r * vec2(cos(a), sin(a));
+        p *= 1.0 - curve * scale;
     }
     gl_FragColor = texture2DRect(tex, p + center);
 }
@@ -261,12 +260,12 @@ void main()
 uniform ivec3 indexC1;
 uniform ivec3 indexC2;
 uniform float cmix;
-// The component k of a colour whose lo, mid and hi values go to the components in order.
-float place(ivec3 order, int k, float lo, float mid, float hi)
+// The colour whose lo, mid and hi values go to the components named by order, in that order.
+vec3 place(ivec3 order, float lo, float mid, float hi)
 {
-    if (order.x == k) return lo;
-    if (order.y == k) return mid;
-    return hi;
+    const ivec3 components = ivec3(0, 1, 2);
+    return lo * vec3(equal(ivec3(order.x), components)) + mid * vec3(equal(ivec3(order.y), components)) +
+           hi * vec3(equal(ivec3(order.z), components));
 }
 void main()
 {
@@ -274,9 +273,7 @@ void main()
     float lo = min(c.r, min(c.g, c.b));
     float hi = max(c.r, max(c.g, c.b));
     float mid = c.r + c.g + c.b - lo - hi;
-    vec3 c1 = vec3(place(indexC1, 0, lo, mid, hi), place(indexC1, 1, lo, mid, hi), place(indexC1, 2, lo, mid, hi));
-    vec3 c2 = vec3(place(indexC2, 0, lo, mid, hi), place(indexC2, 1, lo, mid, hi), place(indexC2, 2, lo, mid, hi));
-    gl_FragColor = vec4(mix(c1, c2, cmix), c.a);
+    gl_FragColor = vec4(mix(place(indexC1, lo, mid, hi), place(indexC2, lo, mid, hi), cmix), c.a);
 }
 )"},
     {"sharpen", kSingleTextureVertex, EFFECT_PROLOGUE R"(

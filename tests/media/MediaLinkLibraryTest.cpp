@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "support/PlatformArchive.h"
+#include "core/DebugLogger.h"
 #include "media/MediaLinkLibrary.h"
+#include "platform/StandardPaths.h"
 #include "support/TempHome.h"
 
 namespace prasket {
@@ -92,7 +94,7 @@ TEST(MediaLinkLibraryTest, ReadsAFileWrittenByThePlatformsArchiver)
     EXPECT_TRUE(again.libraryLinks()[0].properties() == read.libraryLinks()[0].properties());
 }
 
-TEST(MediaLinkLibraryTest, AnUnreadableFileIsKeptAsideOnceAndTheLibraryStartsEmpty)
+TEST(MediaLinkLibraryTest, AnUnreadableFileIsKeptAsideAndTheLibraryStartsEmpty)
 {
     test::PlatformArchive other;
     const std::string wrongRoot = other.bytes(other.dictionary({{"Media Library", other.string("x")}}, "NSDictionary"));
@@ -108,12 +110,16 @@ TEST(MediaLinkLibraryTest, AnUnreadableFileIsKeptAsideOnceAndTheLibraryStartsEmp
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), content);
     }
 
-    // A second unreadable file does not replace the copy kept first.
+    // A later unreadable file takes the place of an earlier kept copy, and the log says so.
     const std::string path = (test::TempHome::path() / "LinkLibrary").string();
+    DebugLogger::cleanUpDebugLogger();  // the log of this test's home
     std::ofstream(path) << "second";
     EXPECT_TRUE(NSMediaLinkLibrary::readFile(path).libraryLinks().empty());
     std::ifstream kept(path + ".unreadable", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), wrongRoot);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "second");
+    std::ifstream log(platform::settingsFolder() + "/Prasket.log");
+    const std::string logged(std::istreambuf_iterator<char>(log), {});
+    EXPECT_NE(logged.find("; kept it as " + path + ".unreadable. Starting empty."), std::string::npos) << logged;
     EXPECT_TRUE(NSMediaLinkLibrary::readFile((test::TempHome::path() / "missing").string()).libraryLinks().empty());
 }
 
