@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+#include "djlink/BeatManager.h"
 #include "djlink/ExternalControlInterface.h"
 #include "djlink/MediaPathText.h"
 #include "djlink/PlatraControl.h"
@@ -75,6 +76,11 @@ public:
     std::string getAudioPath(int deck) override;
     std::string getVideoPath(int deck) override;
     void setNeedsAudioMatch(bool needs) override { _needsAudioMatch = needs; }
+
+    void loadBeatTrack(const std::string& path, int deck) override { _beatManager.loadFile(path, deck); }
+    bool supportsBeat(int deck) override { return _beatManager.supportsBeat(deck); }
+    float beatForTime(float time, float bpm, int deck) override { return _beatManager.beatForTime(time, bpm, deck); }
+    BeatManager& beatManager() { return _beatManager; }
 
     double songPosition(int deck) override;
     double songLength(int deck) override;
@@ -137,6 +143,7 @@ private:
     std::unique_ptr<PlatraKnob> _videoFaderKnob;
     std::array<std::array<std::unique_ptr<PlatraButton>, 6>, 2> _videoButtons;
     bool _needsAudioMatch = false;
+    BeatManager _beatManager;
 };
 
 }  // namespace prasket::djlink
