@@ -137,26 +137,16 @@ bool findRawPayload(MP4File& in, uint64_t start, uint64_t end, uint32_t type, Ki
     return std::memcmp(bytes, header(kind).data(), kHeaderSize) == 0;
 }
 
-void readRawGrid(MP4File& in, uint64_t gridEnd, uint64_t payloadSize, BeatGrid& grid)
+// The unencoded grid follows the same body rules as the decoded one; a body larger than any
+// grid the DJ software writes (1024 markers take 8 KB) is taken as damage and not read.
+void readRawGrid(MP4File& in, uint64_t bodySize, BeatGrid& grid)
 {
-    uint64_t pairs = 0;
-    while (in.position < gridEnd) {
-        const uint64_t left = gridEnd - in.position;
-        if (left < 5) {
-            // The tempo; fewer than four bytes left is a damaged atom.
-            if (left < 4) break;
-            const float bpm = mp4ReadFloat32(in);
-            if (bpm > 0.0f) grid.setBPM(bpm);
-            continue;
-        }
-        const uint64_t before = in.position;
-        const uint32_t beats = mp4ReadUInt32(in);
-        const float time = mp4ReadFloat32(in);
-        if (in.position - before < 8) break;
-        grid.addPosition(time, beats, static_cast<unsigned>(std::min<uint64_t>(pairs, UINT32_MAX)));
-        ++pairs;
-    }
-    if (pairs == (payloadSize - kHeaderSize) / 8) grid.finish();
+    constexpr uint64_t kMaxRawGridBody = 1 << 20;
+    if (bodySize > kMaxRawGridBody) return;
+    std::vector<uint8_t> body(static_cast<std::size_t>(bodySize));
+    const std::size_t got = std::fread(body.data(), 1, body.size(), in.file);
+    in.position += got;
+    if (got == body.size()) readBeatGridBody(body.data(), body.size(), grid);
 }
 
 }  // namespace
@@ -350,7 +340,7 @@ void mp4ReadRawBeatAtoms(MP4File& in, BeatGrid& grid, BPMGrid& tempo)
     const uint64_t dataEnd = in.position + size;
     uint64_t end = 0;
     if (findRawPayload(in, dataStart, dataEnd, fourCC("grid"), Kind::BeatGrid, end))
-        readRawGrid(in, end, end - (in.position - kHeaderSize), grid);
+        readRawGrid(in, end - in.position, grid);
     if (findRawPayload(in, dataStart, dataEnd, fourCC("mark"), Kind::Markers, end)) {
         const uint32_t count = mp4ReadUInt32(in);
         uint32_t smallest = std::numeric_limits<uint32_t>::max();
