@@ -235,10 +235,15 @@ std::optional<std::vector<uint8_t>> ID3Parser::contentsOfImageTag()
 {
     File file = openForReading(_path);
     if (!file) return std::nullopt;
-    const uint64_t size = fileSize(file.get());
-    if (!parseHeader(file.get())) return std::nullopt;
+    return contentsOfImageTagFromFile(file.get());
+}
+
+std::optional<std::vector<uint8_t>> ID3Parser::contentsOfImageTagFromFile(std::FILE* file)
+{
+    const uint64_t size = fileSize(file);
+    if (!parseHeader(file)) return std::nullopt;
     std::optional<std::vector<uint8_t>> image;
-    walkFrames(file.get(), "APIC", "PIC", [&](FrameReader& frame) {
+    walkFrames(file, "APIC", "PIC", [&](FrameReader& frame) {
         uint8_t encoding = 0;
         uint8_t pictureType = 0;
         if (!frame.readByte(encoding)) return true;
@@ -273,31 +278,36 @@ std::shared_ptr<BeatObject> RIFFParser::parseBeatData()
 {
     File file = openForReading(_path);
     if (!file) return nullptr;
-    const uint64_t size = fileSize(file.get());
+    return parseBeatDataFromFile(file.get());
+}
+
+std::shared_ptr<BeatObject> RIFFParser::parseBeatDataFromFile(std::FILE* file)
+{
+    const uint64_t size = fileSize(file);
     const bool aiff = _type == 1;
     auto sizeOf = [aiff](const uint8_t* b) {
         return aiff ? (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]
                     : (uint32_t(b[3]) << 24) | (uint32_t(b[2]) << 16) | (uint32_t(b[1]) << 8) | b[0];
     };
     uint8_t header[12];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return nullptr;
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) return nullptr;
     if (std::memcmp(header, aiff ? "FORM" : "RIFF", 4) != 0 || std::memcmp(header + 8, aiff ? "AIFF" : "WAVE", 4) != 0)
         return nullptr;
     const char* wanted = aiff ? "ID3 " : "id3 ";
     uint64_t position = 12;
     while (position < size) {
         uint8_t chunk[8];
-        if (std::fread(chunk, 1, sizeof chunk, file.get()) != sizeof chunk) return nullptr;
+        if (std::fread(chunk, 1, sizeof chunk, file) != sizeof chunk) return nullptr;
         position += 8;
         if (position >= size) return nullptr;
         const uint32_t chunkSize = sizeOf(chunk + 4);
         if (std::memcmp(chunk, wanted, 4) == 0) {
             auto beat = std::make_shared<BeatObject>();
-            beat->setBeatGrid(ID3Parser(_path).parseBeatDataFromFile(file.get()));
+            beat->setBeatGrid(ID3Parser(_path).parseBeatDataFromFile(file));
             return beat;
         }
         position += chunkSize + (chunkSize & 1u);
-        if (position >= size || fseeko(file.get(), static_cast<off_t>(position), SEEK_SET) != 0) return nullptr;
+        if (position >= size || fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0) return nullptr;
     }
     return nullptr;
 }

@@ -38,6 +38,8 @@ public:
     std::shared_ptr<BeatGrid> parseBeatDataFromFile(std::FILE* file);
     // The image bytes of the first picture frame; none without one.
     std::optional<std::vector<uint8_t>> contentsOfImageTag();
+    // The same from the tag at the file's position.
+    std::optional<std::vector<uint8_t>> contentsOfImageTagFromFile(std::FILE* file);
 
     // Reads the tag header: 1 = ID3v2.2, 2 = ID3v2.3, 3 = ID3v2.4.
     bool parseHeader(std::FILE* file);
@@ -68,6 +70,8 @@ public:
     // A BeatObject holding the chunk's grid (valid or not); none without an ID3 chunk, with a
     // wrong container header, or when the file cannot be opened.
     std::shared_ptr<BeatObject> parseBeatData();
+    // The same from a file open at its start.
+    std::shared_ptr<BeatObject> parseBeatDataFromFile(std::FILE* file);
     bool isAIFF() const { return _type == 1; }
 
 private:
