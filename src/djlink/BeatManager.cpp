@@ -7,7 +7,7 @@ namespace prasket::djlink {
 
 BeatManager::~BeatManager()
 {
-    waitForLoads();
+    _loaders.joinAll();
 }
 
 void BeatManager::loadFile(const std::string& path, int deck)
@@ -16,13 +16,7 @@ void BeatManager::loadFile(const std::string& path, int deck)
     const int uniqueID = ++_uniqueID;
     _indexUniqueIDs[static_cast<std::size_t>(deck)].store(uniqueID);
     DebugLogger::logMessage("Loading Audio Deck " + std::to_string(deck + 1) + ": " + path);
-    joinFinishedLoaders(false);
-    std::lock_guard<std::mutex> guard(_loadersLock);
-    Loader& loader = _loaders.emplace_back();
-    loader.thread = std::thread([this, path, uniqueID, &loader] {
-        setBeatObject(readBeat(path), uniqueID);
-        loader.done.store(true);
-    });
+    _loaders.start([this, path, uniqueID] { setBeatObject(readBeat(path), uniqueID); });
 }
 
 BeatObject BeatManager::readBeat(const std::string& path)
@@ -68,22 +62,7 @@ float BeatManager::beatForTime(float time, float bpm, int deck)
 
 void BeatManager::waitForLoads()
 {
-    joinFinishedLoaders(true);
-}
-
-void BeatManager::joinFinishedLoaders(bool all)
-{
-    std::list<Loader> finished;
-    {
-        std::lock_guard<std::mutex> guard(_loadersLock);
-        for (auto it = _loaders.begin(); it != _loaders.end();) {
-            auto next = std::next(it);
-            if (all || it->done.load()) finished.splice(finished.end(), _loaders, it);
-            it = next;
-        }
-    }
-    for (Loader& loader : finished)
-        loader.thread.join();
+    _loaders.joinAll();
 }
 
 }  // namespace prasket::djlink

@@ -19,13 +19,12 @@
 
 #include <array>
 #include <atomic>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/BeatGrid.h"
+#include "djlink/LoaderThreads.h"
 
 namespace prasket::djlink {
 
@@ -52,18 +51,11 @@ public:
     void waitForLoads();
 
 private:
-    struct Loader {
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
-    void joinFinishedLoaders(bool all);
-
     std::mutex _lock;
     std::array<BeatObject, 2> _beatObjects;  // guarded by _lock
     std::array<std::atomic<int>, 2> _indexUniqueIDs{};
     std::atomic<int> _uniqueID{0};
-    std::mutex _loadersLock;  // guards _loaders; never taken together with _lock
-    std::list<Loader> _loaders;
+    LoaderThreads _loaders;  // last: joined before the deck objects go
 };
 
 }  // namespace prasket::djlink
