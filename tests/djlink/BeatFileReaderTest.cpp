@@ -12,25 +12,16 @@
 #include "djlink/ID3Parser.h"
 #include "media/VideoSource.h"
 #include "support/MediaFixtures.h"
+#include "support/BeatPayloadBytes.h"
 #include "support/TempHome.h"
 
 namespace prasket::djlink {
 namespace {
 
 namespace fs = std::filesystem;
-
-void putWord(std::vector<uint8_t>& bytes, uint32_t word)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(word >> shift));
-}
-
-void putFloat(std::vector<uint8_t>& bytes, float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof word);
-    putWord(bytes, word);
-}
+using test::atom;
+using test::putFloat;
+using test::putWord;
 
 // Markers at 1, 9 and 17 s with 16 beats between neighbours, then 120 BPM and one trailing byte.
 std::vector<uint8_t> gridBody()
@@ -45,14 +36,6 @@ std::vector<uint8_t> gridBody()
     putFloat(body, 120.0f);
     body.push_back(0);
     return body;
-}
-
-std::vector<uint8_t> payload(beatpayload::Kind kind, const std::vector<uint8_t>& body)
-{
-    const auto& header = beatpayload::header(kind);
-    std::vector<uint8_t> bytes(header.begin(), header.end());
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
 }
 
 std::string hex(const std::vector<uint8_t>& bytes)
@@ -160,13 +143,13 @@ TEST(BeatFileReaders, MutagenFreeformItemsOfMP4FilesGiveGridTempoAndFirstCue)
     const std::vector<uint8_t> tempoText = {'1', '2', '4', '.', '0', 0};
     const std::string ns(beatpayload::kMetadataNamespace);
     // Line feeds every 72 characters, as some writers wrap base64.
-    std::string wrapped = base64(payload(beatpayload::Kind::BeatGrid, gridBody()));
+    std::string wrapped = base64(test::beatPayload(beatpayload::Kind::BeatGrid, gridBody()));
     for (std::size_t at = 72; at < wrapped.size(); at += 73)
         wrapped.insert(at, "\n");
     const std::vector<std::string> items = {
         "beatgrid:" + ns + ":" + wrapped,
-        "markers:" + ns + ":" + base64(payload(beatpayload::Kind::Markers, markers)),
-        "autgain:" + ns + ":" + base64(payload(beatpayload::Kind::Autotags, tempoText)),
+        "markers:" + ns + ":" + base64(test::beatPayload(beatpayload::Kind::Markers, markers)),
+        "autgain:" + ns + ":" + base64(test::beatPayload(beatpayload::Kind::Autotags, tempoText)),
     };
     for (const auto& [source, name] : {std::pair{m4a, "song.m4a"}, std::pair{mp4, "clip.mp4"}}) {
         const fs::path file = tagged("mp4", source, name, items);
@@ -183,18 +166,9 @@ TEST(BeatFileReaders, MutagenFreeformItemsOfMP4FilesGiveGridTempoAndFirstCue)
     expectThreeMarkerGrid(&grid, "video source");
     // Items of another namespace and files without items carry nothing.
     const std::string foreign =
-        "beatgrid:com.example.other:" + base64(payload(beatpayload::Kind::BeatGrid, gridBody()));
+        "beatgrid:com.example.other:" + base64(test::beatPayload(beatpayload::Kind::BeatGrid, gridBody()));
     EXPECT_FALSE(BeatManager::readBeat(tagged("mp4", m4a, "foreign.m4a", {foreign}).string()).isValid());
     EXPECT_FALSE(BeatManager::readBeat(m4a.string()).isValid());
-}
-
-std::vector<uint8_t> atom(const char* type, const std::vector<uint8_t>& content)
-{
-    std::vector<uint8_t> bytes;
-    putWord(bytes, static_cast<uint32_t>(content.size() + 8));
-    bytes.insert(bytes.end(), type, type + 4);
-    bytes.insert(bytes.end(), content.begin(), content.end());
-    return bytes;
 }
 
 void append(const fs::path& file, const std::vector<uint8_t>& bytes)
@@ -216,9 +190,9 @@ TEST(BeatFileReaders, RawAtomsAfterAnFFmpegMovieGiveGridAndTempo)
         marks.resize(marks.size() + 15, 0);
     }
     std::vector<uint8_t> gain = {'1', '2', '4', 0};
-    std::vector<uint8_t> data = atom("grid", payload(beatpayload::Kind::BeatGrid, gridBody()));
-    const auto markAtom = atom("mark", payload(beatpayload::Kind::Markers, marks));
-    const auto gainAtom = atom("gain", payload(beatpayload::Kind::Autotags, gain));
+    std::vector<uint8_t> data = atom("grid", test::beatPayload(beatpayload::Kind::BeatGrid, gridBody()));
+    const auto markAtom = atom("mark", test::beatPayload(beatpayload::Kind::Markers, marks));
+    const auto gainAtom = atom("gain", test::beatPayload(beatpayload::Kind::Autotags, gain));
     data.insert(data.end(), markAtom.begin(), markAtom.end());
     data.insert(data.end(), gainAtom.begin(), gainAtom.end());
     append(movie, atom("----", atom("data", data)));
@@ -268,7 +242,7 @@ TEST(BeatFileReaders, DamagedCopiesGiveTheGridOrNone)
         test::mediaFixture("beat-sine.m4a", {"-f", "lavfi", "-i", "sine=frequency=220:duration=1", "-c:a", "aac"}),
         "damage.m4a",
         {"beatgrid:" + std::string(beatpayload::kMetadataNamespace) + ":" +
-         base64(payload(beatpayload::Kind::BeatGrid, gridBody()))});
+         base64(test::beatPayload(beatpayload::Kind::BeatGrid, gridBody()))});
     for (const fs::path& original : {mp3, wav, m4a}) {
         const std::vector<uint8_t> bytes = readAll(original);
         const fs::path damaged = test::TempHome::path() / ("damaged" + original.extension().string());

@@ -8,18 +8,16 @@
 #include "djlink/BeatDetector.h"
 #include "djlink/BeatManager.h"
 #include "djlink/ExternalControlInterface.h"
+#include "support/BeatPayloadBytes.h"
 #include "support/TempHome.h"
 
 namespace prasket::djlink {
 namespace {
 
 namespace fs = std::filesystem;
-
-void putWord(std::vector<uint8_t>& bytes, uint32_t word)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(word >> shift));
-}
+using test::atom;
+using test::putFloat;
+using test::putWord;
 
 // An MP3 that is nothing but an ID3v2.3 tag with one beat-grid frame: a single marker at
 // `first` seconds, then `bpm`.

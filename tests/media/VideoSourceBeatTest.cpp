@@ -12,34 +12,16 @@
 #include "media/VideoFixtures.h"
 #include "media/VideoSource.h"
 #include "support/GLTestUtils.h"
+#include "support/BeatPayloadBytes.h"
 #include "support/TempHome.h"
 
 namespace prasket {
 namespace {
 
 namespace fs = std::filesystem;
-
-void putWord(std::vector<uint8_t>& bytes, uint32_t word)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(word >> shift));
-}
-
-void putFloat(std::vector<uint8_t>& bytes, float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof word);
-    putWord(bytes, word);
-}
-
-std::vector<uint8_t> atom(const char* type, const std::vector<uint8_t>& content)
-{
-    std::vector<uint8_t> bytes;
-    putWord(bytes, static_cast<uint32_t>(content.size() + 8));
-    bytes.insert(bytes.end(), type, type + 4);
-    bytes.insert(bytes.end(), content.begin(), content.end());
-    return bytes;
-}
+using test::atom;
+using test::putFloat;
+using test::putWord;
 
 // A copy of an ffmpeg clip with a raw beat-grid atom: one marker at 0.5 s, then 150 BPM.
 fs::path clipWithGrid(const std::string& name)
