@@ -76,7 +76,7 @@ fs::path tagged(const std::string& kind, const fs::path& source, const std::stri
 {
     const fs::path target = test::TempHome::path() / name;
     std::vector<std::string> command = {"/usr/bin/python3",
-                                        (fs::path(__FILE__).parent_path() / "tag_beat_file.py").string(), kind,
+                                        (fs::path(PRASKET_SOURCE_DIR) / "tests/djlink/tag_beat_file.py").string(), kind,
                                         source.string(), target.string()};
     command.insert(command.end(), items.begin(), items.end());
     EXPECT_EQ(test::runProgram(command), 0) << "mutagen could not tag " << name;
