@@ -485,6 +485,7 @@ void AppController::connectFrameLoop()
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
+    parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
