@@ -18,7 +18,7 @@ GLSLYUVToRGB::~GLSLYUVToRGB()
 
 void GLSLYUVToRGB::convert(OpenGLTextureRangeKit* textureRange, OpenGLFBOKit* rgbFBO)
 {
-    if (textureRange && rgbFBO) drawThroughProgram(_glslAttributes, *textureRange, *rgbFBO);
+    if (textureRange && rgbFBO) drawThroughProgram(_glslAttributes, *textureRange, *rgbFBO, true);
 }
 
 }  // namespace prasket

@@ -20,9 +20,10 @@ public:
     GLSLYUVToRGB(const GLSLYUVToRGB&) = delete;
     GLSLYUVToRGB& operator=(const GLSLYUVToRGB&) = delete;
 
-    // Draws the kit's own texture through the program into the framebuffer, replacing its
-    // contents. Leaves the framebuffer binding as it was; viewport and matrices are the
-    // framebuffer's afterwards (the caller saves them). Nothing happens when either is null.
+    // Draws the kit's own texture (first row the picture's top) through the program into the
+    // framebuffer (first row the picture's bottom), replacing its contents. Leaves the framebuffer binding as it was;
+    // viewport and matrices are the framebuffer's afterwards (the caller saves them). Nothing happens when either is
+    // null.
     void convert(OpenGLTextureRangeKit* textureRange, OpenGLFBOKit* rgbFBO);
 
     GLuint programObject() const { return _glslAttributes.programObject; }

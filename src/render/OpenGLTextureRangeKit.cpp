@@ -230,6 +230,14 @@ void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
     const bool fits = rowBytes >= texture->samplesPerPixel * texture->textureBuffer.width &&
                       static_cast<size_t>(pixelBuffer.height()) >= texture->textureBuffer.height &&
                       pixelBuffer.data() != nullptr;
+    if (texture->isYUV) {
+        // Uploaded as the rows lie, top first; the conversion pass turns the picture the right
+        // way up, so no copy of the frame is made. A frame that does not fit leaves the texture
+        // (and so the picture) as it was.
+        if (fits) uploadRows(pixelBuffer.data(), rowBytes);
+        convertYUV();
+        return;
+    }
     if (fits) {
         texture->sourceBuffer.data = pixelBuffer.data();
         texture->sourceBuffer.rowBytes = rowBytes;
@@ -237,16 +245,21 @@ void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
         texture->sourceBuffer.data = nullptr;
     }
     uploadTexture();
-    if (texture->isYUV) convertYUV();
 }
 
 void OpenGLTextureRangeKit::uploadTexture()
 {
+    uploadRows(texture->textureBuffer.data, texture->textureBuffer.rowBytes);
+}
+
+void OpenGLTextureRangeKit::uploadRows(const void* rows, size_t rowBytes)
+{
     glBindTexture(texture->target, texture->name);
     beginUnpack();
+    const size_t bytesPerTexel = texture->isYUV ? 4 : texture->samplesPerPixel;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes / bytesPerTexel));
     glTexSubImage2D(texture->target, texture->level, texture->xoffset, texture->yoffset, textureWidth(),
-                    static_cast<GLsizei>(texture->textureBuffer.height), texture->format, texture->type,
-                    texture->textureBuffer.data);
+                    static_cast<GLsizei>(texture->textureBuffer.height), texture->format, texture->type, rows);
     endUnpack();
 }
 

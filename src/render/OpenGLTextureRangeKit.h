@@ -2,9 +2,9 @@
 // rectangle texture, once per new picture. The kit keeps its own copy of the pixels, written
 // with the rows upside down so that the texture's first row is the bottom of the picture, and
 // grey and grey-with-alpha bitmaps expanded to colour; each update rewrites that copy and
-// uploads it with glTexSubImage2D. Packed 4:2:2 YUV frames are uploaded as they are (two pixels
-// per RGBA texel) and converted on the GPU into an RGB framebuffer, whose texture is then what
-// the kit binds.
+// uploads it with glTexSubImage2D. Packed 4:2:2 YUV frames are uploaded straight from the frame
+// as they are (two pixels per RGBA texel, top row first) and converted on the GPU into an RGB
+// framebuffer, bottom row first, whose texture is then what the kit binds.
 //
 // A kit is made for one picture size and format; a change of either means a new kit. It is
 // made, updated, bound and destroyed on one thread with its context current (video frames on
@@ -104,6 +104,7 @@ private:
     void copyRowsReversed(const uint8_t* source, size_t sourceRowBytes);
     void expandGreyRowsReversed(const uint8_t* source, bool withAlpha);
     void uploadTexture();
+    void uploadRows(const void* rows, size_t rowBytes);
     void convertYUV();
     GLsizei textureWidth() const;
 

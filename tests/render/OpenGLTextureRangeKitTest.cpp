@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "render/ColourConversionPass.h"
+#include "render/ColourConversionShaders.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLInfo.h"
 #include "render/GLSLHapToRGBA.h"
@@ -158,6 +160,37 @@ TEST_F(OpenGLTextureRangeKitTest, PackedYUVFramesConvertAsFfmpegDoes)
         expectPictureUpsideDown(textureTexels(kit.name(), kWidth, kHeight), expected, 4, kYUVTolerance);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+// The frame goes up as it lies and the conversion turns it the right way up; the picture must
+// be the one that copying the rows upside down into the texture and converting it straight
+// gave, to the byte. Random bytes make every row and every pixel pair different.
+TEST_F(OpenGLTextureRangeKitTest, PackedYUVUploadedAsItLiesGivesThePictureOfAReversedCopy)
+{
+    auto frame = PixelBuffer::create(PixelFormat::UYVY422, kWidth, kHeight);
+    ASSERT_NE(frame, nullptr);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth * 2; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            frame->data()[size_t(y) * frame->rowBytes() + size_t(x)] = uint8_t(seed >> 24);
+        }
+    OpenGLTextureRangeKit kit(*frame);
+    kit.update(*frame);
+    const auto picture = textureTexels(kit.name(), kWidth, kHeight);
+
+    // The packed texels copied upside down, as a memory picture of half the width, converted
+    // by the same program without the flip.
+    OpenGLTextureRangeKit reversed({double(kWidth / 2), double(kHeight)}, long(frame->rowBytes()),
+                                   OpenGLTextureRangeKit::PixelOrder::RGBA);
+    reversed.updateWithData(frame->data());
+    GLSLAttributes program{};
+    buildConversionProgram(program, kUYVYToRGBFragmentShader, "reference", "tex");
+    auto target = OpenGLFBOKit::initFBOWithSize({double(kWidth), double(kHeight)});
+    ASSERT_TRUE(target);
+    drawThroughProgram(program, reversed, *target);
+    DeleteProgramObject(program);
+    EXPECT_EQ(picture, textureTexels(target->textureName(), kWidth, kHeight));
 }
 
 TEST_F(OpenGLTextureRangeKitTest, YUVConversionKeepsTheCallersViewportAndMatrices)
