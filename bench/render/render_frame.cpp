@@ -1,5 +1,5 @@
 // Frames per second of the renderer's pipeline (two decks showing a new 1920 x 1080 decoded
-// picture every frame, uploaded and converted from packed 4:2:2 YUV as a video deck does, no
+// picture every frame, uploaded and converted from planar 4:2:0 YUV as a video deck does, no
 // effects, the default crossfade at mix 0.5, the output stage into a view of the output size)
 // against a baseline that uploads the same bytes and draws the same number of full-frame
 // textured passes (a conversion per deck, two deck inputs, two crossfade layers, one output)
@@ -29,14 +29,17 @@ constexpr int kSourceHeight = 1080;
 constexpr int kPassesPerFrame = 7;
 constexpr int kPictures = 2;  // decoded pictures per deck, shown in turn
 
-// A packed 4:2:2 picture with a pattern that differs from picture to picture.
+// A planar 4:2:0 picture, as H.264 decodes to, with a pattern that differs from picture to picture.
 std::shared_ptr<PixelBuffer> decodedPicture(int seed)
 {
-    auto picture = PixelBuffer::create(PixelFormat::UYVY422, kSourceWidth, kSourceHeight);
-    for (int row = 0; row < kSourceHeight; ++row) {
-        uint8_t* bytes = picture->data() + size_t(row) * picture->rowBytes();
-        for (int x = 0; x < kSourceWidth * 2; ++x)
-            bytes[x] = uint8_t(16 + (x + row * 3 + seed * 40) % 220);
+    auto picture = PixelBuffer::create(PixelFormat::YUV420P, kSourceWidth, kSourceHeight);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane ? kSourceWidth / 2 : kSourceWidth, height = plane ? kSourceHeight / 2 : kSourceHeight;
+        for (int row = 0; row < height; ++row) {
+            uint8_t* bytes = picture->data(plane) + size_t(row) * picture->rowBytes(plane);
+            for (int x = 0; x < width; ++x)
+                bytes[x] = uint8_t(16 + (x + row * 3 + seed * 40 + plane * 70) % 220);
+        }
     }
     return picture;
 }
@@ -186,17 +189,25 @@ void BM_Pipeline(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The same work without the pipeline: each deck's picture uploaded as it lies in memory and
-// drawn into a picture-size framebuffer, each of those into its own framebuffer, the two into
-// the mix, the mix into the view.
+// The same work without the pipeline: each deck's three planes uploaded as they lie in memory
+// and drawn (the luma) into a picture-size framebuffer, each of those into its own framebuffer,
+// the two into the mix, the mix into the view.
 void BM_Baseline(benchmark::State& state)
 {
     fixture();
     const int width = int(state.range(0)), height = int(state.range(1));
     Target pictureA(kSourceWidth, kSourceHeight), pictureB(kSourceWidth, kSourceHeight);
     Target deckA(width, height), deckB(width, height), mix(width, height), view(width, height);
-    const GLuint upload[2] = {makeTexture(kSourceWidth / 2, kSourceHeight, 0, 0),
-                              makeTexture(kSourceWidth / 2, kSourceHeight, 0, 0)};
+    GLuint upload[2][3] = {};
+    for (auto& planes : upload) {
+        glGenTextures(3, planes);
+        for (int plane = 0; plane < 3; ++plane) {
+            glBindTexture(GL_TEXTURE_RECTANGLE, planes[plane]);
+            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE8, plane ? kSourceWidth / 2 : kSourceWidth,
+                         plane ? kSourceHeight / 2 : kSourceHeight, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+        }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<std::shared_ptr<PixelBuffer>> pictures[2];
     for (int i = 0; i < kPictures; ++i) {
         pictures[0].push_back(decodedPicture(i));
@@ -211,13 +222,16 @@ void BM_Baseline(benchmark::State& state)
         const Target* converted[2] = {&pictureA, &pictureB};
         for (int deck = 0; deck < 2; ++deck) {
             const PixelBuffer& picture = *pictures[deck][next % kPictures];
-            glBindTexture(GL_TEXTURE_RECTANGLE, upload[deck]);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(picture.rowBytes() / 4));
-            glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, kSourceWidth / 2, kSourceHeight, GL_RGBA, GL_UNSIGNED_BYTE,
-                            picture.data());
+            for (int plane = 2; plane >= 0; --plane) {
+                glBindTexture(GL_TEXTURE_RECTANGLE, upload[deck][plane]);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(picture.rowBytes(plane)));
+                glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, plane ? kSourceWidth / 2 : kSourceWidth,
+                                plane ? kSourceHeight / 2 : kSourceHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                                picture.data(plane));
+            }
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             converted[deck]->bind();
-            drawQuad(kSourceWidth, kSourceHeight, kSourceWidth / 2, kSourceHeight);
+            drawQuad(kSourceWidth, kSourceHeight, kSourceWidth, kSourceHeight);
         }
         ++next;
         deckA.bind();
@@ -238,7 +252,8 @@ void BM_Baseline(benchmark::State& state)
         glFinish();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteTextures(2, upload);
+    for (auto& planes : upload)
+        glDeleteTextures(3, planes);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["passes"] = kPassesPerFrame;
 }

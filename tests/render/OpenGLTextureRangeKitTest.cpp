@@ -193,6 +193,52 @@ TEST_F(OpenGLTextureRangeKitTest, PackedYUVUploadedAsItLiesGivesThePictureOfARev
     EXPECT_EQ(picture, textureTexels(target->textureName(), kWidth, kHeight));
 }
 
+// A planar 4:2:0 frame converted by the shader must give, to the byte, the picture that packing it
+// into 4:2:2 on the CPU gave through the packed pass; the packing is swscale's point conversion,
+// which copies luma and gives each row the chroma of its pair of rows. A frame of another layout
+// leaves the picture as it was.
+TEST_F(OpenGLTextureRangeKitTest, PlanarYUVGivesThePictureOfItsPackedConversion)
+{
+    const auto planes = testFrame("yuv420p");
+    ASSERT_EQ(planes.size(), size_t(kWidth * kHeight * 3 / 2));
+    auto planar = PixelBuffer::create(PixelFormat::YUV420P, kWidth, kHeight);
+    ASSERT_NE(planar, nullptr);
+    const uint8_t* plane = planes.data();
+    for (int p = 0; p < 3; ++p) {
+        const int width = p == 0 ? kWidth : kWidth / 2, height = p == 0 ? kHeight : kHeight / 2;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(planar->data(p) + size_t(y) * planar->rowBytes(p), plane + size_t(y) * width, width);
+        plane += size_t(width) * height;
+    }
+    OpenGLTextureRangeKit kit(*planar);
+    UnpackState::disturb();
+    kit.update(*planar);
+    EXPECT_TRUE(UnpackState::current().isDisturbed());
+    planar.reset();  // the kit must not need the frame any more
+    const auto picture = textureTexels(kit.name(), kWidth, kHeight);
+
+    std::vector<uint8_t> packing(size_t(kWidth) * kHeight * 2);
+    const uint8_t *luma = planes.data(), *u = luma + kWidth * kHeight, *v = u + kWidth * kHeight / 4;
+    for (int y = 0; y < kHeight; ++y)
+        for (int pair = 0; pair < kWidth / 2; ++pair) {
+            uint8_t* texel = &packing[(size_t(y) * kWidth / 2 + pair) * 4];
+            const size_t chroma = size_t(y / 2) * (kWidth / 2) + pair;
+            texel[0] = u[chroma];
+            texel[1] = luma[y * kWidth + 2 * pair];
+            texel[2] = v[chroma];
+            texel[3] = luma[y * kWidth + 2 * pair + 1];
+        }
+    auto packed = pixelBufferWith(PixelFormat::UYVY422, packing, 2);
+    ASSERT_NE(packed, nullptr);
+    OpenGLTextureRangeKit packedKit(*packed);
+    packedKit.update(*packed);
+    EXPECT_EQ(picture, textureTexels(packedKit.name(), kWidth, kHeight));
+
+    kit.update(*packed);
+    EXPECT_EQ(picture, textureTexels(kit.name(), kWidth, kHeight)) << "a packed frame is not read as planes";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(OpenGLTextureRangeKitTest, YUVConversionKeepsTheCallersViewportAndMatrices)
 {
     auto frame = pixelBufferWith(PixelFormat::UYVY422, testFrame("uyvy422"), 2);
