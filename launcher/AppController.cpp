@@ -30,8 +30,7 @@ namespace {
 constexpr double kLaunchInterval = 4.0;
 constexpr int kWatchdogIntervalMs = 1000;
 const char* const kFrameKey = "NSWindow Frame Tarnlet";
-// The executable name of the program when no path is set.
-const char* const kDefaultExecutableName = "prasket";
+const char* const kProgramName = "prasket";
 
 QString expandTilde(const QString& path)
 {
@@ -75,8 +74,22 @@ void AppController::registerDefaults(platform::UserDefaults& defaults)
     defaults.registerDefaults({
         {"mainWindowFloats", std::string("NO")},
         {"launchPrasket", std::string("YES")},
-        {"pathPrasket", std::string(TARNLET_DEFAULT_PRASKET_PATH)},
+        {"pathPrasket", defaultProgramPath(QCoreApplication::applicationDirPath()).toStdString()},
     });
+}
+
+QString AppController::defaultProgramPath(const QString& tarnletFolder)
+{
+    // Installed, both programs share a folder; in the build tree, Tarnlet is built in
+    // launcher/ and Prasket in src/.
+    if (!tarnletFolder.isEmpty()) {
+        for (const QString& candidate :
+             {tarnletFolder + "/" + kProgramName, tarnletFolder + "/../src/" + kProgramName}) {
+            const QFileInfo program(candidate);
+            if (program.isFile() && program.isExecutable()) return program.absoluteFilePath();
+        }
+    }
+    return QStringLiteral(TARNLET_DEFAULT_PRASKET_PATH);
 }
 
 QString AppController::settingsFilePath()
@@ -98,6 +111,7 @@ void AppController::buildWindow()
     prasketLaunchesString_ = makeLabel(content, "0", QRect(200, top + 40, 50, 18));
     launchErrorString_ = makeLabel(content, "", QRect(12, top + 80, 236, 28));
     launchErrorString_->setWordWrap(true);
+    launchErrorString_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette palette = launchErrorString_->palette();
     palette.setColor(QPalette::WindowText, QColor(255, 110, 110));
     launchErrorString_->setPalette(palette);
@@ -158,7 +172,8 @@ void AppController::applicationDidFinishLaunching()
     prasketLaunches_ = 0;
     lastLaunchTime = 0;
     prasketLaunchesString_->setText("0");
-    prasketAppIconView_->setAppPath(expandTilde(QString::fromStdString(defaults_.stringForKey("pathPrasket"))));
+    configuredPath_ = expandTilde(QString::fromStdString(defaults_.stringForKey("pathPrasket")));
+    prasketAppIconView_->setAppPath(configuredPath_);
     prasketAppIconView_->setAction([this] { appPathChanged(); });
     // Qt timers keep firing while menus, drags and modal windows run their own loops.
     _externalLoadTimer.setInterval(kWatchdogIntervalMs);
@@ -172,18 +187,25 @@ void AppController::pollLoadTimer()
     if (applications.empty()) return;
     const bool enabled = defaults_.boolForKey("launchPrasket");
     const QString path = prasketAppIconView_->appPath();
-    const std::string executableName =
-        path.isEmpty() ? std::string(kDefaultExecutableName) : QFileInfo(path).fileName().toStdString();
+    // The kernel names a process's executable with every link resolved, so the configured path
+    // is resolved too: a path through a link must not look like a program that is gone.
+    const std::string executable =
+        path.isEmpty() ? std::string() : platform::Workspace::resolvedPath(path.toStdString());
     bool running = false;
     for (const auto& application : applications) {
-        if (application.bundleIdentifier == executableName) running = true;
+        if (!executable.empty() && application.executablePath == executable) running = true;
     }
     prasketRunningString_->setText(running ? "YES" : "NO");
     if (running) showLaunchError({});
     if (running || !enabled) return;
 
+    if (path.isEmpty()) {
+        showLaunchError(configuredPath_.isEmpty() ? QStringLiteral("no program chosen")
+                                                  : "no program at " + configuredPath_);
+        return;
+    }
     const double now = clock_();
-    if (path.isEmpty() || !(now - lastLaunchTime > kLaunchInterval)) return;
+    if (!(now - lastLaunchTime > kLaunchInterval)) return;
     // Whatever the outcome, the next try waits its 4 seconds, so a program that dies at once
     // or a path the system refuses does not make Tarnlet spin.
     lastLaunchTime = now;
@@ -206,11 +228,13 @@ void AppController::showLaunchError(const QString& error)
         return;
     }
     const QString path = prasketAppIconView_->appPath();
-    launchErrorString_->setText("Could not start " + QFileInfo(path).fileName() + ": " + error);
-    launchErrorString_->setToolTip(path);
+    const QString name = path.isEmpty() ? QString(kProgramName) : QFileInfo(path).fileName();
+    launchErrorString_->setText("Could not start " + name + ": " + error);
+    launchErrorString_->setToolTip(path.isEmpty() ? QStringLiteral("Drop Prasket or its .desktop file on the icon.")
+                                                  : path);
     if (error != lastLaunchError_) {
-        std::fprintf(stderr, "Tarnlet: could not start %s: %s\n", path.toLocal8Bit().constData(),
-                     error.toLocal8Bit().constData());
+        std::fprintf(stderr, "Tarnlet: could not start %s: %s\n",
+                     (path.isEmpty() ? name : path).toLocal8Bit().constData(), error.toLocal8Bit().constData());
         lastLaunchError_ = error;
     }
 }

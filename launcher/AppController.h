@@ -4,8 +4,9 @@
 // every 4 seconds. The window shows "YES" or "NO", the number of launches since Tarnlet
 // started and, when the system refuses a launch, why. A refused launch is not counted.
 //
-// "Running" means a process whose executable has the file name of the configured program,
-// so a Prasket started from anywhere counts, and a copy under another name does not.
+// "Running" means a process of this user whose executable is the configured program, both
+// with every symbolic link resolved. Without a usable program path nothing counts as running,
+// and the window says why nothing can be started.
 //
 // Main thread only; the watchdog is a timer of the main event loop. The clock is injected
 // so that tests can step time without waiting.
@@ -39,6 +40,9 @@ public:
     ~AppController() override;
 
     static void registerDefaults(platform::UserDefaults& defaults);
+    // The program started when none is chosen: the `prasket` installed beside Tarnlet (in
+    // `tarnletFolder`), else the one built beside it in the build tree, else the install path.
+    static QString defaultProgramPath(const QString& tarnletFolder);
     // The settings file of Tarnlet's own domain: <config>/Prasket/Tarnlet.conf.
     static QString settingsFilePath();
 
@@ -86,6 +90,7 @@ private:
     QTimer _externalLoadTimer;
     QTimer frameSaveTimer_;
     QString lastLaunchError_;  // logged once until it changes
+    QString configuredPath_;   // as stored, even when it names no program
 };
 
 }  // namespace prasket::tarnlet

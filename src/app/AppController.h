@@ -33,10 +33,13 @@ namespace prasket {
 class AutoFadeController;
 class ContourManager;
 class ControlManager;
+class DJLinkController;
 class Deck;
 class DeckManager;
+class EffectsServices;
 class FrameLoop;
 class OpenGLRenderer;
+struct UnitSources;
 class OutputWindow;
 class SplashWindow;
 
@@ -50,7 +53,9 @@ public:
 
     // Creates the windows that launch uses (the output window and the splash).
     void awakeFromNib();
-    // False when another copy of Prasket runs: the application must then terminate.
+    // False when another copy of Prasket runs (said on stderr): the application must then end
+    // without the shutdown sequence, which would write to the running copy's files. Reports an
+    // unusable settings folder (stderr and an alert) before anything is written there.
     bool applicationWillFinishLaunching();
     // The launch sequence. False when a fatal failure ends the program.
     bool applicationDidFinishLaunching();
@@ -74,6 +79,10 @@ public:
     void outputChangeScreen();
     void changeInScreens();
     bool isFullScreen() const { return _bfullscreen; }
+    // Frames stopped for a window change, to resume when the output surface is usable.
+    bool displayLinkResumePending() const { return _resumePending; }
+    bool autofadeLinked() const { return _linkAutofade; }
+    static constexpr const char* kOutputFrameName = "Output";
 
     // The main-thread timers.
     void pollingTimerFunction();
@@ -90,6 +99,8 @@ public:
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
 
 private:
+    void reportUnusableSettingsFolder();
+    void removeStaleTemporaries();
     void logBanner();
     void logHostReport();
     void installAlertPresenter();
@@ -100,8 +111,13 @@ private:
     void loadControlMappings();
     void saveControlMappings();
     void createRenderer();
+    static UnitSources builtInUnitSources();
     void createDecks();
     void createMixerModel();
+    // The DJ-software link and its song-load follower.
+    void createDJLink();
+    // The effect slots, the transition choice and their preset files.
+    void createEffects();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -115,7 +131,19 @@ private:
     void takeMediaSource(Deck* deck);
     void renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
                   double secondsNow);
-    void rebindDisplayLink(QScreen* screen, bool wasRunning);
+    // Every window change that can re-create the output's native surface runs between these two:
+    // the first stops the display link (joining its thread) and detaches the drawable, answering
+    // whether frames were running; the second binds the link to `screen` and, when they were,
+    // starts it again once the surface is shown with a non-zero size (at once or from a timer).
+    bool holdDisplayLinkForWindowChange();
+    void resumeDisplayLink(QScreen* screen, bool wanted);
+    void resumeWhenSurfaceUsable();
+    bool outputSurfaceUsable() const;
+    // The swap interval of the output surface from useSwapInterval1.
+    void applySwapInterval();
+    // The output window's frame: restored at wake-up, saved at quit.
+    void placeOutputWindow();
+    void saveOutputWindowFrame();
 
     std::unique_ptr<OutputWindow> _outputWindow;
     std::unique_ptr<SplashWindow> _splashWindow;
@@ -126,14 +154,18 @@ private:
     std::unique_ptr<DeckManager> _deckManager;
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
+    std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
     std::unique_ptr<ControlManager> _controlManager;
     std::unique_ptr<FrameLoop> _frameLoop;
+    std::unique_ptr<DJLinkController> _djLink;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;
+    QTimer* _resumeTimer = nullptr;
+    bool _resumePending = false;  // the display link restarts when the surface is usable
 
     int _videoCardCacheMBSize = 40;
     std::string _videoMemoryField = "N/A";

@@ -4,6 +4,9 @@
 #include <QMenu>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@ namespace prasket {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool quitRequested = false;  // main thread
 
 void onTerminationSignal(int)
 {
@@ -23,49 +27,109 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT quit through the event loop, so the shutdown sequence runs as for the
-// Quit command (a signal handler may do nothing but write to a pipe).
-void quitOnTerminationSignals(QApplication& application)
+// SIGTERM, SIGINT and SIGHUP quit through the event loop, so the shutdown sequence runs as for
+// the Quit command (a signal handler may do nothing but write to a pipe). The handlers are in
+// place before anything exists that quit must save; a signal that comes during launch waits in
+// the pipe until the event loop reads it.
+void catchTerminationSignals()
 {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = read(signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
-    });
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+void quitOnTerminationSignals(QApplication& application)
+{
+    if (signalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = read(signalPipe[0], &byte, 1);
+        // Read in a modal loop during launch (an alert), the quit would be lost before the main
+        // loop runs; exit, unlike quit, also ends that modal loop.
+        quitRequested = true;
+        QCoreApplication::exit(0);
+    });
+}
+
+// Without a home folder every settings path would start at "/", so the program would scatter
+// folders over the file system.
+bool haveHomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return true;
+    std::fprintf(stderr, "Prasket needs a home folder for its settings, but HOME is %s. Set HOME and start it again.\n",
+                 home ? "not an absolute path" : "not set");
+    return false;
+}
+
+bool wants(const char* platform, const char* name)
+{
+    return std::strncmp(platform, name, std::strlen(name)) == 0;
+}
+
+// Qt ends a program it cannot connect to a display with an abort and advice to reinstall; say
+// what is wrong in one line instead.
+bool haveDisplay()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool haveX11 = x11 && *x11, haveWayland = wayland && *wayland;
+    const bool missing = !platform || !*platform      ? !haveX11 && !haveWayland
+                         : wants(platform, "xcb")     ? !haveX11
+                         : wants(platform, "wayland") ? !haveWayland
+                                                      : false;
+    if (missing) {
+        std::fprintf(stderr,
+                     "Prasket needs a display, but %s is not set: start it in a desktop session, or with "
+                     "scripts/run, which starts a virtual X server.\n",
+                     platform && wants(platform, "wayland") ? "WAYLAND_DISPLAY" : "DISPLAY");
+    }
+    return !missing;
+}
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && message.contains("platform plugin")) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "Prasket cannot open the display \"%s\".\n", display ? display : "");
+        std::_Exit(1);
+    }
+    if (qtMessageHandler) qtMessageHandler(type, context, message);
 }
 
 }  // namespace
 
 int runApplication(int argc, char** argv)
 {
+    catchTerminationSignals();
+    if (!haveHomeFolder() || !haveDisplay()) return 1;
+    qtMessageHandler = qInstallMessageHandler(onQtMessage);
     platform::RootGLContext::setApplicationAttributes();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Prasket");
     // Closing a window never quits by itself; the controller decides.
     QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(application);
 
     AppController::initialize();
     AppController controller;
     controller.awakeFromNib();
-    if (!controller.applicationWillFinishLaunching()) {
-        controller.applicationWillTerminate();
-        return 0;
-    }
+    // A refused second copy leaves the running copy's log alone: it says why on stderr.
+    if (!controller.applicationWillFinishLaunching()) return 0;
     if (!controller.applicationDidFinishLaunching()) {
         // Show the alerts the capability check queued before the program ends.
         QCoreApplication::processEvents();
         controller.applicationWillTerminate();
         return 1;
     }
-    quitOnTerminationSignals(application);
     // Until the main window and its menus exist, the output window's right-click menu holds the
     // application's commands.
     auto* menu = new QMenu(controller.outputWindow());
@@ -82,6 +146,10 @@ int runApplication(int argc, char** argv)
     controller.outputWindow()->setContextMenu(menu);
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&controller] { controller.applicationWillTerminate(); });
+    if (quitRequested) {
+        controller.applicationWillTerminate();
+        return 0;
+    }
     return application.exec();
 }
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/SmoothedValue.h"
+#include "core/SmoothedValue.h"
 
 namespace prasket {
 

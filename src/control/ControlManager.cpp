@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "control/ControlDefinitionDefaults.h"
+#include "control/MappingSetFile.h"
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 
 namespace prasket {
@@ -56,8 +58,19 @@ void ControlManager::loadXML(const std::string& path)
 {
     // No lock is needed to parse: the file reader only reads each control's type, which never
     // changes after the table is created.
-    std::optional<MappingSetList> sets = readMappingSetFile(path);
-    if (!sets) return;
+    std::string whyUnreadable;
+    std::optional<MappingSetList> sets = readMappingSetFile(path, &whyUnreadable);
+    if (!sets) {
+        // The next save would write the defaults over a file that could not be read; the user's
+        // file is moved out of the way first and the program goes on with the defaults.
+        if (!whyUnreadable.empty()) {
+            const std::string aside = setAsideUnreadableFile(path);
+            DebugLogger::logMessage("Control mappings file " + path + " could not be read (" + whyUnreadable + "); " +
+                                    (aside.empty() ? std::string("it could not be kept aside") : "kept as " + aside) +
+                                    ", starting with the default mappings");
+        }
+        return;
+    }
     lockObject();
     setMappings(*sets);
     unlockObject();

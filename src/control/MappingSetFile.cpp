@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -31,10 +33,14 @@ void backUpOlderFile(const fs::path& file, const pugi::xml_attribute& version)
     if (version && isPlainVersionText(version.value())) prefix = version.value();
     const fs::path copy = backupFolder / (prefix + file.filename().string());
     if (fs::exists(copy, error)) return;
-    if (!fs::copy_file(file, copy, fs::copy_options::skip_existing, error) && error)
-        std::cerr << "Can't back up mapping file " << file << ": " << error.message() << std::endl;
+    // Written through a temporary: a kill mid-copy must not leave a partial backup that,
+    // since it exists, would never be made again while the original is saved over.
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in || !platform::writeFileAtomically(copy.string(), content.str()))
+        std::cerr << "Can't back up mapping file " << file << " to " << copy << std::endl;
 }
-
 
 }  // namespace
 
@@ -47,17 +53,30 @@ bool isPlainVersionText(const std::string& version)
     return true;
 }
 
-
-std::optional<MappingSetList> readMappingSetFile(const std::string& path)
+std::optional<MappingSetList> readMappingSetFile(const std::string& path, std::string* whyUnreadable)
 {
+    if (whyUnreadable) whyUnreadable->clear();
     if (path.empty()) {
         std::cerr << "Can't create an URL from file " << path << "." << std::endl;
         return std::nullopt;
     }
+    std::error_code error;
+    if (!fs::exists(path, error)) return std::nullopt;
     pugi::xml_document document;
-    if (!document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return std::nullopt;
+    const pugi::xml_parse_result parsed = document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (!parsed) {
+        if (whyUnreadable) {
+            *whyUnreadable = parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error
+                                 ? std::strerror(EACCES)
+                                 : std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
+        }
+        return std::nullopt;
+    }
     const pugi::xml_node root = document.document_element();
-    if (std::strcmp(root.name(), "mapping") != 0) return std::nullopt;
+    if (std::strcmp(root.name(), "mapping") != 0) {
+        if (whyUnreadable) *whyUnreadable = "not a mapping-set document";
+        return std::nullopt;
+    }
     const pugi::xml_attribute version = root.attribute("version");
     if (!version || std::strcmp(version.value(), kMappingFileVersion) != 0) backUpOlderFile(path, version);
     MappingSetList sets;
@@ -82,10 +101,19 @@ bool writeMappingSetFile(const std::string& path, const MappingSetList& sets)
     std::ostringstream text;
     document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
     if (!platform::writeFileAtomically(path, text.str())) {
-        std::cerr << "Error writing preset XML document..." << std::endl;
+        const int cause = errno;
+        std::cerr << "Can't write the mapping file " << path << ": " << std::strerror(cause) << std::endl;
         return false;
     }
     return true;
+}
+
+std::string setAsideUnreadableFile(const std::string& path)
+{
+    const std::string aside = path + ".unreadable";
+    std::error_code error;
+    fs::rename(path, aside, error);
+    return error ? std::string() : aside;
 }
 
 }  // namespace prasket

@@ -1,6 +1,5 @@
 #include "core/BinaryFileIO.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/FileWriting.h"
 
 namespace prasket {
 
@@ -27,58 +28,6 @@ int32_t clampedToInt32(long value)
 {
     if (value < 0) return 0;
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Creates a new file next to `target` that no one else uses. Its mode is the target's when the
-// target exists (a replaced file keeps its permissions), else the usual 0666 less the umask.
-int createTemporaryNextTo(const std::string& target, std::string& temporaryPath)
-{
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath =
-            folder + "." + name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat targetStatus;
-            if (::stat(target.c_str(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode)) {
-                ::fchmod(fd, targetStatus.st_mode & 07777);
-            }
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    temporaryPath.clear();
-    return -1;
-}
-
-// A file reached through a symbolic link is replaced where it lies; the link stays a link.
-std::string followingSymbolicLink(const std::string& path)
-{
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -111,9 +60,9 @@ bool BinaryFileIO::openFileForWriting(const std::string& path)
 {
     closeFile();
     if (!usablePath(path)) return false;
-    const std::string target = followingSymbolicLink(path);
+    const std::string target = platform::replacementTarget(path);
     std::string temporaryPath;
-    const int fd = createTemporaryNextTo(target, temporaryPath);
+    const int fd = platform::createTemporaryNextTo(target, temporaryPath);
     if (fd < 0) return false;
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
@@ -155,7 +104,7 @@ bool BinaryFileIO::closeFile()
     if (_mode == Mode::Writing) {
         if (succeeded) succeeded = std::rename(_temporaryPath.c_str(), _targetPath.c_str()) == 0;
         if (succeeded) {
-            syncFolder(folderOf(_targetPath));
+            platform::syncFolderOf(_targetPath);
         } else {
             ::unlink(_temporaryPath.c_str());
         }

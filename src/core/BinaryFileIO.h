@@ -21,8 +21,8 @@
 //
 // No lock: one object is used by one thread at a time (the recording writer uses its own per
 // record on its writer thread; preset files are read and written on the main thread). This
-// file depends on nothing but POSIX and the standard library (the fuzz target compiles it on
-// its own).
+// file depends on nothing but POSIX, the standard library and platform/FileWriting (the fuzz
+// target compiles them on their own).
 #pragma once
 
 #include <cstdint>

@@ -93,43 +93,105 @@ bool unpackStored(uint8_t storage, const uint8_t* data, size_t size, uint8_t* ou
     return true;
 }
 
-bool unpackChunks(const uint8_t* data, size_t size, uint8_t* out, size_t space)
+// Bytes the stored data unpacks to, as its own header says; false when that cannot be told.
+bool storedLength(uint8_t storage, const uint8_t* data, size_t size, size_t* length)
 {
-    Section instructions;
-    if (!readSection(data, size, &instructions) || instructions.type != kDecodeInstructions) return false;
+    if (storage == kChunkAsIs) {
+        *length = size;
+        return true;
+    }
+    return storage == kChunkSnappy &&
+           snappy_uncompressed_length(reinterpret_cast<const char*>(data), size, length) == SNAPPY_OK;
+}
+
+// The chunk table of a chunked payload: where each chunk lies and how it is stored.
+struct Chunks {
     const uint8_t* compressors = nullptr;
     const uint8_t* sizes = nullptr;
     const uint8_t* offsets = nullptr;
-    size_t chunks = 0, sizeEntries = 0, offsetEntries = 0;
+    size_t count = 0;
+    const uint8_t* data = nullptr;  // the chunks' bytes, after the decode instructions
+    size_t space = 0;
+
+    // The i-th chunk's bytes; false when they lie outside the payload.
+    bool chunk(size_t i, size_t next, const uint8_t** at, size_t* length) const
+    {
+        const size_t offset = offsets ? readLE32(offsets + 4 * i) : next;
+        *length = readLE32(sizes + 4 * i);
+        if (offset > space || *length > space - offset) return false;
+        *at = data + offset;
+        return true;
+    }
+};
+
+bool readChunks(const uint8_t* data, size_t size, Chunks* chunks)
+{
+    Section instructions;
+    if (!readSection(data, size, &instructions) || instructions.type != kDecodeInstructions) return false;
+    size_t sizeEntries = 0, offsetEntries = 0;
     for (size_t at = 0; at < instructions.size;) {
         Section entry;
         if (!readSection(instructions.data + at, instructions.size - at, &entry)) return false;
         if (entry.type == kChunkCompressors) {
-            compressors = entry.data;
-            chunks = entry.size;
+            chunks->compressors = entry.data;
+            chunks->count = entry.size;
         } else if (entry.type == kChunkSizes) {
-            sizes = entry.data;
+            chunks->sizes = entry.data;
             sizeEntries = entry.size / 4;
         } else if (entry.type == kChunkOffsets) {
-            offsets = entry.data;
+            chunks->offsets = entry.data;
             offsetEntries = entry.size / 4;
         }
         at = static_cast<size_t>(entry.data + entry.size - instructions.data);
     }
-    if (!compressors || !sizes || chunks == 0 || sizeEntries != chunks) return false;
-    if (offsets && offsetEntries != chunks) return false;
-    const uint8_t* chunkData = instructions.data + instructions.size;
-    const size_t chunkSpace = static_cast<size_t>(data + size - chunkData);
-    size_t next = 0, filled = 0;
-    for (size_t i = 0; i < chunks; ++i) {
-        const size_t offset = offsets ? readLE32(offsets + 4 * i) : next;
-        const size_t length = readLE32(sizes + 4 * i);
-        if (offset > chunkSpace || length > chunkSpace - offset) return false;
-        size_t written = 0;
-        if (!unpackStored(compressors[i], chunkData + offset, length, out + filled, space - filled, &written))
+    if (!chunks->compressors || !chunks->sizes || chunks->count == 0 || sizeEntries != chunks->count) return false;
+    if (chunks->offsets && offsetEntries != chunks->count) return false;
+    chunks->data = instructions.data + instructions.size;
+    chunks->space = static_cast<size_t>(data + size - chunks->data);
+    return true;
+}
+
+// What the frame's payload unpacks to, in bytes, as its headers state it: read before any
+// memory is set aside for it. False when the headers cannot be read.
+bool statedPayloadLength(const Section& frame, size_t* total)
+{
+    switch (frame.type & 0xF0) {
+        case kStoredAsIs:
+            return storedLength(kChunkAsIs, frame.data, frame.size, total);
+        case kStoredSnappy:
+            return storedLength(kChunkSnappy, frame.data, frame.size, total);
+        case kStoredInChunks: {
+            Chunks chunks;
+            if (!readChunks(frame.data, frame.size, &chunks)) return false;
+            *total = 0;
+            size_t next = 0;
+            for (size_t i = 0; i < chunks.count; ++i) {
+                const uint8_t* at = nullptr;
+                size_t length = 0, unpacked = 0;
+                if (!chunks.chunk(i, next, &at, &length) || !storedLength(chunks.compressors[i], at, length, &unpacked))
+                    return false;
+                *total += unpacked;
+                next = static_cast<size_t>(at - chunks.data) + length;
+            }
+            return true;
+        }
+        default:
             return false;
+    }
+}
+
+bool unpackChunks(const uint8_t* data, size_t size, uint8_t* out, size_t space)
+{
+    Chunks chunks;
+    if (!readChunks(data, size, &chunks)) return false;
+    size_t next = 0, filled = 0;
+    for (size_t i = 0; i < chunks.count; ++i) {
+        const uint8_t* at = nullptr;
+        size_t length = 0, written = 0;
+        if (!chunks.chunk(i, next, &at, &length)) return false;
+        if (!unpackStored(chunks.compressors[i], at, length, out + filled, space - filled, &written)) return false;
         filled += written;
-        next = offset + length;
+        next = static_cast<size_t>(at - chunks.data) + length;
     }
     return filled == space;
 }
@@ -163,6 +225,15 @@ HapTextureFormat hapFrameFormat(const uint8_t* data, size_t size)
     return formatOfType(frame.type);
 }
 
+bool hapFrameContradictsSize(const uint8_t* data, size_t size, int width, int height)
+{
+    Section frame;
+    if (!data || !readSection(data, size, &frame)) return false;
+    const size_t expected = hapTextureBytes(formatOfType(frame.type), width, height);
+    size_t stated = 0;
+    return expected > 0 && statedPayloadLength(frame, &stated) && stated != expected;
+}
+
 HapTextureFormat unpackHapFrame(const uint8_t* data, size_t size, int width, int height, std::vector<uint8_t>& blocks)
 {
     Section frame;
@@ -170,6 +241,9 @@ HapTextureFormat unpackHapFrame(const uint8_t* data, size_t size, int width, int
     const HapTextureFormat format = formatOfType(frame.type);
     const size_t expected = hapTextureBytes(format, width, height);
     if (expected == 0) return HapTextureFormat::None;
+    // A frame that states another picture size is refused before the memory is set aside.
+    size_t stated = 0;
+    if (!statedPayloadLength(frame, &stated) || stated != expected) return HapTextureFormat::None;
     blocks.resize(expected);
     bool unpacked = false;
     size_t written = 0;

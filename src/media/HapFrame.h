@@ -28,9 +28,14 @@ size_t hapTextureBytes(HapTextureFormat format, int width, int height);
 // the frame is not a Hap frame of one of the three formats.
 HapTextureFormat hapFrameFormat(const uint8_t* data, size_t size);
 
+// True when the frame is readable but its headers state the blocks of a picture of another size
+// than width x height: the track's stated picture size does not fit its frames.
+bool hapFrameContradictsSize(const uint8_t* data, size_t size, int width, int height);
+
 // Unpacks the frame into `blocks` (resized to exactly hapTextureBytes for the picture size).
 // Answers the texture format, or None when the frame is damaged, of another format, or does not
-// hold the blocks of a picture of that size.
+// hold the blocks of a picture of that size; `blocks` is left as it was when the frame's
+// headers already tell that it does not fit.
 HapTextureFormat unpackHapFrame(const uint8_t* data, size_t size, int width, int height, std::vector<uint8_t>& blocks);
 
 }  // namespace prasket

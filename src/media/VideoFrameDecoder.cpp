@@ -361,6 +361,11 @@ int VideoFrameDecoder::decompressHapFrame(int64_t target, const std::function<bo
         lastDecompressed_ = target;
         const HapTextureFormat format =
             unpackHapFrame(packet_->data, static_cast<size_t>(packet_->size), width_, height_, hapFrameBlocks_);
+        // Frames of another size than the track states: every frame will fail alike, so this is
+        // a damaged file, not one damaged frame.
+        if (format == HapTextureFormat::None &&
+            hapFrameContradictsSize(packet_->data, static_cast<size_t>(packet_->size), width_, height_))
+            return AVERROR_INVALIDDATA;
         if (decodeIndex != wanted || format == HapTextureFormat::None) {
             // A damaged frame, or the target's packet is missing: nothing to show for it.
             handler(target, nullptr);

@@ -1,12 +1,51 @@
 #include "platform/FileWriting.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace prasket::platform {
+
+namespace {
+
+constexpr const char* kTemporaryMarker = ".tmp-";
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool allDigits(const std::string& text)
+{
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The process that made a temporary of ours (".<name>.tmp-<pid>-<n>"), or 0 when the name is
+// not one of ours.
+long ownerOfTemporary(const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '.') return 0;
+    const size_t marker = name.rfind(kTemporaryMarker);
+    if (marker == std::string::npos || marker < 2) return 0;
+    const std::string numbers = name.substr(marker + std::char_traits<char>::length(kTemporaryMarker));
+    const size_t dash = numbers.find('-');
+    if (dash == std::string::npos) return 0;
+    const std::string pid = numbers.substr(0, dash);
+    if (!allDigits(pid) || pid.size() > 9 || !allDigits(numbers.substr(dash + 1))) return 0;
+    return std::strtol(pid.c_str(), nullptr, 10);
+}
+
+}  // namespace
 
 bool writeAll(int fd, const std::string& data)
 {
@@ -20,24 +59,82 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+std::string replacementTarget(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+int createTemporaryNextTo(const std::string& target, std::string& temporaryPath)
+{
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = folder + "." + name + kTemporaryMarker + std::to_string(getpid()) + "-" +
+                        std::to_string(counter.fetch_add(1));
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat targetStatus;
+            if (::stat(target.c_str(), &targetStatus) == 0 && S_ISREG(targetStatus.st_mode)) {
+                ::fchmod(fd, targetStatus.st_mode & 07777);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    temporaryPath.clear();
+    return -1;
+}
+
+void syncFolderOf(const std::string& path)
+{
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& content)
 {
-    const std::filesystem::path target(path);
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
+    const std::string target = replacementTarget(path);
+    std::string temporary;
+    const int fd = createTemporaryNextTo(target, temporary);
     if (fd < 0) return false;
-    const bool ok = writeAll(fd, content) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int cause = errno;  // the caller reports why
         ::unlink(temporary.c_str());
+        errno = cause;
         return false;
     }
-    // Make the rename itself durable.
-    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolderOf(target);
     return true;
+}
+
+int removeStaleTemporaries(const std::string& folder)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return 0;
+    int removed = 0;
+    const int folderFd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        const long owner = ownerOfTemporary(entry->d_name);
+        if (owner <= 0 || owner == getpid()) continue;
+        // A process that still lives may be writing it right now.
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+        struct stat status;
+        if (::fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (::unlinkat(folderFd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(directory);
+    return removed;
 }
 
 }  // namespace prasket::platform

@@ -1,6 +1,14 @@
 // Writing files so that nothing is lost: every settings file is replaced through a temporary
 // file in the same folder (written, synced, renamed over the old one), so a crash or a full
-// disk leaves either the old file or the new one, never half of one. Safe on any thread.
+// disk leaves either the old file or the new one, never half of one. A file reached through a
+// symbolic link is replaced where the link points (the link stays a link), and a replaced
+// file keeps its permissions.
+//
+// Temporaries are named ".<name>.tmp-<pid>-<n>"; a save cut short by a crash or a kill leaves
+// one behind, which removeStaleTemporaries clears at the next start.
+//
+// POSIX and the standard library only (the fuzz targets compile this file on its own). Safe on
+// any thread.
 #pragma once
 
 #include <string>
@@ -11,7 +19,20 @@ namespace prasket::platform {
 bool writeAll(int fd, const std::string& data);
 
 // Writes `content` to `path` through a temporary file in the same folder, fsync and rename;
-// false, with the old file untouched, when any step fails.
+// false, with the old file untouched and errno telling why, when any step fails.
 bool writeFileAtomically(const std::string& path, const std::string& content);
+
+// The pieces of an atomic replacement, for writers that stream into the temporary file.
+// The file a save of `path` replaces: the link's target when `path` is a symbolic link.
+std::string replacementTarget(const std::string& path);
+// Creates a new temporary file next to `target`, with the target's mode when it exists (else
+// 0666 less the umask). The descriptor, or -1 with `temporaryPath` empty.
+int createTemporaryNextTo(const std::string& target, std::string& temporaryPath);
+// Makes a finished rename durable.
+void syncFolderOf(const std::string& path);
+
+// Removes the temporaries that interrupted saves of a process no longer alive left in `folder`
+// (not in its subfolders). The number removed.
+int removeStaleTemporaries(const std::string& folder);
 
 }  // namespace prasket::platform

@@ -2,9 +2,13 @@
 
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/FileWriting.h"
 
 namespace prasket::platform {
 
@@ -74,6 +78,21 @@ bool ensureFolder(const std::string& path)
     std::error_code error;
     std::filesystem::create_directories(path, error);
     return std::filesystem::is_directory(path, error);
+}
+
+std::string folderWriteProblem(const std::string& path)
+{
+    if (path.empty()) return std::strerror(ENOENT);
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return error.message();
+    if (!std::filesystem::is_directory(path, error)) return std::strerror(ENOTDIR);
+    std::string probe;
+    const int fd = createTemporaryNextTo(path + "/.write-check", probe);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 }  // namespace prasket::platform

@@ -1,12 +1,14 @@
 #include "platform/Workspace.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,18 +54,6 @@ std::string executableOf(const std::string& processFolder)
     return path;
 }
 
-std::string resolvedPath(const std::string& path)
-{
-    std::error_code error;
-    const auto canonical = std::filesystem::weakly_canonical(path, error);
-    return error ? path : canonical.string();
-}
-
-std::string selfExecutable()
-{
-    return executableOf("/proc/self");
-}
-
 }  // namespace
 
 std::vector<RunningApplication> Workspace::runningApplications()
@@ -93,6 +83,13 @@ std::vector<RunningApplication> Workspace::runningApplications()
     return applications;
 }
 
+std::string Workspace::resolvedPath(const std::string& path)
+{
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
 bool Workspace::isRunning(const std::string& executableNameOrPath)
 {
     const bool isPath = executableNameOrPath.find('/') != std::string::npos;
@@ -103,10 +100,39 @@ bool Workspace::isRunning(const std::string& executableNameOrPath)
     return false;
 }
 
-bool Workspace::otherInstanceRunning()
+bool Workspace::holdInstanceLock(const std::string& name, int& holder, std::string& errorText)
 {
-    const std::string self = selfExecutable();
-    return !self.empty() && otherProcessRunning(self, static_cast<int>(getpid()));
+    holder = 0;
+    errorText.clear();
+    // Asked again (a second controller in one process), the lock this process holds answers.
+    static std::mutex heldMutex;
+    static std::set<std::string> held;
+    std::lock_guard lock(heldMutex);
+    if (held.contains(name)) return true;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const std::string path = (folder.isEmpty() ? std::string("/tmp") : folder.toStdString()) + "/" + name + ".lock";
+    // Kept open (and so locked) until the process ends; an ended process, however it ended,
+    // releases its lock with its descriptors.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        errorText = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int cause = errno;
+        char text[32] = {};
+        if (::pread(fd, text, sizeof text - 1, 0) > 0) holder = std::atoi(text);
+        ::close(fd);
+        if (cause != EWOULDBLOCK) errorText = path + ": " + std::strerror(cause);
+        return false;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    // The holder's id, for the message of a copy that is refused.
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    held.insert(name);
+    return true;
 }
 
 bool Workspace::otherProcessRunning(const std::string& executablePath, int excludingProcess)

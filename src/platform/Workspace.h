@@ -3,7 +3,7 @@
 // is the file name of its executable, so "prasket" names every running Prasket, wherever it
 // was started from.
 //
-// Called from the main thread (the launcher's watchdog tick, Prasket's single-instance check
+// Called from the main thread (the launcher's watchdog tick, Prasket's single-instance lock
 // at start). Launching and scanning are safe from any thread: one mutex guards the set of
 // children this process launched and has not reaped yet.
 #pragma once
@@ -40,9 +40,15 @@ public:
     // A path (anything containing '/') matches the executable path after resolving links; any
     // other text matches the bundle identifier.
     static bool isRunning(const std::string& executableNameOrPath);
+    // `path` made absolute with every symbolic link resolved, as the kernel names executables;
+    // as given when it cannot be resolved.
+    static std::string resolvedPath(const std::string& path);
 
-    // True when another process of this user runs the same executable as this process.
-    static bool otherInstanceRunning();
+    // Takes this user's lock named `name` ("<runtime folder>/<name>.lock") and holds it for the
+    // rest of the process's life, whatever the executable is called or where it lies. True when
+    // this process holds it; otherwise `holder` receives the process that holds it (0 when that
+    // cannot be told) and `errorText` says why when the lock file could not be used at all.
+    static bool holdInstanceLock(const std::string& name, int& holder, std::string& errorText);
     static bool otherProcessRunning(const std::string& executablePath, int excludingProcess);
 
     // Starts the executable at `path` literally (no shell, no arguments) in a session of its

@@ -18,7 +18,7 @@ class BlendModeUnit {
 public:
     virtual ~BlendModeUnit() = default;
     // Draws texture1 (above) over texture0 (below) by the blend mode at the opacity into the bound
-    // framebuffer over textureRect. A mode of 23 or more counts as 0; nothing is drawn for a null
+    // framebuffer over textureRect. A mode of 22 or more counts as 0; nothing is drawn for a null
     // texture or a mode without a shader.
     virtual void renderBlendMode(uint32_t blendMode, float opacity, const TextureInfo* texture0,
                                  const TextureInfo* texture1, Rect textureRect) = 0;

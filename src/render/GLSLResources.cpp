@@ -42,22 +42,9 @@ void main()
     "uniform float mix_right;\n"  \
     "vec4 threeWay(vec4 a, vec4 b, vec4 both) { return mix_left * a + mix_center * both + mix_right * b; }\n"
 
-struct Program {
-    const char* name;
-    const char* vertex;  // null: fragment program only
-    const char* fragment;
-};
-
-const Program kPrograms[] = {
-    {"colorinvert", kSingleTextureVertex, EFFECT_PROLOGUE R"(
-void main()
-{
-    vec4 c = texture2DRect(tex, gl_TexCoord[0].st);
-    gl_FragColor = vec4(1.0 - c.rgb, c.a);
-}
-)"},
-    {"hue", kSingleTextureVertex, EFFECT_PROLOGUE R"(
-uniform float hueOffset;
+// Colour to hue, saturation and lightness (each 0..1) and back, for every program that works in
+// HSL, so that they all agree on the conversion.
+const char* const kHSLFunctions = R"(
 vec3 rgbToHsl(vec3 c)
 {
     float mx = max(c.r, max(c.g, c.b));
@@ -96,6 +83,27 @@ vec3 hslToRgb(vec3 hsl)
     return vec3(hueToComponent(f1, f2, hsl.x + 1.0 / 3.0), hueToComponent(f1, f2, hsl.x),
                 hueToComponent(f1, f2, hsl.x - 1.0 / 3.0));
 }
+)";
+
+struct Program {
+    const char* name;
+    const char* vertex;  // null: fragment program only
+    const char* fragment;
+    // The HSL functions go in after the fragment's first line, the extension directive that
+    // must come before anything else.
+    bool withHSL = false;
+};
+
+const Program kPrograms[] = {
+    {"colorinvert", kSingleTextureVertex, EFFECT_PROLOGUE R"(
+void main()
+{
+    vec4 c = texture2DRect(tex, gl_TexCoord[0].st);
+    gl_FragColor = vec4(1.0 - c.rgb, c.a);
+}
+)"},
+    {"hue", kSingleTextureVertex, EFFECT_PROLOGUE R"(
+uniform float hueOffset;
 void main()
 {
     vec4 c = texture2DRect(tex, gl_TexCoord[0].st);
@@ -103,7 +111,8 @@ void main()
     hsl.x = fract(hsl.x + 1.0 + hueOffset);
     gl_FragColor = vec4(hslToRgb(hsl), c.a);
 }
-)"},
+)",
+     true},
     {"kaleidoscope", kSingleTextureVertex, EFFECT_PROLOGUE R"(
 uniform vec2 center;
 uniform float angle;
@@ -199,10 +208,9 @@ void main()
     vec2 p = gl_TexCoord[0].st - center;
     float r = length(p);
     if (r < radius && r > 0.0) {
+        // Moved along its own direction from the centre: scaling p keeps its angle.
         float curve = 1.0 - (1.0 + sin(-1.5708 + 3.14159 * r / radius)) * 0.5;
-        float a = atan(p.y, p.x);
-        r = r - curve * scale * r;
-        p = r * vec2(cos(a), sin(a));
+        p *= 1.0 - curve * scale;
     }
     gl_FragColor = texture2DRect(tex, p + center);
 }
@@ -252,12 +260,12 @@ void main()
 uniform ivec3 indexC1;
 uniform ivec3 indexC2;
 uniform float cmix;
-// The component k of a colour whose lo, mid and hi values go to the components in order.
-float place(ivec3 order, int k, float lo, float mid, float hi)
+// The colour whose lo, mid and hi values go to the components named by order, in that order.
+vec3 place(ivec3 order, float lo, float mid, float hi)
 {
-    if (order.x == k) return lo;
-    if (order.y == k) return mid;
-    return hi;
+    const ivec3 components = ivec3(0, 1, 2);
+    return lo * vec3(equal(ivec3(order.x), components)) + mid * vec3(equal(ivec3(order.y), components)) +
+           hi * vec3(equal(ivec3(order.z), components));
 }
 void main()
 {
@@ -265,9 +273,7 @@ void main()
     float lo = min(c.r, min(c.g, c.b));
     float hi = max(c.r, max(c.g, c.b));
     float mid = c.r + c.g + c.b - lo - hi;
-    vec3 c1 = vec3(place(indexC1, 0, lo, mid, hi), place(indexC1, 1, lo, mid, hi), place(indexC1, 2, lo, mid, hi));
-    vec3 c2 = vec3(place(indexC2, 0, lo, mid, hi), place(indexC2, 1, lo, mid, hi), place(indexC2, 2, lo, mid, hi));
-    gl_FragColor = vec4(mix(c1, c2, cmix), c.a);
+    gl_FragColor = vec4(mix(place(indexC1, lo, mid, hi), place(indexC2, lo, mid, hi), cmix), c.a);
 }
 )"},
     {"sharpen", kSingleTextureVertex, EFFECT_PROLOGUE R"(
@@ -441,6 +447,8 @@ void main()
     gl_FragColor = mix(left(), right(), smoothstep(time - nDist, time + nDist, w));
 }
 )"},
+    // Not a program: the HSL functions alone, for passes that assemble their programs from parts.
+    {"hslConversion", nullptr, kHSLFunctions},
 };
 
 }  // namespace
@@ -460,7 +468,9 @@ void GLSLResources::initShaderDictionay()
 {
     for (const Program& program : kPrograms) {
         if (program.vertex) _shaders.emplace(std::string(program.name) + ".vs", program.vertex);
-        _shaders.emplace(std::string(program.name) + ".fs", program.fragment);
+        std::string fragment = program.fragment;
+        if (program.withHSL) fragment.insert(fragment.find('\n') + 1, kHSLFunctions);
+        _shaders.emplace(std::string(program.name) + ".fs", std::move(fragment));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "render/OpenGLPipes.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderSampleAttributes.h"
+#include "render/ScopedBlend.h"
 
 namespace prasket {
 
@@ -60,6 +61,11 @@ void UnitStages::makeMissingPasses(const PluginSize& size)
         if (sampleCompositionUnits)
             sampleCompositionUnits->getSampleCompositionFXUnitsWithSize(&size, nullptr, nullptr);
     }
+    if (sources.edgeEffectUnits) {
+        edgeEffectUnits = sources.edgeEffectUnits();
+        if (edgeEffectUnits) edgeEffectUnits->getEdgeEffectUnitsWithSize(&size, nullptr, nullptr);
+    }
+    if (sources.fxaaPass) fxaaPass = sources.fxaaPass();
 }
 
 void UnitStages::remakeUnitsForSize(OpenGLRenderer& renderer)
@@ -69,6 +75,7 @@ void UnitStages::remakeUnitsForSize(OpenGLRenderer& renderer)
     if (transitionUnits) transitionUnits->getTransitionUnitsWithSize(&size, nullptr, nullptr);
     if (overlayEffectUnits) overlayEffectUnits->getOverlayEffectUnitsWithSize(&size, nullptr, nullptr);
     if (sampleCompositionUnits) sampleCompositionUnits->getSampleCompositionFXUnitsWithSize(&size, nullptr, nullptr);
+    if (edgeEffectUnits) edgeEffectUnits->getEdgeEffectUnitsWithSize(&size, nullptr, nullptr);
     quartzCompositionBlendFBO.reset();
 }
 
@@ -80,6 +87,10 @@ void UnitStages::releaseUnits()
     blendModeUnit.reset();
     overlayEffectUnits.reset();
     sampleCompositionUnits.reset();
+    edgeEffectUnits.reset();
+    fxaaPass.reset();
+    deinterlacePass.reset();
+    deinterlaceAsked = false;
     passesMade = false;
     quartzCompositionBlendFBO.reset();
 }
@@ -149,7 +160,9 @@ OpenGLFBOKit* UnitStages::runEffect(OpenGLRenderer& renderer, const RenderEffect
         pipe->active = 0;
         return inputFBO;
     }
-    pipe->active = effect->mix > 0.0f ? 1 : 0;
+    // A tag without a unit (an effect named by a preset or recording but not installed) leaves
+    // the picture as it is rather than showing the pipe's old content.
+    pipe->active = effect->mix > 0.0f && effectUnits && effectUnits->effectUnit(effect->effectTag) ? 1 : 0;
     if (!pipe->active) return inputFBO;
 
     const Size size = renderer.pipelineSize();
@@ -288,6 +301,43 @@ OpenGLFBOKit* UnitStages::compositeSampleOutputsWithFBO(OpenGLRenderer& renderer
     if (depthWritesWereOn) glDepthMask(GL_TRUE);
     if (!blendWasOn) glDisable(GL_BLEND);
     return result;
+}
+
+// The border fill draws its bars blended over what the deck stage left, also when the deck's
+// opaque frame was drawn with blending off. The units draw colours already weighted by the
+// deck's level, so they go over the bars as they are, whatever blend function the deck stage
+// left behind.
+void UnitStages::renderEdgeEffect(int32_t tag, const EdgeEffectRenderArgs& args)
+{
+    if (!edgeEffectUnits) return;
+    const ScopedBlend blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    edgeEffectUnits->renderEdgeEffect(tag, args, renderData ? renderData->renderTime() : 0.0);
+}
+
+void UnitStages::renderFXAA(const TextureInfo& texture, Rect rect)
+{
+    if (fxaaPass) fxaaPass->renderFXAA(texture, rect);
+}
+
+bool UnitStages::bindDeinterlace()
+{
+    if (!deinterlaceAsked) {
+        deinterlaceAsked = true;
+        if (sources.deinterlacePass) deinterlacePass = sources.deinterlacePass();
+    }
+    if (!deinterlacePass) return false;
+    deinterlacePass->bind();
+    return true;
+}
+
+void UnitStages::unbindDeinterlace()
+{
+    if (deinterlacePass) deinterlacePass->unbind();
+}
+
+std::unique_ptr<OutputColorFilter> UnitStages::newOutputBSCFilter(Size pipelineSize, Rect quadRect)
+{
+    return sources.outputColorFilter ? sources.outputColorFilter(pipelineSize, quadRect) : nullptr;
 }
 
 bool UnitStages::transitionRequiresDepthBuffer(uint16_t tag)

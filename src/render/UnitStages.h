@@ -19,8 +19,10 @@
 #include <optional>
 
 #include "render/BuiltInUnits.h"
+#include "render/EffectPasses.h"
 #include "render/EffectUnitsController.h"
 #include "render/InternalRenderData.h"
+#include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRendererStages.h"
 #include "render/PluginGroup.h"
 #include "render/SampleCompositionFX.h"
@@ -38,6 +40,12 @@ struct UnitSources {
     // the sampler channels are not composited and the overlays get no effect units.
     std::function<std::unique_ptr<SampleCompositionFXUnitsController>()> sampleCompositionUnits;
     std::function<std::unique_ptr<RenderOverlayEffectUnits>()> overlayEffectUnits;
+    // Makers of the passes outside the effect slots; without one the renderer does without it
+    // (no colour correction, no border fill, no anti-aliasing, no deinterlacing).
+    std::function<std::unique_ptr<OutputColorFilter>(Size pipelineSize, Rect quadRect)> outputColorFilter;
+    std::function<std::unique_ptr<RenderEdgeEffectUnits>()> edgeEffectUnits;
+    std::function<std::unique_ptr<RenderFXAAPass>()> fxaaPass;
+    std::function<std::unique_ptr<RenderDeinterlacePass>()> deinterlacePass;
 };
 
 class UnitStages : public OpenGLRendererStages {
@@ -67,6 +75,15 @@ public:
                                                 const RenderSampleChannelsAttributes* channels) override;
 
     bool hasBlendModeUnit() override { return blendModeUnit != nullptr; }
+
+    // The passes outside the effect slots.
+    bool hasEdgeEffectUnits() override { return edgeEffectUnits != nullptr; }
+    void renderEdgeEffect(int32_t tag, const EdgeEffectRenderArgs& args) override;
+    bool hasFXAAUnit() override { return fxaaPass != nullptr; }
+    void renderFXAA(const TextureInfo& texture, Rect rect) override;
+    bool bindDeinterlace() override;
+    void unbindDeinterlace() override;
+    std::unique_ptr<OutputColorFilter> newOutputBSCFilter(Size pipelineSize, Rect quadRect) override;
 
     // Overlays (UnitStagesOverlays.cpp).
     void routeOverlays(OpenGLRenderer& renderer) override;
@@ -115,6 +132,11 @@ private:
     std::unique_ptr<BlendModeUnit> blendModeUnit;
     std::unique_ptr<SampleCompositionFXUnitsController> sampleCompositionUnits;
     std::unique_ptr<RenderOverlayEffectUnits> overlayEffectUnits;
+    std::unique_ptr<RenderEdgeEffectUnits> edgeEffectUnits;
+    std::unique_ptr<RenderFXAAPass> fxaaPass;
+    // Made on the first frame that asks for deinterlacing, then kept for the context.
+    std::unique_ptr<RenderDeinterlacePass> deinterlacePass;
+    bool deinterlaceAsked = false;
     // The makers of the three passes above are asked once per GL context: a maker that cannot
     // make its pass (no shaders) would otherwise be asked, and log, in every frame.
     bool passesMade = false;

@@ -13,20 +13,25 @@
 
 #include "TestMediaSources.h"
 #include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/FrameLoop.h"
 #include "platform/UserDefaults.h"
 #include "support/WidgetTestApp.h"
 
 namespace prasket::test {
 
-// The program's application object when a display is there, else a plain event loop (Qt allows
-// one application object per process, and widget tests in this program need the full one).
-inline void ensureEventLoop()
+// Two new decks in the manager whose eject and complete-load actions are the frame loop's
+// hand-over, as the application wires them.
+inline void handDecksToFrameLoop(std::shared_ptr<Deck> (&decks)[2], DeckManager& manager, FrameLoop& loop)
 {
-    if (QCoreApplication::instance() || widgetApplicationAvailable()) return;
-    static int argc = 1;
-    static char name[] = "prasket-test";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);  // lives as long as the test program
+    for (unsigned index = 0; index < 2; ++index) {
+        decks[index] = std::make_shared<Deck>();
+        decks[index]->setEjectAction(ActionObject<Deck>::actionObject(
+            [&loop, index](Deck* deck) { loop.beginLoadingMediaSource(index, *deck); }));
+        decks[index]->setCompleteLoadAction(
+            ActionObject<Deck>::actionObject([&loop, index](Deck* deck) { loop.takeMediaSource(index, *deck); }));
+        manager.setDeck(decks[index], index);
+    }
 }
 
 struct DeckEvent {

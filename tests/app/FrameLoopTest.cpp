@@ -1,32 +1,49 @@
-// Whole frames, headless: two generated clips (red-tinted on deck A, blue-tinted on deck B) loaded
-// on real decks, handed over to a real renderer on an EGL context, with the display link in
-// manual-step mode driving the frame loop. Each picture carries its frame index in its green.
+// Whole frames through the frame loop with real decks and renderer (support/FrameLoopFixture.h):
+// the crossfader's ends and blend, pictures following the media clock, image capture, and eject
+// while frames run.
+#include <epoxy/egl.h>  // before any other GL header
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
 
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "DeckFixture.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/DisplayLinkCallback.h"
+#include "app/ExternalControlFrameAdapter.h"
 #include "app/FrameLoop.h"
+#include "djlink/ExternalControl.h"
+#include "djlink/PlatraExternalControl.h"
+#include "app/OutputMathController.h"
+#include "effects/BuiltInEffects.h"
+#include "effects/EdgeEffects.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
 #include "platform/DisplayLink.h"
 #include "platform/DisplayLock.h"
+#include "platform/UserDefaults.h"
 #include "render/OpenGLInfo.h"
+#include "render/InternalAssertion.h"
 #include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/OpenGLRendererStages.h"
 #include "render/RenderAttributes.h"
+#include "render/UnitStages.h"
 #include "support/GLTestUtils.h"
 #include "support/MediaFixtures.h"
+#include "support/PlatraSimulator.h"
+#include "support/FrameLoopFixture.h"
+#include "support/TempHome.h"
 
 namespace prasket {
 namespace {
@@ -34,159 +51,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::RGBA;
 
-constexpr int kWidth = 64, kHeight = 48;
-constexpr double kFramesPerSecond = 25.0;
-
-// 64 x 48 at 25 frames per second; green = 10 x (frame index mod 25).
-std::filesystem::path tintedClip(const std::string& name, const std::string& red, const std::string& blue)
-{
-    return test::mediaFixture(
-        name, {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=4", "-vf", "geq=r=" + red + ":g='10*mod(N\\,25)':b=" + blue,
-               "-c:v", "libx264", "-g", "5", "-bf", "0", "-pix_fmt", "yuv420p", "-crf", "4"});
-}
-
-// The renderer's context: the test's EGL context with a framebuffer standing in for the view.
-class ViewContext : public RenderContext {
-public:
-    explicit ViewContext(test::EglContext& context) : context_(context), view(kWidth, kHeight) {}
-    bool makeCurrent() override
-    {
-        const bool current = context_.makeCurrent();
-        view.bind();
-        return current;
-    }
-    // Releases the context too: frames and the hand-over take it on different threads.
-    void doneCurrent() override
-    {
-        test::RectFramebuffer::unbind();
-        context_.doneCurrent();
-    }
-    void swapBuffers() override { ++swaps; }
-
-    test::EglContext& context_;
-    test::RectFramebuffer view;
-    int swaps = 0;
-};
-
-class FrameLoopTest : public test::GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        ::testing::internal::CaptureStderr();
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
-        test::ensureEventLoop();
-        VideoSource::load();
-        view = std::make_shared<ViewContext>(context());
-        renderer = std::make_unique<OpenGLRenderer>();
-        renderer->setOpenGLContext(view);
-        for (unsigned index = 0; index < 2; ++index) {
-            decks[index] = std::make_shared<Deck>();
-            decks[index]->setEjectAction(ActionObject<Deck>::actionObject(
-                [this, index](Deck* deck) { loop.beginLoadingMediaSource(index, *deck); }));
-            decks[index]->setCompleteLoadAction(
-                ActionObject<Deck>::actionObject([this, index](Deck* deck) { loop.takeMediaSource(index, *deck); }));
-            deckManager.setDeck(decks[index], index);
-        }
-        deckManager.setIsSmoothed(false);
-        FrameLoopParts parts;
-        parts.mixer.deckManager = &deckManager;
-        parts.renderer = renderer.get();
-        parts.displayLock = &displayLock;
-        parts.mainThreadContext = view.get();
-        loop.setParts(parts);
-        loop.setOutputTarget(view, {kWidth, kHeight});
-        loop.renderSettings().enableAntiAliasing = false;
-
-        DisplayLinkCallback::Hooks hooks;
-        hooks.secondsNow = [this] { return nowNs * 1e-9; };
-        hooks.refreshPeriods = [] { return FrameRateMeter::RefreshPeriods{1.0 / 60.0, 1.0 / 60.0}; };
-        hooks.firstFrame = [] {};
-        hooks.renderFrame = [this](const auto& output, const auto& now, double t) { loop.renderGL(output, now, t); };
-        callback = std::make_unique<DisplayLinkCallback>(&displayLock, std::move(hooks));
-        link = std::make_unique<platform::DisplayLink>(
-            [this](const auto& now, const auto& output) { callback->outputFrame(now, output); },
-            platform::DisplayLink::Mode::ManualStep);
-        link->setRefreshRate(60.0);
-        link->start();
-    }
-
-    void TearDown() override
-    {
-        link->stop();
-        for (auto& deck : decks)
-            deck->ejectMedia();
-        context().makeCurrent();
-        renderer.reset();
-        GLTest::TearDown();
-    }
-
-    // Loads both clips and waits (running the event loop for the decks' load timers) until the
-    // frame loop holds both sources.
-    bool loadBothDecks()
-    {
-        decks[0]->loadMedia(tintedClip("tint-red.mp4", "220", "20").string());
-        decks[1]->loadMedia(tintedClip("tint-blue.mp4", "20", "220").string());
-        const auto limit = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < limit) {
-            QCoreApplication::processEvents();
-            displayLock.lock();
-            const bool both = loop.source(0) && loop.source(1);
-            displayLock.unlock();
-            if (both) return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
-
-    // One refresh of the display link, 1/60 s after the last.
-    void step()
-    {
-        nowNs += 1'000'000'000 / 60;
-        ASSERT_TRUE(link->step(nowNs));
-    }
-
-    // Runs frames until both decks have a decoded picture in the frame.
-    bool stepUntilBothPrepared()
-    {
-        for (int frame = 0; frame < 400; ++frame) {
-            step();
-            const RenderAttributes* attributes = loop.lastRenderAttributes();
-            if (attributes && attributes->channelAttributes(0)->preparedFrames > 0 &&
-                attributes->channelAttributes(1)->preparedFrames > 0)
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
-
-    RGBA centre()
-    {
-        view->makeCurrent();
-        const RGBA colour = view->view.pixel(kWidth / 2, kHeight / 2);
-        view->doneCurrent();
-        return colour;
-    }
-
-    double mediaTime(unsigned deck)
-    {
-        displayLock.lock();
-        const double time = loop.source(deck)->timeSource()->mediaTime();
-        displayLock.unlock();
-        return time;
-    }
-
-    std::shared_ptr<ViewContext> view;
-    std::unique_ptr<OpenGLRenderer> renderer;
-    platform::DisplayLock displayLock;
-    std::shared_ptr<Deck> decks[2];
-    DeckManager deckManager;
-    FrameLoop loop;
-    std::unique_ptr<DisplayLinkCallback> callback;
-    std::unique_ptr<platform::DisplayLink> link;
-    int64_t nowNs = 1'000'000'000;
-};
+using FrameLoopTest = test::FrameLoopFixture;
 
 TEST_F(FrameLoopTest, CrossfaderShowsDeckATheBlendAndDeckB)
 {
@@ -287,6 +152,237 @@ TEST_F(FrameLoopTest, EjectUnderTheDisplayLockWhileFramesRun)
     threaded->stop();
     context().makeCurrent();
     EXPECT_GT(loop.framesRendered(), 0u);
+}
+
+// The channel-effect stage, failing while armed: with an internal assertion, then out of memory.
+class ThrowingStages : public OpenGLRendererStages {
+public:
+    OpenGLFBOKit* renderChannelEffect(OpenGLRenderer&, int32_t, OpenGLFBOKit* input, const RenderChannelAttributes*,
+                                      double) override
+    {
+        if (assertionFailures > 0) {
+            --assertionFailures;
+            failInternalAssertion("renderChannelEffect", "injected");
+        }
+        if (allocationFailures > 0) {
+            --allocationFailures;
+            throw std::bad_alloc();
+        }
+        return input;
+    }
+    int assertionFailures = 0;
+    int allocationFailures = 0;
+};
+
+TEST_F(FrameLoopTest, AFrameWhoseStageThrowsIsSkippedAndTheMixGoesOn)
+{
+    auto owned = std::make_unique<ThrowingStages>();
+    ThrowingStages& stages = *owned;
+    renderer->setStages(std::move(owned));
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    const uint64_t before = loop.framesRendered();
+
+    stages.assertionFailures = 2;
+    stages.allocationFailures = 2;
+    for (int frame = 0; frame < 4; ++frame) {
+        step();
+        EXPECT_FALSE(displayLock.isLocked()) << frame;
+        EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << frame;  // the context was let go
+    }
+    EXPECT_EQ(callback->failedFrames(), 4u);
+    EXPECT_EQ(loop.framesRendered(), before);
+
+    // The next frames render deck A as before, and the main thread still gets the lock.
+    step();
+    step();
+    EXPECT_EQ(loop.framesRendered(), before + 2);
+    const RGBA colour = centre();
+    EXPECT_NEAR(colour[0], 220, 12);
+    EXPECT_NEAR(colour[2], 20, 12);
+    decks[1]->ejectMedia();
+    displayLock.lock();
+    EXPECT_FALSE(loop.source(1));
+    displayLock.unlock();
+}
+
+// What the frame loop's members go through when it goes: a context whose end is seen.
+class WatchedContext : public RenderContext {
+public:
+    explicit WatchedContext(std::atomic<bool>& gone) : gone_(gone) {}
+    ~WatchedContext() override { gone_ = true; }
+    bool makeCurrent() override { return false; }
+    void doneCurrent() override {}
+    void swapBuffers() override {}
+
+private:
+    std::atomic<bool>& gone_;
+};
+
+TEST(FrameLoopTeardown, TheThumbnailWriterFinishesBeforeTheRestOfTheLoopGoes)
+{
+    std::atomic<bool> contextGone{false};
+    std::atomic<bool> completionSawTheLoopWhole{false};
+    auto frameLoop = std::make_unique<FrameLoop>();
+    frameLoop->setOutputTarget(std::make_shared<WatchedContext>(contextGone), Size{64, 48});
+    // An empty picture fails at once; the completion then outlasts the start of the tear-down.
+    frameLoop->thumbnailWriter().write({}, "late", [&](bool) {
+        std::this_thread::sleep_for(150ms);
+        completionSawTheLoopWhole = !contextGone;
+    });
+    frameLoop.reset();
+    EXPECT_TRUE(contextGone);
+    EXPECT_TRUE(completionSawTheLoopWhole);
+}
+
+// The DJ software scratches deck A forward, back and forward again (the simulator as the peer,
+// through the real link): the pictures shown follow the record both ways.
+TEST_F(FrameLoopTest, AScratchInTheDJSoftwareShowsTheFramesBackAndForth)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    const djlink::PlatraLinkSettings settings = test::PlatraSimulator::linkSettings();
+    test::PlatraSimulator peer(false, settings.platraDJIdentifier, "1.0",
+                               test::PlatraSimulator::keyFolder() / "pllv_shar1");
+    peer.start();
+    djlink::ExternalControl front(std::make_unique<djlink::PlatraExternalControl>(settings));
+    ASSERT_TRUE(front.connect());
+    ExternalControlFrameAdapter adapter(front);
+    FrameLoopParts parts;
+    parts.mixer.deckManager = &deckManager;
+    parts.mixer.services.externalControl = &adapter;
+    parts.renderer = renderer.get();
+    parts.displayLock = &displayLock;
+    parts.mainThreadContext = view.get();
+    displayLock.lock();
+    loop.setParts(parts);
+    loop.settings().useExternalControl = true;
+    displayLock.unlock();
+
+    // Positions in the middle of pictures 5..15 (0.2 s to 0.6 s), so the look-ahead of a
+    // refresh at the platter's speed stays inside the same picture.
+    std::vector<std::pair<int, double>> script;  // picture, speed
+    for (int picture = 5; picture <= 15; ++picture)
+        script.push_back({picture, 1.0});
+    for (int picture = 14; picture >= 5; --picture)
+        script.push_back({picture, -1.0});
+    for (int picture = 6; picture <= 12; ++picture)
+        script.push_back({picture, 1.0});
+    std::vector<int> shown;
+    for (const auto& [picture, speed] : script) {
+        ASSERT_EQ(peer.send("velocity 0 " + std::to_string(speed)), "ok");
+        ASSERT_EQ(peer.send("position 0 " + std::to_string((picture + 0.5) / kFramesPerSecond)), "ok");
+        int seen = -1;
+        for (int refresh = 0; refresh < 100 && seen != picture; ++refresh) {
+            step();
+            if (loop.lastRenderAttributes()->channelAttributes(0)->preparedFrames > 0)
+                seen = int(std::lround(centre()[1] / 10.0));
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(seen, picture) << "speed " << speed;
+        // The record holds still here: so does the picture, refresh after refresh.
+        for (int refresh = 0; refresh < 3; ++refresh) {
+            step();
+            EXPECT_EQ(int(std::lround(centre()[1] / 10.0)), picture) << "held at " << picture;
+        }
+        shown.push_back(seen);
+    }
+    EXPECT_EQ(shown.front(), 5);
+    EXPECT_EQ(shown[10], 15);     // forward
+    EXPECT_EQ(shown[20], 5);      // back
+    EXPECT_EQ(shown.back(), 12);  // forward again
+}
+
+// Hands the frame loop a border fill that the test switches on and off.
+class BorderFillOverlays : public OverlayService {
+public:
+    void takeOverlayState(const std::array<std::shared_ptr<Preset>, 4>&, Size, OverlayFrame& frame) override
+    {
+        frame.borderFill = fill;
+    }
+    std::shared_ptr<BorderFillAttributes> fill = std::make_shared<BorderFillAttributes>();
+};
+
+// The output settings work in the real frame loop with the built-in passes installed: deck A
+// plays a square picture of diagonal stripes, fitted into the wider output with bars at its
+// sides. Each setting switched on changes the picture; switched off again it is as before.
+TEST_F(FrameLoopTest, AntiAliasingColourCorrectionAndBorderFillChangeTheOutputPicture)
+{
+    auto units = std::make_shared<BuiltInUnits>();
+    registerBuiltInEffects(*units);
+    UnitSources sources;
+    sources.builtInUnits = units;
+    registerBuiltInEffectPasses(sources);
+    renderer->setStages(std::make_unique<UnitStages>(sources));
+
+    platform::UserDefaults defaults((test::TempHome::path() / "Prasket.conf").string());
+    defaults.registerDefaults({{"outputQuality", std::string("100")}, {"quartzCompositionSize", std::string("100")}});
+    OutputMathController outputMath(defaults);
+    outputMath.setOutputScalingMethod(kScalingFit);
+    BorderFillOverlays overlays;
+    FrameLoopParts parts;
+    parts.mixer.deckManager = &deckManager;
+    parts.mixer.services.overlays = &overlays;
+    parts.renderer = renderer.get();
+    parts.outputMath = &outputMath;
+    parts.displayLock = &displayLock;
+    parts.mainThreadContext = view.get();
+    loop.setParts(parts);
+
+    const auto stripes = test::mediaFixture(
+        "diagonal-stripes.mp4", {"-f", "lavfi", "-i", "nullsrc=s=48x48:r=25:d=4", "-vf",
+                                 "geq=lum='if(lt(mod(X+Y\\,12)\\,6)\\,235\\,16)':cb=128:cr=128", "-c:v", "libx264",
+                                 "-g", "5", "-bf", "0", "-pix_fmt", "yuv420p", "-crf", "4"});
+    decks[0]->loadMedia(stripes.string());
+    decks[1]->loadMedia(tintedClip("tint-blue.mp4", "20", "220").string());
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < limit && !(loop.source(0) && loop.source(1))) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+
+    const auto picture = [&] {
+        step();
+        step();
+        view->makeCurrent();
+        std::vector<uint8_t> pixels = view->view.read();
+        view->doneCurrent();
+        return pixels;
+    };
+    const auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int count = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (std::abs(int(a[i]) - int(b[i])) > 8 || std::abs(int(a[i + 2]) - int(b[i + 2])) > 8) ++count;
+        return count;
+    };
+    const std::vector<uint8_t> plain = picture();
+    EXPECT_EQ(plain[(20 * kWidth + 2) * 4], 0) << "the bars are black without border fill";
+
+    loop.renderSettings().enableAntiAliasing = true;
+    EXPECT_GT(differing(picture(), plain), 40) << "anti-aliasing softens the stripes' steps";
+    loop.renderSettings().enableAntiAliasing = false;
+    EXPECT_EQ(differing(picture(), plain), 0);
+
+    loop.renderSettings().outputBrightness = 0.5;
+    loop.renderSettings().outputEnableColorCorrection = true;
+    const std::vector<uint8_t> darker = picture();
+    EXPECT_GT(differing(darker, plain), kWidth * kHeight / 3) << "colour correction halves the brightness";
+    loop.renderSettings().outputEnableColorCorrection = false;
+    EXPECT_EQ(differing(picture(), plain), 0);
+
+    overlays.fill->_enabled = 1;
+    overlays.fill->_selectTag = EdgeEffectUtils::sharedEdgeEffectUtils().getTagForTitle("Invert");
+    const std::vector<uint8_t> filled = picture();
+    EXPECT_GT(differing(filled, plain), 2 * 8 * kHeight / 3) << "the bars show the inverted edges";
+    EXPECT_EQ(differing(std::vector<uint8_t>(filled.begin() + 8 * 4, filled.begin() + 56 * 4),
+                        std::vector<uint8_t>(plain.begin() + 8 * 4, plain.begin() + 56 * 4)),
+              0)
+        << "the picture itself is untouched";
+    overlays.fill->_enabled = 0;
+    EXPECT_EQ(differing(picture(), plain), 0);
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include "control/ControlDefinitionDefaults.h"
 #include "control/ControlManager.h"
 #include "media/TimeSource.h"
+#include "MixerFrameHelpers.h"
 #include "TestMediaSources.h"
 
 namespace prasket {
 namespace {
 
 using platform::DisplayLinkTimeStamp;
+using test::ClockedSource;
+using test::stamp;
 
 // The DJ software as a script: the test sets what it answers.
 class ScriptedDJ : public ExternalControlInterface {
@@ -44,21 +47,6 @@ public:
     double upfader[2] = {1.0, 1.0};
 };
 
-// A source that records the clock it is given.
-class ClockedSource : public test::TestSource {
-public:
-    ClockedSource() : test::TestSource(Kind::Ready, "/m/clip.tready", nullptr, {64, 48}, 0) {}
-    void setMediaTime(double time, int timeLogic, double, int, double velocity) override
-    {
-        mediaTime = time;
-        logic = timeLogic;
-        externalVelocity = velocity;
-    }
-    double mediaTime = -1.0;
-    int logic = -1;
-    double externalVelocity = 0.0;
-};
-
 class ScriptedTransition : public TransitionSlot {
 public:
     uint32_t SAFESelectTag() override { return tag; }
@@ -77,15 +65,6 @@ public:
     std::optional<std::vector<uint32_t>> tags;
     uint32_t shown = 0;
 };
-
-DisplayLinkTimeStamp stamp(double seconds, bool valid = true)
-{
-    DisplayLinkTimeStamp result;
-    result.videoTimeScale = DisplayLinkTimeStamp::kNanosecondTimeScale;
-    result.videoTime = std::llround(seconds * 1e9);
-    result.flags = valid ? DisplayLinkTimeStamp::kVideoTimeValid : 0;
-    return result;
-}
 
 class FrameMixerTest : public testing::Test {
 protected:

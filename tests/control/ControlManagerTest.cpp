@@ -8,6 +8,7 @@
 #include "ControlTableFixture.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 #include "support/TempHome.h"
 
@@ -150,6 +151,46 @@ TEST_F(Manager, SavedAndLoadedSetsSurviveAndForeignFilesChangeNothing)
 
     reloaded.resetMapping();
     EXPECT_TRUE(reloaded.mappings().empty());
+}
+
+// A set file that cannot be read is moved aside, said in the log with its path, and the
+// program goes on with the defaults; the save at quit then cannot cost the user's file.
+TEST_F(Manager, AnUnreadableSetFileIsKeptAsideOnceAndLogged)
+{
+    const std::string path = mappingsAutoSaveFile();
+    const std::string log = (test::TempHome::path() / "Videos/Prasket/Prasket.log").string();
+    const std::pair<const char*, std::string> damaged[] = {
+        {"truncated", R"(<?xml version="1.0"?><mapping version="1.1"><midi><control key="XFad)"},
+        {"garbled", std::string("<mapp\0\xff\xfe ing>\x01", 18)},
+        {"another document", R"(<preset version="1.0"/>)"},
+        {"empty", ""},
+    };
+    for (const auto& [what, content] : damaged) {
+        SCOPED_TRACE(what);
+        DebugLogger::cleanUpDebugLogger();  // the log of this test's home
+        fs::remove(log);
+        std::ofstream(path, std::ios::binary) << content;
+        ControlManager loaded;
+        loaded.loadXML(path);
+        EXPECT_TRUE(loaded.mappings().empty());
+        EXPECT_FALSE(fs::exists(path));
+        std::ifstream aside(path + ".unreadable", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), content);
+        std::ifstream logFile(log);
+        const std::string logged(std::istreambuf_iterator<char>(logFile), {});
+        EXPECT_NE(logged.find("Control mappings file " + path + " could not be read ("), std::string::npos) << logged;
+        EXPECT_NE(logged.find("kept as " + path + ".unreadable, starting with the default mappings"), std::string::npos)
+            << logged;
+        ASSERT_TRUE(loaded.saveXML(path));
+    }
+    // A missing file is a first start: nothing to keep, nothing to say.
+    fs::remove(path);
+    fs::remove(path + ".unreadable");
+    fs::remove(log);
+    ControlManager fresh;
+    fresh.loadXML(path);
+    EXPECT_FALSE(fs::exists(path + ".unreadable"));
+    EXPECT_FALSE(fs::exists(log));
 }
 
 TEST_F(Manager, HeldControlsAreKeptOncePerEntry)

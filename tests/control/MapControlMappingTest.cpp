@@ -8,6 +8,7 @@
 #include "control/MapControlMapping.h"
 #include "control/MappingSetFile.h"
 #include "platform/FileWriting.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 using namespace prasket;
@@ -255,6 +256,26 @@ TEST_F(MappingSets, OlderVersionIsCopiedToBackupOnceUnderItsVersionAndName)
     ASSERT_TRUE(readMappingSetFile((folder / "Club.xml").string()));
     EXPECT_EQ(readFile(folder / "Backup" / "1.0Club.xml"), older);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "Backup"), fs::directory_iterator()), 2);
+}
+
+// A backup cut short (here by the file-size limit, as a full disk or a kill would) must not
+// leave a partial copy that counts as made: the next read makes it whole.
+TEST_F(MappingSets, AnInterruptedBackupLeavesNoPartialCopy)
+{
+    const fs::path folder = test::TempHome::path();
+    std::string older = R"(<mapping version="1.0"><midi>)";
+    while (older.size() < 4000)
+        older += R"(<control key="XFader" controlType="Range" control="7"/>)";
+    older += "</midi></mapping>";
+    writeFile(folder / "Club.xml", older);
+
+    const bool read =
+        test::withFileSizeLimit(1000, [&] { return readMappingSetFile((folder / "Club.xml").string()).has_value(); });
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(fs::is_empty(folder / "Backup"));
+
+    ASSERT_TRUE(readMappingSetFile((folder / "Club.xml").string()));
+    EXPECT_EQ(readFile(folder / "Backup" / "1.0Club.xml"), older);
 }
 
 // The version text comes from the file; only a plain version string may become part of a name.

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/BinaryFileIO.h"
 #include "core/BinaryFileObject.h"
+#include "platform/FileWriting.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 namespace prasket::test {
@@ -399,15 +403,7 @@ TEST_F(BinaryFileAtomicWrite, ReplacesTheFileKeepingItsPermissions)
 // cost the previous file, and leaves no temporary file behind.
 TEST_F(BinaryFileAtomicWrite, FailedWriteKeepsTheOldFile)
 {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = writeChunk(path, std::string(500, 'n'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool written = test::withFileSizeLimit(100, [&] { return writeChunk(path, std::string(500, 'n')); });
 
     EXPECT_FALSE(written);
     EXPECT_EQ(fileHex(path), oldBytes);
@@ -430,6 +426,54 @@ TEST_F(BinaryFileAtomicWrite, WriteThroughASymbolicLinkReplacesItsTarget)
     EXPECT_TRUE(writeChunk(link, "new"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fileHex(path), "74 65 78 74 03 00 00 00 6E 65 77");
+}
+
+// The chunk files and the settings documents are saved by different code; both must leave a
+// linked file where the link points, with the permissions the user gave it.
+TEST_F(BinaryFileAtomicWrite, BothSavePathsFollowALinkAndKeepTheMode)
+{
+    const std::pair<const char*, std::function<bool(const fs::path&)>> writers[] = {
+        {"chunk file", [](const fs::path& to) { return writeChunk(to, "new"); }},
+        {"document", [](const fs::path& to) { return platform::writeFileAtomically(to.string(), "new"); }},
+    };
+    for (const auto& [what, write] : writers) {
+        SCOPED_TRACE(what);
+        const fs::path target = folder / (std::string(what) + ".target");
+        std::ofstream(target) << "old";
+        ::chmod(target.c_str(), 0600);
+        const fs::path link = TempHome::path() / (std::string(what) + ".link");
+        fs::create_symlink(target, link);
+        ASSERT_TRUE(write(link));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_NE(fileHex(target), "6F 6C 64");
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+    EXPECT_EQ(folderEntries(folder).size(), 3u);  // no temporary left
+}
+
+// Only the temporaries of saves whose process has ended are ours to remove.
+TEST_F(BinaryFileAtomicWrite, StaleTemporariesOfEndedSavesAreRemoved)
+{
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended), self = std::to_string(getpid());
+    const std::pair<std::string, bool> files[] = {
+        {".FXPresets.tmp-" + dead + "-7", true},  {"._AUTOSAVE.xml.tmp-" + dead + "-0", true},
+        {".FXPresets.tmp-" + self + "-1", false}, {".FXPresets.tmp-1-1", false},  // a live process
+        {"FXPresets.tmp-" + dead + "-1", false},  {".FXPresets.tmp-" + dead + "-x", false},
+        {".tmp-" + dead + "-1", false},           {".FXPresets.tmp-" + dead, false},
+    };
+    for (const auto& [name, _] : files)
+        std::ofstream(folder / name) << "x";
+    fs::create_directory(folder / (".Folder.tmp-" + dead + "-2"));
+    EXPECT_EQ(platform::removeStaleTemporaries(folder.string()), 2);
+    for (const auto& [name, removed] : files)
+        EXPECT_EQ(fs::exists(folder / name), !removed) << name;
+    EXPECT_TRUE(fs::exists(folder / (".Folder.tmp-" + dead + "-2")));
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(BinaryFileAtomicWrite, AppendingAddsToTheFileInPlace)

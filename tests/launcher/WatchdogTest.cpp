@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "TarnletFixture.h"
 #include "launcher/AppIconView.h"
@@ -12,6 +13,7 @@
 using prasket::platform::Workspace;
 using prasket::test::StandInProgram;
 using prasket::test::TarnletTest;
+using prasket::test::TempHome;
 
 TEST_F(TarnletTest, StartsTheProgramWhenItIsMissingAndNotWhileItRuns)
 {
@@ -135,15 +137,68 @@ TEST_F(TarnletTest, ThePathComesFromTheDefaultsWithTheTildeExpanded)
     EXPECT_EQ(defaults->stringForKey("pathPrasket"), "~/" + relative.string());
 }
 
-TEST_F(TarnletTest, AStoredPathThatNamesNoProgramLaunchesNothing)
+TEST_F(TarnletTest, AStoredPathThatNamesNoProgramLaunchesNothingAndSaysWhy)
 {
     const auto plainFile = standIn->folder() / "notes.txt";
     std::ofstream(plainFile) << "text";
-    defaults->setString(plainFile.string(), "pathPrasket");
+    for (const auto& stored : {plainFile, standIn->folder() / "missing" / "prasket"}) {
+        SCOPED_TRACE(stored);
+        defaults->setString(stored.string(), "pathPrasket");
+        start(false);
+        EXPECT_TRUE(controller->prasketAppIconView()->appPath().isEmpty());
+        EXPECT_EQ(controller->prasketAppIconView()->toolTip(), "Drag and drop the Prasket application here.");
+        testing::internal::CaptureStderr();
+        tickAt(10);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(runningText(), "NO");
+        EXPECT_EQ(launchesText(), "0");
+        EXPECT_EQ(errorText(), "Could not start prasket: no program at " + stored.string());
+    }
+}
+
+// The kernel names a running program by its resolved path: a program configured through a
+// link is recognised once started, and not started again every few seconds.
+TEST_F(TarnletTest, AProgramReachedThroughALinkIsRecognisedAsRunning)
+{
+    const auto links = TempHome::path() / "bin";
+    std::filesystem::create_directories(links);
+    std::filesystem::create_symlink(standIn->path(), links / "prasket");
+    defaults->setString((links / "prasket").string(), "pathPrasket");
+    standIn->setStays(true);
     start(false);
-    EXPECT_TRUE(controller->prasketAppIconView()->appPath().isEmpty());
-    EXPECT_EQ(controller->prasketAppIconView()->toolTip(), "Drag and drop the Prasket application here.");
     tickAt(10);
-    EXPECT_EQ(launchesText(), "0");
-    EXPECT_EQ(errorText(), "");
+    ASSERT_TRUE(standIn->waitForStarts(1));
+    ASSERT_TRUE(StandInProgram::waitUntil([this] { return standInRuns(); }));
+    for (double at : {20.0, 30.0, 40.0}) {
+        tickAt(at);
+        EXPECT_EQ(runningText(), "YES") << "at " << at;
+    }
+    EXPECT_EQ(launchesText(), "1");
+    EXPECT_EQ(standIn->startedProcesses().size(), 1u);
+}
+
+// Without a chosen program, Tarnlet starts the Prasket installed or built beside it.
+TEST(TarnletDefaults, TheDefaultProgramIsThePrasketBesideTarnlet)
+{
+    const auto root = TempHome::path();
+    const auto makeProgram = [](const std::filesystem::path& path) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    };
+    makeProgram(root / "installed/bin/prasket");
+    makeProgram(root / "build/src/prasket");
+    std::filesystem::create_directories(root / "build/launcher");
+    std::filesystem::create_directories(root / "bare/bin");
+    std::ofstream(root / "bare/bin/prasket") << "not executable";
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {root / "installed/bin", (root / "installed/bin/prasket").string()},
+        {root / "build/launcher", (root / "build/src/prasket").string()},
+        {root / "bare/bin", TARNLET_INSTALLED_PRASKET},
+    };
+    for (const auto& [folder, expected] : cases)
+        EXPECT_EQ(
+            prasket::tarnlet::AppController::defaultProgramPath(QString::fromStdString(folder.string())).toStdString(),
+            expected)
+            << folder;
 }

@@ -13,6 +13,7 @@
 #include "render/OpenGLInfo.h"
 #include "render/PixelBuffer.h"
 #include "support/GLTestUtils.h"
+#include "support/TempHome.h"
 
 namespace prasket {
 namespace {
@@ -103,6 +104,37 @@ TEST(HapFrameTest, SectionsUnpackToTheBlocksOfThePicture)
         EXPECT_EQ(unpackHapFrame(c.frame.data(), c.frame.size(), 8, 4, blocks), c.format);
         if (c.blocks) {
             EXPECT_EQ(blocks, *c.blocks);
+        }
+    }
+}
+
+// A track whose stated picture size does not fit its frames: told from the frame's headers,
+// before the stated size is allocated (a damaged file may state any size).
+TEST(HapFrameTest, AFrameOfAnotherPictureSizeIsRefusedBeforeAllocating)
+{
+    const std::vector<uint8_t> dxt1(16, 0x55);  // the blocks of an 8 x 4 picture
+    const struct {
+        const char* name;
+        std::vector<uint8_t> frame;
+        int width, height;
+        bool contradicts;
+    } cases[] = {
+        {"fits", section(0xAB, dxt1), 8, 4, false},
+        {"stated far larger", section(0xAB, dxt1), 16384, 16384, true},
+        {"snappy, stated smaller", section(0xBB, snappy(dxt1)), 4, 4, true},
+        {"chunks, stated larger",
+         section(0xCB, joined({section(0x01, joined({section(0x02, {0x0A}), section(0x03, le32({16}))})), dxt1})), 8, 8,
+         true},
+        {"unreadable headers", section(0xBB, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 16384, 16384, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hapFrameContradictsSize(c.frame.data(), c.frame.size(), c.width, c.height), c.contradicts);
+        std::vector<uint8_t> blocks;
+        const HapTextureFormat format = unpackHapFrame(c.frame.data(), c.frame.size(), c.width, c.height, blocks);
+        EXPECT_EQ(format == HapTextureFormat::None, c.contradicts || c.width > 8);
+        if (format == HapTextureFormat::None) {
+            EXPECT_EQ(blocks.capacity(), 0u);
         }
     }
 }
@@ -211,6 +243,43 @@ TEST_F(HapVideoTest, FramesDrawnOnTheGPUMatchFFmpegsDecode)
         source->mainThreadDealloc();
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A file whose track states another picture size than its frames hold (here rewritten in the
+// sample description) shows the damaged-media warning instead of loading silently into black.
+TEST_F(HapVideoTest, ATrackWhoseStatedSizeDoesNotFitItsFramesWarns)
+{
+    const auto clip = hapClip("hap.mov", {"-format", "hap"});
+    ASSERT_FALSE(clip.empty());
+    std::ifstream in(clip, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const size_t entry = bytes.find("Hap1");
+    ASSERT_NE(entry, std::string::npos);
+    // The visual sample entry's width and height, big-endian, 24 bytes after its format.
+    const size_t width = entry + 4 + 24;
+    ASSERT_EQ(uint8_t(bytes[width]) << 8 | uint8_t(bytes[width + 1]), 64);
+    bytes[width] = 0x01;  // 320 x 48
+    bytes[width + 1] = 0x40;
+    const auto damaged = test::TempHome::path() / "stated-size.mov";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+
+    VideoSource::load();
+    auto source = std::dynamic_pointer_cast<VideoSource>(
+        MediaSource::mediaSourceWithFile(damaged.string(), nullptr, {320, 240}, 20));
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(waitUntil([&] { return source->isMediaAlmostReady(); }, 20.0));
+    source->completeLoad();
+    ASSERT_TRUE(source->isMediaReady());
+    ASSERT_EQ(source->size().width, 320);
+    EXPECT_TRUE(waitUntil([&] {
+        source->setMediaTime(0.0, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        source->prepareFrames(1);
+        return source->hasWarning();
+    }));
+    EXPECT_EQ(source->warningString().rfind("Decompression Error ", 0), 0u) << source->warningString();
+    source->openGLDealloc();
+    source->prepareForEject();
+    source->mainThreadDealloc();
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -100,6 +105,39 @@ TEST(Workspace, AnotherProcessOfTheSameExecutableIsFoundButNotItself)
 
     EXPECT_FALSE(Workspace::otherProcessRunning(standIn.path(), result.processIdentifier));
     EXPECT_TRUE(Workspace::otherProcessRunning(standIn.path(), getpid()));
+}
+
+// The single-instance lock lives in the runtime folder (the test's own) and is held until the
+// process ends; the process that holds it is named to a refused one.
+TEST(Workspace, TheInstanceLockIsHeldByOneProcessAtATime)
+{
+    const std::string folder = std::getenv("XDG_RUNTIME_DIR");
+    int holder = -1;
+    std::string error;
+    ASSERT_TRUE(Workspace::holdInstanceLock("ours", holder, error)) << error;
+    EXPECT_TRUE(Workspace::holdInstanceLock("ours", holder, error));  // asked again: still ours
+    // Another process cannot take it while this one lives.
+    EXPECT_NE(std::system(("flock -n '" + folder + "/ours.lock' true").c_str()), 0);
+
+    // Held elsewhere: refused, naming the holder when it wrote its id.
+    const std::string busy = folder + "/busy.lock";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(busy.c_str(), O_RDWR | O_CREAT, 0600);
+        ::flock(fd, LOCK_EX);
+        const std::string pid = std::to_string(getpid());
+        [[maybe_unused]] const ssize_t written = ::write(fd, pid.data(), pid.size());
+        ::pause();
+        _exit(0);
+    }
+    ASSERT_TRUE(StandInProgram::waitUntil([&] { return std::system(("flock -n '" + busy + "' true").c_str()) != 0; }));
+    EXPECT_FALSE(Workspace::holdInstanceLock("busy", holder, error));
+    EXPECT_EQ(holder, child);
+    EXPECT_EQ(error, "");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    // An ended holder, however it ended, leaves the lock free.
+    EXPECT_TRUE(Workspace::holdInstanceLock("busy", holder, error)) << error;
 }
 
 TEST(Workspace, MountedVolumesIncludeTheRootFileSystem)

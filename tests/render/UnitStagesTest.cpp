@@ -5,6 +5,7 @@
 
 #include "AlertCapture.h"
 #include "UnitStagesFixture.h"
+#include "render/GLSLDefaultUnit.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLPipes.h"
 
@@ -44,6 +45,24 @@ public:
     static inline std::vector<Call> calls;
 };
 
+// The invert unit, drawing with a depth buffer.
+class DepthInvertUnit : public InvertUnit {
+public:
+    explicit DepthInvertUnit(const PluginSize& size) : InvertUnit(size, false) {}
+    PluginObject queryObject(uint32_t code) override
+    {
+        return code == kQueryDepthBuffer ? PluginObject::boolean(true) : InvertUnit::queryObject(code);
+    }
+};
+
+// The default crossfade, drawing with a depth buffer.
+class DepthCrossfadeUnit : public GLSLDefaultUnit {
+public:
+    explicit DepthCrossfadeUnit(const PluginSize& size) : GLSLDefaultUnit(&size) {}
+    bool respondsToQuery(uint32_t code) override { return code == kQueryDepthBuffer; }
+    PluginObject queryObject(uint32_t code) override { return PluginObject::boolean(code == kQueryDepthBuffer); }
+};
+
 class UnitStagesTest : public UnitStagesRendererTest {
 protected:
     void SetUp() override
@@ -56,6 +75,12 @@ protected:
         });
         units->registerEffectUnit(21, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
             return std::make_unique<InvertUnit>(a.size, true);
+        });
+        units->registerEffectUnit(15, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
+            return std::make_unique<DepthInvertUnit>(a.size);
+        });
+        units->registerTransitionUnit(1, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Transition> {
+            return std::make_unique<DepthCrossfadeUnit>(a.size);
         });
         builtInUnits = units;
         UnitSources sources;
@@ -107,7 +132,7 @@ TEST_F(UnitStagesTest, EffectStageByTagMixAndBlendMode)
     } cases[] = {
         {"tag 0", 0, 1.0f, true, kRed},
         {"mix 0", 1, 0.0f, true, kRed},
-        {"a tag without a unit draws nothing over the pipe", 7, 1.0f, false, kBlack},
+        {"a tag without a unit passes the picture through", 7, 1.0f, true, kRed},
         {"full mix shows the unit alone", 1, 1.0f, false, {0, 255, 255, 255}},
         {"mix 0.25 crossfades a quarter of the unit over the input", 1, 0.25f, false, {191, 64, 64, 255}},
     };
@@ -120,7 +145,6 @@ TEST_F(UnitStagesTest, EffectStageByTagMixAndBlendMode)
         OpenGLFBOKit* result = runStage(effect, pipe);
         EXPECT_EQ(result == input.get(), c.passesInputOn) << c.what;
         EXPECT_EQ(pipe->active, c.passesInputOn ? 0 : 1) << c.what;
-        if (c.tag == 7) continue;  // the undrawn pipe keeps whatever its framebuffer held
         EXPECT_TRUE(colourNear(kitPixel(*result, kSize - 1, kSize - 1), c.expected, 2)) << c.what;
     }
     GLboolean blending = GL_TRUE;
@@ -275,6 +299,98 @@ TEST_F(UnitStagesTest, FrameTransitionDrawsTheDefaultUnit)
     EXPECT_EQ(stages->transitionUnitController()->currentTransitionUnit(),
               stages->transitionUnitController()->transitionUnit(0));
     EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), {191, 0, 64, 255}, 2));
+}
+
+// Notes, for each border-fill call, the deck and whether blending was on.
+class RecordingEdgeEffects : public RenderEdgeEffectUnits {
+public:
+    void getEdgeEffectUnitsWithSize(const PluginSize*, void*, void*) override {}
+    void renderEdgeEffect(int32_t tag, const EdgeEffectRenderArgs& args, double) override
+    {
+        GLboolean blending = GL_FALSE;
+        glGetBooleanv(GL_BLEND, &blending);
+        calls.push_back({tag, args.slot, bool(blending), args.textureRect});
+    }
+    struct Call {
+        int32_t tag;
+        uint32_t slot;
+        bool blending;
+        Rect picture;
+    };
+    static inline std::vector<Call> calls;
+};
+
+// An opaque deck frame at full brightness is drawn without blending; its border fill still
+// blends over the bars, and blending is off again after the deck stage.
+TEST_F(UnitStagesRendererTest, BorderFillBlendsAlsoOverAnOpaqueFullBrightnessFrame)
+{
+    RecordingEdgeEffects::calls.clear();
+    UnitSources sources;
+    sources.edgeEffectUnits = []() -> std::unique_ptr<RenderEdgeEffectUnits> {
+        return std::make_unique<RecordingEdgeEffects>();
+    };
+    OpenGLRenderer& r = makeRenderer(32, 16);
+    r.setMediaSource(TextureSource::solid(8, 8, kRed), 0);
+    r.setMediaSource(TextureSource::solid(8, 8, kBlue), 1);
+    r.setStages(std::make_unique<UnitStages>(sources));
+    r.setScalingMethod(kScalingFit);
+    borderFill._enabled = 1;
+    borderFill._selectTag = 3;
+    renderFrame(0.0f);
+    ASSERT_EQ(RecordingEdgeEffects::calls.size(), 2u);
+    for (uint32_t deck = 0; deck < 2; ++deck) {
+        const RecordingEdgeEffects::Call& call = RecordingEdgeEffects::calls[deck];
+        EXPECT_EQ(call.tag, 3);
+        EXPECT_EQ(call.slot, deck);
+        EXPECT_TRUE(call.blending) << deck;
+        EXPECT_EQ(call.picture.x, 8.0);
+        EXPECT_EQ(call.picture.width, 16.0);
+    }
+    GLboolean blending = GL_TRUE;
+    glGetBooleanv(GL_BLEND, &blending);
+    EXPECT_FALSE(blending);
+}
+
+// A plug-in that asks for a depth buffer gets its pipe remade with one, and without one again for
+// a unit that does not; the picture comes through either way.
+TEST_F(UnitStagesTest, EffectPipeIsRemadeWhenTheDepthNeedOfTheTagChanges)
+{
+    const RGBA cyan{0, 255, 255, 255};
+    OpenGLFBOKit* previous = nullptr;
+    struct Step {
+        uint16_t tag;
+        bool depth;
+        bool remade;
+    };
+    for (const Step& step : {Step{15, true, true}, Step{15, true, false}, Step{1, false, true}, Step{15, true, true}}) {
+        RenderEffectAttributes effect;
+        effect.effectTag = step.tag;
+        effect.mix = 1.0f;
+        OpenGLFBOKit* result = runStage(effect, pipe);
+        ASSERT_TRUE(pipe->fbo) << step.tag;
+        EXPECT_EQ(result, pipe->fbo.get()) << step.tag;
+        EXPECT_EQ(pipe->fbo->hasDepthBuffer(), step.depth) << step.tag;
+        EXPECT_EQ(pipe->fbo.get() != previous, step.remade) << step.tag;
+        EXPECT_TRUE(colourNear(kitPixel(*result, kSize / 2, kSize / 2), cyan, 2)) << step.tag;
+        previous = pipe->fbo.get();
+    }
+}
+
+TEST_F(UnitStagesTest, TransitionPipeIsRemadeWhenTheDepthNeedOfTheTransitionChanges)
+{
+    struct Step {
+        uint16_t tag;
+        bool depth;
+    };
+    for (const Step& step : {Step{1, true}, Step{1, true}, Step{0, false}, Step{1, true}}) {
+        attributes.transitionAttributes()->transitionTag = step.tag;
+        renderFrame(0.25f);
+        OpenGLTransitionPipe* transitionPipe = renderer->pipeTransition();
+        ASSERT_TRUE(transitionPipe && transitionPipe->fbo) << step.tag;
+        EXPECT_EQ(transitionPipe->fbo->hasDepthBuffer(), step.depth) << step.tag;
+        // Both units are the crossfade: a quarter of deck B over deck A.
+        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), {191, 0, 64, 255}, 2)) << step.tag;
+    }
 }
 
 }  // namespace

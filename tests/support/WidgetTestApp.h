@@ -24,6 +24,17 @@ inline bool widgetApplicationAvailable()
     return true;
 }
 
+// The program's application object when a display is there, else a plain event loop (Qt allows
+// one application object per process, and widget tests in this program need the full one).
+inline void ensureEventLoop()
+{
+    if (QCoreApplication::instance() || widgetApplicationAvailable()) return;
+    static int argc = 1;
+    static char name[] = "prasket-test";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);  // lives as long as the test program
+}
+
 }  // namespace prasket::test
 
 #define PRASKET_REQUIRE_WIDGETS()                                                       \

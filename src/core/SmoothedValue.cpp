@@ -1,4 +1,4 @@
-#include "app/SmoothedValue.h"
+#include "core/SmoothedValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "app/SmoothedValue.h"
+#include "core/SmoothedValue.h"
 
 namespace prasket {
 namespace {

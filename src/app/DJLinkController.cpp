@@ -1,0 +1,82 @@
+#include "app/DJLinkController.h"
+
+#include <cmath>
+
+#include "app/FrameMixer.h"
+#include "platform/DisplayLock.h"
+#include "platform/UserDefaults.h"
+
+namespace prasket {
+
+namespace {
+
+constexpr int kReconnectTicks = 49;
+constexpr long kUnlinkedAudioFromLibrary = 3;
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+}  // namespace
+
+DJLinkController::DJLinkController(platform::DisplayLock* displayLock, FrameSettings& settings,
+                                   SongLoadFollowerParts parts, std::unique_ptr<djlink::ExternalControl> link)
+    : _displayLock(displayLock),
+      _settings(settings),
+      _externalControl(link ? std::move(link) : std::make_unique<djlink::ExternalControl>()),
+      _frameInterface(*_externalControl),
+      _follower([&] {
+          parts.externalControl = _externalControl.get();
+          return std::move(parts);
+      }())
+{
+}
+
+DJLinkController::~DJLinkController() = default;
+
+void DJLinkController::connectWithDisplayLock()
+{
+    if (_displayLock) _displayLock->lock();
+    _externalControl->connect();
+    if (_displayLock) _displayLock->unlock();
+}
+
+void DJLinkController::launch()
+{
+    const long selected = defaults().integerForKey("externalControllerSelect");
+    if (_displayLock) _displayLock->lock();
+    _externalControl->setSelectedController(selected < 0 ? 2u : unsigned(selected));
+    _externalControl->connect();
+    if (_displayLock) _displayLock->unlock();
+    _settings.useExternalControl = _externalControl->isConnected(false);
+    _connectionLevel = _externalControl->connectionLevel();
+    _externalControl->setNeedsAudioMatch(defaults().integerForKey("unlinkedAudioBehaviour") ==
+                                         kUnlinkedAudioFromLibrary);
+}
+
+void DJLinkController::pollTick()
+{
+    if (++_reconnectCounter < kReconnectTicks) return;
+    _reconnectCounter = 0;
+    if (!_externalControl->isConnected(true) && _externalControl->selectedController() != 0) connectWithDisplayLock();
+    const bool connected = _externalControl->isConnected(false);
+    const double level = _externalControl->connectionLevel();
+    if (connected != _settings.useExternalControl.load() || level != _connectionLevel || std::isnan(level)) {
+        _settings.useExternalControl = connected;
+        _connectionLevel = level;
+        // The transport panels and the connection indicator follow here once they exist.
+    }
+}
+
+void DJLinkController::pollLoadTimer()
+{
+    _follower.pollLoadTimer(_settings.useExternalControl.load());
+}
+
+bool DJLinkController::useExternalControl() const
+{
+    return _settings.useExternalControl.load();
+}
+
+}  // namespace prasket

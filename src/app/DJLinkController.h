@@ -1,0 +1,59 @@
+// The application's DJ-software link: the link's front with its interfaces, the frame loop's
+// view of it, the song-load follower, and the connection upkeep of the main-thread poll. Made
+// at launch, after the decks and the frame loop; released at quit, after the display link has
+// stopped.
+//
+// Threads: main thread, except the frame interface, which the display-link thread reads. The
+// selection and every connect run with the display lock held, so no frame reads the link
+// while its connection changes; a disconnect that the link notices by itself needs no lock,
+// because a segment stays mapped until the last reader lets go of it.
+#pragma once
+
+#include <memory>
+
+#include "app/ExternalControlFrameAdapter.h"
+#include "app/SongLoadFollower.h"
+#include "djlink/ExternalControl.h"
+
+namespace prasket {
+
+namespace platform {
+class DisplayLock;
+}
+struct FrameSettings;
+
+class DJLinkController {
+public:
+    // `link` stands in for the program's own link (tests); `parts` need no external control.
+    DJLinkController(platform::DisplayLock* displayLock, FrameSettings& settings, SongLoadFollowerParts parts,
+                     std::unique_ptr<djlink::ExternalControl> link = nullptr);
+    ~DJLinkController();
+
+    // Selects the interface of the user default externalControllerSelect and connects it; the
+    // frame follows the DJ software from then on when it is connected.
+    void launch();
+    // The frame loop's seam.
+    ExternalControlInterface* frameInterface() { return &_frameInterface; }
+    djlink::ExternalControl& externalControl() { return *_externalControl; }
+    SongLoadFollower& follower() { return _follower; }
+
+    // One tick of the 60 Hz poll: every 49th tick reconnects a lost link and refreshes whether
+    // the DJ software drives the decks.
+    void pollTick();
+    // One tick of the 10 Hz song-load follower.
+    void pollLoadTimer();
+    bool useExternalControl() const;
+
+private:
+    void connectWithDisplayLock();
+
+    platform::DisplayLock* _displayLock;
+    FrameSettings& _settings;
+    std::unique_ptr<djlink::ExternalControl> _externalControl;
+    ExternalControlFrameAdapter _frameInterface;
+    SongLoadFollower _follower;
+    int _reconnectCounter = 0;
+    double _connectionLevel = -2.0;
+};
+
+}  // namespace prasket

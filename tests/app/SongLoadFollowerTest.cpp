@@ -1,0 +1,179 @@
+// The song-load follower with the simulator as the DJ software: a song loaded there reaches
+// the follower with its title, artist and paths, and the follower picks what each deck shows
+// from the DJ software's paths, the link library and the choice for songs without a video.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DeckFixture.h"
+#include "app/DeckManager.h"
+#include "app/SongLoadFollower.h"
+#include "djlink/ExternalControl.h"
+#include "djlink/PlatraExternalControl.h"
+#include "support/PlatraSimulator.h"
+
+namespace prasket::test {
+namespace {
+
+// Audio files for the follower's choices: a source class that takes ".taudio" as audio only.
+struct AudioOnlyClass {
+    static std::vector<std::string> supportedFileExtensions() { return {"taudio"}; }
+    static std::shared_ptr<PixelBuffer> createPreviewImageForFile(const std::string&) { return nullptr; }
+    static bool isAudioOnly() { return true; }
+    static bool loadsInDisplayThread() { return false; }
+    static std::vector<std::string> supportedInputKeys() { return {}; }
+    static bool isDirectorySource() { return false; }
+    static std::shared_ptr<MediaSource> create(const std::string& path, RenderContext* context, Size size,
+                                               uint32_t memory)
+    {
+        return std::make_shared<TestSource>(TestSource::Kind::Ready, path, context, size, memory);
+    }
+};
+
+class FakeLinkLibrary : public MediaLinkLibrary {
+public:
+    std::optional<std::string> getExactLink(const std::string& name, const std::string&, const std::string&,
+                                            const std::string&) override
+    {
+        ++asked;
+        askedFor = name;
+        return link;
+    }
+    std::optional<std::string> link;
+    int asked = 0;
+    std::string askedFor;
+};
+
+class SongLoadFollowerTest : public DeckFixture {
+protected:
+    void SetUp() override
+    {
+        DeckFixture::SetUp();
+        static const MediaSourceClassFor<AudioOnlyClass> audio("TestAudioOnlySource");
+        MediaSource::registerMediaSourceClass(&audio);
+        for (unsigned index = 0; index < 2; ++index) {
+            auto made = std::make_shared<Deck>();
+            attachActions(*made);
+            manager.setDeck(made, index);
+        }
+        const djlink::PlatraLinkSettings link = PlatraSimulator::linkSettings();
+        peer = std::make_unique<PlatraSimulator>(false, link.platraDJIdentifier, "1.8",
+                                                 PlatraSimulator::keyFolder() / "pllv_shar1");
+        peer->start();
+        front = std::make_unique<djlink::ExternalControl>(std::make_unique<djlink::PlatraExternalControl>(link));
+        ASSERT_TRUE(front->connect());
+
+        SongLoadFollowerParts parts;
+        parts.externalControl = front.get();
+        parts.deckManager = &manager;
+        parts.linksLibrary = &library;
+        parts.randomMediaPath = [] { return std::optional<std::string>("/bank/random.tready"); };
+        parts.linkButton = [this](unsigned deck, bool enabled, bool on) { button[deck] = {enabled, on}; };
+        follower = std::make_unique<SongLoadFollower>(parts);
+    }
+
+    void send(const std::string& command) { ASSERT_EQ(peer->send(command), "ok") << command; }
+    void behaviour(long value)
+    {
+        platform::UserDefaults::standardUserDefaults().setInteger(value, "unlinkedAudioBehaviour");
+    }
+    std::optional<std::string> path(unsigned deck) { return manager.deck(deck)->mediaPath(); }
+
+    DeckManager manager;
+    FakeLinkLibrary library;
+    std::unique_ptr<PlatraSimulator> peer;
+    std::unique_ptr<djlink::ExternalControl> front;
+    std::unique_ptr<SongLoadFollower> follower;
+    std::pair<bool, bool> button[2] = {{false, false}, {false, false}};
+};
+
+TEST_F(SongLoadFollowerTest, ASongLoadedInTheDJSoftwareReachesItsDeck)
+{
+    send("song 1 name Night Drive");
+    send("song 1 artist Ann Artist");
+    send("song 1 album Roads");
+    send("song 1 video /media/night.tready");
+    send("load 1");
+    follower->pollLoadTimer(false);  // the DJ software does not drive the decks: nothing
+    EXPECT_FALSE(path(1));
+    follower->pollLoadTimer(true);
+    EXPECT_EQ(follower->songFields(1).name, "Night Drive");
+    EXPECT_EQ(follower->songFields(1).artist, "Ann Artist");
+    EXPECT_EQ(follower->songFields(1).album, "Roads");
+    EXPECT_EQ(path(1), "/media/night.tready");
+    EXPECT_EQ(library.asked, 0);  // the DJ software's own video wins over a link
+    EXPECT_EQ(button[1], std::make_pair(true, false));
+    EXPECT_FALSE(path(0));  // deck A untouched
+    EXPECT_EQ(follower->lastSongsLoaded(0), 0);
+
+    // The counter going down (the DJ software restarted) is a new song too.
+    send("song 1 video /media/other.tready");
+    send("counter 1 0");
+    follower->pollLoadTimer(true);
+    EXPECT_EQ(path(1), "/media/other.tready");
+}
+
+TEST_F(SongLoadFollowerTest, AnAudioFileWithoutVideoFollowsTheUnlinkedChoice)
+{
+    struct Case {
+        long behaviour;
+        std::optional<std::string> link;
+        std::optional<std::string> shown;  // deck A afterwards
+        int libraryAsked;
+        bool linkedButton;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, "/media/before.tready", 1, false},           // nothing: the deck keeps its media
+        {0, "/media/linked.tready", "/media/linked.tready", 1, true},  // the link library's link
+        {1, std::nullopt, std::nullopt, 1, false},                     // ejected
+        {1, "/media/linked.tready", "/media/linked.tready", 1, true},  // ejected, then the link
+        {2, "/media/linked.tready", "/bank/random.tready", 0, false},  // a media-bank item
+        {3, "/media/linked.tready", "/m/track.taudio", 0, false},      // the audio file itself
+    };
+    int counter = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        manager.loadMedia(std::string("/media/before.tready"), 0);
+        behaviour(c.behaviour);
+        library.link = c.link;
+        library.asked = 0;
+        send("song 0 name Track");
+        send("song 0 audio /m/track.taudio");
+        send("counter 0 " + std::to_string(++counter));
+        follower->pollLoadTimer(true);
+        EXPECT_EQ(path(0), c.shown);
+        EXPECT_EQ(library.asked, c.libraryAsked);
+        EXPECT_EQ(button[0].second, c.linkedButton);
+    }
+}
+
+TEST_F(SongLoadFollowerTest, PathsAreLookedUpUnderTheMountedVolumes)
+{
+    const auto first = TempHome::path() / "volumes" / "one";
+    const auto second = TempHome::path() / "volumes" / "two";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second / "Videos");
+    std::ofstream(second / "Videos" / "clip.mov") << "x";
+    SongLoadFollowerParts parts;
+    parts.volumePaths = [&] { return std::vector<std::string>{first.string(), second.string() + "/"}; };
+    SongLoadFollower lookup(parts);
+    const std::string existing = (second / "Videos" / "clip.mov").string();
+    struct Case {
+        std::string path, answer;
+    };
+    const Case cases[] = {
+        {"/Videos/clip.mov", existing},
+        {"Videos/clip.mov", existing},  // found under the second volume
+        {existing, existing},           // a path that exists is kept
+        {"/Videos/missing.mov", "/Videos/missing.mov"},
+        {"x", "x"},
+        {"//", "//"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookup.checkVideoPath(c.path), c.answer) << c.path;
+}
+
+}  // namespace
+}  // namespace prasket::test
