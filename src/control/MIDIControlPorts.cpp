@@ -29,6 +29,7 @@ constexpr const char* kOutputPortName = "Prasket Output Port";
 // The most a reconstructed arrival time may lie behind the read callback; beyond it (a long
 // stall, or drift of the summed deltas) the callback's own time is taken.
 constexpr double kMaxArrivalLag = 0.1;
+constexpr double kMinArrivalStep = 1e-6;
 
 double now()
 {
@@ -505,6 +506,9 @@ void MIDIControl::receive(InputConnection& connection, double deltaSeconds, cons
     // message where it arrived rather than where its read thread got to run.
     double arrival = connection.hasPrevious ? connection.lastArrival + deltaSeconds : callbackTime;
     if (arrival > callbackTime || arrival < callbackTime - kMaxArrivalLag) arrival = callbackTime;
+    // JACK hands over a period's messages at once, often with equal times; keeping them in
+    // order keeps a clock from being taken for a stale one and dropped.
+    if (connection.hasPrevious && arrival <= connection.lastArrival) arrival = connection.lastArrival + kMinArrivalStep;
     connection.lastArrival = arrival;
     connection.hasPrevious = true;
     parseMIDIPacket(message.data(), message.size(), connection.batchTime, arrival);

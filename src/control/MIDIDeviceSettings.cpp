@@ -22,10 +22,13 @@ void keepUnreadableFile(const std::string& path)
     namespace fs = std::filesystem;
     const fs::path aside = path + ".unreadable";
     std::error_code error;
-    if (!fs::exists(aside, error)) fs::copy_file(path, aside, error);
-    const std::string line =
-        error ? "Can't read MIDI device settings " + path + " and can't keep a copy: " + error.message()
-              : "Can't read MIDI device settings " + path + "; kept as " + aside.string();
+    const bool earlierCopy = fs::exists(aside, error);
+    if (!earlierCopy) fs::copy_file(path, aside, error);
+    std::string line = "Can't read MIDI device settings " + path;
+    if (error)
+        line += " and can't keep a copy: " + error.message();
+    else
+        line += earlierCopy ? "; an earlier copy is kept as " + aside.string() : "; kept as " + aside.string();
     DebugLogger::logMessage(line);
     std::cerr << line << std::endl;
 }
