@@ -19,6 +19,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
+#include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
@@ -27,6 +28,7 @@
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
+#include "control/MIDIControl.h"
 #include "control/MappingSetFolder.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
@@ -196,7 +198,10 @@ void AppController::loadControlMappings()
         _controlManager = std::make_unique<ControlManager>();
         _controlManager->loadXML(mappingsAutoSaveFile());
     }
-    // MIDI is attached here under the object lock once MIDI input exists.
+    if (!_midiConnection) {
+        _midiConnection = std::make_unique<MIDIConnection>();
+        _midiConnection->launch(*_controlManager, midiDeviceSettingsPath());
+    }
 }
 
 void AppController::saveControlMappings()
@@ -345,6 +350,7 @@ void AppController::connectFrameLoop()
     parts.mixer.autoFadeController = _autoFadeController.get();
     parts.mixer.contourManager = _contourManager.get();
     parts.mixer.controlManager = _controlManager.get();
+    parts.mixer.services.midiClock = _midiConnection.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -454,6 +460,7 @@ void AppController::startTimers()
 
 void AppController::pollingTimerFunction()
 {
+    if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
         _controlManager->lockControlDefinitions();
@@ -462,6 +469,7 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     // The other subsystems that the poll drives hook in here as they arrive.
+    if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
 
 void AppController::pollLoadTimer()
@@ -617,11 +625,7 @@ void AppController::applicationWillTerminate()
         }
     }
     _variableLock.reset();
-    if (_controlManager) {
-        _controlManager->lockObject();
-        _controlManager->setMIDIControl(nullptr);
-        _controlManager->unlockObject();
-    }
+    if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_openGLRenderer) {
         _openGLRenderer->setOpenGLContext(_glContext);
         withMainThreadContext([this] { _openGLRenderer.reset(); });  // GL objects go with the context current

@@ -36,6 +36,7 @@ class ControlManager;
 class Deck;
 class DeckManager;
 class FrameLoop;
+class MIDIConnection;
 class OpenGLRenderer;
 class OutputWindow;
 class SplashWindow;
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
     std::unique_ptr<ControlManager> _controlManager;
+    std::unique_ptr<MIDIConnection> _midiConnection;
     std::unique_ptr<FrameLoop> _frameLoop;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;

@@ -56,13 +56,15 @@ void onRtMidiError(RtMidiError::Type type, const std::string& text, void* userDa
 
 // JACK cannot be asked through RtMidi whether its server answers (RtMidi only warns and then
 // uses a missing client), so the client name is tried with JACK itself first.
-bool jackServerAcceptsClient(const std::string& name)
+enum class JackProbe { Accepted, Refused, NoServer };
+
+JackProbe probeJackClient(const std::string& name)
 {
     jack_status_t status{};
     jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (!probe) return false;
+    if (!probe) return (status & JackServerFailed) ? JackProbe::NoServer : JackProbe::Refused;
     jack_client_close(probe);
-    return true;
+    return JackProbe::Accepted;
 }
 
 template <typename Object>
@@ -155,7 +157,11 @@ MIDIControl::MIDIControl(Backend backend, const std::string& clientName)
         _ports->api = rtMidiApi(_backend);
         for (int attempt = 1; attempt <= 4 && !hasClient(); ++attempt) {
             const std::string name = attempt == 1 ? clientName : clientName + std::to_string(attempt);
-            if (_backend == Backend::JACK && !jackServerAcceptsClient(name)) continue;
+            if (_backend == Backend::JACK) {
+                const JackProbe probe = probeJackClient(name);
+                if (probe == JackProbe::NoServer) break;  // no other name can help
+                if (probe == JackProbe::Refused) continue;
+            }
             auto inDest = _ports->makeInput(this, name);
             auto outSource = inDest ? _ports->makeOutput(name, _ports->outputErrors) : nullptr;
             if (!inDest || !outSource) continue;

@@ -126,6 +126,9 @@ TEST_F(LaunchAndQuit, StartsRefusesASecondCopyAndClosesOnSigterm)
     EXPECT_EQ(countStartingWith(lines, "Closing Prasket"), 2);
     // The control mappings are saved at quit.
     EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/Control Mappings/_AUTOSAVE.xml"));
+    // MIDI names its backend once, and its device settings are saved at quit.
+    EXPECT_EQ(countStartingWith(lines, "MIDI through "), 1);
+    EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MIDIDeviceSettings.xml"));
     const size_t n = lines.size();
     EXPECT_EQ(lines[n - 3], " ");
     EXPECT_EQ(lines[n - 2], "Closing Prasket");
