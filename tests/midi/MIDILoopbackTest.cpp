@@ -12,8 +12,8 @@
 #include <functional>
 #include <thread>
 
-#include "ControlTableFixture.h"
-#include "JackServer.h"
+#include "control/ControlTableFixture.h"
+#include "support/JackServer.h"
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "support/TempHome.h"
@@ -41,13 +41,21 @@ public:
     }
 
     // Connects the output to the program's port with this port name ("Prasket In").
-    bool playInto(const std::string& portName) { return openByPortName(_out, portName, "Controller Out"); }
+    bool playInto(const std::string& portName) { return settled(openByPortName(_out, portName, "Controller Out")); }
     // Offers a port of its own, as a plugged-in device would.
     void plugIn(const std::string& portName) { _out.openVirtualPort(portName); }
     void unplug() { _out.closePort(); }
-    bool listenTo(const std::string& portName) { return openByPortName(_in, portName, "Controller In"); }
+    bool listenTo(const std::string& portName) { return settled(openByPortName(_in, portName, "Controller In")); }
     // Offers an input port of its own, as a device with lights would.
     void offerInput(const std::string& portName) { _in.openVirtualPort(portName); }
+
+    // JACK takes a new connection into its graph a few periods later; what is sent before
+    // that is lost, as it would be on a real cable not yet plugged in.
+    static bool settled(bool result)
+    {
+        std::this_thread::sleep_for(100ms);
+        return result;
+    }
 
     void send(Message message) { _out.sendMessage(&message); }
 
@@ -140,13 +148,20 @@ protected:
         ASSERT_NE(point, nullptr) << name;
         point->setSelected(true);
         midi->updateSourcesAndDestinations();
+        Peer::settled(true);
     }
 
-    // The main-thread poll's MIDI work, repeated until `done` or 2 s.
-    bool pollUntil(const std::function<bool()>& done)
+    // The main-thread poll's MIDI work, repeated until `done` or 2 s; `resend`, when given,
+    // every 100 ms, for messages sent while a connection was still being made.
+    bool pollUntil(const std::function<bool()>& done, const std::function<void()>& resend = {})
     {
-        const auto end = std::chrono::steady_clock::now() + 2s;
-        while (std::chrono::steady_clock::now() < end) {
+        const auto start = std::chrono::steady_clock::now();
+        auto nextResend = start + 100ms;
+        while (std::chrono::steady_clock::now() < start + 2s) {
+            if (resend && std::chrono::steady_clock::now() >= nextResend) {
+                resend();
+                nextResend += 100ms;
+            }
             midi->pollEndpoints();
             manager.lockObject();
             manager.updateControlDefinitions();
@@ -229,8 +244,9 @@ TEST_F(Loopback, ControlChangeFromThePeerMovesTheMappedControl)
 
     ControlDefinition* fader = entry("UpFaderA");
     for (uint8_t value : {0, 64, 127}) {
-        peer.send({0xB3, 7, value});
-        EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == value / 127.0; })) << int(value);
+        const auto move = [&] { peer.send({0xB3, 7, value}); };
+        move();
+        EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == value / 127.0; }, move)) << int(value);
     }
     EXPECT_GT(midi->lastMIDIReceiveTime(), 0.0);
 }
@@ -258,8 +274,9 @@ TEST_F(Loopback, LearnTakesThePeersMessage)
     manager.lockObject();
     ASSERT_TRUE(manager.addNewMIDIMapping(&*learnt, "UpFaderB", fader));
     manager.unlockObject();
-    peer.send({0xB5, 21, 0});
-    EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == 0.0; }));
+    const auto move = [&] { peer.send({0xB5, 21, 0}); };
+    move();
+    EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == 0.0; }, move));
 }
 
 TEST_F(Loopback, FeedbackSendsEachChangedValueOnce)
@@ -313,6 +330,7 @@ TEST_F(Loopback, FeedbackReachesEnabledDestinationsOnly)
 {
     peer.offerInput("Lights");
     ASSERT_TRUE(pollUntil([&] { return pointNamed(midi->destinations(), "Lights") != nullptr; }));
+    Peer::settled(true);
     MIDIPoint* lights = pointNamed(midi->destinations(), "Lights");
     EXPECT_FALSE(lights->selected());
     EXPECT_EQ(lights->model(), "PeerListener");
@@ -348,8 +366,9 @@ TEST_F(Loopback, DevicesComeAndGoAndKeepTheirPoints)
     EXPECT_EQ(pad->model(), "Peer");
     EXPECT_FALSE(pad->manufacturer());
     EXPECT_GT(midi->midiListUpdatedTime(), listsBefore);
-    peer.send({0xB0, 7, 127});
-    EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == 1.0; }));
+    const auto full = [&] { peer.send({0xB0, 7, 127}); };
+    full();
+    EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == 1.0; }, full));
 
     const size_t known = midi->sources().size();
     peer.unplug();
@@ -359,8 +378,9 @@ TEST_F(Loopback, DevicesComeAndGoAndKeepTheirPoints)
     peer.plugIn("Pad Controller");
     EXPECT_TRUE(pollUntil([&] { return pad->isAvailable(); }));
     EXPECT_EQ(midi->sources().size(), known);
-    peer.send({0xB0, 7, 0});
-    EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == 0.0; }));
+    const auto closed = [&] { peer.send({0xB0, 7, 0}); };
+    closed();
+    EXPECT_TRUE(pollUntil([&] { return fader->_doubleValue == 0.0; }, closed));
 }
 
 TEST_F(Loopback, BadInputIsIgnoredAndGoodInputStillArrives)
@@ -439,6 +459,7 @@ TEST_F(Loopback, DeviceSettingsDecideWhichDevicesAreOpened)
     // Enabled, it is listened to, and the choice is saved.
     muted->setSelected(true);
     fresh->updateSourcesAndDestinations();
+    Peer::settled(true);
     peer.send({0xB0, 7, 127});
     bool arrived = false;
     for (int wait = 0; wait < 200 && !arrived; ++wait) {

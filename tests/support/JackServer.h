@@ -28,7 +28,9 @@ public:
         const std::string name = "prasket-test-" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
-        _pid = spawn({"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
+        // PRASKET_JACK_LOG names a file for the server's own messages (otherwise discarded).
+        const char* log = std::getenv("PRASKET_JACK_LOG");
+        _pid = spawn({"jackd", "--no-realtime", "-S", "-d", "dummy", "-r", "48000", "-p", "256"}, log ? log : "/dev/null");
         if (_pid <= 0) return false;
         const pid_t waiter = spawn({"jack_wait", "-w", "-t", "10"});
         int status = 0;
@@ -58,8 +60,8 @@ public:
     ~JackServer() { stop(); }
 
 private:
-    // Runs a program found on PATH with its output discarded; its process id, or -1.
-    static pid_t spawn(std::vector<std::string> arguments)
+    // Runs a program found on PATH with its output sent to `output`; its process id, or -1.
+    static pid_t spawn(std::vector<std::string> arguments, const char* output = "/dev/null")
     {
         std::vector<char*> argv;
         for (std::string& argument : arguments)
@@ -67,8 +69,8 @@ private:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = -1;
         const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
