@@ -5,11 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 #include "control/MIDIControl.h"
 #include "core/DebugLogger.h"
-#include "platform/FileWriting.h"
+#include "control/XMLSettingsDocument.h"
 
 namespace prasket {
 
@@ -72,22 +71,13 @@ bool MIDIControl::loadDeviceSettings(const std::string& path)
 
 bool MIDIControl::saveDeviceSettings(const std::string& path) const
 {
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_document document = newSettingsDocument();
     pugi::xml_node root = document.append_child("devices");
     for (const auto& point : _midiDestinations)
         point->spitXML(root);
     for (const auto& point : _midiSources)
         point->spitXML(root);
-    std::ostringstream text;
-    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (!platform::writeFileAtomically(path, text.str())) {
-        std::cerr << "Error writing preset XML document..." << std::endl;
-        return false;
-    }
-    return true;
+    return writeSettingsDocument(path, document);
 }
 
 }  // namespace prasket

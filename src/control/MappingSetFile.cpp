@@ -1,6 +1,6 @@
 #include "control/MappingSetFile.h"
 
-#include "platform/FileWriting.h"
+#include "control/XMLSettingsDocument.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +35,6 @@ void backUpOlderFile(const fs::path& file, const pugi::xml_attribute& version)
         std::cerr << "Can't back up mapping file " << file << ": " << error.message() << std::endl;
 }
 
-
 }  // namespace
 
 bool isPlainVersionText(const std::string& version)
@@ -46,7 +45,6 @@ bool isPlainVersionText(const std::string& version)
     }
     return true;
 }
-
 
 std::optional<MappingSetList> readMappingSetFile(const std::string& path)
 {
@@ -71,21 +69,12 @@ std::optional<MappingSetList> readMappingSetFile(const std::string& path)
 
 bool writeMappingSetFile(const std::string& path, const MappingSetList& sets)
 {
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_document document = newSettingsDocument();
     pugi::xml_node root = document.append_child("mapping");
     root.append_attribute("version") = kMappingFileVersion;
     for (const auto& set : sets)
         set->spitXML(root);
-    std::ostringstream text;
-    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (!platform::writeFileAtomically(path, text.str())) {
-        std::cerr << "Error writing preset XML document..." << std::endl;
-        return false;
-    }
-    return true;
+    return writeSettingsDocument(path, document);
 }
 
 }  // namespace prasket

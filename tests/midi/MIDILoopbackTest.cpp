@@ -181,6 +181,17 @@ protected:
         manager.unlockObject();
     }
 
+    void mapAnalogCC(const std::string& key, uint32_t number)
+    {
+        auto mapping = std::make_shared<MapControlDataMIDI>();
+        mapping->setControlMIDIEventType(MIDIMappingControlChange);
+        mapping->setControlMIDIID(number);
+        mapping->setControlInterpretationMode(ModeRangeCCAnalog);
+        manager.lockObject();
+        manager.currentControlMapping()->addMapping(mapping, key);
+        manager.unlockObject();
+    }
+
     std::shared_ptr<MapOutputDataMIDI> mapOutput(const std::string& key, uint32_t eventType, uint32_t number,
                                                  uint32_t channel, bool reversed = false)
     {
@@ -234,13 +245,7 @@ TEST_F(Loopback, ControlChangeFromThePeerMovesTheMappedControl)
 {
     enable(midi->sources(), "Prasket In");
     ASSERT_TRUE(peer.playInto("Prasket In"));
-    auto mapping = std::make_shared<MapControlDataMIDI>();
-    mapping->setControlMIDIEventType(MIDIMappingControlChange);
-    mapping->setControlMIDIID(7);
-    mapping->setControlInterpretationMode(ModeRangeCCAnalog);
-    manager.lockObject();
-    manager.currentControlMapping()->addMapping(mapping, "UpFaderA");
-    manager.unlockObject();
+    mapAnalogCC("UpFaderA", 7);
 
     ControlDefinition* fader = entry("UpFaderA");
     for (uint8_t value : {0, 64, 127}) {
@@ -348,13 +353,7 @@ TEST_F(Loopback, FeedbackReachesEnabledDestinationsOnly)
 
 TEST_F(Loopback, DevicesComeAndGoAndKeepTheirPoints)
 {
-    auto mapping = std::make_shared<MapControlDataMIDI>();
-    mapping->setControlMIDIEventType(MIDIMappingControlChange);
-    mapping->setControlMIDIID(7);
-    mapping->setControlInterpretationMode(ModeRangeCCAnalog);
-    manager.lockObject();
-    manager.currentControlMapping()->addMapping(mapping, "UpFaderA");
-    manager.unlockObject();
+    mapAnalogCC("UpFaderA", 7);
     ControlDefinition* fader = entry("UpFaderA");
 
     const double listsBefore = midi->midiListUpdatedTime();
