@@ -6,7 +6,8 @@
 //   the work of one poll.
 // - Poll60Hz: the interpreter runs on the main thread's 1/60 s schedule and the message is
 //   written at a random moment between two polls, as a performer's fader move would be.
-// Each reports the median and the 99th percentile in milliseconds.
+// Each reports the median and the 99th percentile in milliseconds. BM_MIDIPollEndpoints times
+// the hot-plug check of one poll.
 #include <benchmark/benchmark.h>
 
 #include <rtmidi/RtMidi.h>
@@ -70,6 +71,8 @@ public:
         std::vector<unsigned char> message{0xB0, 7, value};
         _peer->sendMessage(&message);
     }
+
+    void pollEndpoints() { _midi->pollEndpoints(); }
 
     // One poll's MIDI work; true when the fader shows `value`.
     bool poll(uint8_t value)
@@ -172,6 +175,19 @@ void BM_MIDILatency_Poll60Hz(benchmark::State& state)
     report(state, latencies, lost);
 }
 BENCHMARK(BM_MIDILatency_Poll60Hz)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The hot-plug check that every main-thread poll makes: listing and comparing the ports.
+void BM_MIDIPollEndpoints(benchmark::State& state)
+{
+    MIDIRig* midi = rig();
+    if (!midi) {
+        state.SkipWithError("the JACK server or the MIDI ports did not start");
+        return;
+    }
+    for (auto _ : state)
+        midi->pollEndpoints();
+}
+BENCHMARK(BM_MIDIPollEndpoints)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
