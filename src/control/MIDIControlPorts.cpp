@@ -114,10 +114,14 @@ struct MIDIControl::Ports {
         if (message) connection->owner->receive(*connection, deltaSeconds, *message);
     }
 
-    std::unique_ptr<InputConnection> makeInput(MIDIControl* owner, const std::string& clientName)
+    // Everything the read callback reads is set before the callback is installed.
+    std::unique_ptr<InputConnection> makeInput(MIDIControl* owner, const std::string& clientName,
+                                               const std::string& endpoint, bool isInDest)
     {
         auto connection = std::make_unique<InputConnection>();
         connection->owner = owner;
+        connection->endpoint = endpoint;
+        connection->isInDest = isInDest;
         try {
             connection->input = std::make_unique<RtMidiIn>(api, clientName);
         } catch (const RtMidiError&) {
@@ -162,11 +166,9 @@ MIDIControl::MIDIControl(Backend backend, const std::string& clientName)
                 if (probe == JackProbe::NoServer) break;  // no other name can help
                 if (probe == JackProbe::Refused) continue;
             }
-            auto inDest = _ports->makeInput(this, name);
+            auto inDest = _ports->makeInput(this, name, kInDestName, true);
             auto outSource = inDest ? _ports->makeOutput(name, _ports->outputErrors) : nullptr;
             if (!inDest || !outSource) continue;
-            inDest->isInDest = true;
-            inDest->endpoint = kInDestName;
             _ports->inDest = std::move(inDest);
             _ports->outSource = std::move(outSource);
             _clientName = name;
@@ -309,9 +311,8 @@ void MIDIControl::connectSource(const std::string& endpoint)
 {
     auto& sources = _ports->sources;
     if (std::any_of(sources.begin(), sources.end(), [&](const auto& c) { return c->endpoint == endpoint; })) return;
-    auto connection = _ports->makeInput(this, _clientName);
+    auto connection = _ports->makeInput(this, _clientName, endpoint, false);
     if (!connection) return;
-    connection->endpoint = endpoint;
     const int index = findListedPort(*connection->input, endpoint);
     if (index >= 0) connection->input->openPort(static_cast<unsigned>(index), kInputPortName);
     if (index < 0 || !connection->input->isPortOpen()) {
