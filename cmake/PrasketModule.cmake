@@ -19,9 +19,10 @@ function(prasket_module name)
   endif()
 endfunction()
 
-# prasket_test(<name> LINKS ...): one GoogleTest program per test folder, every .cpp in it.
+# prasket_test(<name> LINKS ... [LABELS ...] [RESOURCE_LOCK ...]): one GoogleTest program per
+# test folder, every .cpp in it; tests that share a RESOURCE_LOCK never run at the same time.
 function(prasket_test name)
-  cmake_parse_arguments(ARG "" "" "LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;LABELS;RESOURCE_LOCK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -34,6 +35,9 @@ function(prasket_test name)
   set(properties TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

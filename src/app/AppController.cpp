@@ -24,6 +24,7 @@
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
 #include "app/FrameLoop.h"
+#include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -33,6 +34,7 @@
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
+#include "control/MIDIControl.h"
 #include "control/MappingSetFolder.h"
 #include "effects/BuiltInTransitions.h"
 #include "platform/FileWriting.h"
@@ -285,7 +287,10 @@ void AppController::loadControlMappings()
         _controlManager->loadXML(mappingsAutoSaveFile());
     }
     ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(_controlManager.get());
-    // MIDI is attached here under the object lock once MIDI input exists.
+    if (!_midiConnection) {
+        _midiConnection = std::make_unique<MIDIConnection>();
+        _midiConnection->launch(*_controlManager, midiDeviceSettingsPath());
+    }
 }
 
 void AppController::saveControlMappings()
@@ -486,6 +491,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
+    parts.mixer.services.midiClock = _midiConnection.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -600,6 +606,7 @@ void AppController::startTimers()
 
 void AppController::pollingTimerFunction()
 {
+    if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
         _controlManager->lockControlDefinitions();
@@ -609,6 +616,7 @@ void AppController::pollingTimerFunction()
     }
     if (_djLink) _djLink->pollTick();
     // The other subsystems that the poll drives hook in here as they arrive.
+    if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
 
 void AppController::pollLoadTimer()
@@ -820,11 +828,7 @@ void AppController::applicationWillTerminate()
     }
     _djLink.reset();  // the display link is gone: no frame reads the link any more
     _variableLock.reset();
-    if (_controlManager) {
-        _controlManager->lockObject();
-        _controlManager->setMIDIControl(nullptr);
-        _controlManager->unlockObject();
-    }
+    if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_openGLRenderer) {
         _openGLRenderer->setOpenGLContext(_glContext);
         withMainThreadContext([this] { _openGLRenderer.reset(); });  // GL objects go with the context current

@@ -39,6 +39,7 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class FrameLoop;
+class MIDIConnection;
 class OpenGLRenderer;
 struct UnitSources;
 class OutputWindow;
@@ -163,6 +164,7 @@ private:
     std::unique_ptr<ControlManager> _controlManager;
     // The media bank, the link library and the mapping-set operations.
     std::unique_ptr<AppSettingsFiles> _settingsFiles;
+    std::unique_ptr<MIDIConnection> _midiConnection;
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     bool _linkAutofade = false;

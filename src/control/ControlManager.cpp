@@ -167,23 +167,6 @@ void ControlManager::removeHeldControl(const ControlDefinition* cdef)
     if (found != _heldControls.end()) _heldControls.erase(found);
 }
 
-void ControlManager::updateControlDefinitions()
-{
-    if (!_isLockedObject || !_midiControl) return;
-    // The interpreter drains the MIDI queue here once MIDI input exists.
-    updateHeldControls();
-}
-
-void ControlManager::updateHeldControls()
-{
-    // The held-note ramps advance here once the interpreter exists.
-}
-
-void ControlManager::broadcastUpdates()
-{
-    // MIDI feedback sends changed controls here once MIDI output exists.
-}
-
 void ControlManager::removeMIDIMapping(const std::shared_ptr<MapControlDataMIDI>& mapping,
                                        const std::string& forControlKey)
 {

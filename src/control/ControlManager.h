@@ -15,8 +15,8 @@
 //   isLockedControlDefinitions() tells a thread whether it already holds it.
 // - Lock order: object lock, then control-definition lock. Nobody takes the object lock while
 //   holding the control-definition lock.
-// The MIDI interpreter and MIDI feedback plug in at updateControlDefinitions(),
-// updateHeldControls() and broadcastUpdates(), which do nothing yet.
+// The MIDI interpreter (updateControlDefinitions, updateHeldControls) and MIDI feedback
+// (broadcastUpdates) run on the main-thread poll; they live in ControlManagerMIDI.cpp.
 #pragma once
 
 #include <atomic>
@@ -101,9 +101,14 @@ public:
     void removeHeldControl(const ControlDefinition* cdef);
     const std::vector<HeldControl>& heldControls() const { return _heldControls; }
 
-    // Hooks of the MIDI interpreter and MIDI feedback (main-thread poll).
+    // The MIDI interpreter (needs the object lock; takes the control-definition lock per mapping):
+    // drains the MIDI queue oldest first, writes every control whose input mappings answer an
+    // event, then advances the held ramps.
     void updateControlDefinitions();
+    // Advances the Hold Increment / Hold Decrement ramps; called at the end of the interpreter.
     void updateHeldControls();
+    // MIDI feedback (needs both locks): sends every control whose value changed since it was
+    // last looked at through its output mappings, skipping values already on the wire.
     void broadcastUpdates();
 
     // Learn operations of the mapping editor; all need the object lock.
@@ -135,6 +140,8 @@ public:
 
 private:
     platform::UserDefaults& userDefaults() const;
+    // One matched input mapping of the interpreter applied to its control.
+    void applyMIDIMapping(const MapControlMapping& set, const MapControlDataMIDI& mapping, const MIDIEvent& event);
     // Runs `body` holding the control-definition lock, taking it only if this thread does not.
     void withControlDefinitions(const std::function<void()>& body);
 
@@ -149,6 +156,8 @@ private:
     std::atomic<std::thread::id> _threadForLockedControlDefinitions{};
 
     std::shared_ptr<MIDIControl> _midiControl;
+    // Per control, the _broadcastFlag that MIDI feedback last handled; made on its first pass.
+    std::vector<double> _broadcastUpdateTime;
     platform::UserDefaults* userDefaults_ = nullptr;
     WidgetDefaultModeProvider widgetDefaultMode_;
 };

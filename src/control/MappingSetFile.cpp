@@ -1,5 +1,6 @@
 #include "control/MappingSetFile.h"
 
+#include "control/XMLSettingsDocument.h"
 #include "platform/FileWriting.h"
 
 #include <fcntl.h>
@@ -90,22 +91,12 @@ std::optional<MappingSetList> readMappingSetFile(const std::string& path, std::s
 
 bool writeMappingSetFile(const std::string& path, const MappingSetList& sets)
 {
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_document document = newSettingsDocument();
     pugi::xml_node root = document.append_child("mapping");
     root.append_attribute("version") = kMappingFileVersion;
     for (const auto& set : sets)
         set->spitXML(root);
-    std::ostringstream text;
-    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (!platform::writeFileAtomically(path, text.str())) {
-        const int cause = errno;
-        std::cerr << "Can't write the mapping file " << path << ": " << std::strerror(cause) << std::endl;
-        return false;
-    }
-    return true;
+    return writeSettingsDocument(path, document);
 }
 
 std::string setAsideUnreadableFile(const std::string& path)

@@ -224,6 +224,9 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
         EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket" / name)) << name;
     for (const char* name : {"FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets"})
         EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket" / name)) << name;
+    // MIDI names its backend once, and its device settings are saved at quit.
+    EXPECT_EQ(countStartingWith(lines, "MIDI through "), 1);
+    EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MIDIDeviceSettings.xml"));
     const size_t n = lines.size();
     EXPECT_EQ(lines[n - 3], " ");
     EXPECT_EQ(lines[n - 2], "Closing Prasket");
