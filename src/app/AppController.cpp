@@ -20,6 +20,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
+#include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
 #include "core/DebugLogger.h"
@@ -419,6 +420,8 @@ void AppController::createEffects()
         if ((tag == 11 || tag == 30) && _deckManager && _frameLoop)
             _frameLoop->mixer().stayIndex().store(_deckManager->getSmoothedMix() < 0.5 ? 0 : 1);
     });
+    _fxAutomation =
+        std::make_unique<FXAutomationServices>(platform::settingsFolder(), platform::resourcesFolder(), defaults());
 }
 
 void AppController::connectFrameLoop()
@@ -430,6 +433,7 @@ void AppController::connectFrameLoop()
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
+    if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -696,6 +700,7 @@ void AppController::applicationWillTerminate()
     }
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
     if (_effects) _effects->save();
+    if (_fxAutomation) _fxAutomation->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();
@@ -728,6 +733,7 @@ void AppController::applicationWillTerminate()
         deck.reset();
     }
     _frameLoop.reset();
+    _fxAutomation.reset();
     _effects.reset();
     _controlManager.reset();
     _autoFadeController.reset();
