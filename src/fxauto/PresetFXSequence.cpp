@@ -140,9 +140,7 @@ pugi::xml_node PresetFXSequence::spitMapping(const MappingEffectData* row, pugi:
 {
     if (!row) return {};
     pugi::xml_node element = parent.append_child("fxmapping");
-    appendTextElement(element, "displayname", row->_title);
-    appendTextElement(element, "unitname", row->_fxID);
-    appendTextElement(element, "blendmode", row->_blendModeID);
+    spitBindingNames(element, row->_title, row->_fxID, row->_blendModeID);
     appendTextElement(element, "beats", decimalText(int64_t(row->_beatLength)));
     const MappingGraphData* graphs[3] = {&row->_mixGraph, &row->_parameterGraphs[0], &row->_parameterGraphs[1]};
     for (int graph = 0; graph < 3; ++graph) {
@@ -182,13 +180,8 @@ void PresetFXSequence::eatMapping(pugi::xml_node element, MappingEffectData* row
 {
     if (!row || !isNamed(element, "fxmapping")) return;
     for (pugi::xml_node child : element.children()) {
-        if (isNamed(child, "displayname")) {
-            row->_title = child.text().get();
-        } else if (isNamed(child, "unitname")) {
-            row->_fxID = child.text().get();
-        } else if (isNamed(child, "blendmode")) {
-            row->_blendModeID = child.text().get();
-        } else if (isNamed(child, "beats")) {
+        if (eatBindingName(child, row->_title, row->_fxID, row->_blendModeID)) continue;
+        if (isNamed(child, "beats")) {
             const int32_t length = readInteger(child.text().get());
             row->_beatLength = length == 0 ? 1u : uint32_t(length);
         } else if (isNamed(child, "mappinggraphdata")) {

@@ -78,9 +78,7 @@ pugi::xml_node PresetMixerFX::spitMixerFXMapping(const MixerFXMapping* mapping, 
     element.append_attribute("type") = typeString;
     element.append_attribute("index") = decimalText(int64_t(index)).c_str();
     element.append_attribute("subindex") = decimalText(int64_t(subIndex)).c_str();
-    appendTextElement(element, "displayname", mapping->_title);
-    appendTextElement(element, "unitname", mapping->_fxID);
-    appendTextElement(element, "blendmode", mapping->_blendModeID);
+    spitBindingNames(element, mapping->_title, mapping->_fxID, mapping->_blendModeID);
     spitMixerFXMappingGraphData(&mapping->_mix, kGeneratorIDs[0], element);
     spitMixerFXMappingGraphData(&mapping->_parameters[0], kGeneratorIDs[1], element);
     spitMixerFXMappingGraphData(&mapping->_parameters[1], kGeneratorIDs[2], element);
@@ -131,13 +129,8 @@ void PresetMixerFX::eatMixerFXMapping(pugi::xml_node element, MixerFXMapping* ma
 {
     if (!mapping || !isNamed(element, "mixerfxmapping")) return;
     for (pugi::xml_node child : element.children()) {
-        if (isNamed(child, "displayname")) {
-            mapping->_title = child.text().get();
-        } else if (isNamed(child, "unitname")) {
-            mapping->_fxID = child.text().get();
-        } else if (isNamed(child, "blendmode")) {
-            mapping->_blendModeID = child.text().get();
-        } else if (isNamed(child, "mappinggraphdata")) {
+        if (eatBindingName(child, mapping->_title, mapping->_fxID, mapping->_blendModeID)) continue;
+        if (isNamed(child, "mappinggraphdata")) {
             if (pugi::xml_attribute id = child.attribute("id"))
                 eatMixerFXMappingGraphData(child, generatorForID(mapping, id.value()));
         }
