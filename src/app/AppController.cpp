@@ -8,14 +8,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSurfaceFormat>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AppSettingsFiles.h"
 #include "app/AutoFadeController.h"
 #include "core/Clock.h"
 #include "app/ContourManager.h"
+#include "app/CrossfaderLinks.h"
 #include "app/DJLinkController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
@@ -23,6 +26,7 @@
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
+#include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
 #include "app/RegisterUserDefaults.h"
@@ -40,13 +44,18 @@
 #include "platform/Screens.h"
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrames.h"
 #include "platform/Workspace.h"
 #include "render/AlertPanelKit.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
+#include "render/TransitionUtils.h"
 #include "render/UnitStages.h"
 #include "effects/BuiltInEffects.h"
+#include "ui/ControlMapHelper.h"
 #include "ui/OutputWindow.h"
+#include "ui/UIRetroDarkTheme.h"
+#include "ui/UIThemeManager.h"
 #include "ui/SplashWindow.h"
 
 #ifndef PRASKET_VERSION
@@ -105,6 +114,8 @@ AppController::~AppController()
 
 void AppController::awakeFromNib()
 {
+    // Every themed control draws through the installed theme, so it comes before any window.
+    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
     _outputWindow = std::make_unique<OutputWindow>(QRect(0, 0, 320, 240));
     _outputWindow->setWindowTitle("Master Output");
     _outputWindow->setMinimumSize(80, 45);
@@ -115,6 +126,31 @@ void AppController::awakeFromNib()
         return true;
     });
     _outputWindow->setDoubleClickAction([this] { doFullscreen(); });
+    placeOutputWindow();
+}
+
+void AppController::placeOutputWindow()
+{
+    // The frame the user left it at, unless that lies on no connected screen; else centred.
+    if (const auto saved = platform::savedWindowFrame(defaults(), kOutputFrameName)) {
+        if (platform::frameIsOnAScreen(*saved)) {
+            _outputWindow->setGeometry(*saved);
+            return;
+        }
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame(0, 0, 320, 240);
+    frame.moveCenter(screen->availableGeometry().center());
+    _outputWindow->setGeometry(frame);
+}
+
+void AppController::saveOutputWindowFrame()
+{
+    if (!_outputWindow) return;
+    // Only a windowed frame is worth restoring; in full screen that is the one saved on entry.
+    const QRect frame = _bfullscreen ? outputWindowWindowedFrame : platform::windowedFrame(*_outputWindow);
+    platform::saveWindowFrame(defaults(), kOutputFrameName, frame);
 }
 
 bool AppController::isOneInstanceOfApplication() const
@@ -180,6 +216,8 @@ bool AppController::applicationDidFinishLaunching()
     // what a save cut short by a crash or a kill left behind.
     removeStaleTemporaries();
     _frameLoop = std::make_unique<FrameLoop>();
+    // The frame loop reads the transition registry: it exists before any frame runs.
+    TransitionUtils::sharedTransitionUtils();
     // Deck thumbnails go to the media bank's Images folder.
     const std::string imagesFolder = platform::settingsFolder() + "/Images";
     platform::ensureFolder(imagesFolder);
@@ -188,6 +226,9 @@ bool AppController::applicationDidFinishLaunching()
     createControlTable();
     logHostReport();
     loadControlMappings();
+    _settingsFiles = std::make_unique<AppSettingsFiles>(_controlManager.get());
+    _settingsFiles->loadMediaBank();
+    _settingsFiles->loadLinksLibrary();
     platform::ensureFolder(platform::applicationSupportFolder());
     _bfullscreen = false;
     _variableLock = std::make_unique<std::mutex>();
@@ -220,8 +261,7 @@ bool AppController::applicationDidFinishLaunching()
     _djLink->launch();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
-    _displayLink->bindToScreen(_outputWindow->screen());
-    _displayLink->start();
+    resumeDisplayLink(_outputWindow->screen(), true);  // once the output surface is shown
     startTimers();
     updateScreenSelector();
     if (defaults().boolForKey("fullScreenOnStart") && platform::outputScreenTitles().size() > 1) doFullscreen();
@@ -245,6 +285,7 @@ void AppController::loadControlMappings()
         _controlManager = std::make_unique<ControlManager>();
         _controlManager->loadXML(mappingsAutoSaveFile());
     }
+    ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(_controlManager.get());
     // MIDI is attached here under the object lock once MIDI input exists.
 }
 
@@ -268,7 +309,7 @@ void AppController::logHostReport()
     platform::hostPhysicalMemory(_totalMemory);
     platform::hostFreeMemory(_freeMemory);
     const auto host = platform::HostInfo::parse(platform::HostFiles::read());
-    const int cacheMB = static_cast<int>(defaults().integerForKey("cacheMBSize"));
+    const int cacheMB = static_cast<int>(integerPreference(defaults(), "cacheMBSize"));
     for (const auto& line : platform::hostReportLines(host, _totalMemory, _freeMemory, cacheMB))
         logMessage(line);
 }
@@ -292,6 +333,7 @@ void AppController::installAlertPresenter()
 
 bool AppController::createGLContextTree()
 {
+    applySwapInterval();  // before showing makes the native surface
     _outputWindow->show();
     _outputWindow->outputMixSurface()->create();
     _glContext = std::make_shared<platform::RootGLContext>();
@@ -309,6 +351,17 @@ bool AppController::createGLContextTree()
     _videoMemoryField = memory.fieldText;
     _glContext->doneCurrent();
     return true;
+}
+
+void AppController::applySwapInterval()
+{
+    // The interval belongs to the output surface's format; it takes effect on the native window
+    // made next (at launch, or when a full-screen move re-creates it).
+    OutputMixSurface* surface = _outputWindow ? _outputWindow->outputMixSurface() : nullptr;
+    if (!surface) return;
+    QSurfaceFormat format = surface->requestedFormat();
+    format.setSwapInterval(defaults().boolForKey("useSwapInterval1") ? 1 : 0);
+    surface->setFormat(format);
 }
 
 void AppController::withMainThreadContext(const std::function<void()>& work)
@@ -365,10 +418,11 @@ void AppController::createDecks()
 void AppController::createMixerModel()
 {
     _autoFadeController = std::make_unique<AutoFadeController>();
+    _linkAutofade = resolveCrossfaderLinks(defaults()).autofade;
     _autoFadeController->lock();
     _autoFadeController->setFadeUsingCrossfader(_linkAutofade,
-                                                0.8 * defaults().doubleForKey("autofadeUsingCrossfaderPoint") + 0.1);
-    double duration = 6.0 * defaults().doubleForKey("autoFadeDurationNormalisedExponent");
+                                                0.8 * realPreference(defaults(), "autofadeUsingCrossfaderPoint") + 0.1);
+    double duration = 6.0 * realPreference(defaults(), "autoFadeDurationNormalisedExponent");
     if (duration > 1.0) duration = std::pow(2.0, duration - 1.0);
     _autoFadeController->setFadeDuration(duration);
     _autoFadeController->setFadeUsingBeats(defaults().boolForKey("autofadeUsesBeatDuration"));
@@ -377,7 +431,7 @@ void AppController::createMixerModel()
     _deckManager->setMix(0.0);
     _deckManager->setIsSmoothed(defaults().boolForKey("useSmoothing"));
     // Each deck gets half of the frame cache, which never takes the last 750 MB of memory.
-    long cacheMB = defaults().integerForKey("cacheMBSize");
+    long cacheMB = integerPreference(defaults(), "cacheMBSize");
     const long physicalMB = static_cast<long>(_totalMemory >> 20);
     if (physicalMB > 750 && cacheMB > physicalMB - 750) cacheMB = physicalMB - 750;
     for (auto& deck : _decks)
@@ -385,15 +439,15 @@ void AppController::createMixerModel()
 
     _contourManager = std::make_unique<ContourManager>();
     _contourManager->setContourEnabled(defaults().boolForKey("contourEnable"));
-    _contourManager->setContour(defaults().floatForKey("contourX"), ContourManager::kCrossfaderContour);
-    _contourManager->setContour(defaults().floatForKey("contourUp"), ContourManager::kUpfaderContour);
+    _contourManager->setContour(float(realPreference(defaults(), "contourX")), ContourManager::kCrossfaderContour);
+    _contourManager->setContour(float(realPreference(defaults(), "contourUp")), ContourManager::kUpfaderContour);
     _contourManager->setUseExternalContourEnabled(defaults().boolForKey("contourUseExt"));
 
     if (OutputMathController* output = OutputMathController::sharedOutputMathController()) {
         output->lock();
         output->updateOutputScale();
         output->unlock();
-        output->setOutputScalingMethod(static_cast<uint32_t>(defaults().integerForKey("outputScalingMethod")));
+        output->setOutputScalingMethod(static_cast<uint32_t>(integerPreference(defaults(), "outputScalingMethod")));
     }
 }
 
@@ -402,6 +456,7 @@ void AppController::createDJLink()
     SongLoadFollowerParts parts;
     parts.deckManager = _deckManager.get();
     parts.frameLoop = _frameLoop.get();
+    parts.linksLibrary = _settingsFiles.get();
     parts.volumePaths = [] {
         std::vector<std::string> roots;
         for (const auto& volume : platform::Workspace::mountedVolumes())
@@ -433,6 +488,7 @@ void AppController::connectFrameLoop()
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
+    parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
@@ -466,28 +522,29 @@ void AppController::applyFramePreferences()
     mixer.useExternalControlCuefader = prefs.boolForKey("cuefaderUseExt");
     mixer.useExternalControlUpfader = prefs.boolForKey("upfaderUseExt");
     mixer.reverseXFader = prefs.boolForKey("reverseMIDIFader");
-    mixer.externalXFaderCut = prefs.doubleForKey("XFaderCut") * 0.25;
-    mixer.linkXFader = prefs.boolForKey("linkXFaderToXFader");
-    mixer.linkCueFader = prefs.boolForKey("linkCueFaderToXFader");
-    mixer.linkUpFaders = prefs.boolForKey("linkUpFadersToXFader");
+    mixer.externalXFaderCut = realPreference(prefs, "XFaderCut") * 0.25;
+    const CrossfaderLinks links = resolveCrossfaderLinks(prefs);
+    mixer.linkXFader = links.xfader;
+    mixer.linkCueFader = links.cueFader;
+    mixer.linkUpFaders = links.upFaders;
     mixer.linkUpfaderA = prefs.boolForKey("linkUpfaderA");
     mixer.linkUpfaderB = prefs.boolForKey("linkUpfaderB");
     mixer.autofadeUsingVelocity = prefs.boolForKey("autofadeUsingVelocity");
     mixer.enableDelayCompensation = prefs.boolForKey("enableDelayCompensation");
-    mixer.delayCompensation = prefs.doubleForKey("delayCompensation");
+    mixer.delayCompensation = realPreference(prefs, "delayCompensation");
     mixer.useMIDIClock = prefs.boolForKey("useMIDIClock");
 
     RenderSettings& output = _frameLoop->renderSettings();
-    output.outputArrangement = static_cast<uint32_t>(prefs.integerForKey("outputArrangement"));
+    output.outputArrangement = static_cast<uint32_t>(integerPreference(prefs, "outputArrangement"));
     output.enableAntiAliasing = prefs.boolForKey("enableAntialiasing");
     output.enableFrameBlending = prefs.boolForKey("enableFrameBlending");
     output.outputEnableColorCorrection = prefs.boolForKey("enableOutputColorCorrection");
-    output.outputBrightness = prefs.doubleForKey("outputBrightness") / 100.0;
-    output.outputContrast = prefs.doubleForKey("outputContrast") / 100.0;
-    output.outputSaturation = prefs.doubleForKey("outputSaturation") / 100.0;
+    output.outputBrightness = realPreference(prefs, "outputBrightness") / 100.0;
+    output.outputContrast = realPreference(prefs, "outputContrast") / 100.0;
+    output.outputSaturation = realPreference(prefs, "outputSaturation") / 100.0;
     output.outputFlipHorizontal = prefs.boolForKey("outputFlipHorizontal");
     output.outputFlipVertical = prefs.boolForKey("outputFlipVertical");
-    output.previewUpdateRateTag = static_cast<uint32_t>(std::max(0L, prefs.integerForKey("previewUpdateRate")));
+    output.previewUpdateRateTag = static_cast<uint32_t>(integerPreference(prefs, "previewUpdateRate"));
     output.displayDebugBuffers = prefs.boolForKey("displayDebugBufferViews");
 }
 
@@ -515,6 +572,10 @@ bool AppController::createDisplayLink()
     };
     hooks.firstFrame = [] {};
     hooks.renderFrame = [this](const auto& output, const auto& now, double t) { renderGL(output, now, t); };
+    // A frame that threw may have left the root context current on the display-link thread.
+    hooks.abandonFrame = [this] {
+        if (_glContext) _glContext->doneCurrent();
+    };
     _displayLinkCallback = std::make_unique<DisplayLinkCallback>(_displayLinkLock.get(), std::move(hooks));
     _displayLink = std::make_unique<platform::DisplayLink>(
         [this](const auto& now, const auto& output) { _displayLinkCallback->outputFrame(now, output); });
@@ -592,67 +653,109 @@ std::vector<std::string> AppController::updateScreenSelector()
     return titles;
 }
 
-void AppController::rebindDisplayLink(QScreen* screen, bool wasRunning)
+bool AppController::holdDisplayLinkForWindowChange()
+{
+    const bool wanted = (_displayLink && _displayLink->isRunning()) || _resumePending;
+    _resumePending = false;
+    if (_resumeTimer) _resumeTimer->stop();
+    // Stopping joins the display-link thread: no frame runs, and the frame's end released the
+    // root context. Detaching the drawable keeps any later attempt off the window until it is
+    // usable again.
+    if (_displayLink) _displayLink->stop();
+    if (_glContext) _glContext->setOutputSurface(nullptr);
+    return wanted;
+}
+
+bool AppController::outputSurfaceUsable() const
+{
+    // A native window that is being re-created or not yet mapped can report a zero size; GL
+    // must never draw into it then.
+    const OutputMixSurface* surface = _outputWindow ? _outputWindow->outputMixSurface() : nullptr;
+    return surface && surface->handle() && surface->isExposed() && surface->width() > 0 && surface->height() > 0;
+}
+
+void AppController::resumeDisplayLink(QScreen* screen, bool wanted)
 {
     if (!_displayLink) return;
     _displayLink->bindToScreen(screen);
-    if (wasRunning) _displayLink->start();
+    if (!wanted) {
+        if (_glContext) _glContext->setOutputSurface(_outputWindow->outputMixSurface());
+        return;
+    }
+    _resumePending = true;
+    resumeWhenSurfaceUsable();
+    if (!_resumePending) return;
+    if (!_resumeTimer) {
+        _resumeTimer = new QTimer(this);
+        _resumeTimer->setInterval(10);
+        QObject::connect(_resumeTimer, &QTimer::timeout, this, [this] { resumeWhenSurfaceUsable(); });
+    }
+    _resumeTimer->start();
+}
+
+void AppController::resumeWhenSurfaceUsable()
+{
+    if (!_resumePending || !outputSurfaceUsable()) return;
+    _resumePending = false;
+    if (_resumeTimer) _resumeTimer->stop();
+    _glContext->setOutputSurface(_outputWindow->outputMixSurface());
+    updateOutputBounds();
+    _displayLink->start();
 }
 
 void AppController::doFullscreen()
 {
     if (_bfullscreen) {
         exitFullscreen();
+        applySwapInterval();
         _outputWindow->show();
         return;
     }
     outputWindowWindowedFrame = platform::windowedFrame(*_outputWindow);
-    const bool wasRunning = _displayLink && _displayLink->isRunning();
-    if (_displayLink) _displayLink->stop();
+    const bool wanted = holdDisplayLinkForWindowChange();
     resetRendererForNewContext();
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (!target) target = _outputWindow->screen();
     if (target) {
         logFullScreenGeometry("Entering", *target);
+        applySwapInterval();
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
     _bfullscreen = true;
-    rebindDisplayLink(target, wasRunning);
+    resumeDisplayLink(target, wanted);
 }
 
 void AppController::exitFullscreen()
 {
     if (!_bfullscreen) return;
-    const bool wasRunning = _displayLink && _displayLink->isRunning();
-    if (_displayLink) _displayLink->stop();
+    const bool wanted = holdDisplayLinkForWindowChange();
     resetRendererForNewContext();
     _bfullscreen = false;
     platform::restoreWindowed(*_outputWindow, outputWindowWindowedFrame);
-    rebindDisplayLink(_outputWindow->screen(), wasRunning);
+    resumeDisplayLink(_outputWindow->screen(), wanted);
 }
 
 void AppController::outputChangeScreen()
 {
     if (!_displayLink) return;
-    const bool wasRunning = _displayLink->isRunning();
-    _displayLink->stop();
+    const bool wanted = holdDisplayLinkForWindowChange();
     resetRendererForNewContext();
-    rebindDisplayLink(_outputWindow->screen(), wasRunning);
+    resumeDisplayLink(_outputWindow->screen(), wanted);
 }
 
 void AppController::changeInScreens()
 {
     updateScreenSelector();
     if (!_bfullscreen || !_displayLink) return;
-    const bool wasRunning = _displayLink->isRunning();
-    _displayLink->stop();
+    const bool wanted = holdDisplayLinkForWindowChange();
     resetRendererForNewContext();
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (target) {
         logFullScreenGeometry("Updating", *target);
+        applySwapInterval();
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
-    rebindDisplayLink(target, wasRunning);
+    resumeDisplayLink(target, wanted);
 }
 
 bool AppController::applicationShouldTerminate()
@@ -684,8 +787,16 @@ void AppController::applicationWillTerminate()
     logMessage(" ");
     logMessage("Closing Prasket");
     if (_displayLink) _displayLink->stop();  // no new frame starts after this
+    _resumePending = false;
+    if (_resumeTimer) _resumeTimer->stop();
     saveControlMappings();
+    if (_settingsFiles) {
+        _settingsFiles->saveMediaBank();
+        _settingsFiles->saveLinksLibrary();
+    }
+    saveOutputWindowFrame();
     if (_bfullscreen) exitFullscreen();
+    _resumePending = false;
     for (auto& deck : _decks)
         if (deck) deck->ejectMedia();
     if (_displayLink) {
@@ -693,6 +804,10 @@ void AppController::applicationWillTerminate()
         _displayLink.reset();
     }
     _displayLinkCallback.reset();
+    if (_resumeTimer) {
+        delete _resumeTimer;
+        _resumeTimer = nullptr;
+    }
     if (_frameLoop) {
         _frameLoop->thumbnailWriter().waitUntilIdle();
         for (unsigned deck = 0; deck < 2; ++deck)
@@ -735,15 +850,19 @@ void AppController::applicationWillTerminate()
     _frameLoop.reset();
     _fxAutomation.reset();
     _effects.reset();
+    ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(nullptr);
+    ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
     _controlManager.reset();
     _autoFadeController.reset();
     _contourManager.reset();
     freeControlDefinitions();
     ControlKeyUtils::cleanSharedControlKeyUtils();
+    TransitionUtils::cleanTransitionUtils();  // no frame can read it any more
     setAlertPresenter({});
     _glContext.reset();
     _splashWindow.reset();
     _outputWindow.reset();
+    UIThemeManager::cleanUpDefaultThemeManager();
     _displayLinkLock.reset();
     logMessage(std::string(64, '*'));
 }

@@ -30,6 +30,7 @@ class QScreen;
 
 namespace prasket {
 
+class AppSettingsFiles;
 class AutoFadeController;
 class ContourManager;
 class ControlManager;
@@ -80,6 +81,10 @@ public:
     void outputChangeScreen();
     void changeInScreens();
     bool isFullScreen() const { return _bfullscreen; }
+    // Frames stopped for a window change, to resume when the output surface is usable.
+    bool displayLinkResumePending() const { return _resumePending; }
+    bool autofadeLinked() const { return _linkAutofade; }
+    static constexpr const char* kOutputFrameName = "Output";
 
     // The main-thread timers.
     void pollingTimerFunction();
@@ -94,6 +99,7 @@ public:
     DeckManager* deckManager() const { return _deckManager.get(); }
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
+    AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
 
 private:
     void reportUnusableSettingsFolder();
@@ -128,7 +134,19 @@ private:
     void takeMediaSource(Deck* deck);
     void renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
                   double secondsNow);
-    void rebindDisplayLink(QScreen* screen, bool wasRunning);
+    // Every window change that can re-create the output's native surface runs between these two:
+    // the first stops the display link (joining its thread) and detaches the drawable, answering
+    // whether frames were running; the second binds the link to `screen` and, when they were,
+    // starts it again once the surface is shown with a non-zero size (at once or from a timer).
+    bool holdDisplayLinkForWindowChange();
+    void resumeDisplayLink(QScreen* screen, bool wanted);
+    void resumeWhenSurfaceUsable();
+    bool outputSurfaceUsable() const;
+    // The swap interval of the output surface from useSwapInterval1.
+    void applySwapInterval();
+    // The output window's frame: restored at wake-up, saved at quit.
+    void placeOutputWindow();
+    void saveOutputWindowFrame();
 
     std::unique_ptr<OutputWindow> _outputWindow;
     std::unique_ptr<SplashWindow> _splashWindow;
@@ -145,11 +163,15 @@ private:
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
     std::unique_ptr<ControlManager> _controlManager;
+    // The media bank, the link library and the mapping-set operations.
+    std::unique_ptr<AppSettingsFiles> _settingsFiles;
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;
+    QTimer* _resumeTimer = nullptr;
+    bool _resumePending = false;  // the display link restarts when the surface is usable
 
     int _videoCardCacheMBSize = 40;
     std::string _videoMemoryField = "N/A";

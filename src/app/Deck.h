@@ -28,7 +28,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ActionObject.h"
+#include "core/ActionObject.h"
 #include "render/Geometry.h"
 
 namespace prasket {

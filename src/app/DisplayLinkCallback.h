@@ -2,6 +2,9 @@
 // one-time set-up on the first frame that got the lock, counts the frame for the rate
 // measurement, renders the frame and releases the lock. A refresh whose try fails produces
 // no frame and leaves every counter as it was: the frame loop never waits for the main thread.
+// A frame that throws is dropped: the lock is released, abandonFrame() lets the application
+// release what the frame held (its GL context), the first failure of each kind (out of memory,
+// internal error, any other) is logged, and the next refresh renders as usual.
 //
 // The application plugs in its own parts as hooks: the program clock, the display link's
 // refresh periods, the first-frame set-up and the frame itself.
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "app/FrameRateMeter.h"
@@ -30,24 +34,33 @@ public:
         // One frame: the output time stamp, the now time stamp and the clock read before the
         // lock was tried.
         std::function<void(const TimeStamp& output, const TimeStamp& now, double secondsNow)> renderFrame;
+        // After a frame that threw, still holding the display lock.
+        std::function<void()> abandonFrame;
     };
 
     // `displayLock` may be null: then every refresh produces a frame.
     DisplayLinkCallback(platform::DisplayLock* displayLock, Hooks hooks);
 
-    // The callback body; true when a frame was rendered.
+    // The callback body; true when a frame was rendered (false when skipped or failed).
     bool outputFrame(const TimeStamp& now, const TimeStamp& output);
     void operator()(const TimeStamp& now, const TimeStamp& output) { outputFrame(now, output); }
 
     bool displayLinkFirstCallDone() const { return firstCallDone_.load(); }
     FrameRateMeter& rateMeter() { return rateMeter_; }
     const FrameRateMeter& rateMeter() const { return rateMeter_; }
+    // Frames dropped because they threw.
+    uint64_t failedFrames() const { return failedFrames_.load(); }
 
 private:
+    enum class FailureKind : unsigned { OutOfMemory, InternalError, OtherError };
+    void frameFailed(FailureKind kind, const char* what);
+
     platform::DisplayLock* displayLock_;
     Hooks hooks_;
     std::atomic<bool> firstCallDone_{false};
     FrameRateMeter rateMeter_;
+    std::atomic<uint64_t> failedFrames_{0};
+    std::atomic<unsigned> loggedKinds_{0};  // one bit per FailureKind already logged
 };
 
 }  // namespace prasket

@@ -83,7 +83,12 @@ void copySlot(const EffectSlotValues& values, RenderEffectAttributes& slot)
 
 FrameLoop::FrameLoop() : _mixer(_settings) {}
 
-FrameLoop::~FrameLoop() = default;
+FrameLoop::~FrameLoop()
+{
+    // The writer's completions use the capture lock and arrays, which are members destroyed
+    // before the writer: its last job must finish while they still exist.
+    _thumbnailWriter.stop();
+}
 
 void FrameLoop::setParts(const FrameLoopParts& parts)
 {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/PreferenceRanges.h"
 #include "platform/UserDefaults.h"
 
 namespace prasket {
@@ -60,7 +61,7 @@ void OutputMathController::setOutputDimensions(Size dimensions)
 
 void OutputMathController::updateOutputScale()
 {
-    if (isLocked()) _outputScale.store(_defaults.integerForKey("outputQuality") / 100.0);
+    if (isLocked()) _outputScale.store(integerPreference(_defaults, "outputQuality") / 100.0);
 }
 
 double OutputMathController::getOutputScale() const
@@ -106,7 +107,7 @@ Size OutputMathController::quartzOutputSize(Size size) const
 Size OutputMathController::calculateQuartzDimensions() const
 {
     if (!isLocked()) return kUnlockedSize;
-    const double percentage = static_cast<double>(_defaults.integerForKey("quartzCompositionSize"));
+    const double percentage = static_cast<double>(integerPreference(_defaults, "quartzCompositionSize"));
     const double factor = percentage * _outputScale.load() / 100.0;
     const Size part = quartzOutputSize(_overrideOutput ? _overrideDimensions : _outputDimensions);
     return roundedSize(part.width * factor, part.height * factor);

@@ -12,12 +12,17 @@ ThumbnailWriter::ThumbnailWriter() : _thread([this] { run(); }) {}
 
 ThumbnailWriter::~ThumbnailWriter()
 {
+    stop();
+}
+
+void ThumbnailWriter::stop()
+{
     {
         std::lock_guard guard(_lock);
         _stop = true;
     }
     _wake.notify_all();
-    _thread.join();
+    if (_thread.joinable()) _thread.join();
 }
 
 void ThumbnailWriter::setFolder(const std::string& folder)
@@ -30,6 +35,7 @@ void ThumbnailWriter::write(Image image, const std::string& name, Completion don
 {
     {
         std::lock_guard guard(_lock);
+        if (_stop) return;  // nobody is left to run the completion for
         _jobs.push_back({std::move(image), name, std::move(done)});
     }
     _wake.notify_one();

@@ -43,6 +43,9 @@ public:
     void write(Image image, const std::string& name, Completion done);
     // Waits until every queued job has finished (tests, quit).
     void waitUntilIdle();
+    // Finishes the queued jobs and ends the writer's thread; later writes are dropped unrun.
+    // The owner calls it before anything that the completions use goes away.
+    void stop();
 
     // Encodes and writes one thumbnail at once; false when encoding or writing failed.
     static bool saveCapturedImage(const Image& image, const std::string& path);

@@ -4,7 +4,7 @@
 
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
-#include "fxauto/BeatPhase.h"
+#include "core/BeatGrid.h"
 #include "fxauto/DecimalText.h"
 #include "fxauto/SettingsXML.h"
 #include "fxauto/XMLNames.h"
@@ -72,7 +72,7 @@ int FXSequencer::beatIndex(float* position) const
                 // A loop needs a positive length to wrap into; only a hand-edited file holds another,
                 // and then no step plays.
                 if (sequence._beats <= 0) return -1;
-                p = beatWithinLength(float(_beat * sequence._beatMultiplier), float(sequence._beats));
+                p = BeatGrid::calculateBeat(float(_beat * sequence._beatMultiplier), float(sequence._beats));
                 if (!std::isfinite(p)) return -1;
                 break;
         }

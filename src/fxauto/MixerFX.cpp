@@ -2,7 +2,7 @@
 
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
-#include "fxauto/BeatPhase.h"
+#include "core/BeatGrid.h"
 #include "fxauto/DecimalText.h"
 #include "fxauto/SettingsXML.h"
 #include "fxauto/XMLNames.h"
@@ -134,7 +134,7 @@ float MixerFX::calculateValueFor(float x, const MixerFXMappingGraphData* data, d
     if (!data) return 0.0f;
     if (data->_type == MixerFXMappingGraphData::kDirect) return MappingGraphV2::mapForValue(x, &data->_graphs[0]);
     if (data->_beatLength == 0) return 0.0f;
-    const float phase = beatWithinLength(float(beat), float(data->_beatLength));
+    const float phase = BeatGrid::calculateBeat(float(beat), float(data->_beatLength));
     const float position = float(double(phase) / double(data->_beatLength));
     const double blend = MappingGraphV2::mapForValue(x, &data->_graphs[0]);
     const double start = MappingGraphV2::mapForValue(position, &data->_graphs[1]);

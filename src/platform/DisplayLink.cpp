@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <system_error>
 
 namespace prasket::platform {
@@ -139,7 +140,21 @@ void DisplayLink::deliver(std::int64_t refreshNs, std::int64_t hostNs)
     DisplayLinkTimeStamp output = now;
     output.videoTime = refreshNs + periodNs;
     output.hostTime = static_cast<std::uint64_t>(hostNs + periodNs);
-    if (callback_) callback_(now, output);
+    if (!callback_) return;
+    // An exception must not end the link's thread (and with it the program): the refresh is lost.
+    try {
+        callback_(now, output);
+    } catch (const std::exception& error) {
+        reportCallbackFailure(error.what());
+    } catch (...) {
+        reportCallbackFailure("unknown exception");
+    }
+}
+
+void DisplayLink::reportCallbackFailure(const char* what)
+{
+    if (callbackFailureReported_.exchange(true)) return;
+    std::fprintf(stderr, "DisplayLink: the output callback failed: %s\n", what);
 }
 
 void DisplayLink::measureInterval(std::int64_t refreshNs, std::int64_t hostNs)

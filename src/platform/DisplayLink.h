@@ -9,6 +9,7 @@
 // Threads: construction, bindToScreen(), start(), stop() and the destructor run on the main
 // thread (stop() joins the link's thread and must never be called from the callback). The
 // callback runs on the link's own thread. The refresh periods may be read from any thread.
+// An exception out of the callback costs that refresh only (reported once on stderr).
 //
 // Manual-step mode (for tests and offline drivers): no thread is started; step() runs one
 // callback on the calling thread, while the link is started, with a given or advanced time.
@@ -66,6 +67,7 @@ private:
     void run();
     void deliver(std::int64_t refreshNs, std::int64_t hostNs);
     void measureInterval(std::int64_t refreshNs, std::int64_t hostNs);
+    void reportCallbackFailure(const char* what);
 
     OutputCallback callback_;
     const Mode mode_;
@@ -76,6 +78,7 @@ private:
     std::int64_t lastRefreshNs_ = -1;
     std::int64_t lastHostNs_ = 0;
     std::thread thread_;
+    std::atomic<bool> callbackFailureReported_{false};  // reported once per link
 };
 
 }  // namespace prasket::platform

@@ -1,7 +1,9 @@
 #include "render/TransitionUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace prasket {
 
@@ -16,11 +18,10 @@ const char* const kBuiltInTitles[] = {
     "Stay Reverse",
 };
 
-std::unique_ptr<TransitionUtils>& sharedInstance()
-{
-    static std::unique_ptr<TransitionUtils> instance;
-    return instance;
-}
+// The shared registry: made under the lock, then read through the published pointer without it.
+std::mutex sharedLock;
+std::unique_ptr<TransitionUtils> sharedInstance;  // guarded by sharedLock
+std::atomic<TransitionUtils*> sharedPublished{nullptr};
 
 }  // namespace
 
@@ -52,14 +53,25 @@ float TransitionCurveValue(float x, uint32_t curveType)
 
 TransitionUtils& TransitionUtils::sharedTransitionUtils()
 {
-    auto& instance = sharedInstance();
-    if (!instance) instance = std::make_unique<TransitionUtils>();
-    return *instance;
+    if (TransitionUtils* shared = sharedPublished.load(std::memory_order_acquire)) return *shared;
+    std::lock_guard guard(sharedLock);
+    if (!sharedInstance) {
+        sharedInstance = std::make_unique<TransitionUtils>();
+        sharedPublished.store(sharedInstance.get(), std::memory_order_release);
+    }
+    return *sharedInstance;
+}
+
+bool TransitionUtils::sharedTransitionUtilsExists()
+{
+    return sharedPublished.load(std::memory_order_acquire) != nullptr;
 }
 
 void TransitionUtils::cleanTransitionUtils()
 {
-    sharedInstance().reset();
+    std::lock_guard guard(sharedLock);
+    sharedPublished.store(nullptr, std::memory_order_release);
+    sharedInstance.reset();
 }
 
 TransitionUtils::TransitionUtils()

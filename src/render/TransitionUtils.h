@@ -4,7 +4,9 @@
 // "Random" under 0xFFFF, then every plug-in and composition transition after them. Menus,
 // presets, recordings and the plug-in loaders name transitions through it. The application and
 // the loaders add titles on the main thread during start-up, before the display link starts;
-// afterwards every thread only reads it, so it takes no lock.
+// afterwards every thread only reads it, so it takes no lock. The shared instance is made at
+// launch on the main thread (its creation is guarded all the same) and cleaned at quit, after
+// the display link has stopped.
 //
 // TransitionCurveValue turns the crossfader position into the weights the transitions draw with.
 #pragma once
@@ -26,6 +28,8 @@ float TransitionCurveValue(float position, uint32_t curveType);
 class TransitionUtils {
 public:
     static TransitionUtils& sharedTransitionUtils();
+    // Whether the shared instance exists now.
+    static bool sharedTransitionUtilsExists();
     // Forgets the registry (at quit); the next sharedTransitionUtils makes a fresh one.
     static void cleanTransitionUtils();
 

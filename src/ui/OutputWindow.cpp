@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
 #include "platform/RootGLContext.h"
@@ -28,12 +30,31 @@ void OutputMixSurface::forward(QMouseEvent* event)
 
 void OutputMixSurface::mousePressEvent(QMouseEvent* event)
 {
+    auto* window = dynamic_cast<OutputWindow*>(mouseTarget_->window());
     if (event->button() == Qt::RightButton) {
-        if (auto* window = dynamic_cast<OutputWindow*>(mouseTarget_->window()))
-            window->showContextMenu(event->globalPosition().toPoint());
+        if (window) window->showContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() == Qt::LeftButton && isSecondClick(*event)) {
+        if (window) window->doubleClicked();
         return;
     }
     forward(event);
+}
+
+// Qt's own double-click detection sees the presses this surface forwards as presses of the same
+// pointer and never reports the second click, so the surface counts its clicks itself.
+bool OutputMixSurface::isSecondClick(const QMouseEvent& press)
+{
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const QPointF moved = press.globalPosition() - lastPressPosition_;
+    const bool second = lastPressTime_ && press.timestamp() >= *lastPressTime_ &&
+                        press.timestamp() - *lastPressTime_ <= quint64(hints->mouseDoubleClickInterval()) &&
+                        moved.manhattanLength() <= hints->mouseDoubleClickDistance();
+    // A third click starts a new pair.
+    lastPressTime_ = second ? std::nullopt : std::optional<quint64>(press.timestamp());
+    lastPressPosition_ = press.globalPosition();
+    return second;
 }
 
 void OutputMixSurface::mouseMoveEvent(QMouseEvent* event)
@@ -46,9 +67,10 @@ void OutputMixSurface::mouseReleaseEvent(QMouseEvent* event)
     forward(event);
 }
 
-void OutputMixSurface::mouseDoubleClickEvent(QMouseEvent*)
+void OutputMixSurface::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (auto* window = dynamic_cast<OutputWindow*>(mouseTarget_->window())) window->doubleClicked();
+    // The second press already counted as the double click.
+    event->accept();
 }
 
 OutputWindow::OutputWindow(const QRect& contentRect)

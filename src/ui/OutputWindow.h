@@ -10,13 +10,15 @@
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <optional>
 
 #include "ui/CustomNSContentView.h"
 
 namespace prasket {
 
 // The GL surface the root context draws the output into. Mouse presses on it go to the content
-// view around it, so dragging the picture moves the window like dragging its background.
+// view around it, so dragging the picture moves the window like dragging its background; two
+// left clicks in the double-click time and distance are the window's double click.
 class OutputMixSurface : public QWindow {
 public:
     explicit OutputMixSurface(QWidget* mouseTarget);
@@ -29,7 +31,10 @@ protected:
 
 private:
     void forward(QMouseEvent* event);
+    bool isSecondClick(const QMouseEvent& press);
     QWidget* mouseTarget_;
+    std::optional<quint64> lastPressTime_;  // of a left press that may begin a double click
+    QPointF lastPressPosition_;
 };
 
 class OutputWindow : public QWidget {

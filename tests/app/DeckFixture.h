@@ -13,10 +13,26 @@
 
 #include "TestMediaSources.h"
 #include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/FrameLoop.h"
 #include "platform/UserDefaults.h"
 #include "support/WidgetTestApp.h"
 
 namespace prasket::test {
+
+// Two new decks in the manager whose eject and complete-load actions are the frame loop's
+// hand-over, as the application wires them.
+inline void handDecksToFrameLoop(std::shared_ptr<Deck> (&decks)[2], DeckManager& manager, FrameLoop& loop)
+{
+    for (unsigned index = 0; index < 2; ++index) {
+        decks[index] = std::make_shared<Deck>();
+        decks[index]->setEjectAction(ActionObject<Deck>::actionObject(
+            [&loop, index](Deck* deck) { loop.beginLoadingMediaSource(index, *deck); }));
+        decks[index]->setCompleteLoadAction(
+            ActionObject<Deck>::actionObject([&loop, index](Deck* deck) { loop.takeMediaSource(index, *deck); }));
+        manager.setDeck(decks[index], index);
+    }
+}
 
 struct DeckEvent {
     std::string action;                   // "eject" or "complete"

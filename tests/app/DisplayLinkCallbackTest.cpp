@@ -2,10 +2,15 @@
 // refresh that does not get the lock leaves everything untouched.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/DisplayLinkCallback.h"
+#include "core/DebugLogger.h"
 #include "platform/DisplayLink.h"
 
 namespace prasket {
@@ -106,6 +111,63 @@ TEST_F(DisplayLinkCallbackTest, DrivenByTheDisplayLink)
     ASSERT_TRUE(link.step());
     EXPECT_EQ(lastNow.videoTime, 3'040'000'000);
     EXPECT_EQ(events, (std::vector<std::string>{"set-up", "frame", "frame"}));
+}
+
+int logLinesContaining(const std::string& text)
+{
+    std::ifstream log(DebugLogger::sharedDebugLogger()->logPath());
+    int count = 0;
+    for (std::string line; std::getline(log, line);)
+        count += line.find(text) != std::string::npos;
+    return count;
+}
+
+// A frame that throws is dropped with the lock released and what it held handed back; the next
+// refresh renders. Each kind of failure is logged once however often it recurs.
+TEST_F(DisplayLinkCallbackTest, AFrameThatThrowsIsDroppedAndTheNextOneRuns)
+{
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    struct Case {
+        const char* logged;
+        int lines;  // the kind "error" was logged already when the last case comes
+        std::function<void()> raise;
+    };
+    const Case cases[] = {
+        {"Frame skipped (internal error): renderBegin: injected", 1,
+         [] { throw std::logic_error("renderBegin: injected"); }},
+        {"Frame skipped (out of memory)", 1, [] { throw std::bad_alloc(); }},
+        {"Frame skipped (error): disk gone", 1, [] { throw std::runtime_error("disk gone"); }},
+        {"Frame skipped (error): unknown exception", 0, [] { throw 42; }},
+    };
+    std::function<void()> raise;
+    int abandoned = 0;
+    DisplayLinkCallback::Hooks hooks;
+    hooks.secondsNow = [this] { return clock += 0.001; };
+    hooks.renderFrame = [&](const DisplayLinkTimeStamp&, const DisplayLinkTimeStamp&, double) {
+        if (raise) raise();
+        events.push_back("frame");
+    };
+    hooks.abandonFrame = [&] {
+        EXPECT_TRUE(displayLock.isLocked());  // released only after the application let go
+        ++abandoned;
+    };
+    DisplayLinkCallback callback(&displayLock, std::move(hooks));
+
+    int failures = 0;
+    for (const Case& c : cases) {
+        raise = c.raise;
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            EXPECT_FALSE(callback.outputFrame(stampAt(1), stampAt(2))) << c.logged;
+            ++failures;
+            EXPECT_FALSE(displayLock.isLocked()) << c.logged;
+        }
+        raise = nullptr;
+        EXPECT_TRUE(callback.outputFrame(stampAt(1), stampAt(2))) << c.logged;
+        EXPECT_EQ(logLinesContaining(c.logged), c.lines) << c.logged;
+    }
+    EXPECT_EQ(abandoned, failures);
+    EXPECT_EQ(callback.failedFrames(), uint64_t(failures));
+    EXPECT_EQ(events.size(), std::size(cases));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/EffectsServices.h"
 #include "app/FXAutomationServices.h"
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 #include "render/GLSLUnit.h"
 #include "render/UnitStages.h"
@@ -162,13 +163,14 @@ TEST_F(FXAutomationLaunchTest, DamagedSettingsAreKeptAsideAndReported)
     const std::string mixerFile = file(FXAutomationServices::kMixerFXSettings);
     write(sequencerFile, "<fxsequencer mix=\"0.3\"><fxsequence>");
     write(mixerFile, "<mixerfxsettings><channel");
-    ::testing::internal::CaptureStderr();
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
     auto automation = launch();
-    const std::string console = ::testing::internal::GetCapturedStderr();
+    std::ifstream logFile(DebugLogger::sharedDebugLogger()->logPath());
+    const std::string log(std::istreambuf_iterator<char>(logFile), {});
     for (const std::string& path : {sequencerFile, mixerFile}) {
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
         EXPECT_TRUE(std::filesystem::exists(path + ".unreadable")) << path;
-        EXPECT_NE(console.find(path + ".unreadable"), std::string::npos) << console;
+        EXPECT_NE(log.find(path + ".unreadable"), std::string::npos) << log;
     }
     EXPECT_NE(automation->mixerFX().mappingIndex(0, 0, 0)->_fxID, "None");  // the default preset instead
     automation->save();

@@ -1,6 +1,8 @@
 // Whole frames through the frame loop with real decks and renderer (support/FrameLoopFixture.h):
 // the crossfader's ends and blend, pictures following the media clock, image capture, and eject
 // while frames run.
+#include <epoxy/egl.h>  // before any other GL header
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "DeckFixture.h"
@@ -29,8 +33,10 @@
 #include "platform/DisplayLock.h"
 #include "platform/UserDefaults.h"
 #include "render/OpenGLInfo.h"
+#include "render/InternalAssertion.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OverlayAttributes.h"
+#include "render/OpenGLRendererStages.h"
 #include "render/RenderAttributes.h"
 #include "render/UnitStages.h"
 #include "support/GLTestUtils.h"
@@ -146,6 +152,88 @@ TEST_F(FrameLoopTest, EjectUnderTheDisplayLockWhileFramesRun)
     threaded->stop();
     context().makeCurrent();
     EXPECT_GT(loop.framesRendered(), 0u);
+}
+
+// The channel-effect stage, failing while armed: with an internal assertion, then out of memory.
+class ThrowingStages : public OpenGLRendererStages {
+public:
+    OpenGLFBOKit* renderChannelEffect(OpenGLRenderer&, int32_t, OpenGLFBOKit* input, const RenderChannelAttributes*,
+                                      double) override
+    {
+        if (assertionFailures > 0) {
+            --assertionFailures;
+            failInternalAssertion("renderChannelEffect", "injected");
+        }
+        if (allocationFailures > 0) {
+            --allocationFailures;
+            throw std::bad_alloc();
+        }
+        return input;
+    }
+    int assertionFailures = 0;
+    int allocationFailures = 0;
+};
+
+TEST_F(FrameLoopTest, AFrameWhoseStageThrowsIsSkippedAndTheMixGoesOn)
+{
+    auto owned = std::make_unique<ThrowingStages>();
+    ThrowingStages& stages = *owned;
+    renderer->setStages(std::move(owned));
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    const uint64_t before = loop.framesRendered();
+
+    stages.assertionFailures = 2;
+    stages.allocationFailures = 2;
+    for (int frame = 0; frame < 4; ++frame) {
+        step();
+        EXPECT_FALSE(displayLock.isLocked()) << frame;
+        EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT) << frame;  // the context was let go
+    }
+    EXPECT_EQ(callback->failedFrames(), 4u);
+    EXPECT_EQ(loop.framesRendered(), before);
+
+    // The next frames render deck A as before, and the main thread still gets the lock.
+    step();
+    step();
+    EXPECT_EQ(loop.framesRendered(), before + 2);
+    const RGBA colour = centre();
+    EXPECT_NEAR(colour[0], 220, 12);
+    EXPECT_NEAR(colour[2], 20, 12);
+    decks[1]->ejectMedia();
+    displayLock.lock();
+    EXPECT_FALSE(loop.source(1));
+    displayLock.unlock();
+}
+
+// What the frame loop's members go through when it goes: a context whose end is seen.
+class WatchedContext : public RenderContext {
+public:
+    explicit WatchedContext(std::atomic<bool>& gone) : gone_(gone) {}
+    ~WatchedContext() override { gone_ = true; }
+    bool makeCurrent() override { return false; }
+    void doneCurrent() override {}
+    void swapBuffers() override {}
+
+private:
+    std::atomic<bool>& gone_;
+};
+
+TEST(FrameLoopTeardown, TheThumbnailWriterFinishesBeforeTheRestOfTheLoopGoes)
+{
+    std::atomic<bool> contextGone{false};
+    std::atomic<bool> completionSawTheLoopWhole{false};
+    auto frameLoop = std::make_unique<FrameLoop>();
+    frameLoop->setOutputTarget(std::make_shared<WatchedContext>(contextGone), Size{64, 48});
+    // An empty picture fails at once; the completion then outlasts the start of the tear-down.
+    frameLoop->thumbnailWriter().write({}, "late", [&](bool) {
+        std::this_thread::sleep_for(150ms);
+        completionSawTheLoopWhole = !contextGone;
+    });
+    frameLoop.reset();
+    EXPECT_TRUE(contextGone);
+    EXPECT_TRUE(completionSawTheLoopWhole);
 }
 
 // The DJ software scratches deck A forward, back and forward again (the simulator as the peer,

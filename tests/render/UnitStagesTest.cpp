@@ -5,6 +5,7 @@
 
 #include "AlertCapture.h"
 #include "UnitStagesFixture.h"
+#include "render/GLSLDefaultUnit.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLPipes.h"
 
@@ -44,6 +45,24 @@ public:
     static inline std::vector<Call> calls;
 };
 
+// The invert unit, drawing with a depth buffer.
+class DepthInvertUnit : public InvertUnit {
+public:
+    explicit DepthInvertUnit(const PluginSize& size) : InvertUnit(size, false) {}
+    PluginObject queryObject(uint32_t code) override
+    {
+        return code == kQueryDepthBuffer ? PluginObject::boolean(true) : InvertUnit::queryObject(code);
+    }
+};
+
+// The default crossfade, drawing with a depth buffer.
+class DepthCrossfadeUnit : public GLSLDefaultUnit {
+public:
+    explicit DepthCrossfadeUnit(const PluginSize& size) : GLSLDefaultUnit(&size) {}
+    bool respondsToQuery(uint32_t code) override { return code == kQueryDepthBuffer; }
+    PluginObject queryObject(uint32_t code) override { return PluginObject::boolean(code == kQueryDepthBuffer); }
+};
+
 class UnitStagesTest : public UnitStagesRendererTest {
 protected:
     void SetUp() override
@@ -56,6 +75,12 @@ protected:
         });
         units->registerEffectUnit(21, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
             return std::make_unique<InvertUnit>(a.size, true);
+        });
+        units->registerEffectUnit(15, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
+            return std::make_unique<DepthInvertUnit>(a.size);
+        });
+        units->registerTransitionUnit(1, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Transition> {
+            return std::make_unique<DepthCrossfadeUnit>(a.size);
         });
         builtInUnits = units;
         UnitSources sources;
@@ -324,6 +349,48 @@ TEST_F(UnitStagesRendererTest, BorderFillBlendsAlsoOverAnOpaqueFullBrightnessFra
     GLboolean blending = GL_TRUE;
     glGetBooleanv(GL_BLEND, &blending);
     EXPECT_FALSE(blending);
+}
+
+// A plug-in that asks for a depth buffer gets its pipe remade with one, and without one again for
+// a unit that does not; the picture comes through either way.
+TEST_F(UnitStagesTest, EffectPipeIsRemadeWhenTheDepthNeedOfTheTagChanges)
+{
+    const RGBA cyan{0, 255, 255, 255};
+    OpenGLFBOKit* previous = nullptr;
+    struct Step {
+        uint16_t tag;
+        bool depth;
+        bool remade;
+    };
+    for (const Step& step : {Step{15, true, true}, Step{15, true, false}, Step{1, false, true}, Step{15, true, true}}) {
+        RenderEffectAttributes effect;
+        effect.effectTag = step.tag;
+        effect.mix = 1.0f;
+        OpenGLFBOKit* result = runStage(effect, pipe);
+        ASSERT_TRUE(pipe->fbo) << step.tag;
+        EXPECT_EQ(result, pipe->fbo.get()) << step.tag;
+        EXPECT_EQ(pipe->fbo->hasDepthBuffer(), step.depth) << step.tag;
+        EXPECT_EQ(pipe->fbo.get() != previous, step.remade) << step.tag;
+        EXPECT_TRUE(colourNear(kitPixel(*result, kSize / 2, kSize / 2), cyan, 2)) << step.tag;
+        previous = pipe->fbo.get();
+    }
+}
+
+TEST_F(UnitStagesTest, TransitionPipeIsRemadeWhenTheDepthNeedOfTheTransitionChanges)
+{
+    struct Step {
+        uint16_t tag;
+        bool depth;
+    };
+    for (const Step& step : {Step{1, true}, Step{1, true}, Step{0, false}, Step{1, true}}) {
+        attributes.transitionAttributes()->transitionTag = step.tag;
+        renderFrame(0.25f);
+        OpenGLTransitionPipe* transitionPipe = renderer->pipeTransition();
+        ASSERT_TRUE(transitionPipe && transitionPipe->fbo) << step.tag;
+        EXPECT_EQ(transitionPipe->fbo->hasDepthBuffer(), step.depth) << step.tag;
+        // Both units are the crossfade: a quarter of deck B over deck A.
+        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), {191, 0, 64, 255}, 2)) << step.tag;
+    }
 }
 
 }  // namespace

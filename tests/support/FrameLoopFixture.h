@@ -104,6 +104,7 @@ protected:
         hooks.refreshPeriods = [] { return FrameRateMeter::RefreshPeriods{1.0 / 60.0, 1.0 / 60.0}; };
         hooks.firstFrame = [] {};
         hooks.renderFrame = [this](const auto& output, const auto& now, double t) { loop.renderGL(output, now, t); };
+        hooks.abandonFrame = [this] { view->doneCurrent(); };  // as the application releases its context
         callback = std::make_unique<DisplayLinkCallback>(&displayLock, std::move(hooks));
         link = std::make_unique<platform::DisplayLink>(
             [this](const auto& now, const auto& output) { callback->outputFrame(now, output); },

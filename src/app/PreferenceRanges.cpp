@@ -1,0 +1,88 @@
+#include "app/PreferenceRanges.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <variant>
+
+#include "platform/UserDefaults.h"
+
+namespace prasket {
+
+namespace {
+
+// Whether the text begins with a decimal number, as the store's typed readers read it.
+bool startsWithNumber(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (at < text.size() && text[at] == '.') ++at;
+    return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+}
+
+const NumericPreferenceRange* rangeFor(const std::string& key)
+{
+    for (const NumericPreferenceRange& range : numericPreferenceRanges())
+        if (key == range.key) return &range;
+    return nullptr;
+}
+
+bool readsAsNumber(const platform::UserDefaults& defaults, const std::string& key)
+{
+    const auto value = defaults.objectForKey(key);
+    if (!value) return false;
+    if (const auto* text = std::get_if<std::string>(&*value)) return startsWithNumber(*text);
+    return std::holds_alternative<uint32_t>(*value);
+}
+
+double limited(const platform::UserDefaults& defaults, const NumericPreferenceRange& range, double value)
+{
+    if (!readsAsNumber(defaults, range.key) || std::isnan(value)) return range.fallback;
+    return std::clamp(value, range.minimum, range.maximum);
+}
+
+}  // namespace
+
+const std::vector<NumericPreferenceRange>& numericPreferenceRanges()
+{
+    // Percentages of the output and composition sizes: below 10 % the pipeline is a few pixels,
+    // above 100 % it outgrows what the GL can allocate.
+    static const std::vector<NumericPreferenceRange> ranges = {
+        {"outputQuality", 10, 100, 100},
+        {"quartzCompositionSize", 10, 100, 100},
+        {"outputScalingMethod", 0, 3, 0},
+        {"outputArrangement", 0, 4, 0},
+        {"previewUpdateRate", 0, 60, 0},
+        {"cacheMBSize", 0, 1 << 20, 1000},
+        {"autoFadeDurationNormalisedExponent", 0, 1, 0.25},
+        {"autofadeUsingCrossfaderPoint", 0, 1, 0.5},
+        {"contourX", 0, 1, 0},
+        {"contourUp", 0, 1, 0},
+        {"XFaderCut", 0, 1, 0},
+        {"delayCompensation", -1000, 1000, 0},
+        {"outputBrightness", 0, 200, 100},
+        {"outputContrast", 0, 200, 100},
+        {"outputSaturation", 0, 200, 100},
+    };
+    return ranges;
+}
+
+long integerPreference(const platform::UserDefaults& defaults, const std::string& key)
+{
+    const NumericPreferenceRange* range = rangeFor(key);
+    const long value = defaults.integerForKey(key);
+    return range ? std::lround(limited(defaults, *range, double(value))) : value;
+}
+
+double realPreference(const platform::UserDefaults& defaults, const std::string& key)
+{
+    const NumericPreferenceRange* range = rangeFor(key);
+    const double value = defaults.doubleForKey(key);
+    if (!range) return value;
+    // A number too large for a double reads as infinity: the nearest end of the range.
+    return limited(defaults, *range, value);
+}
+
+}  // namespace prasket

@@ -1,0 +1,32 @@
+// The valid range of every numeric preference the program reads. The preferences file can be
+// edited by hand or come from another version, and one value out of range (an output quality of
+// 0 or 100000) must not make every launch fail. Each reader here gives the stored value limited
+// to its range, and the registered default when the stored text is not a number at all.
+//
+// Threads: any (the preference store has its own lock).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace prasket {
+
+namespace platform {
+class UserDefaults;
+}
+
+struct NumericPreferenceRange {
+    const char* key;
+    double minimum;
+    double maximum;
+    double fallback;  // the registered default, for text that is not a number
+};
+
+// Every numeric preference the program reads, with its range.
+const std::vector<NumericPreferenceRange>& numericPreferenceRanges();
+
+// The preference limited to its range (a key without a range is read unchanged).
+long integerPreference(const platform::UserDefaults& defaults, const std::string& key);
+double realPreference(const platform::UserDefaults& defaults, const std::string& key);
+
+}  // namespace prasket

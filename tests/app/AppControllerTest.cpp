@@ -1,0 +1,226 @@
+// The application controller run in-process on the test run's X server: launch, full screen on
+// and off with frames running, and quit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <QScreen>
+#include <QSettings>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "TestMediaSources.h"
+#include "app/AppController.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "platform/UserDefaults.h"
+#include "render/TransitionUtils.h"
+#include "platform/RootGLContext.h"
+#include "platform/WindowFrames.h"
+#include "support/TempHome.h"
+#include "support/WidgetTestApp.h"
+#include "ui/OutputWindow.h"
+
+namespace prasket {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the event loop until `done` answers true or `limit` passes.
+template <class Predicate>
+bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// A launched controller, quit at the end of the test as the application quits.
+class AppControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        AppController::initialize();
+        // The store of a test program stays at the first test's file: start from the defaults.
+        for (const char* key :
+             {"useSwapInterval1", "linkXFaderToXFader", "linkXFaderToAutofade", "outputQuality", "WindowFrame Output"})
+            defaults().removeObjectForKey(key);
+        TransitionUtils::cleanTransitionUtils();
+    }
+    void launch()
+    {
+        controller = std::make_unique<AppController>();
+        controller->awakeFromNib();
+        ASSERT_TRUE(controller->applicationDidFinishLaunching());
+        ASSERT_TRUE(framesAdvance()) << "no frames after launch";
+    }
+    void TearDown() override
+    {
+        if (controller) controller->applicationWillTerminate();
+        controller.reset();
+    }
+    // Frames run again within the limit.
+    bool framesAdvance(std::chrono::milliseconds limit = 60s)
+    {
+        const uint64_t before = controller->framesRendered();
+        return pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
+    }
+    static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(AppControllerTest, TenFullScreenTogglesWithFramesRunningThenQuitSavesTheSettings)
+{
+    launch();
+    const QRect windowed = controller->outputWindow()->geometry();
+    for (int round = 0; round < 10; ++round) {
+        controller->doFullscreen();
+        EXPECT_EQ(controller->isFullScreen(), round % 2 == 0);
+        EXPECT_TRUE(framesAdvance()) << "round " << round;
+    }
+    EXPECT_EQ(controller->outputWindow()->geometry(), windowed);
+    controller->applicationWillTerminate();
+    EXPECT_TRUE(std::filesystem::exists(test::TempHome::path() / "Videos/Prasket/Control Mappings/_AUTOSAVE.xml"));
+    // The output window comes back where it was at the next launch.
+    const auto saved = platform::savedWindowFrame(defaults(), AppController::kOutputFrameName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, windowed);
+}
+
+TEST_F(AppControllerTest, LaunchAppliesTheStoredOutputAndMixerPreferences)
+{
+    defaults().setBool(false, "useSwapInterval1");
+    defaults().setBool(false, "linkXFaderToXFader");
+    defaults().setBool(true, "linkXFaderToAutofade");
+    defaults().setString("0", "outputQuality");  // used to end every launch
+    const QRect saved(300, 200, 400, 300);
+    platform::saveWindowFrame(defaults(), AppController::kOutputFrameName, saved);
+    EXPECT_FALSE(TransitionUtils::sharedTransitionUtilsExists());
+
+    launch();
+    EXPECT_EQ(controller->outputWindow()->geometry(), saved);
+    EXPECT_EQ(controller->outputWindow()->outputMixSurface()->format().swapInterval(), 0);
+    EXPECT_TRUE(controller->autofadeLinked());
+    // Made on the main thread before the first frame, which reads it.
+    EXPECT_TRUE(TransitionUtils::sharedTransitionUtilsExists());
+
+    controller->applicationWillTerminate();
+    EXPECT_FALSE(TransitionUtils::sharedTransitionUtilsExists());
+}
+
+TEST_F(AppControllerTest, WithoutASavedFrameTheOutputWindowIsCentred)
+{
+    platform::saveWindowFrame(defaults(), AppController::kOutputFrameName, QRect(-5000, -5000, 320, 240));
+    launch();  // the saved frame is on no screen
+    const QRect frame = controller->outputWindow()->geometry();
+    EXPECT_EQ(frame.size(), QSize(320, 240));
+    EXPECT_EQ(frame.center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+    EXPECT_EQ(controller->outputWindow()->outputMixSurface()->format().swapInterval(), 1);
+    EXPECT_FALSE(controller->autofadeLinked());
+}
+
+// Asks the quit question with `answer` ready: the button is clicked once the question shows and
+// frames have gone on under it. Answers whether to quit; `asked` tells whether it showed.
+bool quitAnswering(AppController& controller, const QString& answer, bool& asked)
+{
+    asked = false;
+    uint64_t framesWhenShown = 0;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (!asked) {
+            asked = true;
+            EXPECT_EQ(box->text(), "Media playing is still playing");
+            framesWhenShown = controller.framesRendered();
+            return;
+        }
+        if (controller.framesRendered() < framesWhenShown + 3) return;  // the mix runs on meanwhile
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer) button->click();
+    });
+    answerer.start();
+    return controller.applicationShouldTerminate();
+}
+
+TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
+{
+    test::registerTestSources();
+    launch();
+    bool asked = false;
+    EXPECT_TRUE(quitAnswering(*controller, "No", asked));
+    EXPECT_FALSE(asked);
+
+    Deck& deck = *controller->deckManager()->deck(0);
+    deck.loadMedia(std::string("/media/playing.tready"));
+    ASSERT_TRUE(pumpUntil([&] { return deck.mediaSource() != nullptr; }, 10s));
+    deck.play(true, true);
+    EXPECT_FALSE(quitAnswering(*controller, "No", asked));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(framesAdvance());
+    EXPECT_TRUE(quitAnswering(*controller, "Yes", asked));
+    EXPECT_TRUE(asked);
+}
+
+// Two clicks at the middle of the output picture, through the X server and Qt's whole input
+// path. They are sent to the picture's own window rather than made with the shared pointer, so
+// that tests running at once on the same X server neither take nor give each other clicks.
+void doubleClickInto(QWindow& surface)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const QPoint local(surface.width() / 2, surface.height() / 2);
+    const QPoint global = surface.mapToGlobal(local);
+    static Time time = 1000;
+    for (int click = 0; click < 2; ++click) {
+        for (const bool press : {true, false}) {
+            XEvent event{};
+            XButtonEvent& button = event.xbutton;
+            button.type = press ? ButtonPress : ButtonRelease;
+            button.display = display;
+            button.window = Window(surface.winId());
+            button.root = DefaultRootWindow(display);
+            button.time = time += 50;  // a hand is not faster
+            button.x = local.x();
+            button.y = local.y();
+            button.x_root = global.x();
+            button.y_root = global.y();
+            button.state = press ? 0 : Button1Mask;
+            button.button = Button1;
+            button.same_screen = True;
+            XSendEvent(display, button.window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    time += 1000;  // the next pair is a double click of its own
+}
+
+TEST_F(AppControllerTest, DoubleClickInTheOutputTogglesFullScreen)
+{
+    launch();
+    QWindow& surface = *controller->outputWindow()->outputMixSurface();
+    doubleClickInto(surface);
+    EXPECT_TRUE(pumpUntil([&] { return controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(framesAdvance());
+    doubleClickInto(surface);
+    EXPECT_TRUE(pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(framesAdvance());
+}
+
+}  // namespace
+}  // namespace prasket
