@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     prasket::FXSequencer sequencer;
     prasket::MixerFX mixerFX;
     mixerFX.setIsSmoothed(false);
-    std::string whyUnreadable;
-    sequencer.loadSettings(path, &whyUnreadable);
-    mixerFX.loadSettings(path, &whyUnreadable);
+    std::string sequencerProblem, mixerProblem;
+    sequencer.loadSettings(path, &sequencerProblem);
+    mixerFX.loadSettings(path, &mixerProblem);
     // Turn every knob so that every binding read is evaluated.
     for (int channel = 0; channel < 2; ++channel) {
         mixerFX.setKnobHi(0.0, channel);
@@ -76,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mixerFX.selectedFXMapping() < 0) mixerFX.setFXSelectButton(int(size % 6), true);
     runFrames(sequencer, mixerFX);
 
+    // Written back only when the reader took something from the input: the rest would write
+    // the same defaults every time (and saves sync, which is slow).
     const std::string sequencerCopy = (scratch / "FXSequencerSettings.xml").string();
     const std::string mixerCopy = (scratch / "MixerFXSettings.xml").string();
-    if (sequencer.saveSettings(sequencerCopy)) sequencer.loadSettings(sequencerCopy);
-    if (mixerFX.saveSettings(mixerCopy)) mixerFX.loadSettings(mixerCopy);
+    if (sequencerProblem.empty() && sequencer.saveSettings(sequencerCopy)) sequencer.loadSettings(sequencerCopy);
+    if (mixerProblem.empty() && mixerFX.saveSettings(mixerCopy)) mixerFX.loadSettings(mixerCopy);
     return 0;
 }
