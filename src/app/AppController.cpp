@@ -23,6 +23,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
+#include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
@@ -479,6 +480,8 @@ void AppController::createEffects()
         if ((tag == 11 || tag == 30) && _deckManager && _frameLoop)
             _frameLoop->mixer().stayIndex().store(_deckManager->getSmoothedMix() < 0.5 ? 0 : 1);
     });
+    _fxAutomation =
+        std::make_unique<FXAutomationServices>(platform::settingsFolder(), platform::resourcesFolder(), defaults());
 }
 
 void AppController::connectFrameLoop()
@@ -492,6 +495,7 @@ void AppController::connectFrameLoop()
     if (_effects) _effects->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
+    if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -819,6 +823,7 @@ void AppController::applicationWillTerminate()
     }
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
     if (_effects) _effects->save();
+    if (_fxAutomation) _fxAutomation->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();
@@ -847,6 +852,7 @@ void AppController::applicationWillTerminate()
         deck.reset();
     }
     _frameLoop.reset();
+    _fxAutomation.reset();
     _effects.reset();
     ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(nullptr);
     ControlMapHelperManager::cleanUpSharedControlMapHelperManager();

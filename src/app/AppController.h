@@ -38,6 +38,7 @@ class DJLinkController;
 class Deck;
 class DeckManager;
 class EffectsServices;
+class FXAutomationServices;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -158,6 +159,7 @@ private:
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
     std::unique_ptr<EffectsServices> _effects;
+    std::unique_ptr<FXAutomationServices> _fxAutomation;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
