@@ -8,6 +8,7 @@
 
 #include "composition/CompositionSource.h"
 #include "core/DebugLogger.h"
+#include "effects/BuiltInEffects.h"
 #include "effects/EffectUtils.h"
 #include "platform/StandardPaths.h"
 #include "render/TransitionUtils.h"
@@ -285,6 +286,8 @@ void registerCompositionPlugins(UnitSources& sources)
 {
     const std::string user = platform::settingsFolder() + "/Plug-Ins/";
     const std::string system = platform::systemPlugInsFolder() + "/";
+    // The built-in effects keep their tags; compositions come after them.
+    registerBuiltInEffectTitles();
     QCPluginLoader loader;
     loader.loadPlugins({user + "QCEffects", system + "QCEffects"}, {user + "QCTransitions", system + "QCTransitions"});
     sources.effectCompositions = loader.pluginGroupFX();
