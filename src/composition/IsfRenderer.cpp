@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include "render/TextureInfo.h"
+
 namespace prasket {
 
 namespace {
@@ -221,21 +223,6 @@ GLuint compile(GLenum kind, const std::string& text, int prologueLines, IsfError
     return 0;
 }
 
-GLuint newRectangleTexture(int width, int height, bool floatTexture, const void* pixels = nullptr,
-                           GLenum format = GL_RGBA, GLenum type = GL_UNSIGNED_BYTE)
-{
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, floatTexture ? GL_RGBA32F : GL_RGBA8, width, height, 0, format, type, pixels);
-    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    return texture;
-}
-
 }  // namespace
 
 struct IsfRenderer::InputState {
@@ -366,7 +353,7 @@ bool IsfRenderer::build(const std::string& folder, const IsfImageLoader& loader,
             loader ? loader(folder.empty() ? imported.path : folder + "/" + imported.path) : std::nullopt;
         if (pixels && pixels->width > 0 && pixels->height > 0 &&
             pixels->rgba.size() >= size_t(pixels->width) * size_t(pixels->height) * 4) {
-            state.ownTexture = newRectangleTexture(pixels->width, pixels->height, false, pixels->rgba.data());
+            state.ownTexture = NewRectangleTexture(pixels->width, pixels->height, GL_RGBA8, pixels->rgba.data());
             // Rows come from the top; GL's first row is the bottom one.
             state.image = {state.ownTexture, Size{double(pixels->width), double(pixels->height)}, true};
         }
@@ -454,9 +441,9 @@ bool IsfRenderer::setInputSamples(const std::string& name, const std::vector<flo
             glBindTexture(GL_TEXTURE_RECTANGLE, 0);
         } else {
             if (state.ownTexture) glDeleteTextures(1, &state.ownTexture);
-            state.ownTexture =
-                newRectangleTexture(count, 1, useFloat, useFloat ? static_cast<const void*>(rgba.data()) : bytes.data(),
-                                    GL_RGBA, useFloat ? GL_FLOAT : GL_UNSIGNED_BYTE);
+            state.ownTexture = NewRectangleTexture(count, 1, useFloat ? GL_RGBA32F : GL_RGBA8,
+                                                   useFloat ? static_cast<const void*>(rgba.data()) : bytes.data(),
+                                                   GL_RGBA, useFloat ? GL_FLOAT : GL_UNSIGNED_BYTE);
         }
         state.image = {state.ownTexture, Size{double(count), 1.0}, false};
         return true;
@@ -505,7 +492,7 @@ bool IsfRenderer::prepareTarget(Target& target, int width, int height)
     glDeleteTextures(2, target.textures);
     const bool floatTexture = target.floatTexture && floatTexturesAvailable;
     for (GLuint& texture : target.textures) {
-        texture = newRectangleTexture(width, height, floatTexture);
+        texture = NewRectangleTexture(width, height, floatTexture ? GL_RGBA32F : GL_RGBA8);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "render/TextureInfo.h"
+
 namespace prasket {
 
 VideoTextureBuffer::~VideoTextureBuffer()
@@ -44,16 +46,7 @@ GLuint VideoTextureBuffer::newImageBuffer()
         _freeBuffers.pop_back();
         return buffer;
     }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    return texture;
+    return NewRectangleTexture(_width, _height, GL_RGBA8);
 }
 
 void VideoTextureBuffer::releaseImageBuffer(GLuint buffer)
