@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "media/QuickTimeSampleTableHelper.h"
+#include "media/VideoFrameDecoder.h"
 #include "render/ConsoleLog.h"
 #include "render/PixelBuffer.h"
 #include "render/RenderContext.h"
@@ -60,6 +62,36 @@ bool fits(const IsfInput& input, unsigned index)
 
 const char* const kImageKeys[2] = {"Image1", "Image2"};
 
+// An image file named by a composition (PNG, JPEG, ... whatever FFmpeg reads), as RGBA rows from
+// the top; nothing when it cannot be read.
+std::optional<IsfPixels> readImportedImage(const std::string& path)
+{
+    QuickTimeSampleTableHelper table;
+    VideoFrameDecoder::OpenResult result;
+    auto decoder = VideoFrameDecoder::open(path, table, &result);
+    if (!decoder || decoder->createDecompressionSession() != 0) return std::nullopt;
+    std::shared_ptr<PixelBuffer> picture;
+    decoder->decompressFrame(1, nullptr, [&](int64_t, const AVFrame* frame) {
+        if (frame && !picture) picture = decoder->convertBGRA(frame);
+    });
+    if (!picture) return std::nullopt;
+    IsfPixels pixels;
+    pixels.width = picture->width();
+    pixels.height = picture->height();
+    pixels.rgba.resize(size_t(pixels.width) * size_t(pixels.height) * 4);
+    for (int y = 0; y < pixels.height; ++y) {
+        const uint8_t* row = picture->data() + size_t(y) * picture->rowBytes();
+        uint8_t* out = pixels.rgba.data() + size_t(y) * size_t(pixels.width) * 4;
+        for (int x = 0; x < pixels.width; ++x) {
+            out[x * 4] = row[x * 4 + 2];
+            out[x * 4 + 1] = row[x * 4 + 1];
+            out[x * 4 + 2] = row[x * 4];
+            out[x * 4 + 3] = row[x * 4 + 3];
+        }
+    }
+    return pixels;
+}
+
 }  // namespace
 
 void CompositionSource::load()
@@ -113,7 +145,8 @@ std::shared_ptr<CompositionSource> CompositionSource::open(const std::string& pa
     source->_size = size;
 
     IsfError buildError;
-    source->renderer = IsfRenderer::create(std::move(*read.document), size, &buildError, folderOf(path));
+    source->renderer =
+        IsfRenderer::create(std::move(*read.document), size, &buildError, folderOf(path), readImportedImage);
     if (!source->renderer) return fail(buildError.text());
 
     const IsfDocument& document = source->renderer->document();

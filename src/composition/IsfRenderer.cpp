@@ -349,15 +349,21 @@ bool IsfRenderer::build(const std::string& folder, const IsfImageLoader& loader,
         state.flipLocation = location("_" + imported.name + "_flip");
         state.unit = unit++;
         glUniform1i(state.valueLocation, state.unit);
-        const auto pixels =
-            loader ? loader(folder.empty() ? imported.path : folder + "/" + imported.path) : std::nullopt;
-        if (pixels && pixels->width > 0 && pixels->height > 0 &&
-            pixels->rgba.size() >= size_t(pixels->width) * size_t(pixels->height) * 4) {
-            state.ownTexture = NewRectangleTexture(pixels->width, pixels->height, GL_RGBA8, pixels->rgba.data());
-            // Rows come from the top; GL's first row is the bottom one.
-            state.image = {state.ownTexture, Size{double(pixels->width), double(pixels->height)}, true};
-        }
         inputs.push_back(std::move(state));
+        if (!loader) continue;  // drawn black
+        const bool absolute = !imported.path.empty() && imported.path[0] == '/';
+        const std::string path = absolute || folder.empty() ? imported.path : folder + "/" + imported.path;
+        const auto pixels = loader(path);
+        if (!pixels || pixels->width < 1 || pixels->height < 1 ||
+            pixels->rgba.size() < size_t(pixels->width) * size_t(pixels->height) * 4) {
+            glUseProgram(0);
+            if (failure) *failure = {"the imported image \"" + imported.name + "\" (" + path + ") cannot be read", 0};
+            return false;
+        }
+        InputState& picture = inputs.back();
+        picture.ownTexture = NewRectangleTexture(pixels->width, pixels->height, GL_RGBA8, pixels->rgba.data());
+        // Rows come from the top; GL's first row is the bottom one.
+        picture.image = {picture.ownTexture, Size{double(pixels->width), double(pixels->height)}, true};
     }
     for (const IsfPass& pass : doc.passes) {
         if (pass.target.empty()) continue;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "composition/CompositionFiles.h"
 #include "media/VideoSource.h"
 #include "render/OpenGLInfo.h"
@@ -140,6 +142,42 @@ TEST_F(CompositionSourceTest, BadFilesAreRefusedWithTheReason)
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(MediaSource::mediaSourceWithFile(files.write("bad.fs", "nothing"), nullptr, kSize, 20));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("bad.fs"), std::string::npos);
+}
+
+TEST_F(CompositionSourceTest, ImportedImagesAreReadBesideTheFile)
+{
+    // A 4 x 4 picture made by ffmpeg: red on top, blue below.
+    const std::string picture = files.path("pictures/rows.png");
+    files.write("pictures/.keep", "");
+    const std::string command =
+        "ffmpeg -y -loglevel error -f lavfi -i color=c=red:s=4x2 -f lavfi -i "
+        "color=c=blue:s=4x2 -filter_complex vstack -frames:v 1 " +
+        picture;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto source = CompositionSource::open(files.write("imported.fs", R"(/*{"ISFVSN": "2",
+    "IMPORTED": {"rows": {"PATH": "pictures/rows.png"}}}*/
+void main() { gl_FragColor = IMG_NORM_PIXEL(rows, isf_FragNormCoord); })"),
+                                          kSize, 20, nullptr);
+    ASSERT_TRUE(source);
+    TextureInfo info{};
+    ASSERT_TRUE(source->textureInfo(&info, 0));
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, info.name, 0);
+    RGBA top{}, bottom{};
+    glReadPixels(3, int(kSize.height) - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top.data());
+    glReadPixels(3, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    EXPECT_TRUE(colourNear(top, RGBA{254, 0, 0, 255}, 2));
+    EXPECT_TRUE(colourNear(bottom, RGBA{0, 0, 254, 255}, 2));
+
+    std::string error;
+    EXPECT_FALSE(CompositionSource::open(files.write("missing-picture.fs", R"(/*{"ISFVSN": "2",
+    "IMPORTED": {"gone": {"PATH": "gone.png"}}}*/ void main() { gl_FragColor = IMG_THIS_PIXEL(gone); })"),
+                                         kSize, 20, &error));
+    EXPECT_NE(error.find("imported image \"gone\""), std::string::npos) << error;
 }
 
 TEST_F(CompositionSourceTest, ANewSizeRendersAtThatSize)
