@@ -110,10 +110,12 @@ void CompositionSource::setPreviewContext(RenderContext* context)
     previewContext = context;
 }
 
-std::string CompositionSource::keyForSupportedInput(unsigned input)
+const std::string& CompositionSource::keyForSupportedInput(unsigned input)
 {
-    const auto keys = MediaSource::supportedInputKeys();
-    return input < keys.size() ? keys[input] : std::string();
+    // Asked several times a frame: the list is made once.
+    static const std::vector<std::string> keys = MediaSource::supportedInputKeys();
+    static const std::string none;
+    return input < keys.size() ? keys[input] : none;
 }
 
 std::shared_ptr<MediaSource> CompositionSource::create(const std::string& path, RenderContext*, Size size,
@@ -150,9 +152,8 @@ std::shared_ptr<CompositionSource> CompositionSource::open(const std::string& pa
     if (!source->renderer) return fail(buildError.text());
 
     const IsfDocument& document = source->renderer->document();
-    const auto keys = MediaSource::supportedInputKeys();
-    for (unsigned i = 0; i < kNumWellKnownInputs && i < keys.size(); ++i) {
-        const IsfInput* input = document.input(keys[i]);
+    for (unsigned i = 0; i < kNumWellKnownInputs; ++i) {
+        const IsfInput* input = document.input(keyForSupportedInput(i));
         source->_hasInput[i] = input && fits(*input, i);
     }
     for (unsigned i = 0; i < 2; ++i) {
@@ -240,7 +241,7 @@ bool CompositionSource::hasInput(uint32_t input)
 void CompositionSource::setInputToDouble(unsigned input, double value)
 {
     if (!hasInput(input) || !renderer) return;
-    renderer->setInputValue(keyForSupportedInput(input), {value});
+    renderer->setInputValue(keyForSupportedInput(input), value);
 }
 
 void CompositionSource::setInputToIndex(unsigned input, long index)
@@ -251,7 +252,7 @@ void CompositionSource::setInputToIndex(unsigned input, long index)
 void CompositionSource::setInputToValue(unsigned input, const std::any& value)
 {
     if (!hasInput(input) || !renderer) return;
-    const std::string key = keyForSupportedInput(input);
+    const std::string& key = keyForSupportedInput(input);
     if (const auto* numbers = std::any_cast<std::vector<double>>(&value)) {
         const IsfInput* published = renderer->document().input(key);
         if (published && published->isImage())
@@ -259,13 +260,13 @@ void CompositionSource::setInputToValue(unsigned input, const std::any& value)
         else
             renderer->setInputValue(key, *numbers);
     } else if (const auto* number = std::any_cast<double>(&value)) {
-        renderer->setInputValue(key, {*number});
+        renderer->setInputValue(key, *number);
     }
 }
 
 bool CompositionSource::setNamedValue(const std::string& name, double value)
 {
-    return renderer && renderer->setInputValue(name, {value});
+    return renderer && renderer->setInputValue(name, value);
 }
 
 bool CompositionSource::setNamedImage(const std::string& name, const IsfImage& image)

@@ -51,7 +51,7 @@ public:
     static std::shared_ptr<CompositionSource> open(const std::string& path, Size size, uint32_t videoMemory,
                                                    std::string* error);
     // The key of a well-known input index; empty beyond the list.
-    static std::string keyForSupportedInput(unsigned input);
+    static const std::string& keyForSupportedInput(unsigned input);
 
     ~CompositionSource() override;
 
@@ -77,7 +77,6 @@ public:
     Size size() override { return _size; }
     void setSize(Size size) override;
     std::string path() override { return _path; }
-    bool hasAlpha() override { return true; }
 
     // The face the composition overlay draws it through; lives as long as the source.
     RenderCompositionOverlay* overlay() { return &overlayFace; }

@@ -412,6 +412,18 @@ bool IsfRenderer::setInputValue(const std::string& name, const std::vector<doubl
     return false;
 }
 
+bool IsfRenderer::setInputValue(const std::string& name, double value)
+{
+    for (InputState& state : inputs) {
+        if (!state.input || state.input->name != name) continue;
+        if (state.input->isImage()) return false;
+        std::fill(state.value.begin(), state.value.end(), 0.0);
+        if (!state.value.empty()) state.value[0] = value;
+        return true;
+    }
+    return false;
+}
+
 bool IsfRenderer::setInputImage(const std::string& name, const IsfImage& image)
 {
     for (InputState& state : inputs) {
@@ -466,14 +478,17 @@ std::vector<double> IsfRenderer::inputValue(const std::string& name) const
 
 std::optional<std::pair<int, int>> IsfRenderer::passSize(const IsfPass& pass) const
 {
-    std::vector<std::pair<std::string, double>> variables{{"WIDTH", size.width}, {"HEIGHT", size.height}};
-    for (const InputState& state : inputs)
-        if (state.input && !state.input->isImage() && !state.value.empty())
-            variables.emplace_back(state.input->name, state.value[0]);
-    if (inputs.empty()) {
-        for (const IsfInput& input : doc.inputs)
-            if (!input.isImage() && !input.defaultValue.empty())
-                variables.emplace_back(input.name, input.defaultValue[0]);
+    std::vector<std::pair<std::string, double>> variables;
+    if (!pass.width.empty() || !pass.height.empty()) {
+        variables = {{"WIDTH", size.width}, {"HEIGHT", size.height}};
+        for (const InputState& state : inputs)
+            if (state.input && !state.input->isImage() && !state.value.empty())
+                variables.emplace_back(state.input->name, state.value[0]);
+        if (inputs.empty()) {
+            for (const IsfInput& input : doc.inputs)
+                if (!input.isImage() && !input.defaultValue.empty())
+                    variables.emplace_back(input.name, input.defaultValue[0]);
+        }
     }
     const auto width = pass.width.empty() ? std::optional(size.width) : evaluateIsfExpression(pass.width, variables);
     const auto height =
@@ -569,8 +584,8 @@ void IsfRenderer::bindPictures()
 bool IsfRenderer::renderToTexture(GLuint outputTexture, double time)
 {
     // Sizes first, so that a frame that cannot be drawn changes nothing.
-    std::vector<std::pair<int, int>> sizes;
-    sizes.reserve(doc.passes.size());
+    std::vector<std::pair<int, int>>& sizes = passSizes;
+    sizes.clear();
     for (size_t i = 0; i < doc.passes.size(); ++i) {
         const auto passDimensions = doc.passes[i].target.empty()
                                         ? std::optional(std::pair{int(size.width), int(size.height)})

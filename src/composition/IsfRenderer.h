@@ -63,6 +63,8 @@ public:
     // A number input's value (bool, event, long, float, point2D, color; as many numbers as the
     // type has, extra ones ignored, missing ones 0). False for an unknown name or an image input.
     bool setInputValue(const std::string& name, const std::vector<double>& value);
+    // The same for a single number (the first of the value, the others 0); allocates nothing.
+    bool setInputValue(const std::string& name, double value);
     // An image input's picture, used until it is set again; a texture of 0 draws black.
     bool setInputImage(const std::string& name, const IsfImage& image);
     // An audio or audioFFT input's samples, uploaded as a one-row texture.
@@ -91,6 +93,7 @@ private:
     GLuint framebuffer = 0;
     std::vector<InputState> inputs;
     std::vector<Target> targets;
+    std::vector<std::pair<int, int>> passSizes;  // this frame's, kept to allocate nothing per frame
     GLint maxTextureSize = 0;
     bool floatTexturesAvailable = false;
     GLint timeLocation = -1, timeDeltaLocation = -1, frameIndexLocation = -1, renderSizeLocation = -1,
