@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -305,22 +304,47 @@ std::optional<HeaderProblem> readHeader(const json& header, IsfDocument& documen
     return std::nullopt;
 }
 
+bool isIdentifierCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+size_t skipSpaces(const std::string& text, size_t position)
+{
+    while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position])))
+        ++position;
+    return position;
+}
+
 // The first version's shader names and their current ones.
 std::string upgradeShaderText(std::string text)
 {
-    static const std::pair<std::regex, const char*> renames[] = {
-        {std::regex(R"(\bvv_FragNormCoord\b)"), "isf_FragNormCoord"},
-        {std::regex(R"(\bvv_vertShaderInit\b)"), "isf_vertShaderInit"},
+    static const std::pair<const char*, const char*> renames[] = {
+        {"vv_FragNormCoord", "isf_FragNormCoord"},
+        {"vv_vertShaderInit", "isf_vertShaderInit"},
     };
-    for (const auto& [pattern, replacement] : renames)
-        text = std::regex_replace(text, pattern, replacement);
+    for (const auto& [old, current] : renames) {
+        const std::string oldName = old;
+        for (size_t at = findIsfWord(text, oldName); at != std::string::npos;
+             at = findIsfWord(text, oldName, at + std::string_view(current).size()))
+            text.replace(at, oldName.size(), current);
+    }
     return text;
 }
 
+// Whether the text defines main: "void", space, "main", optional space, "(".
 bool hasMain(const std::string& text)
 {
-    static const std::regex mainFunction(R"(\bvoid\s+main\s*\()");
-    return std::regex_search(text, mainFunction);
+    for (size_t at = findIsfWord(text, "main"); at != std::string::npos; at = findIsfWord(text, "main", at + 4)) {
+        size_t before = at;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(text[before - 1])))
+            --before;
+        const bool afterVoid = before < at && before >= 4 && text.compare(before - 4, 4, "void") == 0 &&
+                               (before == 4 || !isIdentifierCharacter(text[before - 5]));
+        const size_t open = skipSpaces(text, at + 4);
+        if (afterVoid && open < text.size() && text[open] == '(') return true;
+    }
+    return false;
 }
 
 std::optional<std::string> readText(const std::string& path)
@@ -479,6 +503,18 @@ private:
 };
 
 }  // namespace
+
+size_t findIsfWord(const std::string& text, const std::string& word, size_t from)
+{
+    if (word.empty()) return std::string::npos;
+    for (size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool startsWord = at == 0 || !isIdentifierCharacter(text[at - 1]);
+        const size_t end = at + word.size();
+        const bool endsWord = end >= text.size() || !isIdentifierCharacter(text[end]);
+        if (startsWord && endsWord) return at;
+    }
+    return std::string::npos;
+}
 
 const IsfInput* IsfDocument::input(const std::string& name) const
 {

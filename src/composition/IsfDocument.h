@@ -8,6 +8,7 @@
 // damaged file yields an error with the line of the file it was found on, never an exception.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ struct IsfReadResult {
 IsfReadResult parseIsf(const std::string& fragmentText, const std::string& vertexText = {});
 // Reads "<name>.fs" and, when it exists, "<name>.vs" beside it.
 IsfReadResult readIsfFile(const std::string& path);
+
+// The position of the first whole identifier `word` in the text at or after `from`; npos when
+// there is none. Shader texts are searched with it rather than with std::regex, whose recursion
+// grows with the text and could overflow the stack on a hostile file.
+size_t findIsfWord(const std::string& text, const std::string& word, size_t from = 0);
 
 // Evaluates a pass size expression with the variables given ($WIDTH, $HEIGHT and the numeric
 // inputs, each named without its $). Nothing when the text cannot be read or names an unknown

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
-#include <regex>
 #include <sstream>
 
 #include "render/TextureInfo.h"
@@ -56,24 +55,28 @@ std::optional<std::vector<std::string>> callArguments(const std::string& text, s
 // picture's name into its uniforms' names; replacements stay on one line, so line numbers hold.
 std::string expandPictureFunctions(const std::string& text)
 {
-    static const std::regex call(R"(\b(IMG_THIS_NORM_PIXEL|IMG_THIS_PIXEL|IMG_NORM_PIXEL|IMG_PIXEL|IMG_SIZE)\s*\()");
+    static const char* const functions[] = {"IMG_THIS_NORM_PIXEL", "IMG_THIS_PIXEL", "IMG_NORM_PIXEL", "IMG_PIXEL",
+                                            "IMG_SIZE"};
     std::string out;
     size_t copied = 0;
-    std::smatch match;
-    auto searchFrom = text.cbegin();
-    while (std::regex_search(searchFrom, text.cend(), match, call)) {
-        const size_t start = size_t(match.position(0) + (searchFrom - text.cbegin()));
-        const size_t open = start + size_t(match.length(0)) - 1;
+    for (size_t start = text.find("IMG_"); start != std::string::npos; start = text.find("IMG_", start + 1)) {
+        if (start > 0 && isWordCharacter(text[start - 1])) continue;
+        size_t nameEnd = start;
+        while (nameEnd < text.size() && isWordCharacter(text[nameEnd]))
+            ++nameEnd;
+        const std::string function = text.substr(start, nameEnd - start);
+        if (std::none_of(std::begin(functions), std::end(functions), [&](const char* f) { return function == f; }))
+            continue;
+        size_t open = nameEnd;
+        while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open])))
+            ++open;
+        if (open >= text.size() || text[open] != '(') continue;
         size_t end = open + 1;
         const auto arguments = callArguments(text, open, end);
-        const std::string function = match.str(1);
         const size_t wanted = (function == "IMG_PIXEL" || function == "IMG_NORM_PIXEL") ? 2 : 1;
         if (!arguments || arguments->size() != wanted || (*arguments)[0].empty() ||
-            !std::all_of((*arguments)[0].begin(), (*arguments)[0].end(), isWordCharacter)) {
-            // Left as written: the compiler then names the line.
-            searchFrom = text.cbegin() + std::ptrdiff_t(open + 1);
-            continue;
-        }
+            !std::all_of((*arguments)[0].begin(), (*arguments)[0].end(), isWordCharacter))
+            continue;  // left as written: the compiler then names the line
         const std::string& image = (*arguments)[0];
         const std::string uniforms = image + ", _" + image + "_imgSize, _" + image + "_flip, ";
         std::string replacement;
@@ -85,10 +88,14 @@ std::string expandPictureFunctions(const std::string& text)
             replacement = "isf_pixel(" + uniforms + "(" + (*arguments)[1] + ") * _" + image + "_imgSize)";
         else
             replacement = "isf_pixel(" + uniforms + "isf_FragNormCoord * _" + image + "_imgSize)";
+        // Line breaks inside the call are kept after it, so that later lines keep their numbers.
+        const auto breaks = std::count(text.begin() + std::ptrdiff_t(start), text.begin() + std::ptrdiff_t(end), '\n') -
+                            std::count(replacement.begin(), replacement.end(), '\n');
+        if (breaks > 0) replacement.append(size_t(breaks), '\n');
         out.append(text, copied, start - copied);
         out += replacement;
         copied = end;
-        searchFrom = text.cbegin() + std::ptrdiff_t(end);
+        start = end - 1;
     }
     out.append(text, copied, std::string::npos);
     return out;
@@ -182,19 +189,37 @@ int countLines(const std::string& text)
 // "0:12(5): error: ...", others "ERROR: 0:12: ..."); firstLine gets the first error's line.
 std::string fileLog(const std::string& log, int prologueLines, int& firstLine)
 {
-    static const std::regex location(R"((\d+):(\d+)(\(\d+\))?:)");
+    auto digitsEnd = [&log](size_t at) {
+        while (at < log.size() && std::isdigit(static_cast<unsigned char>(log[at])))
+            ++at;
+        return at;
+    };
     std::string out;
-    auto searchFrom = log.cbegin();
-    std::smatch match;
     firstLine = 0;
-    while (std::regex_search(searchFrom, log.cend(), match, location)) {
-        out.append(searchFrom, match[0].first);
-        const int line = std::stoi(match.str(2)) - prologueLines;
-        if (firstLine == 0 && line > 0) firstLine = line;
-        out += "line " + std::to_string(std::max(line, 0)) + ":";
-        searchFrom = match[0].second;
+    size_t at = 0;
+    while (at < log.size()) {
+        // A location: digits ':' digits, an optional "(digits)", then ':'.
+        const bool startsNumber = std::isdigit(static_cast<unsigned char>(log[at])) &&
+                                  (at == 0 || !std::isdigit(static_cast<unsigned char>(log[at - 1])));
+        if (startsNumber) {
+            const size_t sourceEnd = digitsEnd(at);
+            const size_t lineStart = sourceEnd + 1;
+            const size_t lineEnd = sourceEnd < log.size() && log[sourceEnd] == ':' ? digitsEnd(lineStart) : lineStart;
+            size_t next = lineEnd;
+            if (next < log.size() && log[next] == '(') {
+                const size_t columnEnd = digitsEnd(next + 1);
+                if (columnEnd > next + 1 && columnEnd < log.size() && log[columnEnd] == ')') next = columnEnd + 1;
+            }
+            if (lineEnd > lineStart && lineEnd - lineStart < 9 && next < log.size() && log[next] == ':') {
+                const int line = std::stoi(log.substr(lineStart, lineEnd - lineStart)) - prologueLines;
+                if (firstLine == 0 && line > 0) firstLine = line;
+                out += "line " + std::to_string(std::max(line, 0)) + ":";
+                at = next + 1;
+                continue;
+            }
+        }
+        out += log[at++];
     }
-    out.append(searchFrom, log.cend());
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\0'))
         out.pop_back();
     return out;

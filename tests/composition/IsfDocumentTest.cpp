@@ -141,6 +141,7 @@ TEST(IsfDocument, BadFilesAreRefusedWithTheLine)
          "4-number array"},
         {"/*{\"PASSES\": {}}*/\nvoid main() {}\n", 1, "PASSES is not a list"},
         {"/*{}*/\nvoid mane() {}\n\n", 4, "no main function"},
+        {"/*{}*/\nvoidmain() {}\nint main;", 3, "no main function"},
     };
     for (const auto& c : cases) {
         const auto read = parseIsf(c.text);
@@ -148,6 +149,12 @@ TEST(IsfDocument, BadFilesAreRefusedWithTheLine)
         EXPECT_EQ(read.error.line, c.line) << c.text << "\n" << read.error.text();
         EXPECT_NE(read.error.message.find(c.words), std::string::npos) << read.error.message;
     }
+}
+
+TEST(IsfDocument, MainIsFoundHoweverItIsSpaced)
+{
+    for (const char* body : {"void main(){}", "void\n  main (void) {}", "float f(); void main\t() {}"})
+        EXPECT_TRUE(parseIsf(isf("{}", body)).document) << body;
 }
 
 TEST(IsfDocument, SizeExpressions)

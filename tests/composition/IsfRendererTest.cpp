@@ -197,6 +197,15 @@ TEST_F(IsfRendererTest, ShaderErrorsNameTheLineOfTheFile)
     EXPECT_EQ(error.line, 6) << error.text();
     EXPECT_NE(error.message.find("undeclared"), std::string::npos) << error.message;
     EXPECT_NE(error.message.find("line 6"), std::string::npos) << error.message;
+
+    // A picture call spread over lines keeps the lines after it where they were.
+    renderer = build(
+        "/*{\"ISFVSN\": \"2\", \"INPUTS\": [{\"NAME\": \"inputImage\", \"TYPE\": \"image\"}]}*/\n"
+        "void main() {\n    vec4 c = IMG_NORM_PIXEL(inputImage,\n        isf_FragNormCoord);\n"
+        "    gl_FragColor = c * missing;\n}\n",
+        &error);
+    EXPECT_FALSE(renderer);
+    EXPECT_EQ(error.line, 5) << error.text();
 }
 
 TEST_F(IsfRendererTest, AbsurdPassSizesAreRefused)
