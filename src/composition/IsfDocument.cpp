@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -25,6 +26,27 @@ int lineAtOffset(const std::string& text, size_t offset)
 {
     offset = std::min(offset, text.size());
     return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n'));
+}
+
+// The library's message without its "[json.exception...]" prefix and place.
+std::string exceptionReason(const json::exception& error)
+{
+    std::string reason = error.what();
+    if (const size_t colon = reason.rfind(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+    if (const size_t bracket = reason.find("] "); reason.rfind("[json.", 0) == 0 && bracket != std::string::npos)
+        reason = reason.substr(bracket + 2);
+    return reason;
+}
+
+// A whole number in the range of T, from any JSON number; nothing for a fraction out of range.
+template <typename T>
+std::optional<T> wholeNumber(const json& value)
+{
+    if (!value.is_number()) return std::nullopt;
+    const double number = value.get<double>();
+    if (!(number >= double(std::numeric_limits<T>::min()) && number <= double(std::numeric_limits<T>::max())))
+        return std::nullopt;
+    return T(number);
 }
 
 bool isIdentifier(const std::string& name)
@@ -143,17 +165,17 @@ std::optional<HeaderProblem> readInput(const json& entry, IsfInput& input)
         if (!values->is_array())
             return HeaderProblem{"the VALUES of the input \"" + *name + "\" is not an array", near};
         for (const json& value : *values) {
-            if (!value.is_number())
-                return HeaderProblem{"the VALUES of the input \"" + *name + "\" are not numbers", near};
-            input.values.push_back(value.get<long>());
+            const auto number = wholeNumber<int>(value);
+            if (!number) return HeaderProblem{"the VALUES of the input \"" + *name + "\" are not whole numbers", near};
+            input.values.push_back(*number);
         }
     }
     if (const auto labels = entry.find("LABELS"); labels != entry.end() && labels->is_array()) {
         for (const json& label : *labels)
             if (label.is_string()) input.labels.push_back(label.get<std::string>());
     }
-    if (const auto samples = entry.find("MAX"); samples != entry.end() && arity == 0 && samples->is_number())
-        input.maxSamples = std::max(0, samples->get<int>());
+    if (const auto samples = entry.find("MAX"); samples != entry.end() && arity == 0)
+        input.maxSamples = std::max(0, wholeNumber<int>(*samples).value_or(0));
     return std::nullopt;
 }
 
@@ -549,9 +571,12 @@ IsfReadResult parseIsf(const std::string& fragmentText, const std::string& verte
     } catch (const json::parse_error& error) {
         // byte is 1-based and points at the character the reader stopped on.
         const size_t at = headerStart + (error.byte > 0 ? error.byte - 1 : 0);
-        std::string reason = error.what();
-        if (const size_t colon = reason.rfind(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
-        result.error = {"the JSON header is damaged (" + reason + ")", lineAtOffset(fragmentText, at)};
+        result.error = {"the JSON header is damaged (" + exceptionReason(error) + ")", lineAtOffset(fragmentText, at)};
+        return result;
+    } catch (const json::exception& error) {
+        // A number too large for any type, and the like: the reader names no place.
+        result.error = {"the JSON header is damaged (" + exceptionReason(error) + ")",
+                        lineAtOffset(fragmentText, open)};
         return result;
     }
 

@@ -140,6 +140,9 @@ TEST(IsfDocument, BadFilesAreRefusedWithTheLine)
         {"/*{\n\"INPUTS\": [{\"NAME\": \"c\", \"TYPE\": \"color\",\n \"DEFAULT\": [1, 2]}]}*/\nvoid main() {}\n", 2,
          "4-number array"},
         {"/*{\"PASSES\": {}}*/\nvoid main() {}\n", 1, "PASSES is not a list"},
+        {"\n/*{\"ISFVSN\": \"2\",\n \"DESCRIPTION\": 1e999}*/\nvoid main() {}\n", 2, "number overflow"},
+        {"/*{\"INPUTS\": [{\"NAME\": \"m\", \"TYPE\": \"long\", \"VALUES\": [1, 1e300]}]}*/\nvoid main() {}\n", 1,
+         "not whole numbers"},
         {"/*{}*/\nvoid mane() {}\n\n", 4, "no main function"},
         {"/*{}*/\nvoidmain() {}\nint main;", 3, "no main function"},
     };
