@@ -411,6 +411,15 @@ bool IsfRenderer::build(const std::string& folder, const IsfImageLoader& loader,
         targets.push_back(std::move(target));
     }
     glUseProgram(0);
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    if (unit > units) {
+        if (failure)
+            *failure = {"the composition uses " + std::to_string(unit - kFirstPictureUnit) +
+                            " pictures; this GL samples at most " + std::to_string(units - kFirstPictureUnit),
+                        0};
+        return false;
+    }
     glGenFramebuffers(1, &framebuffer);
     return true;
 }

@@ -229,6 +229,20 @@ TEST_F(IsfRendererTest, AbsurdPassSizesAreRefused)
     EXPECT_TRUE(renderer->renderToTexture(target->texture(), 0));
 }
 
+TEST_F(IsfRendererTest, MorePicturesThanTheGLSamplesAreRefused)
+{
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    std::string inputs;
+    for (GLint i = 0; i < units; ++i)
+        inputs += std::string(i ? "," : "") + R"({"NAME": "p)" + std::to_string(i) + R"(", "TYPE": "image"})";
+    IsfError error;
+    EXPECT_FALSE(build(R"(/*{"ISFVSN": "2", "INPUTS": [)" + inputs + R"(]}*/
+void main() { gl_FragColor = IMG_THIS_PIXEL(p0); })",
+                       &error));
+    EXPECT_NE(error.message.find("pictures"), std::string::npos) << error.message;
+}
+
 TEST_F(IsfRendererTest, TheCallersStateIsRestored)
 {
     auto renderer = build(kGradient);
