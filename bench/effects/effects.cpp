@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "BarePassTiming.h"
 #include "effects/BuiltInEffects.h"
 #include "effects/FrameQueue.h"
 #include "render/EffectUnitsController.h"
@@ -20,36 +20,16 @@
 namespace prasket {
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kWidth = bench::kPassWidth, kHeight = bench::kPassHeight;
 constexpr uint32_t kSlot = 2;
 
-struct Fixture {
+struct Fixture : bench::BarePassFixture {
     Fixture()
     {
-        context.makeCurrent();
-        InitOpenGLInfo();
-        glEnable(GL_TEXTURE_RECTANGLE);
-        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            const size_t x = (i / 4) % kWidth, y = (i / 4) / kWidth;
-            pixels[i] = uint8_t(x * 255 / kWidth);
-            pixels[i + 1] = uint8_t(y * 255 / kHeight);
-            pixels[i + 2] = uint8_t((x / 32 + y / 32) % 2 ? 220 : 30);
-            pixels[i + 3] = 255;
-        }
-        glGenTextures(1, &input);
-        glBindTexture(GL_TEXTURE_RECTANGLE, input);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        target = OpenGLFBOKit::initFBOWithSize({kWidth, kHeight}, false, false);
         for (uint32_t slot = 0; slot < kNumEffectSlots; ++slot)
             queues.push_back(std::make_shared<FrameQueue>(PluginSize{kWidth, kHeight}));
     }
-    ~Fixture() { glDeleteTextures(1, &input); }
 
-    test::EglContext context;
-    GLuint input = 0;
-    std::unique_ptr<OpenGLFBOKit> target;
     std::vector<std::shared_ptr<FrameQueue>> queues;
 };
 
@@ -83,59 +63,15 @@ float factoryValue(int byte, bool centre)
     return float(byte) / (centre ? 256.0f : 255.0f);
 }
 
-// The bare pass: the input drawn once over the target.
-void drawBare(double)
-{
-    const TextureInfo input{GL_TEXTURE_RECTANGLE, fixture().input};
-    BindTextureInfo(&input);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(0, kHeight);
-    glVertex2f(0, kHeight);
-    glTexCoord2f(kWidth, kHeight);
-    glVertex2f(kWidth, kHeight);
-    glTexCoord2f(kWidth, 0);
-    glVertex2f(kWidth, 0);
-    glEnd();
-    UnbindTextureInfo(&input);
-}
-
-// One frame drawn into the target and finished; answers its seconds.
-template <class Draw>
-double timeFrame(const Draw& draw, double time)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fixture().target->beginUpdate(kProjectionOrthographic, 0);
-    draw(time);
-    fixture().target->endUpdate();
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Each iteration draws a bare frame and then the effect's frame, so that both are timed under
-// the same load of the machine; the iteration's time is the effect's.
 template <class Draw>
 void runAgainstBare(benchmark::State& state, const Draw& draw)
 {
-    timeFrame(draw, 0.0);  // the driver compiles programs on their first draw
-    timeFrame(drawBare, 0.0);
-    double bare = 0.0, effect = 0.0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        bare += timeFrame(drawBare, 0.0);
-        const double seconds = timeFrame(draw, double(++frames) / 60.0);
-        effect += seconds;
-        state.SetIterationTime(seconds);
-    }
-    if (frames == 0 || bare <= 0.0) return;
-    state.counters["bare_ms"] = bare / double(frames) * 1e3;
-    state.counters["x_bare"] = effect / bare;
+    bench::runAgainstBare(state, *fixture().target, fixture().input, draw);
 }
 
 void BM_BarePass(benchmark::State& state)
 {
-    runAgainstBare(state, drawBare);
+    runAgainstBare(state, [](double) { bench::drawBarePass(fixture().input); });
 }
 
 void BM_Effect(benchmark::State& state)

@@ -31,6 +31,8 @@
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
 #include "app/RegisterUserDefaults.h"
+#include "composition/CompositionPlugins.h"
+#include "composition/CompositionSource.h"
 #include "control/ControlKeyUtils.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
@@ -104,6 +106,7 @@ void AppController::initialize()
     registerApplicationDefaults(defaults());
     // Media source kinds register before any other thread exists.
     VideoSource::load();
+    CompositionSource::load();
 }
 
 AppController::AppController() = default;
@@ -396,6 +399,7 @@ UnitSources AppController::builtInUnitSources()
     UnitSources sources;
     sources.builtInUnits = units;
     registerBuiltInEffectPasses(sources);
+    registerCompositionPlugins(sources);
     return sources;
 }
 

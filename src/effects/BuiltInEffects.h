@@ -23,6 +23,9 @@ struct BuiltInEffect {
 const std::vector<BuiltInEffect>& builtInEffects();
 // The class of a built-in tag, null for any other.
 const PluginClass* builtInEffectClass(uint32_t tag);
+// Registers the built-in effect titles with their classes when the title registry is empty,
+// so that they keep tags 0 to 29 whoever registers first (plug-ins and compositions follow).
+void registerBuiltInEffectTitles();
 
 // Registers every built-in effect unit's maker and the frame queues of the slots.
 void registerBuiltInEffects(BuiltInUnits& units);

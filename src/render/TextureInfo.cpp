@@ -33,6 +33,20 @@ void UnbindTextureInfo(const TextureInfo* info)
     if (info != nullptr) glBindTexture(info->target, 0);
 }
 
+GLuint NewRectangleTexture(int width, int height, GLenum internalFormat, const void* pixels, GLenum format, GLenum type)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GLint(internalFormat), width, height, 0, format, type, pixels);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    return texture;
+}
+
 ScaledQuad ScaledQuadRect(Size source, Size target, int scalingMethod)
 {
     return ScaledQuadRectWithSize(source, target, scalingMethod, nullptr, nullptr);

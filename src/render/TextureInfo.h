@@ -28,6 +28,11 @@ void BindTextureInfo(const TextureInfo* info);
 // The same with the border wrap mode.
 void BindTextureInfoBorder(const TextureInfo* info);
 void UnbindTextureInfo(const TextureInfo* info);
+// A new rectangle texture of that size and internal format with linear filtering and edges
+// clamped, filled from the pixels (format, type) or left undefined when they are null; the
+// rectangle binding is 0 afterwards.
+GLuint NewRectangleTexture(int width, int height, GLenum internalFormat, const void* pixels = nullptr,
+                           GLenum format = GL_RGBA, GLenum type = GL_UNSIGNED_BYTE);
 
 // A quad covering the target, translated by the offsets and scaled by the scales, shows the
 // picture centred in the target.
