@@ -24,6 +24,7 @@
 #include "app/EffectsServices.h"
 #include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
+#include "app/SamplerServices.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
@@ -49,6 +50,7 @@
 #include "render/OpenGLRenderer.h"
 #include "render/TransitionUtils.h"
 #include "render/UnitStages.h"
+#include "sampler/SampleCompositionFXUnits.h"
 #include "effects/BuiltInEffects.h"
 #include "ui/OutputWindow.h"
 #include "ui/SplashWindow.h"
@@ -247,6 +249,7 @@ bool AppController::applicationDidFinishLaunching()
     createMixerModel();
     createDJLink();
     createEffects();
+    _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -380,6 +383,7 @@ UnitSources AppController::builtInUnitSources()
     UnitSources sources;
     sources.builtInUnits = units;
     registerBuiltInEffectPasses(sources);
+    sources.sampleCompositionUnits = [] { return std::make_unique<SampleCompositionFXUnits>(); };
     return sources;
 }
 
@@ -474,6 +478,7 @@ void AppController::connectFrameLoop()
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
+    if (_sampler) _sampler->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -596,6 +601,7 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     if (_djLink) _djLink->pollTick();
+    if (_sampler) _sampler->pollTick(_controlManager.get());
     // The other subsystems that the poll drives hook in here as they arrive.
 }
 
@@ -779,6 +785,10 @@ void AppController::applicationWillTerminate()
     _resumePending = false;
     for (auto& deck : _decks)
         if (deck) deck->ejectMedia();
+    if (_sampler) {
+        _sampler->save();
+        _sampler->ejectAll();
+    }
     if (_displayLink) {
         _displayLink->stop();
         _displayLink.reset();
@@ -826,6 +836,7 @@ void AppController::applicationWillTerminate()
         deck->setGLContext(nullptr);
         deck.reset();
     }
+    _sampler.reset();
     _frameLoop.reset();
     _effects.reset();
     _controlManager.reset();

@@ -37,6 +37,7 @@ class DJLinkController;
 class Deck;
 class DeckManager;
 class EffectsServices;
+class SamplerServices;
 class FrameLoop;
 class OpenGLRenderer;
 struct UnitSources;
@@ -155,6 +156,7 @@ private:
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
     std::unique_ptr<EffectsServices> _effects;
+    std::unique_ptr<SamplerServices> _sampler;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;

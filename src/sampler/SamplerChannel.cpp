@@ -1,0 +1,299 @@
+#include "sampler/SamplerChannel.h"
+
+#include <filesystem>
+
+#include "core/DebugLogger.h"
+#include "media/MediaSource.h"
+#include "media/PixelBufferAllocator.h"
+#include "media/TimeSource.h"
+
+namespace prasket {
+
+namespace {
+
+constexpr int kLoadPollMilliseconds = 20;
+
+}  // namespace
+
+SamplerChannel::SamplerChannel(int32_t channelID)
+    : _sampleChannelID(channelID), _pixelBufferAllocator(std::make_shared<PixelBufferAllocator>())
+{
+}
+
+SamplerChannel::~SamplerChannel()
+{
+    stopLoadTimer();
+}
+
+void SamplerChannel::setSizeProvider(std::function<Size()> provider)
+{
+    _sizeProvider = std::move(provider);
+}
+
+void SamplerChannel::setCacheSize(uint64_t megabytes)
+{
+    _cacheSize.store(megabytes);
+    if (const auto source = mediaSource()) source->setCacheSize(long(megabytes));
+    _pixelBufferAllocator->setBufferSize(megabytes * 1048576u);
+}
+
+Size SamplerChannel::sourceSize() const
+{
+    return _sizeProvider ? _sizeProvider() : Size{320, 240};
+}
+
+std::shared_ptr<MediaSource> SamplerChannel::createSource(const std::string& path, Size size) const
+{
+    auto source = MediaSource::mediaSourceWithFile(path, _glContext.load(), size, 0);
+    if (source) {
+        source->setCacheSize(long(_cacheSize.load()));
+        source->setPixelBufferAllocator(_pixelBufferAllocator);
+    }
+    return source;
+}
+
+void SamplerChannel::loadMedia(const std::optional<std::string>& path)
+{
+    if (!path) {
+        ejectMedia();
+        return;
+    }
+    DebugLogger::logMessage("Loading Sample Channel " + std::to_string(_sampleChannelID) + ": " + *path);
+    ejectMedia();
+    stopLoadTimer();
+    {
+        std::lock_guard guard(_sourceLock);
+        _mediaPath = *path;
+    }
+    const Size size = sourceSize();
+    if (!MediaSource::canLoadInMainThread(*path) && _hasSeparateDisplayThread.load()) {
+        std::lock_guard guard(_sourceLock);
+        _isLoadedInDisplayThread.store(true);
+        _needsDisplayThreadLoadCompletion.store(false);
+        _needsDisplayThreadLoad.store(true);
+        return;
+    }
+    _isLoadedInDisplayThread.store(false);
+    _needsDisplayThreadLoad.store(false);
+    _needsDisplayThreadLoadCompletion.store(false);
+    auto source = createSource(*path, size);
+    if (!source) return;  // no source kind takes the file: the channel keeps the path
+    {
+        std::lock_guard guard(_sourceLock);
+        _mediaSource = std::move(source);
+    }
+    startLoadTimer();
+}
+
+void SamplerChannel::doDisplayThreadLoad()
+{
+    const Size size = sourceSize();
+    std::lock_guard guard(_sourceLock);
+    // An eject or another load since the request cancelled it.
+    if (!_needsDisplayThreadLoad.exchange(false)) return;
+    if (!_mediaPath || _mediaSource) return;
+    auto source = createSource(*_mediaPath, size);
+    if (!source) return;
+    _mediaSource = std::move(source);
+    _needsDisplayThreadLoadCompletion.store(true);
+}
+
+void SamplerChannel::completeDisplayThreadLoad()
+{
+    if (!_needsDisplayThreadLoadCompletion.exchange(false)) return;
+    const auto source = mediaSource();
+    if (!source) return;
+    if (source->isMediaReady()) {
+        stopLoadTimer();
+        syncPlayState();
+    }
+    sendCompleteLoad();
+}
+
+void SamplerChannel::ejectMedia()
+{
+    if (!mediaSource()) {
+        // A display-thread load still pending is cancelled; the path stays until the next load.
+        _needsDisplayThreadLoad.store(false);
+        return;
+    }
+    stopLoadTimer();
+    play(false, true);
+    if (_onEjectAction) _onEjectAction(*this);
+    std::shared_ptr<MediaSource> source;
+    {
+        std::lock_guard guard(_sourceLock);
+        _needsDisplayThreadLoad.store(false);
+        _needsDisplayThreadLoadCompletion.store(false);
+        source = std::move(_mediaSource);
+        _mediaSource.reset();
+        _mediaPath.reset();
+    }
+    source->prepareForEject();
+    source->setPixelBufferAllocator(nullptr);
+    source->mainThreadDealloc();
+}
+
+bool SamplerChannel::isMediaReady()
+{
+    const auto source = mediaSource();
+    if (!source) return false;
+    // Only the poll stops the load timer: a trigger that finds the media ready first must not
+    // keep the complete-load action from running.
+    if (source->isMediaReady()) {
+        syncPlayState();
+        return true;
+    }
+    if (source->isMediaAlmostReady()) {
+        source->completeLoad();
+        syncPlayState();
+        return source->isMediaReady();
+    }
+    return false;
+}
+
+void SamplerChannel::startLoadTimer()
+{
+    stopLoadTimer();
+    // One timer for the channel's life: it is stopped from inside its own tick.
+    if (!_loadTimer) {
+        _loadTimer = std::make_unique<QTimer>();
+        _loadTimer->setTimerType(Qt::PreciseTimer);
+        _loadTimer->setInterval(kLoadPollMilliseconds);
+        QObject::connect(_loadTimer.get(), &QTimer::timeout, [this] { pollDeckLoadTimer(); });
+    }
+    _loadTimer->start();
+}
+
+void SamplerChannel::stopLoadTimer()
+{
+    if (_loadTimer) _loadTimer->stop();
+}
+
+void SamplerChannel::pollDeckLoadTimer()
+{
+    if (!isMediaReady()) return;
+    stopLoadTimer();
+    sendCompleteLoad();
+}
+
+void SamplerChannel::sendCompleteLoad()
+{
+    if (_onCompleteLoadAction) _onCompleteLoadAction(*this);
+}
+
+std::shared_ptr<MediaSource> SamplerChannel::mediaSource() const
+{
+    std::lock_guard guard(_sourceLock);
+    return _mediaSource;
+}
+
+std::optional<std::string> SamplerChannel::mediaPath() const
+{
+    std::lock_guard guard(_sourceLock);
+    return _mediaPath;
+}
+
+std::optional<std::string> SamplerChannel::title() const
+{
+    const auto path = mediaPath();
+    if (!path) return std::nullopt;
+    return std::filesystem::path(*path).stem().string();
+}
+
+TimeSource* SamplerChannel::timeSource() const
+{
+    const auto source = mediaSource();
+    return source ? source->timeSource() : nullptr;
+}
+
+double SamplerChannel::getProgress() const
+{
+    const TimeSource* clock = timeSource();
+    return clock ? clock->doubleProgress() : 0.0;
+}
+
+bool SamplerChannel::supportsProgress() const
+{
+    const TimeSource* clock = timeSource();
+    return clock && clock->supportsProgress();
+}
+
+// --- Playback ---
+
+void SamplerChannel::syncPlayState()
+{
+    std::lock_guard guard(_transportLock);
+    applyPlay(_playing.load(), _playingForwards.load());
+    if (TimeSource* clock = timeSource()) {
+        clock->fastForward(_fastForward.load());
+        clock->rewind(_rewind.load());
+        clock->setRate(_playRate.load());
+        clock->setLoopingPassthroughEnabled(false);
+        clock->setLoopingEnabled(_looping.load());
+    }
+}
+
+void SamplerChannel::applyPlay(bool playing, bool forward)
+{
+    if (TimeSource* clock = timeSource()) clock->play(playing, forward);
+    _playing.store(playing);
+    _playingForwards.store(forward);
+}
+
+void SamplerChannel::applyRestart()
+{
+    if (TimeSource* clock = timeSource()) clock->resetToTime(_playFromTime.load());
+}
+
+void SamplerChannel::restart()
+{
+    std::lock_guard guard(_transportLock);
+    applyRestart();
+}
+
+void SamplerChannel::play(bool playing, bool forward)
+{
+    std::lock_guard guard(_transportLock);
+    applyPlay(playing, forward);
+}
+
+void SamplerChannel::stopAndRewind()
+{
+    std::lock_guard guard(_transportLock);
+    applyPlay(false, true);
+    applyRestart();
+}
+
+void SamplerChannel::fastForward(bool held)
+{
+    std::lock_guard guard(_transportLock);
+    if (TimeSource* clock = timeSource()) clock->fastForward(held);
+    _fastForward.store(held);
+}
+
+void SamplerChannel::rewind(bool held)
+{
+    std::lock_guard guard(_transportLock);
+    if (TimeSource* clock = timeSource()) clock->rewind(held);
+    _rewind.store(held);
+}
+
+void SamplerChannel::setPlayRate(double rate)
+{
+    std::lock_guard guard(_transportLock);
+    if (TimeSource* clock = timeSource()) clock->setRate(rate);
+    _playRate.store(rate);
+}
+
+void SamplerChannel::looping(bool enabled)
+{
+    std::lock_guard guard(_transportLock);
+    if (TimeSource* clock = timeSource()) {
+        clock->setLoopingPassthroughEnabled(false);
+        clock->setLoopingEnabled(enabled);
+    }
+    _looping.store(enabled);
+}
+
+}  // namespace prasket
