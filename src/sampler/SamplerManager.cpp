@@ -106,6 +106,16 @@ void SamplerManager::setCurrentSamplerBank(uint32_t bank)
     resyncChannels();
 }
 
+void SamplerManager::changeSamplerSettings(uint32_t channel, const std::function<void(SamplerSettings&)>& change)
+{
+    if (channel >= kNumChannels) return;
+    {
+        std::lock_guard guard(_samplerLock);
+        change(*_banks[_currentBank].samplerSettings(channel));
+    }
+    resyncChannels();
+}
+
 void SamplerManager::swapChannels(uint32_t first, uint32_t second)
 {
     if (first >= kNumChannels || second >= kNumChannels || first == second) return;

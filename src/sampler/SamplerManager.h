@@ -76,6 +76,9 @@ public:
     // The channel loads the path (none ejects); the current bank then records it.
     void loadMedia(const std::optional<std::string>& path, uint32_t channel);
     void ejectMedia(uint32_t channel);
+    // Changes one pad's settings in the current bank under the lock, then applies them to the
+    // channels (the settings editor's way in).
+    void changeSamplerSettings(uint32_t channel, const std::function<void(SamplerSettings&)>& change);
     // Exchanges two pads of the current bank: media, paths and settings.
     void swapChannels(uint32_t first, uint32_t second);
     // Puts a pad copied as a "sample" element on a pad of the current bank: its media (the path
