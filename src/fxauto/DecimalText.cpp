@@ -104,7 +104,8 @@ int32_t readInteger(const char* text)
         value = std::min<int64_t>(value * 10 + (*cursor++ - '0'), int64_t(std::numeric_limits<int32_t>::max()) + 1);
     }
     if (negative) value = -value;
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool readFlag(const char* text)
