@@ -81,12 +81,7 @@ void Deck::setHasSeparateDisplayThread(bool separate)
 
 Size Deck::sourceSize() const
 {
-    OutputMathController* outputMath = OutputMathController::sharedOutputMathController();
-    if (!outputMath) return {320, 240};
-    outputMath->lock();
-    const Size size = outputMath->calculateQuartzDimensions();
-    outputMath->unlock();
-    return size;
+    return OutputMathController::sharedQuartzDimensions();
 }
 
 std::shared_ptr<MediaSource> Deck::createSource(const std::string& path, Size size) const

@@ -10,21 +10,6 @@
 
 namespace prasket {
 
-namespace {
-
-// The picture size of the output, as the decks' sources are made.
-Size outputSourceSize()
-{
-    OutputMathController* outputMath = OutputMathController::sharedOutputMathController();
-    if (!outputMath) return {320, 240};
-    outputMath->lock();
-    const Size size = outputMath->calculateQuartzDimensions();
-    outputMath->unlock();
-    return size;
-}
-
-}  // namespace
-
 SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext, std::string settingsFolder)
     : _settingsFolder(std::move(settingsFolder))
 {
@@ -34,7 +19,7 @@ SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext,
             [&frameLoop, channel](SamplerChannel&) { frameLoop.beginLoadingSamplerChannel(channel); });
         sample.setCompleteLoadAction([&frameLoop, channel](SamplerChannel&) { frameLoop.takeSamplerChannel(channel); });
         sample.setGLContext(glContext);
-        sample.setSizeProvider(outputSourceSize);
+        sample.setSizeProvider(&OutputMathController::sharedQuartzDimensions);
     }
     const std::string path = settingsPath();
     std::string whyUnreadable;

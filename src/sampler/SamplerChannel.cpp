@@ -6,6 +6,7 @@
 #include "media/MediaSource.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/TimeSource.h"
+#include "media/VideoSource.h"
 
 namespace prasket {
 
@@ -14,6 +15,20 @@ namespace {
 constexpr int kLoadPollMilliseconds = 20;
 
 }  // namespace
+
+template <typename Use>
+bool SamplerChannel::withClock(Use&& use) const
+{
+    const auto source = mediaSource();
+    TimeSource* clock = source ? source->timeSource() : nullptr;
+    if (!clock) return false;
+    // A video source's decode thread reads the clock under the source lock.
+    auto* video = dynamic_cast<VideoSource*>(source.get());
+    if (video) video->lockObject();
+    use(*clock);
+    if (video) video->unlockObject();
+    return true;
+}
 
 SamplerChannel::SamplerChannel(int32_t channelID)
     : _sampleChannelID(channelID), _pixelBufferAllocator(std::make_shared<PixelBufferAllocator>())
@@ -209,14 +224,45 @@ TimeSource* SamplerChannel::timeSource() const
 
 double SamplerChannel::getProgress() const
 {
-    const TimeSource* clock = timeSource();
-    return clock ? clock->doubleProgress() : 0.0;
+    double progress = 0.0;
+    withClock([&](TimeSource& clock) { progress = clock.doubleProgress(); });
+    return progress;
 }
 
 bool SamplerChannel::supportsProgress() const
 {
-    const TimeSource* clock = timeSource();
-    return clock && clock->supportsProgress();
+    bool supports = false;
+    withClock([&](TimeSource& clock) { supports = clock.supportsProgress(); });
+    return supports;
+}
+
+double SamplerChannel::playProgress(double length) const
+{
+    double progress = 0.0;
+    withClock([&](TimeSource& clock) {
+        if (length > 0.0)
+            progress = clock.progressWithin(length);
+        else if (clock.supportsProgress())
+            progress = clock.doubleProgress();
+    });
+    return progress;
+}
+
+bool SamplerChannel::stopAndRewindWhen(const std::function<bool(const TimeSource&)>& ended)
+{
+    std::lock_guard guard(_transportLock);
+    bool hasEnded = false;
+    withClock([&](TimeSource& clock) {
+        hasEnded = ended(clock);
+        if (!hasEnded) return;
+        clock.play(false, true);
+        clock.resetToTime(_playFromTime.load());
+    });
+    if (hasEnded) {
+        _playing.store(false);
+        _playingForwards.store(true);
+    }
+    return hasEnded;
 }
 
 // --- Playback ---
@@ -224,26 +270,26 @@ bool SamplerChannel::supportsProgress() const
 void SamplerChannel::syncPlayState()
 {
     std::lock_guard guard(_transportLock);
-    applyPlay(_playing.load(), _playingForwards.load());
-    if (TimeSource* clock = timeSource()) {
-        clock->fastForward(_fastForward.load());
-        clock->rewind(_rewind.load());
-        clock->setRate(_playRate.load());
-        clock->setLoopingPassthroughEnabled(false);
-        clock->setLoopingEnabled(_looping.load());
-    }
+    withClock([this](TimeSource& clock) {
+        clock.play(_playing.load(), _playingForwards.load());
+        clock.fastForward(_fastForward.load());
+        clock.rewind(_rewind.load());
+        clock.setRate(_playRate.load());
+        clock.setLoopingPassthroughEnabled(false);
+        clock.setLoopingEnabled(_looping.load());
+    });
 }
 
 void SamplerChannel::applyPlay(bool playing, bool forward)
 {
-    if (TimeSource* clock = timeSource()) clock->play(playing, forward);
+    withClock([&](TimeSource& clock) { clock.play(playing, forward); });
     _playing.store(playing);
     _playingForwards.store(forward);
 }
 
 void SamplerChannel::applyRestart()
 {
-    if (TimeSource* clock = timeSource()) clock->resetToTime(_playFromTime.load());
+    withClock([this](TimeSource& clock) { clock.resetToTime(_playFromTime.load()); });
 }
 
 void SamplerChannel::restart()
@@ -268,31 +314,31 @@ void SamplerChannel::stopAndRewind()
 void SamplerChannel::fastForward(bool held)
 {
     std::lock_guard guard(_transportLock);
-    if (TimeSource* clock = timeSource()) clock->fastForward(held);
+    withClock([&](TimeSource& clock) { clock.fastForward(held); });
     _fastForward.store(held);
 }
 
 void SamplerChannel::rewind(bool held)
 {
     std::lock_guard guard(_transportLock);
-    if (TimeSource* clock = timeSource()) clock->rewind(held);
+    withClock([&](TimeSource& clock) { clock.rewind(held); });
     _rewind.store(held);
 }
 
 void SamplerChannel::setPlayRate(double rate)
 {
     std::lock_guard guard(_transportLock);
-    if (TimeSource* clock = timeSource()) clock->setRate(rate);
+    withClock([&](TimeSource& clock) { clock.setRate(rate); });
     _playRate.store(rate);
 }
 
 void SamplerChannel::looping(bool enabled)
 {
     std::lock_guard guard(_transportLock);
-    if (TimeSource* clock = timeSource()) {
-        clock->setLoopingPassthroughEnabled(false);
-        clock->setLoopingEnabled(enabled);
-    }
+    withClock([&](TimeSource& clock) {
+        clock.setLoopingPassthroughEnabled(false);
+        clock.setLoopingEnabled(enabled);
+    });
     _looping.store(enabled);
 }
 

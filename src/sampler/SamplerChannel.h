@@ -11,8 +11,10 @@
 // display-link thread. Playback operations come from both: triggers and stops from the main
 // thread, the end-of-play check from the display-link thread. _sourceLock guards the source and
 // the path (the display-link thread holds it while it makes a source); _transportLock serialises
-// the playback operations so that a stop followed by a rewind stays in that order. Neither lock
-// is held while the other is taken, nor while an action runs.
+// the playback operations so that a stop followed by a rewind stays in that order. The clock
+// belongs to the source, whose decode thread reads it under the source's own lock: every read or
+// write of the clock here takes that lock too. Lock order: _transportLock, then the source's
+// lock; _sourceLock is only held for a copy of the pointer. No lock is held while an action runs.
 #pragma once
 
 #include <QTimer>
@@ -75,9 +77,16 @@ public:
     std::shared_ptr<MediaSource> mediaSource() const;
     std::optional<std::string> mediaPath() const;
     std::optional<std::string> title() const;
+    // The clock itself, for callers that hold no lock of the source (tests, the load poll).
     TimeSource* timeSource() const;
     double getProgress() const;
     bool supportsProgress() const;
+    // How far the sample has played: the time played since the rewind over `length` when it is
+    // above 0, else the media time over the duration when the clock knows it; 0 without a clock.
+    double playProgress(double length) const;
+    // Display-link thread: stops and rewinds when `ended` says the clock has played out; true
+    // when it did. Nothing without a clock.
+    bool stopAndRewindWhen(const std::function<bool(const TimeSource&)>& ended);
 
     // --- Playback (main and display-link thread) ---
     void syncPlayState();
@@ -103,7 +112,11 @@ private:
     Size sourceSize() const;
     std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
     void sendCompleteLoad();
-    // The four operations below expect _transportLock held.
+    // Runs `use` with the source's clock under the source's lock; false without a clock. A
+    // template (instantiated only in the .cpp), so that the frame's calls allocate nothing.
+    template <typename Use>
+    bool withClock(Use&& use) const;
+    // The two below expect _transportLock held.
     void applyPlay(bool playing, bool forward);
     void applyRestart();
 

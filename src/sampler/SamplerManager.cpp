@@ -270,16 +270,14 @@ void SamplerManager::resyncChannels()
 void SamplerManager::updatePlayState(uint32_t channel)
 {
     if (channel >= kNumChannels) return;
-    const PlayStateSettings& settings = _playStateSettings[channel];
-    SamplerChannel& sample = *_channels[channel];
-    TimeSource* clock = sample.timeSource();
-    if (!settings.valid || !clock) return;
-    bool ended = false;
-    if (settings.overrideDuration && settings.overrideDurationTime > 0.0)
-        ended = !clock->isDurationPlayedWithin(settings.overrideDurationTime);
-    else if (!clock->isLoopingEnabled())
-        ended = !clock->isWithinDuration();
-    if (ended && settings.playMode >= kSamplePlayAll && settings.playMode <= kSamplePlayStop) sample.stopAndRewind();
+    const PlayStateSettings settings = _playStateSettings[channel];
+    if (!settings.valid || settings.playMode < kSamplePlayAll || settings.playMode > kSamplePlayStop) return;
+    _channels[channel]->stopAndRewindWhen([&settings](const TimeSource& clock) {
+        // An override duration ends the sample also when it loops.
+        if (settings.overrideDuration && settings.overrideDurationTime > 0.0)
+            return !clock.isDurationPlayedWithin(settings.overrideDurationTime);
+        return !clock.isLoopingEnabled() && !clock.isWithinDuration();
+    });
 }
 
 void SamplerManager::fillRenderSampleChannelAttributes(RenderSampleChannelAttributes* record, uint32_t channel)
@@ -295,13 +293,8 @@ void SamplerManager::fillRenderSampleChannelAttributes(RenderSampleChannelAttrib
     record->_offsetX = 0.0f;
     record->_offsetY = 0.0f;
 
-    float progress = 0.0f;
-    if (const TimeSource* clock = _channels[channel]->timeSource()) {
-        if (settings._overrideDuration && settings._overrideDurationTime > 0.0)
-            progress = float(clock->progressWithin(settings._overrideDurationTime));
-        else if (clock->supportsProgress())
-            progress = float(clock->doubleProgress());
-    }
+    const bool overridden = settings._overrideDuration && settings._overrideDurationTime > 0.0;
+    const float progress = float(_channels[channel]->playProgress(overridden ? settings._overrideDurationTime : 0.0));
     const double beat = _beat.load();
     auto curveValue = [&](const SamplerMappingGraphData& curve) {
         const float input = curve._graphMode == kSampleGraphDuration ? progress : beatPhase(beat, curve._beatLength);
