@@ -133,8 +133,9 @@ void SamplerChannel::ejectMedia()
         return;
     }
     stopLoadTimer();
-    play(false, true);
+    // The frame loop lets the source go first: it reads the clock of the sources it holds.
     if (_onEjectAction) _onEjectAction(*this);
+    play(false, true);
     std::shared_ptr<MediaSource> source;
     {
         std::lock_guard guard(_sourceLock);
