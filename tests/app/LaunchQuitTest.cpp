@@ -221,6 +221,7 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
     // So are the preset files of the effect slots and of the transition choice.
     for (const char* name : {"FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets"})
         EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket" / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MediaSamplePlayerSettings.xml"));
     const size_t n = lines.size();
     EXPECT_EQ(lines[n - 3], " ");
     EXPECT_EQ(lines[n - 2], "Closing Prasket");
