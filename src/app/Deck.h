@@ -11,7 +11,7 @@
 //
 // Threads: everything runs on the main thread except doDisplayThreadLoad, which the frame loop
 // calls on the display-link thread (under the display lock) and the flag and beat readers.
-// _sourceLock guards _mediaPath and _mediaSource. The display-link thread holds it while it
+// _slot's lock guards the path and the source. The display-link thread holds it while it
 // creates a source, so an eject or a new load on the main thread waits for that creation to end
 // and then frees the source itself; the main thread holds it only to swap the two fields and
 // never while it calls into a source or sends an action. Nothing takes another lock while
@@ -29,6 +29,7 @@
 #include <string>
 
 #include "app/ActionObject.h"
+#include "media/MediaSourceSlot.h"
 #include "render/Geometry.h"
 
 namespace prasket {
@@ -128,9 +129,7 @@ private:
     // Lent to every source of this deck.
     const std::shared_ptr<PixelBufferAllocator> _pixelBufferAllocator;
 
-    mutable std::mutex _sourceLock;
-    std::shared_ptr<MediaSource> _mediaSource;  // guarded by _sourceLock
-    std::optional<std::string> _mediaPath;      // guarded by _sourceLock
+    MediaSourceSlot _slot;
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};

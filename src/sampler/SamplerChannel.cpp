@@ -1,7 +1,5 @@
 #include "sampler/SamplerChannel.h"
 
-#include <filesystem>
-
 #include "core/DebugLogger.h"
 #include "media/MediaSource.h"
 #include "media/PixelBufferAllocator.h"
@@ -77,12 +75,12 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
     ejectMedia();
     stopLoadTimer();
     {
-        std::lock_guard guard(_sourceLock);
-        _mediaPath = *path;
+        const auto guard = _slot.lock();
+        _slot.lockedPath() = *path;
     }
     const Size size = sourceSize();
     if (!MediaSource::canLoadInMainThread(*path) && _hasSeparateDisplayThread.load()) {
-        std::lock_guard guard(_sourceLock);
+        const auto guard = _slot.lock();
         _isLoadedInDisplayThread.store(true);
         _needsDisplayThreadLoadCompletion.store(false);
         _needsDisplayThreadLoad.store(true);
@@ -94,8 +92,8 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
     auto source = createSource(*path, size);
     if (!source) return;  // no source kind takes the file: the channel keeps the path
     {
-        std::lock_guard guard(_sourceLock);
-        _mediaSource = std::move(source);
+        const auto guard = _slot.lock();
+        _slot.lockedSource() = std::move(source);
     }
     startLoadTimer();
 }
@@ -103,13 +101,13 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
 void SamplerChannel::doDisplayThreadLoad()
 {
     const Size size = sourceSize();
-    std::lock_guard guard(_sourceLock);
+    const auto guard = _slot.lock();
     // An eject or another load since the request cancelled it.
     if (!_needsDisplayThreadLoad.exchange(false)) return;
-    if (!_mediaPath || _mediaSource) return;
-    auto source = createSource(*_mediaPath, size);
+    if (!_slot.lockedPath() || _slot.lockedSource()) return;
+    auto source = createSource(*_slot.lockedPath(), size);
     if (!source) return;
-    _mediaSource = std::move(source);
+    _slot.lockedSource() = std::move(source);
     _needsDisplayThreadLoadCompletion.store(true);
 }
 
@@ -138,12 +136,12 @@ void SamplerChannel::ejectMedia()
     play(false, true);
     std::shared_ptr<MediaSource> source;
     {
-        std::lock_guard guard(_sourceLock);
+        const auto guard = _slot.lock();
         _needsDisplayThreadLoad.store(false);
         _needsDisplayThreadLoadCompletion.store(false);
-        source = std::move(_mediaSource);
-        _mediaSource.reset();
-        _mediaPath.reset();
+        source = std::move(_slot.lockedSource());
+        _slot.lockedSource().reset();
+        _slot.lockedPath().reset();
     }
     source->prepareForEject();
     source->setPixelBufferAllocator(nullptr);
@@ -200,27 +198,22 @@ void SamplerChannel::sendCompleteLoad()
 
 std::shared_ptr<MediaSource> SamplerChannel::mediaSource() const
 {
-    std::lock_guard guard(_sourceLock);
-    return _mediaSource;
+    return _slot.source();
 }
 
 std::optional<std::string> SamplerChannel::mediaPath() const
 {
-    std::lock_guard guard(_sourceLock);
-    return _mediaPath;
+    return _slot.path();
 }
 
 std::optional<std::string> SamplerChannel::title() const
 {
-    const auto path = mediaPath();
-    if (!path) return std::nullopt;
-    return std::filesystem::path(*path).stem().string();
+    return _slot.title();
 }
 
 TimeSource* SamplerChannel::timeSource() const
 {
-    const auto source = mediaSource();
-    return source ? source->timeSource() : nullptr;
+    return _slot.timeSource();
 }
 
 double SamplerChannel::getProgress() const

@@ -9,12 +9,12 @@
 //
 // Threads: loading, ejecting and the load poll run on the main thread; doDisplayThreadLoad on the
 // display-link thread. Playback operations come from both: triggers and stops from the main
-// thread, the end-of-play check from the display-link thread. _sourceLock guards the source and
+// thread, the end-of-play check from the display-link thread. _slot's lock guards the source and
 // the path (the display-link thread holds it while it makes a source); _transportLock serialises
 // the playback operations so that a stop followed by a rewind stays in that order. The clock
 // belongs to the source, whose decode thread reads it under the source's own lock: every read or
 // write of the clock here takes that lock too. Lock order: _transportLock, then the source's
-// lock; _sourceLock is only held for a copy of the pointer. No lock is held while an action runs.
+// lock; _slot's lock is only held for a copy of the pointer. No lock is held while an action runs.
 #pragma once
 
 #include <QTimer>
@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "media/MediaSourceSlot.h"
 #include "render/Geometry.h"
 
 namespace prasket {
@@ -129,9 +130,7 @@ private:
     const std::shared_ptr<PixelBufferAllocator> _pixelBufferAllocator;
     std::unique_ptr<QTimer> _loadTimer;
 
-    mutable std::mutex _sourceLock;
-    std::shared_ptr<MediaSource> _mediaSource;  // guarded by _sourceLock
-    std::optional<std::string> _mediaPath;      // guarded by _sourceLock
+    MediaSourceSlot _slot;
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};
