@@ -14,8 +14,6 @@ namespace prasket {
 
 namespace {
 
-constexpr int kLoadPollMilliseconds = 20;
-
 std::string hexAddress(const void* address)
 {
     char text[32];
@@ -196,26 +194,17 @@ bool Deck::isMediaReady()
 
 void Deck::startLoadTimer()
 {
-    stopLoadTimer();
-    // One timer object for the deck's life: it is stopped from inside its own tick, where it
-    // must not be deleted.
-    if (!_loadTimer) {
-        _loadTimer = std::make_unique<QTimer>();
-        _loadTimer->setTimerType(Qt::PreciseTimer);
-        _loadTimer->setInterval(kLoadPollMilliseconds);
-        QObject::connect(_loadTimer.get(), &QTimer::timeout, [this] { pollDeckLoadTimer(); });
-    }
-    _loadTimer->start();
+    _loadTimer.start();
 }
 
 void Deck::stopLoadTimer()
 {
-    if (_loadTimer) _loadTimer->stop();
+    _loadTimer.stop();
 }
 
 bool Deck::isLoadTimerRunning() const
 {
-    return _loadTimer && _loadTimer->isActive();
+    return _loadTimer.isActive();
 }
 
 void Deck::pollDeckLoadTimer()

@@ -19,8 +19,6 @@
 // the display-link thread reads, the transport state and the beat are atomics.
 #pragma once
 
-#include <QTimer>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -30,6 +28,7 @@
 
 #include "app/ActionObject.h"
 #include "media/MediaSourceSlot.h"
+#include "platform/PollTimer.h"
 #include "render/Geometry.h"
 
 namespace prasket {
@@ -113,6 +112,8 @@ public:
     void setBeat(float beat);
 
 private:
+    static constexpr int kLoadPollMilliseconds = 20;
+
     Size sourceSize() const;
     // Creates a source for `path` with the deck's context, budgets and allocator; null when none.
     std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
@@ -121,7 +122,7 @@ private:
     // Main thread.
     Action _onEjectAction;
     Action _onCompleteLoadAction;
-    std::unique_ptr<QTimer> _loadTimer;  // made on the first start, running while a load is polled
+    platform::PollTimer _loadTimer{kLoadPollMilliseconds, [this] { pollDeckLoadTimer(); }};
 
     std::atomic<RenderContext*> _glContext{nullptr};
     std::atomic<uint32_t> _videoMemorySize{32};

@@ -8,12 +8,6 @@
 
 namespace prasket {
 
-namespace {
-
-constexpr int kLoadPollMilliseconds = 20;
-
-}  // namespace
-
 template <typename Use>
 bool SamplerChannel::withClock(Use&& use) const
 {
@@ -168,20 +162,12 @@ bool SamplerChannel::isMediaReady()
 
 void SamplerChannel::startLoadTimer()
 {
-    stopLoadTimer();
-    // One timer for the channel's life: it is stopped from inside its own tick.
-    if (!_loadTimer) {
-        _loadTimer = std::make_unique<QTimer>();
-        _loadTimer->setTimerType(Qt::PreciseTimer);
-        _loadTimer->setInterval(kLoadPollMilliseconds);
-        QObject::connect(_loadTimer.get(), &QTimer::timeout, [this] { pollDeckLoadTimer(); });
-    }
-    _loadTimer->start();
+    _loadTimer.start();
 }
 
 void SamplerChannel::stopLoadTimer()
 {
-    if (_loadTimer) _loadTimer->stop();
+    _loadTimer.stop();
 }
 
 void SamplerChannel::pollDeckLoadTimer()

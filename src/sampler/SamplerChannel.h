@@ -17,8 +17,6 @@
 // lock; _slot's lock is only held for a copy of the pointer. No lock is held while an action runs.
 #pragma once
 
-#include <QTimer>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,6 +26,7 @@
 #include <string>
 
 #include "media/MediaSourceSlot.h"
+#include "platform/PollTimer.h"
 #include "render/Geometry.h"
 
 namespace prasket {
@@ -110,6 +109,8 @@ public:
     double playFromTime() const { return _playFromTime.load(); }
 
 private:
+    static constexpr int kLoadPollMilliseconds = 20;
+
     Size sourceSize() const;
     std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
     void sendCompleteLoad();
@@ -128,7 +129,7 @@ private:
     std::atomic<RenderContext*> _glContext{nullptr};
     std::atomic<uint64_t> _cacheSize{20};
     const std::shared_ptr<PixelBufferAllocator> _pixelBufferAllocator;
-    std::unique_ptr<QTimer> _loadTimer;
+    platform::PollTimer _loadTimer{kLoadPollMilliseconds, [this] { pollDeckLoadTimer(); }};
 
     MediaSourceSlot _slot;
 
