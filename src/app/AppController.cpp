@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AppSettingsFiles.h"
 #include "app/AutoFadeController.h"
 #include "core/Clock.h"
 #include "app/ContourManager.h"
@@ -52,7 +53,10 @@
 #include "render/UnitStages.h"
 #include "sampler/SampleCompositionFXUnits.h"
 #include "effects/BuiltInEffects.h"
+#include "ui/ControlMapHelper.h"
 #include "ui/OutputWindow.h"
+#include "ui/UIRetroDarkTheme.h"
+#include "ui/UIThemeManager.h"
 #include "ui/SplashWindow.h"
 
 #ifndef PRASKET_VERSION
@@ -111,6 +115,8 @@ AppController::~AppController()
 
 void AppController::awakeFromNib()
 {
+    // Every themed control draws through the installed theme, so it comes before any window.
+    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
     _outputWindow = std::make_unique<OutputWindow>(QRect(0, 0, 320, 240));
     _outputWindow->setWindowTitle("Master Output");
     _outputWindow->setMinimumSize(80, 45);
@@ -221,6 +227,9 @@ bool AppController::applicationDidFinishLaunching()
     createControlTable();
     logHostReport();
     loadControlMappings();
+    _settingsFiles = std::make_unique<AppSettingsFiles>(_controlManager.get());
+    _settingsFiles->loadMediaBank();
+    _settingsFiles->loadLinksLibrary();
     platform::ensureFolder(platform::applicationSupportFolder());
     _bfullscreen = false;
     _variableLock = std::make_unique<std::mutex>();
@@ -278,6 +287,7 @@ void AppController::loadControlMappings()
         _controlManager = std::make_unique<ControlManager>();
         _controlManager->loadXML(mappingsAutoSaveFile());
     }
+    ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(_controlManager.get());
     // MIDI is attached here under the object lock once MIDI input exists.
 }
 
@@ -449,6 +459,7 @@ void AppController::createDJLink()
     SongLoadFollowerParts parts;
     parts.deckManager = _deckManager.get();
     parts.frameLoop = _frameLoop.get();
+    parts.linksLibrary = _settingsFiles.get();
     parts.volumePaths = [] {
         std::vector<std::string> roots;
         for (const auto& volume : platform::Workspace::mountedVolumes())
@@ -479,6 +490,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
+    parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -780,6 +792,10 @@ void AppController::applicationWillTerminate()
     _resumePending = false;
     if (_resumeTimer) _resumeTimer->stop();
     saveControlMappings();
+    if (_settingsFiles) {
+        _settingsFiles->saveMediaBank();
+        _settingsFiles->saveLinksLibrary();
+    }
     saveOutputWindowFrame();
     if (_bfullscreen) exitFullscreen();
     _resumePending = false;
@@ -839,6 +855,8 @@ void AppController::applicationWillTerminate()
     _sampler.reset();
     _frameLoop.reset();
     _effects.reset();
+    ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(nullptr);
+    ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
     _controlManager.reset();
     _autoFadeController.reset();
     _contourManager.reset();
@@ -849,6 +867,7 @@ void AppController::applicationWillTerminate()
     _glContext.reset();
     _splashWindow.reset();
     _outputWindow.reset();
+    UIThemeManager::cleanUpDefaultThemeManager();
     _displayLinkLock.reset();
     logMessage(std::string(64, '*'));
 }

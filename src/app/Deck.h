@@ -26,7 +26,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ActionObject.h"
+#include "core/ActionObject.h"
 #include "media/MediaSourceSlot.h"
 #include "platform/PollTimer.h"
 #include "render/Geometry.h"

@@ -63,6 +63,11 @@ QRect HUDWindow::pinFrame() const
 void HUDWindow::setTitle(const QString& title)
 {
     setWindowTitle(title);
+    refreshBackground();
+}
+
+void HUDWindow::refreshBackground()
+{
     background_ = sizedHUDBackground();
     update();
 }

@@ -44,6 +44,8 @@ public:
     void setTitle(const QString& title);
     // The window's background at its current size: body, title bar and title.
     QImage sizedHUDBackground() const;
+    // Draws the background anew (after the interface theme changed) and repaints.
+    void refreshBackground();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,7 +1,9 @@
 // ActionObject: a callback that one object hands to another so that the second can report an
 // event without knowing the first, sent with the reporting object as its argument. The decks
 // send their eject and complete-load actions this way (with the deck); the sampler and the
-// recorder get actions of their own kinds.
+// recorder get actions of their own kinds; the interface kit's boxes, labels and value
+// reporters hand their edits and reports on the same way (with the control). The action's
+// callable keeps its receiver alive when it captures it by shared ownership.
 //
 // An action is immutable after creation and is shared (std::shared_ptr) by whoever holds it;
 // it runs on the thread that sends it (the main thread for every action in the program).

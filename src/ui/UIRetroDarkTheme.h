@@ -1,0 +1,123 @@
+// UIRetroDarkTheme: the theme the application installs at start: dark grey surfaces with a
+// fine noise texture, light text, a blue selection colour. This class holds the theme's
+// resources (a private colour table of built-in defaults that the user's colour file cannot
+// change, the noise images, the computed metal image), its metrics and fonts, and the shared
+// drawing steps that its control drawings are built from.
+//
+// The drawing steps take their geometry in the view's own coordinates through a ViewPainter
+// (y up in an unflipped view), rectangles as origin x, y and size w, h. "Vertical gradient c1
+// to c2" means c1 at the lower y edge; "flip-aware" turns the angle so that c1 lies at the
+// visual bottom in both kinds of view. Each step draws and keeps no state.
+//
+// The theme is created once at start, on the main thread, and is immutable afterwards.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "ui/ColorManager.h"
+#include "ui/UITheme.h"
+#include "ui/ViewPainter.h"
+
+namespace prasket {
+
+// What the button glyph colour depends on: the cell's enabled flag, glyph type, sub-type and
+// state (0 off, 1 on).
+struct ButtonIconState {
+    bool enabled = true;
+    uint32_t type = 0;
+    uint32_t subType = 0;
+    int state = 0;
+};
+
+enum class TextAlignment { Left = 0, Right = 1, Centre = 2 };
+
+class UIRetroDarkTheme : public UITheme {
+public:
+    static constexpr int kMetalImageSize = 128;
+    // The glyph type of the inset button, whose glyph keeps its own colours.
+    static constexpr uint32_t kInsetButtonType = 34;
+
+    UIRetroDarkTheme();
+
+    QFont defaultFontOfSize(double size) const;
+    QFont defaultBoldFontOfSize(double size) const;
+
+    float listInset() const override { return 2.0f; }
+    float bankListInset() const override { return 2.0f; }
+    float bankListSpacing() const override { return 1.0f; }
+    float buttonGroupInset() const override { return 2.0f; }
+    float buttonGroupSpacing() const override { return 2.0f; }
+    QFont defaultButtonFont() const override { return defaultFontOfSize(9); }
+
+    // Drawing kit.
+    // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar
+    // at a right triangle's tip; other numbers draw nothing.
+    void drawIcon(ViewPainter& view, int icon, const QRectF& rect, const QColor& color) const;
+    // A pencil in the painter's current brush colour.
+    void drawEditIcon(ViewPainter& view, const QRectF& rect) const;
+    void drawGradientInRoundedRect(ViewPainter& view, const QRectF& rect, double cornerRadius, const QColor& start,
+                                   const QColor& end, bool isFlipped) const;
+    // One line of text placed in `rect` by the alignment (whole points), cut with an ellipsis
+    // when `truncate` is set and the text is wider than the rectangle.
+    void drawText(ViewPainter& view, const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
+                  TextAlignment alignment, bool truncate) const;
+    // The screen face behind button rows, pop-ups and small panels: a one-point gradient rim
+    // around a flat dark face.
+    void drawScreenBackground(ViewPainter& view, const QRectF& rect, bool isFlipped) const;
+    // A diagonal gloss over the left part of a screen face.
+    void drawScreenShine(ViewPainter& view, const QRectF& rect, bool isFlipped) const;
+    void drawListShine(ViewPainter& view, const QRectF& rect) const;
+    // Triangles in the painter's current brush colour: base on the lower edge and apex at the
+    // top (inverted: base on top, apex below); the horizontal one points to +x (inverted: -x).
+    void drawTriangle(ViewPainter& view, const QRectF& rect, bool invert) const;
+    void drawHorizontalTriangle(ViewPainter& view, const QRectF& rect, bool invert) const;
+    void drawDisabledSquareBackground(ViewPainter& view, const QRectF& rect) const;
+    void drawDisabledRoundBackground(ViewPainter& view, const QRectF& rect) const;
+    // The metal image clipped to the circle of `radius` at the rectangle's centre; nothing
+    // when the image could not be made.
+    void drawRoundMetal(ViewPainter& view, const QRectF& rect, double radius) const;
+    // A rectangle of the size's aspect ratio fitted into `rect`, centred on whole points.
+    static QRectF fitSize(const QSizeF& size, const QRectF& rect);
+
+    // The direction in degrees (counter-clockwise, y up) from the screen's centre to the view's
+    // centre; 90 when the view is on no screen (its window was never shown).
+    static double angleOnScreen(const QWidget& view);
+    // A soft purple disc offset away from the screen's centre, as a cast shadow; nothing when
+    // the view is on no screen.
+    void shadowView(ViewPainter& painter, const QWidget& view) const;
+
+    // Colour choices of the list and button drawings.
+    QColor colorForAlternatingScreenButton(int index, int selectionLevel) const;
+    QColor colorForScreenText(int index, int selectionLevel) const;
+    QColor colorForButtonIcon(const ButtonIconState& cell) const;
+
+    const QImage& noiseImage() const { return _noiseImage; }
+    const QImage& windowNoiseImage() const { return _windowNoiseImage; }
+    const QImage& metalImage() const { return _metalImage; }
+    double masterRadius() const { return _masterRadius; }
+    double masterTitleHeight() const { return _masterTitleHeight; }
+    const ColorManager& colorManager() const { return _colorManager; }
+
+    // The conical brushed-metal pattern: two bright and two dark sectors, 79..255.
+    static QImage computeMetalImage();
+
+private:
+    QColor themeColor(ColorID index) const;
+
+    ColorManager _colorManager;
+    QImage _noiseImage;
+    QImage _windowNoiseImage;
+    QImage _metalImage;
+    double _masterRadius = 2.0;
+    double _masterTitleHeight = 18.0;
+};
+
+}  // namespace prasket

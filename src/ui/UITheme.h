@@ -1,0 +1,78 @@
+// UITheme: the drawing protocol of the interface's themed controls. Every themed control draws
+// itself by asking UIThemeManager for the current theme and handing itself to the one
+// operation of its kind; the theme reads the control only through its public accessors, draws
+// into the painter in the control's own coordinates and keeps no state per control. The
+// control then lets its ControlMapHelper draw the mapping overlay on top.
+//
+// The operations are listed in their fixed order: five layout metrics, the drawing operation
+// of each control kind, and the button font. A theme that does not draw a kind leaves it
+// undrawn (the default bodies draw nothing), as when no theme is installed at all.
+//
+// Main thread only (drawing code).
+#pragma once
+
+#include <QFont>
+
+class QPainter;
+class QWidget;
+
+namespace prasket {
+
+class NSCustomButton;
+class NSCustomPopUpButton;
+class NSCustomKnob;
+class RoundedBox;
+class RoundedTabs;
+class RoundedSlider;
+class BeatView;
+class CustomLabel;
+class RoundedButtonGroup;
+class MiniFX;
+class MixerFXMiniFX;
+class SamplerMiniSettingsView;
+class SamplerSlotView;
+class PresetListView;
+class PresetBankList;
+class CustomLine;
+class NSCustomIndicator;
+class HUDWindow;
+
+class UITheme {
+public:
+    virtual ~UITheme() = default;
+
+    // 1-5: layout metrics in points.
+    virtual float listInset() const = 0;
+    virtual float bankListInset() const = 0;
+    virtual float bankListSpacing() const = 0;
+    virtual float buttonGroupInset() const = 0;
+    virtual float buttonGroupSpacing() const = 0;
+
+    // 6-24: one drawing operation per control kind.
+    virtual void drawButton(QPainter&, const NSCustomButton&) {}
+    virtual void drawPopUpButton(QPainter&, const NSCustomPopUpButton&) {}
+    virtual void drawKnob(QPainter&, const NSCustomKnob&) {}
+    virtual void drawBox(QPainter&, const RoundedBox&) {}
+    virtual void drawTabs(QPainter&, const RoundedTabs&) {}
+    virtual void drawFader(QPainter&, const RoundedSlider&) {}
+    // A media drop view (the media source well, the image source well).
+    virtual void drawDropArea(QPainter&, const QWidget&) {}
+    virtual void drawBeatIndicator(QPainter&, const BeatView&) {}
+    virtual void drawLabel(QPainter&, const CustomLabel&) {}
+    virtual void drawButtonGroup(QPainter&, const RoundedButtonGroup&) {}
+    virtual void drawFXMapper(QPainter&, const MiniFX&) {}
+    virtual void drawMixerFXMapper(QPainter&, const MixerFXMiniFX&) {}
+    virtual void drawSamplerMiniSettingsView(QPainter&, const SamplerMiniSettingsView&) {}
+    virtual void drawSamplerSlotView(QPainter&, const SamplerSlotView&) {}
+    virtual void drawList(QPainter&, const PresetListView&) {}
+    virtual void drawBankList(QPainter&, const PresetBankList&) {}
+    virtual void drawLine(QPainter&, const CustomLine&) {}
+    virtual void drawIndicator(QPainter&, const NSCustomIndicator&) {}
+    // Draws the whole window background into a painter over an image of the window's size.
+    virtual void drawWindow(QPainter&, const HUDWindow&) {}
+
+    // 25: the font of button glyph texts.
+    virtual QFont defaultButtonFont() const = 0;
+};
+
+}  // namespace prasket

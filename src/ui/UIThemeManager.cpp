@@ -1,0 +1,76 @@
+#include "ui/UIThemeManager.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "ui/HUDWindow.h"
+
+namespace prasket {
+
+namespace {
+std::unique_ptr<UIThemeManager>& sharedManager()
+{
+    static std::unique_ptr<UIThemeManager> shared;
+    return shared;
+}
+}  // namespace
+
+UIThemeManager& UIThemeManager::defaultThemeManager()
+{
+    auto& shared = sharedManager();
+    if (!shared) shared = std::make_unique<UIThemeManager>();
+    return *shared;
+}
+
+UITheme* UIThemeManager::theme()
+{
+    const auto& shared = sharedManager();
+    return shared ? shared->currentTheme() : nullptr;
+}
+
+void UIThemeManager::cleanUpDefaultThemeManager()
+{
+    sharedManager().reset();
+}
+
+void UIThemeManager::setTheme(std::shared_ptr<UITheme> theme)
+{
+    if (theme == _theme) return;
+    _theme = std::move(theme);
+    redrawEverything();
+}
+
+void UIThemeManager::redrawEverything()
+{
+    if (!QApplication::instance()) return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* hud = dynamic_cast<HUDWindow*>(window)) hud->refreshBackground();
+    }
+    // All at once, after every background is ready.
+    for (QWidget* window : windows) {
+        window->update();
+        for (QWidget* child : window->findChildren<QWidget*>())
+            child->update();
+    }
+}
+
+float themeListInset()
+{
+    const UITheme* theme = UIThemeManager::theme();
+    return theme ? theme->listInset() : 0.0f;
+}
+
+float themeBankListInset()
+{
+    const UITheme* theme = UIThemeManager::theme();
+    return theme ? theme->bankListInset() : 0.0f;
+}
+
+float themeBankListSpacing()
+{
+    const UITheme* theme = UIThemeManager::theme();
+    return theme ? theme->bankListSpacing() : 0.0f;
+}
+
+}  // namespace prasket
