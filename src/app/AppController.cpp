@@ -27,6 +27,7 @@
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
+#include "app/SamplerServices.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
@@ -55,6 +56,7 @@
 #include "render/OpenGLRenderer.h"
 #include "render/TransitionUtils.h"
 #include "render/UnitStages.h"
+#include "sampler/SampleCompositionFXUnits.h"
 #include "effects/BuiltInEffects.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/OutputWindow.h"
@@ -262,6 +264,7 @@ bool AppController::applicationDidFinishLaunching()
     createMixerModel();
     createDJLink();
     createEffects();
+    _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -400,6 +403,7 @@ UnitSources AppController::builtInUnitSources()
     sources.builtInUnits = units;
     registerBuiltInEffectPasses(sources);
     registerCompositionPlugins(sources);
+    sources.sampleCompositionUnits = [] { return std::make_unique<SampleCompositionFXUnits>(); };
     return sources;
 }
 
@@ -497,6 +501,7 @@ void AppController::connectFrameLoop()
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
+    if (_sampler) _sampler->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
@@ -623,6 +628,7 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     if (_djLink) _djLink->pollTick();
+    if (_sampler) _sampler->pollTick(_controlManager.get());
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -811,6 +817,10 @@ void AppController::applicationWillTerminate()
     _resumePending = false;
     for (auto& deck : _decks)
         if (deck) deck->ejectMedia();
+    if (_sampler) {
+        _sampler->save();
+        _sampler->ejectAll();
+    }
     if (_displayLink) {
         _displayLink->stop();
         _displayLink.reset();
@@ -855,6 +865,7 @@ void AppController::applicationWillTerminate()
         deck->setGLContext(nullptr);
         deck.reset();
     }
+    _sampler.reset();
     _frameLoop.reset();
     _fxAutomation.reset();
     _effects.reset();

@@ -39,6 +39,7 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
+class SamplerServices;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<ContourManager> _contourManager;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
+    std::unique_ptr<SamplerServices> _sampler;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;

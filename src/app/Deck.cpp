@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/DebugLogger.h"
 #include "app/OutputMathController.h"
@@ -14,8 +13,6 @@
 namespace prasket {
 
 namespace {
-
-constexpr int kLoadPollMilliseconds = 20;
 
 std::string hexAddress(const void* address)
 {
@@ -81,12 +78,7 @@ void Deck::setHasSeparateDisplayThread(bool separate)
 
 Size Deck::sourceSize() const
 {
-    OutputMathController* outputMath = OutputMathController::sharedOutputMathController();
-    if (!outputMath) return {320, 240};
-    outputMath->lock();
-    const Size size = outputMath->calculateQuartzDimensions();
-    outputMath->unlock();
-    return size;
+    return OutputMathController::sharedQuartzDimensions();
 }
 
 std::shared_ptr<MediaSource> Deck::createSource(const std::string& path, Size size) const
@@ -112,15 +104,15 @@ void Deck::loadMedia(const std::optional<std::string>& path)
         _needsDisplayThreadLoad.store(false);
         _needsDisplayThreadLoadCompletion.store(false);
         {
-            std::lock_guard guard(_sourceLock);
-            _mediaPath = loadPath;
+            const auto guard = _slot.lock();
+            _slot.lockedPath() = loadPath;
         }
         // Only the main thread fills an empty deck on this path, so the source is made unlocked.
         auto source = createSource(loadPath, size);
         if (!source) return;  // no source kind takes the file: the deck keeps the path
         {
-            std::lock_guard guard(_sourceLock);
-            _mediaSource = std::move(source);
+            const auto guard = _slot.lock();
+            _slot.lockedSource() = std::move(source);
         }
         startLoadTimer();
         return;
@@ -128,8 +120,8 @@ void Deck::loadMedia(const std::optional<std::string>& path)
 
     // The frame loop makes the source; the load timer of an earlier load must not complete it too.
     stopLoadTimer();
-    std::lock_guard guard(_sourceLock);
-    _mediaPath = loadPath;
+    const auto guard = _slot.lock();
+    _slot.lockedPath() = loadPath;
     _isLoadedInDisplayThread.store(true);
     _needsDisplayThreadLoadCompletion.store(false);
     _needsDisplayThreadLoad.store(true);
@@ -138,14 +130,14 @@ void Deck::loadMedia(const std::optional<std::string>& path)
 void Deck::doDisplayThreadLoad()
 {
     const Size size = sourceSize();
-    std::lock_guard guard(_sourceLock);
+    const auto guard = _slot.lock();
     // An eject or a new load since the request cancelled it.
     if (!_needsDisplayThreadLoad.exchange(false)) return;
-    if (!_mediaPath || _mediaSource) return;
-    const std::string path = *_mediaPath;
+    if (!_slot.lockedPath() || _slot.lockedSource()) return;
+    const std::string path = *_slot.lockedPath();
     auto source = createSource(path, size);
     if (!source) return;
-    _mediaSource = std::move(source);
+    _slot.lockedSource() = std::move(source);
     _needsDisplayThreadLoadCompletion.store(true);
 }
 
@@ -171,12 +163,12 @@ void Deck::ejectMedia()
 
     std::shared_ptr<MediaSource> source;
     {
-        std::lock_guard guard(_sourceLock);
+        const auto guard = _slot.lock();
         _needsDisplayThreadLoad.store(false);
         _needsDisplayThreadLoadCompletion.store(false);
-        source = std::move(_mediaSource);
-        _mediaSource.reset();
-        _mediaPath.reset();
+        source = std::move(_slot.lockedSource());
+        _slot.lockedSource().reset();
+        _slot.lockedPath().reset();
     }
     if (source) tearDownSource(source);
 }
@@ -202,26 +194,17 @@ bool Deck::isMediaReady()
 
 void Deck::startLoadTimer()
 {
-    stopLoadTimer();
-    // One timer object for the deck's life: it is stopped from inside its own tick, where it
-    // must not be deleted.
-    if (!_loadTimer) {
-        _loadTimer = std::make_unique<QTimer>();
-        _loadTimer->setTimerType(Qt::PreciseTimer);
-        _loadTimer->setInterval(kLoadPollMilliseconds);
-        QObject::connect(_loadTimer.get(), &QTimer::timeout, [this] { pollDeckLoadTimer(); });
-    }
-    _loadTimer->start();
+    _loadTimer.start();
 }
 
 void Deck::stopLoadTimer()
 {
-    if (_loadTimer) _loadTimer->stop();
+    _loadTimer.stop();
 }
 
 bool Deck::isLoadTimerRunning() const
 {
-    return _loadTimer && _loadTimer->isActive();
+    return _loadTimer.isActive();
 }
 
 void Deck::pollDeckLoadTimer()
@@ -253,27 +236,22 @@ bool Deck::needsDisplayThreadLoadCompletion() const
 
 std::shared_ptr<MediaSource> Deck::mediaSource() const
 {
-    std::lock_guard guard(_sourceLock);
-    return _mediaSource;
+    return _slot.source();
 }
 
 std::optional<std::string> Deck::mediaPath() const
 {
-    std::lock_guard guard(_sourceLock);
-    return _mediaPath;
+    return _slot.path();
 }
 
 std::optional<std::string> Deck::title() const
 {
-    const auto path = mediaPath();
-    if (!path) return std::nullopt;
-    return std::filesystem::path(*path).stem().string();
+    return _slot.title();
 }
 
 TimeSource* Deck::timeSource() const
 {
-    const auto source = mediaSource();
-    return source ? source->timeSource() : nullptr;
+    return _slot.timeSource();
 }
 
 MediaBufferProtocol* Deck::mediaBuffer() const

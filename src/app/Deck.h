@@ -11,15 +11,13 @@
 //
 // Threads: everything runs on the main thread except doDisplayThreadLoad, which the frame loop
 // calls on the display-link thread (under the display lock) and the flag and beat readers.
-// _sourceLock guards _mediaPath and _mediaSource. The display-link thread holds it while it
+// _slot's lock guards the path and the source. The display-link thread holds it while it
 // creates a source, so an eject or a new load on the main thread waits for that creation to end
 // and then frees the source itself; the main thread holds it only to swap the two fields and
 // never while it calls into a source or sends an action. Nothing takes another lock while
 // holding it (the output size is worked out before it is taken). The load flags, the budgets
 // the display-link thread reads, the transport state and the beat are atomics.
 #pragma once
-
-#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +27,8 @@
 #include <string>
 
 #include "core/ActionObject.h"
+#include "media/MediaSourceSlot.h"
+#include "platform/PollTimer.h"
 #include "render/Geometry.h"
 
 namespace prasket {
@@ -112,6 +112,8 @@ public:
     void setBeat(float beat);
 
 private:
+    static constexpr int kLoadPollMilliseconds = 20;
+
     Size sourceSize() const;
     // Creates a source for `path` with the deck's context, budgets and allocator; null when none.
     std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
@@ -120,7 +122,7 @@ private:
     // Main thread.
     Action _onEjectAction;
     Action _onCompleteLoadAction;
-    std::unique_ptr<QTimer> _loadTimer;  // made on the first start, running while a load is polled
+    platform::PollTimer _loadTimer{kLoadPollMilliseconds, [this] { pollDeckLoadTimer(); }};
 
     std::atomic<RenderContext*> _glContext{nullptr};
     std::atomic<uint32_t> _videoMemorySize{32};
@@ -128,9 +130,7 @@ private:
     // Lent to every source of this deck.
     const std::shared_ptr<PixelBufferAllocator> _pixelBufferAllocator;
 
-    mutable std::mutex _sourceLock;
-    std::shared_ptr<MediaSource> _mediaSource;  // guarded by _sourceLock
-    std::optional<std::string> _mediaPath;      // guarded by _sourceLock
+    MediaSourceSlot _slot;
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};

@@ -25,6 +25,15 @@ OutputMathController* OutputMathController::sharedOutputMathController()
     return &shared;
 }
 
+Size OutputMathController::sharedQuartzDimensions()
+{
+    OutputMathController* outputMath = sharedOutputMathController();
+    outputMath->lock();
+    const Size size = outputMath->calculateQuartzDimensions();
+    outputMath->unlock();
+    return size;
+}
+
 OutputMathController::OutputMathController(platform::UserDefaults& defaults) : _defaults(defaults) {}
 
 void OutputMathController::lock()

@@ -29,6 +29,9 @@ public:
     // The shared instance over the standard user defaults: created on the first call (at
     // start, on the main thread) and kept for the life of the process.
     static OutputMathController* sharedOutputMathController();
+    // calculateQuartzDimensions of the shared instance, taken under its lock: the size new media
+    // sources are made for.
+    static Size sharedQuartzDimensions();
 
     // An instance that reads `outputQuality` and `quartzCompositionSize` from `defaults`.
     explicit OutputMathController(platform::UserDefaults& defaults);

@@ -228,6 +228,7 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
     // MIDI names its backend once, and its device settings are saved at quit.
     EXPECT_EQ(countStartingWith(lines, "MIDI through "), 1);
     EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MIDIDeviceSettings.xml"));
+    EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MediaSamplePlayerSettings.xml"));
     const size_t n = lines.size();
     EXPECT_EQ(lines[n - 3], " ");
     EXPECT_EQ(lines[n - 2], "Closing Prasket");

@@ -1,0 +1,108 @@
+// The sampler as the application runs it: the sampler manager made at launch with its settings
+// file, its channels handing their sources to the frame loop, its controls applied by the
+// main-thread poll, and the adapter through which the frame loop reaches it. Saved at quit.
+//
+// A settings file that exists but cannot be used is moved aside to "<name>.unreadable" (so the
+// save at quit does not write over it) and reported in the log; the sampler then starts empty.
+//
+// Threads: everything here runs on the main thread except the adapter, which the frame loop
+// calls on the display-link thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/FrameServices.h"
+#include "sampler/SamplerControls.h"
+#include "sampler/SamplerManager.h"
+
+namespace prasket {
+
+class ControlManager;
+class FrameLoop;
+class RenderContext;
+
+class SamplerFrameAdapter : public SamplerService {
+public:
+    explicit SamplerFrameAdapter(SamplerManager& sampler) : sampler(sampler) {}
+
+    std::shared_ptr<MediaSource> bufferedMediaSource(unsigned channel) override
+    {
+        return sampler.bufferedMediaSource(channel);
+    }
+    void setBufferedMediaSource(std::shared_ptr<MediaSource> source, unsigned channel) override
+    {
+        sampler.setBufferedMediaSource(std::move(source), channel);
+    }
+    std::shared_ptr<MediaSource> channelMediaSource(unsigned channel) override
+    {
+        SamplerChannel* sample = sampler.samplerChannel(channel);
+        return sample ? sample->mediaSource() : nullptr;
+    }
+    std::optional<std::string> channelMediaPath(unsigned channel) override
+    {
+        SamplerChannel* sample = sampler.samplerChannel(channel);
+        return sample ? sample->mediaPath() : std::nullopt;
+    }
+    bool channelExists(unsigned channel) override { return sampler.samplerChannel(channel) != nullptr; }
+    bool isPlaying(unsigned channel) override
+    {
+        SamplerChannel* sample = sampler.samplerChannel(channel);
+        return sample && sample->isPlaying();
+    }
+    void lockSamplerManager() override { sampler.lockSamplerManager(); }
+    void unlockSamplerManager() override { sampler.unlockSamplerManager(); }
+    double mix() override { return sampler.mix(); }
+    int32_t samplerOutputChannel() override { return sampler.samplerOutputChannel(); }
+    void setBeat(double beat) override { sampler.setBeat(beat); }
+    void setBPM(double bpm) override { sampler.setBPM(bpm); }
+    void fillRenderSampleChannelAttributes(RenderSampleChannelAttributes* record, unsigned channel) override
+    {
+        sampler.fillRenderSampleChannelAttributes(record, channel);
+    }
+    void updatePlayState(unsigned channel) override { sampler.updatePlayState(channel); }
+    bool isLoadedInDisplayThread(unsigned channel) override
+    {
+        SamplerChannel* sample = sampler.samplerChannel(channel);
+        return sample && sample->isLoadedInDisplayThread();
+    }
+    bool needsDisplayThreadLoad(unsigned channel) override
+    {
+        SamplerChannel* sample = sampler.samplerChannel(channel);
+        return sample && sample->needsDisplayThreadLoad();
+    }
+    void doDisplayThreadLoad(unsigned channel) override
+    {
+        if (SamplerChannel* sample = sampler.samplerChannel(channel)) sample->doDisplayThreadLoad();
+    }
+
+private:
+    SamplerManager& sampler;
+};
+
+class SamplerServices {
+public:
+    static constexpr const char* kSettingsFileName = "MediaSamplePlayerSettings.xml";
+
+    // Wires the channels to the frame loop and loads the settings file of the folder.
+    SamplerServices(FrameLoop& frameLoop, RenderContext* glContext, std::string settingsFolder);
+    ~SamplerServices();
+
+    void plugInto(FrameServices& services) { services.samplerManager = &_adapter; }
+    // One main-thread poll: completes display-thread loads and applies the sampler's controls.
+    void pollTick(ControlManager* controls);
+    void save();
+    // Ejects every channel (at quit, while the frame loop and renderer still exist).
+    void ejectAll();
+
+    SamplerManager& manager() { return _manager; }
+    std::string settingsPath() const { return _settingsFolder + "/" + kSettingsFileName; }
+
+private:
+    std::string _settingsFolder;
+    SamplerManager _manager;
+    SamplerFrameAdapter _adapter{_manager};
+    SamplerControls _controls{_manager};
+};
+
+}  // namespace prasket

@@ -1,0 +1,325 @@
+#include "sampler/SamplerChannel.h"
+
+#include "core/DebugLogger.h"
+#include "media/MediaSource.h"
+#include "media/PixelBufferAllocator.h"
+#include "media/TimeSource.h"
+#include "media/VideoSource.h"
+
+namespace prasket {
+
+template <typename Use>
+bool SamplerChannel::withClock(Use&& use) const
+{
+    const auto source = mediaSource();
+    TimeSource* clock = source ? source->timeSource() : nullptr;
+    if (!clock) return false;
+    // A video source's decode thread reads the clock under the source lock.
+    auto* video = dynamic_cast<VideoSource*>(source.get());
+    if (video) video->lockObject();
+    use(*clock);
+    if (video) video->unlockObject();
+    return true;
+}
+
+SamplerChannel::SamplerChannel(int32_t channelID)
+    : _sampleChannelID(channelID), _pixelBufferAllocator(std::make_shared<PixelBufferAllocator>())
+{
+}
+
+SamplerChannel::~SamplerChannel()
+{
+    stopLoadTimer();
+}
+
+void SamplerChannel::setSizeProvider(std::function<Size()> provider)
+{
+    _sizeProvider = std::move(provider);
+}
+
+void SamplerChannel::setCacheSize(uint64_t megabytes)
+{
+    _cacheSize.store(megabytes);
+    if (const auto source = mediaSource()) source->setCacheSize(long(megabytes));
+    _pixelBufferAllocator->setBufferSize(megabytes * 1048576u);
+}
+
+Size SamplerChannel::sourceSize() const
+{
+    return _sizeProvider ? _sizeProvider() : Size{320, 240};
+}
+
+std::shared_ptr<MediaSource> SamplerChannel::createSource(const std::string& path, Size size) const
+{
+    auto source = MediaSource::mediaSourceWithFile(path, _glContext.load(), size, 0);
+    if (source) {
+        source->setCacheSize(long(_cacheSize.load()));
+        source->setPixelBufferAllocator(_pixelBufferAllocator);
+    }
+    return source;
+}
+
+void SamplerChannel::loadMedia(const std::optional<std::string>& path)
+{
+    if (!path) {
+        ejectMedia();
+        return;
+    }
+    DebugLogger::logMessage("Loading Sample Channel " + std::to_string(_sampleChannelID) + ": " + *path);
+    ejectMedia();
+    stopLoadTimer();
+    {
+        const auto guard = _slot.lock();
+        _slot.lockedPath() = *path;
+    }
+    const Size size = sourceSize();
+    if (!MediaSource::canLoadInMainThread(*path) && _hasSeparateDisplayThread.load()) {
+        const auto guard = _slot.lock();
+        _isLoadedInDisplayThread.store(true);
+        _needsDisplayThreadLoadCompletion.store(false);
+        _needsDisplayThreadLoad.store(true);
+        return;
+    }
+    _isLoadedInDisplayThread.store(false);
+    _needsDisplayThreadLoad.store(false);
+    _needsDisplayThreadLoadCompletion.store(false);
+    auto source = createSource(*path, size);
+    if (!source) return;  // no source kind takes the file: the channel keeps the path
+    {
+        const auto guard = _slot.lock();
+        _slot.lockedSource() = std::move(source);
+    }
+    startLoadTimer();
+}
+
+void SamplerChannel::doDisplayThreadLoad()
+{
+    const Size size = sourceSize();
+    const auto guard = _slot.lock();
+    // An eject or another load since the request cancelled it.
+    if (!_needsDisplayThreadLoad.exchange(false)) return;
+    if (!_slot.lockedPath() || _slot.lockedSource()) return;
+    auto source = createSource(*_slot.lockedPath(), size);
+    if (!source) return;
+    _slot.lockedSource() = std::move(source);
+    _needsDisplayThreadLoadCompletion.store(true);
+}
+
+void SamplerChannel::completeDisplayThreadLoad()
+{
+    if (!_needsDisplayThreadLoadCompletion.exchange(false)) return;
+    const auto source = mediaSource();
+    if (!source) return;
+    if (source->isMediaReady()) {
+        stopLoadTimer();
+        syncPlayState();
+    }
+    sendCompleteLoad();
+}
+
+void SamplerChannel::ejectMedia()
+{
+    if (!mediaSource()) {
+        // A display-thread load still pending is cancelled; the path stays until the next load.
+        _needsDisplayThreadLoad.store(false);
+        return;
+    }
+    stopLoadTimer();
+    // The frame loop lets the source go first: it reads the clock of the sources it holds.
+    if (_onEjectAction) _onEjectAction(*this);
+    play(false, true);
+    std::shared_ptr<MediaSource> source;
+    {
+        const auto guard = _slot.lock();
+        _needsDisplayThreadLoad.store(false);
+        _needsDisplayThreadLoadCompletion.store(false);
+        source = std::move(_slot.lockedSource());
+        _slot.lockedSource().reset();
+        _slot.lockedPath().reset();
+    }
+    source->prepareForEject();
+    source->setPixelBufferAllocator(nullptr);
+    source->mainThreadDealloc();
+}
+
+bool SamplerChannel::isMediaReady()
+{
+    const auto source = mediaSource();
+    if (!source) return false;
+    // Only the poll stops the load timer: a trigger that finds the media ready first must not
+    // keep the complete-load action from running.
+    if (source->isMediaReady()) {
+        syncPlayState();
+        return true;
+    }
+    if (source->isMediaAlmostReady()) {
+        source->completeLoad();
+        syncPlayState();
+        return source->isMediaReady();
+    }
+    return false;
+}
+
+void SamplerChannel::startLoadTimer()
+{
+    _loadTimer.start();
+}
+
+void SamplerChannel::stopLoadTimer()
+{
+    _loadTimer.stop();
+}
+
+void SamplerChannel::pollDeckLoadTimer()
+{
+    if (!isMediaReady()) return;
+    stopLoadTimer();
+    sendCompleteLoad();
+}
+
+void SamplerChannel::sendCompleteLoad()
+{
+    if (_onCompleteLoadAction) _onCompleteLoadAction(*this);
+}
+
+std::shared_ptr<MediaSource> SamplerChannel::mediaSource() const
+{
+    return _slot.source();
+}
+
+std::optional<std::string> SamplerChannel::mediaPath() const
+{
+    return _slot.path();
+}
+
+std::optional<std::string> SamplerChannel::title() const
+{
+    return _slot.title();
+}
+
+TimeSource* SamplerChannel::timeSource() const
+{
+    return _slot.timeSource();
+}
+
+double SamplerChannel::getProgress() const
+{
+    double progress = 0.0;
+    withClock([&](TimeSource& clock) { progress = clock.doubleProgress(); });
+    return progress;
+}
+
+bool SamplerChannel::supportsProgress() const
+{
+    bool supports = false;
+    withClock([&](TimeSource& clock) { supports = clock.supportsProgress(); });
+    return supports;
+}
+
+double SamplerChannel::playProgress(double length) const
+{
+    double progress = 0.0;
+    withClock([&](TimeSource& clock) {
+        if (length > 0.0)
+            progress = clock.progressWithin(length);
+        else if (clock.supportsProgress())
+            progress = clock.doubleProgress();
+    });
+    return progress;
+}
+
+bool SamplerChannel::stopAndRewindWhen(const std::function<bool(const TimeSource&)>& ended)
+{
+    std::lock_guard guard(_transportLock);
+    bool hasEnded = false;
+    withClock([&](TimeSource& clock) {
+        hasEnded = ended(clock);
+        if (!hasEnded) return;
+        clock.play(false, true);
+        clock.resetToTime(_playFromTime.load());
+    });
+    if (hasEnded) {
+        _playing.store(false);
+        _playingForwards.store(true);
+    }
+    return hasEnded;
+}
+
+// --- Playback ---
+
+void SamplerChannel::syncPlayState()
+{
+    std::lock_guard guard(_transportLock);
+    withClock([this](TimeSource& clock) {
+        clock.play(_playing.load(), _playingForwards.load());
+        clock.fastForward(_fastForward.load());
+        clock.rewind(_rewind.load());
+        clock.setRate(_playRate.load());
+        clock.setLoopingPassthroughEnabled(false);
+        clock.setLoopingEnabled(_looping.load());
+    });
+}
+
+void SamplerChannel::applyPlay(bool playing, bool forward)
+{
+    withClock([&](TimeSource& clock) { clock.play(playing, forward); });
+    _playing.store(playing);
+    _playingForwards.store(forward);
+}
+
+void SamplerChannel::applyRestart()
+{
+    withClock([this](TimeSource& clock) { clock.resetToTime(_playFromTime.load()); });
+}
+
+void SamplerChannel::restart()
+{
+    std::lock_guard guard(_transportLock);
+    applyRestart();
+}
+
+void SamplerChannel::play(bool playing, bool forward)
+{
+    std::lock_guard guard(_transportLock);
+    applyPlay(playing, forward);
+}
+
+void SamplerChannel::stopAndRewind()
+{
+    std::lock_guard guard(_transportLock);
+    applyPlay(false, true);
+    applyRestart();
+}
+
+void SamplerChannel::fastForward(bool held)
+{
+    std::lock_guard guard(_transportLock);
+    withClock([&](TimeSource& clock) { clock.fastForward(held); });
+    _fastForward.store(held);
+}
+
+void SamplerChannel::rewind(bool held)
+{
+    std::lock_guard guard(_transportLock);
+    withClock([&](TimeSource& clock) { clock.rewind(held); });
+    _rewind.store(held);
+}
+
+void SamplerChannel::setPlayRate(double rate)
+{
+    std::lock_guard guard(_transportLock);
+    withClock([&](TimeSource& clock) { clock.setRate(rate); });
+    _playRate.store(rate);
+}
+
+void SamplerChannel::looping(bool enabled)
+{
+    std::lock_guard guard(_transportLock);
+    withClock([&](TimeSource& clock) {
+        clock.setLoopingPassthroughEnabled(false);
+        clock.setLoopingEnabled(enabled);
+    });
+    _looping.store(enabled);
+}
+
+}  // namespace prasket
