@@ -27,6 +27,7 @@
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
+#include "app/PresetServices.h"
 #include "app/SamplerServices.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -265,6 +266,7 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    createPresets();
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -492,6 +494,14 @@ void AppController::createEffects()
         std::make_unique<FXAutomationServices>(platform::settingsFolder(), platform::resourcesFolder(), defaults());
 }
 
+void AppController::createPresets()
+{
+    PresetSources sources{_effects.get(), _fxAutomation.get(), _sampler.get(),
+                          _settingsFiles ? _settingsFiles->mediaBank() : nullptr,
+                          [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; }};
+    _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
+}
+
 void AppController::connectFrameLoop()
 {
     FrameLoopParts parts;
@@ -505,6 +515,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
+    if (_presets) _presets->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -629,6 +640,7 @@ void AppController::pollingTimerFunction()
     }
     if (_djLink) _djLink->pollTick();
     if (_sampler) _sampler->pollTick(_controlManager.get());
+    if (_presets) _presets->pollTick(_controlManager.get());
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -838,6 +850,7 @@ void AppController::applicationWillTerminate()
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
     if (_effects) _effects->save();
     if (_fxAutomation) _fxAutomation->save();
+    if (_presets) _presets->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();
@@ -865,6 +878,7 @@ void AppController::applicationWillTerminate()
         deck->setGLContext(nullptr);
         deck.reset();
     }
+    _presets.reset();
     _sampler.reset();
     _frameLoop.reset();
     _fxAutomation.reset();

@@ -40,6 +40,7 @@ class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
 class SamplerServices;
+class PresetServices;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -124,6 +125,7 @@ private:
     // The effect slots, the transition choice and their preset files.
     void createEffects();
     // Hands the frame loop what it renders with and the preferences it follows.
+    void createPresets();
     void connectFrameLoop();
     void applyFramePreferences();
     void updateOutputBounds();
@@ -162,6 +164,7 @@ private:
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
     std::unique_ptr<SamplerServices> _sampler;
+    std::unique_ptr<PresetServices> _presets;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
