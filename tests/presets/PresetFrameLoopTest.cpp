@@ -7,6 +7,7 @@
 #include "app/PresetServices.h"
 #include "control/ControlManager.h"
 #include "effects/EffectUtils.h"
+#include "effects/FXValueController.h"
 #include "platform/UserDefaults.h"
 #include "render/GLSLUnit.h"
 #include "render/TransitionUtils.h"
@@ -177,6 +178,35 @@ TEST_F(PresetFrameLoopTest, TransitionPresetFromTheListControl)
     step();
     EXPECT_EQ(loop.lastMixerFrame().transitionTag, tags[2]);
     EXPECT_EQ(presets->manager().selectedRow(PresetKind::Transition), 5u);
+}
+
+TEST_F(PresetFrameLoopTest, SavingAnEffectPresetReadsTheSlotTheTargetResolvesTo)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(1.0f);  // deck B on air
+    ASSERT_TRUE(stepUntilBothPrepared());
+    FXManager& deckB = effects->fxManager(1);
+    const FXControlType velocityB = fxControlTypeForDeck(2, 1);
+    deckB.SAFEUpdateSelect(kInvert);
+    deckB.SAFEUpdateMix(0.6);
+    deckB.SAFEUpdateControlSource(0, velocityB);
+    deckB.SAFEUpdateMapping(0, {200, 10, 150, 20});
+    deckB.SAFEUpdateValue(1, 0.4);
+    presets->manager().setPresetFXTarget(4);  // "Actv.": the deck on air
+    step();
+
+    presets->manager().setSelectedRow(PresetKind::FX, 0);
+    presets->manager().saveSelected(PresetKind::FX);
+    const presets::PresetFX& saved = fxPreset(0);
+    const std::string invert = *EffectUtils::sharedEffectUtils().getTitleForTag(kInvert);
+    EXPECT_EQ(saved.displayName(), invert);
+    EXPECT_EQ(saved.fxID(), invert);
+    EXPECT_NEAR(saved.fxMix(), 0.6, 0.01);
+    EXPECT_EQ(saved.fxControl(0), 2u) << "deck B's velocity is kept as deck A's";
+    EXPECT_EQ(saved.fxMapping(0), (presets::PresetFX::Mapping{200, 10, 150, 20}));
+    EXPECT_EQ(saved.fxValue(0), 0.0) << "a mapped source stores no knob value";
+    EXPECT_NEAR(saved.fxValue(1), 0.4, 0.01);
+    EXPECT_EQ(saved.fxTarget(), presets::PresetFX::kPanelTarget);
 }
 
 }  // namespace
