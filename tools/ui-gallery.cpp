@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/ColorManager.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
+#include "ui/CustomLabel.h"
+#include "ui/NSCustomKnob.h"
 #include "ui/NegativeImage.h"
 #include "ui/RoundedBezierPath.h"
 #include "ui/RoundedSlider.h"
@@ -264,27 +267,110 @@ void showMappingState(ControlMapHelper* helper, const MappingState& state)
     helper->setCanMapOutput(state.canMapOutput);
 }
 
-void mappableControls(Sheet& sheet)
+void drawWidget(Sheet& sheet, QWidget& widget, const QString& caption)
 {
-    sheet.section("Fader: geometry and mapping states (the track and knob drawing comes with the theme's fader)");
-    const auto drawFader = [&](RoundedSlider& fader, const QString& caption) {
-        sheet.cell(fader.size(), caption, [&](QPainter& painter) {
-            painter.setPen(QColor(70, 70, 70));
-            painter.drawRect(QRectF(0.5, 0.5, fader.width() - 1, fader.height() - 1));
-            // Where the knob is, for orientation: the theme draws the knob itself.
-            const QRectF knob = ViewCoordinates(fader.size(), false).toDevice(fader.knobRect());
-            painter.setPen(QColor(0, 128, 255));
-            painter.drawRect(knob.adjusted(0.5, 0.5, -0.5, -0.5));
-            fader.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        });
-    };
+    sheet.cell(widget.size(), caption,
+               [&](QPainter& painter) { widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
+}
+
+void knobs(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Knobs: styles 0-4 (default, blue, green, bipolar, unipolar) by value");
+    const double values[] = {0.0, 0.01, 0.25, 0.48, 0.5, 0.75, 1.0};
+    for (const int style : {0, 1, 2, 3, 4}) {
+        for (const double value : values) {
+            NSCustomKnob knob(QRect(0, 0, 40, 40));
+            knob.setKnobStyle(style);
+            knob.setNormalisedDoubleValue(value);
+            drawWidget(sheet, knob, QString("style %1 at %2").arg(style).arg(value));
+        }
+        sheet.newRow();
+    }
+    sheet.section("Knobs: tiny (style 7), sizes, disabled, mapping states");
     for (const double value : {0.0, 0.5, 1.0}) {
+        NSCustomKnob knob(QRect(0, 0, 16, 16));
+        knob.setKnobStyle(7);
+        knob.setNormalisedDoubleValue(value);
+        drawWidget(sheet, knob, QString("tiny at %1").arg(value));
+    }
+    for (const double value : {0.0, 0.5, 1.0}) {
+        sheet.viewCell(QSize(16, 16), true, QString("metal tiny at %1").arg(value),
+                       [&](ViewPainter& view) { theme.drawTinyStyledKnob2(view, QRectF(0, 0, 16, 16), value, 90); });
+    }
+    for (const int side : {24, 64}) {
+        NSCustomKnob knob(QRect(0, 0, side, side));
+        knob.setNormalisedDoubleValue(0.3);
+        drawWidget(sheet, knob, QString("%1 pt").arg(side));
+    }
+    {
+        NSCustomKnob knob(QRect(0, 0, 30, 40));
+        knob.setNormalisedDoubleValue(0.3);
+        drawWidget(sheet, knob, "30 x 40 bounds");
+    }
+    {
+        NSCustomKnob knob(QRect(0, 0, 40, 40));
+        knob.setEnabled(false);
+        knob.setNormalisedDoubleValue(0.7);
+        drawWidget(sheet, knob, "disabled");
+    }
+    sheet.newRow();
+    for (const MappingState& state : kMappingStates) {
+        NSCustomKnob knob(QRect(0, 0, 40, 40));
+        knob.setControlKey("FX1Param1");
+        knob.setNormalisedDoubleValue(0.6);
+        showMappingState(knob.controlMapHelper(), state);
+        drawWidget(sheet, knob, state.caption);
+    }
+}
+
+void labels(Sheet& sheet)
+{
+    sheet.section("Labels and lines");
+    struct LabelCase {
+        QString caption;
+        uint32_t alignment;
+        bool enabled;
+        bool editable;
+        std::optional<QColor> color;
+    };
+    const LabelCase cases[] = {
+        {"centred", 2, true, false, std::nullopt},
+        {"left", 0, true, false, std::nullopt},
+        {"right", 1, true, false, std::nullopt},
+        {"disabled", 2, false, false, std::nullopt},
+        {"own colour", 2, true, false, QColor(0, 128, 255)},
+        {"editable", 0, true, true, std::nullopt},
+    };
+    for (const LabelCase& c : cases) {
+        CustomLabel label(QRect(0, 0, 120, 16));
+        label.setString("Effect mix");
+        label.setTextAlignment(c.alignment);
+        label.setEnabled(c.enabled);
+        label.setEditable(c.editable);
+        label.setTextColor(c.color);
+        sheet.cell(label.size(), c.caption, [&](QPainter& painter) {
+            painter.fillRect(QRectF(0, 0, label.width(), label.height()), QColor(40, 40, 40));
+            label.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
+    }
+    CustomLine line(QRect(0, 0, 120, 1));
+    drawWidget(sheet, line, "line");
+}
+
+void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Fader: values both ways and mapping states");
+    const auto drawFader = [&](RoundedSlider& fader, const QString& caption) {
+        sheet.cell(fader.size(), caption,
+                   [&](QPainter& painter) { fader.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
+    };
+    for (const double value : {0.0, 0.25, 0.5, 1.0}) {
         RoundedSlider fader(QRect(0, 0, 100, 20));
         fader.setControlKey("XFader");
         fader.setNormalisedValue(value);
         drawFader(fader, QString("horizontal %1").arg(value));
     }
-    for (const double value : {0.0, 0.5, 1.0}) {
+    for (const double value : {0.0, 0.25, 0.5, 1.0}) {
         RoundedSlider fader(QRect(0, 0, 20, 100));
         fader.setControlKey("UpFaderA");
         fader.setNormalisedValue(value);
@@ -297,6 +383,9 @@ void mappableControls(Sheet& sheet)
         showMappingState(fader.controlMapHelper(), state);
         drawFader(fader, state.caption);
     }
+
+    knobs(sheet, theme);
+    labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");
     for (const MappingState& state : kMappingStates) {
@@ -342,7 +431,7 @@ int main(int argc, char** argv)
         colours(sheet);
         drawingKit(sheet, *theme);
         pathsAndImages(sheet, *theme);
-        mappableControls(sheet);
+        mappableControls(sheet, *theme);
         height = sheet.bottom() + kMargin;
     }
     UIThemeManager::cleanUpDefaultThemeManager();

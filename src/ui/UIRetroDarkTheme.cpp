@@ -12,36 +12,14 @@
 
 #include "platform/StandardPaths.h"
 #include "ui/RoundedBezierPath.h"
+#include "ui/ThemeDrawingUtils.h"
 #include "ui/UIFonts.h"
 
 namespace prasket {
 
+using namespace theme_detail;
+
 namespace {
-
-QColor grey(double white, double alpha = 1.0)
-{
-    return QColor::fromRgbF(white, white, white, alpha);
-}
-
-QRectF inset(const QRectF& rect, double dx, double dy)
-{
-    return rect.adjusted(dx, dy, -dx, -dy);
-}
-
-QPainterPath polygonPath(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    path.addPolygon(QPolygonF(QList<QPointF>(points)));
-    path.closeSubpath();
-    return path;
-}
-
-QPainterPath ovalPath(const QRectF& rect)
-{
-    QPainterPath path;
-    path.addEllipse(rect);
-    return path;
-}
 
 // The vector from the screen's centre to the view's centre, y up; nothing when the view is on
 // no screen.

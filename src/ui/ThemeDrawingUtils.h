@@ -1,0 +1,51 @@
+// Small geometry and colour helpers shared by the theme's drawing files.
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <initializer_list>
+
+namespace prasket::theme_detail {
+
+inline QColor grey(double white, double alpha = 1.0)
+{
+    return QColor::fromRgbF(white, white, white, alpha);
+}
+
+// Shrinks by dx on the left and right and dy at the bottom and top; negative values grow.
+inline QRectF inset(const QRectF& rect, double dx, double dy)
+{
+    return rect.adjusted(dx, dy, -dx, -dy);
+}
+
+inline QPainterPath polygonPath(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(points)));
+    path.closeSubpath();
+    return path;
+}
+
+inline QPainterPath ovalPath(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addEllipse(rect);
+    return path;
+}
+
+inline QPainterPath rectPath(const QRectF& rect)
+{
+    QPainterPath path;
+    path.addRect(rect);
+    return path;
+}
+
+inline QPainterPath circlePath(const QPointF& centre, double radius)
+{
+    return ovalPath(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+}
+
+}  // namespace prasket::theme_detail
