@@ -316,7 +316,7 @@ void knobs(Sheet& sheet, const UIRetroDarkTheme& theme)
     sheet.newRow();
     for (const MappingState& state : kMappingStates) {
         NSCustomKnob knob(QRect(0, 0, 40, 40));
-        knob.setControlKey("FX1Param1");
+        knob.setControlKey("FXA1Mix");
         knob.setNormalisedDoubleValue(0.6);
         showMappingState(knob.controlMapHelper(), state);
         drawWidget(sheet, knob, state.caption);
