@@ -18,6 +18,7 @@
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
 #include "ui/CustomLabel.h"
+#include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/NegativeImage.h"
 #include "ui/RoundedBezierPath.h"
@@ -323,6 +324,78 @@ void knobs(Sheet& sheet, const UIRetroDarkTheme& theme)
     }
 }
 
+QSize buttonSize(uint32_t type)
+{
+    switch (type) {
+        case 30:
+        case 31:
+        case 32:
+            return {16, 16};
+        case 34:
+            return {110, 20};
+        case 35:
+            return {60, 20};
+        case 43:
+            return {50, 16};
+        default:
+            return {20, 20};
+    }
+}
+
+void buttons(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Buttons: every type off, on and disabled (type 45: a new cell)");
+    const QImage image = theme.metalImage().convertToFormat(QImage::Format_ARGB32);
+    for (uint32_t type = 0; type <= 45; ++type) {
+        for (const int variant : {0, 1, 2}) {
+            NSCustomButton button(QRect(QPoint(), buttonSize(type)));
+            button.setCBType(type);
+            button.setTitle(type == 34 ? "Loop" : "Mix");
+            if (type == 36) button.setImage(image);
+            button.setState(variant == 1 ? 1 : 0);
+            button.setEnabled(variant != 2);
+            const char* names[] = {"off", "on", "disabled"};
+            drawWidget(sheet, button, QString("%1 %2").arg(type).arg(names[variant]));
+        }
+    }
+    sheet.newRow();
+    sheet.section("Buttons: title-bar widgets (sub-type 1), disabled switches, mapping states");
+    for (const uint32_t type : {30u, 32u, 36u}) {
+        for (const int state : {0, 1}) {
+            NSCustomButton button(QRect(QPoint(), buttonSize(type)));
+            button.setCBType(type);
+            button.setCBSubType(1);
+            if (type == 36) button.setImage(image);
+            button.setState(state);
+            drawWidget(sheet, button, QString("%1 sub 1 %2").arg(type).arg(state ? "on" : "off"));
+        }
+    }
+    for (const int state : {0, 1}) {
+        NSCustomButton button(QRect(QPoint(), buttonSize(43)));
+        button.setCBType(43);
+        button.setState(state);
+        button.setEnabled(false);
+        drawWidget(sheet, button, QString("43 disabled %1").arg(state ? "on" : "off"));
+    }
+    for (const MappingState& state : kMappingStates) {
+        NSCustomButton button(QRect(QPoint(), buttonSize(8)));
+        button.setCBType(8);
+        button.setControlKey("LinkXFader");
+        button.setState(1);
+        showMappingState(button.controlMapHelper(), state);
+        drawWidget(sheet, button, state.caption);
+    }
+    {
+        QWidget parent;
+        parent.resize(60, 40);
+        NSCustomBackgroundView background(QRect(0, 0, 60, 40), &parent);
+        QWidget framed(&parent);
+        framed.setGeometry(10, 10, 20, 20);
+        background.frameWindow(&framed);
+        drawWidget(sheet, background, "background view");
+    }
+}
+
 void labels(Sheet& sheet)
 {
     sheet.section("Labels and lines");
@@ -385,6 +458,7 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
     }
 
     knobs(sheet, theme);
+    buttons(sheet, theme);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");

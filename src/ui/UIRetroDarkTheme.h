@@ -60,6 +60,7 @@ public:
 
     void drawKnob(QPainter& painter, const NSCustomKnob& knob) override;
     void drawFader(QPainter& painter, const RoundedSlider& fader) override;
+    void drawButton(QPainter& painter, const NSCustomButton& button) override;
     void drawLabel(QPainter& painter, const CustomLabel& label) override;
     void drawLine(QPainter& painter, const CustomLine& line) override;
 
@@ -109,6 +110,12 @@ public:
     void drawTinyStyledKnob2(ViewPainter& view, const QRectF& rect, double value, double angle) const;
     // The six-lobed outline of the knurled cap, a lobe's outer arc centred on `valueAngle`.
     static QPainterPath knurledCapPath(const QPointF& centre, double radius, double valueAngle);
+
+    // Button steps (the button view is flipped). The background's three layers by state and
+    // type: blue when on, green for 40, pink for 41, yellow for 42, muted blue for 39.
+    void drawButtonBackground(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
+    // The sliding switch of type 43: thumb left and "OFF" when off, right and "ON" when on.
+    void drawOnOffSlider(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
 
     // Fader steps (the fader view is not flipped).
     void drawFaderBackground(ViewPainter& view, const QRectF& rect, const RoundedSlider& fader) const;
