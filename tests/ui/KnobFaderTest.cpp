@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "ThemedControlFixture.h"
 #include "UIImageTestUtils.h"
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
@@ -36,47 +37,7 @@ const QColor kArcPink = QColor::fromRgbF(1.0, 0.0, 0.6);
 const QColor kArcYellow = QColor::fromRgbF(1.0, 1.0, 0.0);
 const QColor kFaderBlue = QColor::fromRgbF(0.0, 0.5, 1.0);
 
-// The dark theme installed, the control table, and helpers to press and draw widgets.
-class KnobsAndFaders : public ::testing::Test {
-protected:
-    ControlManager manager;
-
-    void SetUp() override
-    {
-        createControlDefinitions();
-        ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(&manager);
-        UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
-    }
-
-    void TearDown() override
-    {
-        UIThemeManager::cleanUpDefaultThemeManager();
-        ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
-        freeControlDefinitions();
-    }
-
-    static ControlDefinition* record(const std::string& key)
-    {
-        return controlDefinitionAt(ControlKeyUtils::sharedControlKeyUtils().getEnumForKey(key));
-    }
-
-    static void mouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, widget.mapTo(widget.window(), at), widget.mapToGlobal(at), button, buttons,
-                          modifiers);
-        QApplication::sendEvent(&widget, &event);
-    }
-
-    static QImage render(QWidget& widget)
-    {
-        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image;
-    }
-};
+class KnobsAndFaders : public test::ThemedControls {};
 
 // The pixel holding the point at `distance` from (cx, cy) in knob direction `degrees`
 // (y down, clockwise on screen).
