@@ -19,6 +19,7 @@
 #include "ui/ControllableControls.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomPopUpButton.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/NegativeImage.h"
 #include "ui/RoundedBezierPath.h"
@@ -396,6 +397,49 @@ void buttons(Sheet& sheet, const UIRetroDarkTheme& theme)
     }
 }
 
+void popUps(Sheet& sheet)
+{
+    sheet.section("Pop-up buttons");
+    struct PopUpCase {
+        QString caption;
+        bool enabled, recessed, abbreviated, titleOnly, mapped;
+    };
+    const PopUpCase cases[] = {
+        {"normal", true, false, false, false, false},      {"disabled", false, false, false, false, false},
+        {"title only", true, false, false, true, false},   {"abbreviated", true, false, true, false, false},
+        {"recessed", true, true, false, false, false},     {"recessed, disabled", false, true, false, false, false},
+        {"mapped title", true, false, false, false, true},
+    };
+    const auto make = [](NSCustomPopUpButton& popUp) {
+        popUp.addItem("Kaleidoscope", 1);
+        popUp.addItem("Random", 0xFFFF);
+    };
+    for (const PopUpCase& c : cases) {
+        NSCustomPopUpButton popUp(QRect(0, 0, 110, 20));
+        make(popUp);
+        popUp.setEnabled(c.enabled);
+        popUp.setRecessed(c.recessed);
+        popUp.setAbbreviated(c.abbreviated);
+        popUp.cell().setDisplayOnlyTitle(c.titleOnly);
+        if (c.mapped) {
+            popUp.cell().mapTitleToTag("Rndm: Wipe", 0xFFFF);
+            popUp.selectItemWithTag(0xFFFF);
+        }
+        sheet.cell(popUp.size(), c.caption, [&](QPainter& painter) {
+            if (c.recessed) painter.fillRect(QRect(QPoint(), popUp.size()), QColor(80, 80, 80));
+            popUp.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
+    }
+    sheet.newRow();
+    for (const MappingState& state : kMappingStates) {
+        NSCustomPopUpButton popUp(QRect(0, 0, 110, 20));
+        make(popUp);
+        popUp.setControlKey("FXA1Select");
+        showMappingState(popUp.controlMapHelper(), state);
+        drawWidget(sheet, popUp, state.caption);
+    }
+}
+
 void labels(Sheet& sheet)
 {
     sheet.section("Labels and lines");
@@ -459,6 +503,7 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
 
     knobs(sheet, theme);
     buttons(sheet, theme);
+    popUps(sheet);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");

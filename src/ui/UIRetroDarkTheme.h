@@ -61,6 +61,7 @@ public:
     void drawKnob(QPainter& painter, const NSCustomKnob& knob) override;
     void drawFader(QPainter& painter, const RoundedSlider& fader) override;
     void drawButton(QPainter& painter, const NSCustomButton& button) override;
+    void drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp) override;
     void drawLabel(QPainter& painter, const CustomLabel& label) override;
     void drawLine(QPainter& painter, const CustomLine& line) override;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomPopUpButton.h"
 #include "ui/RoundedBezierPath.h"
 #include "ui/ThemeDrawingUtils.h"
 #include "ui/UIRetroDarkTheme.h"
@@ -134,6 +135,42 @@ void UIRetroDarkTheme::drawButton(QPainter& painter, const NSCustomButton& butto
         drawButtonBackground(view, r, button);
     }
     NSCustomButtonCell::drawButtonInner(view, r, false, color, cell, true);
+}
+
+void UIRetroDarkTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp)
+{
+    ViewPainter view(painter, popUp.bounds().size(), NSCustomPopUpButton::isFlipped());
+    const QRectF r = popUp.bounds();
+    const NSCustomPopUpButtonCell& cell = popUp.cell();
+    const QString title = popUp.displayTitle();
+    QRectF textRect = r;
+    if (!cell.displayOnlyTitle()) textRect.setWidth(textRect.width() - 4);
+    const QRectF arrowBox =
+        inset(QRectF(r.x() + r.width() - r.height(), r.y(), r.height(), r.height()), 6.5, 7.5).translated(3, 0);
+    const auto drawArrows = [&](const QRectF& box, const QColor& color) {
+        view.painter().setBrush(color);
+        drawTriangle(view, box.translated(0, 2.5), false);
+        drawTriangle(view, box.translated(0, -2.5), true);
+    };
+    if (cell.isRecessed()) {
+        // Engraved: a light copy one point lower, then the dark text and arrows in place.
+        const QFont font = defaultBoldFontOfSize(10);
+        drawText(view, title, r.translated(0, -1), font, grey(0.4), TextAlignment::Left, true);
+        drawArrows(arrowBox.translated(0, -1), grey(0.4));
+        drawText(view, title, r, font, grey(0.125), TextAlignment::Left, true);
+        drawArrows(arrowBox, grey(0.125));
+        return;
+    }
+    drawScreenBackground(view, r, false);
+    const QColor textColor = popUp.isEnabled() ? grey(0.9) : grey(0.4);
+    const QString shown = popUp.isEnabled() ? title : QStringLiteral("--");
+    if (cell.displayOnlyTitle()) {
+        drawText(view, shown, inset(textRect, 4, 0), defaultFontOfSize(9), textColor, TextAlignment::Centre, true);
+    } else {
+        drawText(view, shown, inset(textRect, 4, 0), defaultFontOfSize(10), textColor, TextAlignment::Left, true);
+        drawArrows(arrowBox, textColor);
+    }
+    drawScreenShine(view, inset(r, 1, 1), false);
 }
 
 }  // namespace prasket
