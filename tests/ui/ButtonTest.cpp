@@ -86,7 +86,7 @@ TEST_F(Buttons, GlyphsAreToldApartByTheirPixels)
         {2, {11, 10}, {6, 6}, {20, 20}},    // reverse: pointing left
         {1, {10, 10}, {4, 10}, {20, 20}},   // stop: a square
         {3, {10, 13}, {6, 5}, {20, 20}},    // eject: triangle up over a bar
-        {9, {10, 6}, {5, 8}, {20, 20}},   // link cue fader: triangle down over a bar
+        {9, {10, 6}, {5, 8}, {20, 20}},     // link cue fader: triangle down over a bar
         {30, {7, 7}, {8, 3}, {16, 16}},     // close: an X
         {26, {10, 10}, {10, 5}, {20, 20}},  // three squares in a row
     };
