@@ -20,6 +20,8 @@
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
+#include "ui/NSCustomSlider.h"
+#include "ui/RoundedDoubleSlider.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/NegativeImage.h"
 #include "ui/RoundedBezierPath.h"
@@ -440,6 +442,56 @@ void popUps(Sheet& sheet)
     }
 }
 
+void sliders(Sheet& sheet)
+{
+    sheet.section("Range slider, position slider, custom slider, progress slider");
+    const std::pair<double, double> ranges[] = {{0.0, 1.0}, {0.2, 0.6}, {0.5, 0.5}};
+    for (const auto& [low, high] : ranges) {
+        RoundedDoubleSlider range(QRect(0, 0, 120, 16));
+        range.setNormalisedValue(high, 1);
+        range.setNormalisedValue(low, 0);
+        drawWidget(sheet, range, QString("range %1-%2").arg(low).arg(high));
+    }
+    {
+        RoundedDoubleSlider range(QRect(0, 0, 16, 80));
+        range.setNormalisedValue(0.7, 1);
+        range.setNormalisedValue(0.3, 0);
+        drawWidget(sheet, range, "range vertical");
+    }
+    struct ProgressCase {
+        QString caption;
+        double value, warning;
+        bool enabled;
+    };
+    for (const ProgressCase& c :
+         {ProgressCase{"position 0.3", 0.3, 0.0, true}, ProgressCase{"position 1", 1.0, 0.0, true},
+          ProgressCase{"warning 0.5", 0.6, 0.5, true}, ProgressCase{"warning 1", 0.6, 1.0, true},
+          ProgressCase{"disabled", 0.6, 0.0, false}}) {
+        RoundedProgress position(QRect(0, 0, 120, 12));
+        position.setDoubleValue(c.value);
+        position.setWarningLevel(c.warning);
+        position.setEnabled(c.enabled);
+        drawWidget(sheet, position, c.caption);
+    }
+    sheet.newRow();
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        NSCustomSlider slider(orientation);
+        slider.resize(orientation == Qt::Horizontal ? QSize(120, 20) : QSize(20, 80));
+        slider.setValue(30);
+        drawWidget(sheet, slider, orientation == Qt::Horizontal ? "slider" : "slider vertical");
+    }
+    for (const ProgressCase& c :
+         {ProgressCase{"progress 0", 0.0, 0.0, true}, ProgressCase{"progress 0.4", 0.4, 0.0, true},
+          ProgressCase{"progress 1", 1.0, 0.0, true}, ProgressCase{"warning 0.5", 0.4, 0.5, true},
+          ProgressCase{"warning 1", 0.4, 1.0, true}, ProgressCase{"disabled", 0.4, 0.0, false}}) {
+        NSCustomProgressSlider progress(QRect(0, 0, 120, 14));
+        progress.setDoubleValue(c.value);
+        progress.setWarningLevel(c.warning);
+        progress.setEnabled(c.enabled);
+        drawWidget(sheet, progress, c.caption);
+    }
+}
+
 void labels(Sheet& sheet)
 {
     sheet.section("Labels and lines");
@@ -504,6 +556,7 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
     knobs(sheet, theme);
     buttons(sheet, theme);
     popUps(sheet);
+    sliders(sheet);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/ActionObject.h"
+#include "ui/FaderTrack.h"
 #include "ui/MappableControl.h"
 
 namespace prasket {
@@ -66,7 +67,7 @@ public:
 
     // Geometry, read by the theme's fader drawing.
     bool isHorizontal() const;
-    static constexpr double sliderSize() { return 12.0; }
+    static constexpr double sliderSize() { return FaderTrack::kSliderSize; }
     double trackDistance() const;
     QRectF knobTrackRect() const;
     QRectF knobRect() const;
@@ -88,6 +89,7 @@ protected:
 
 private:
     QPointF viewPoint(const QMouseEvent& event) const;
+    FaderTrack track() const { return FaderTrack{QSizeF(size())}; }
     platform::UserDefaults& userDefaults() const;
     void startDrag(const QPointF& point);
 
