@@ -21,6 +21,7 @@
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/NSCustomSlider.h"
+#include "ui/RoundedBox.h"
 #include "ui/RoundedDoubleSlider.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/NegativeImage.h"
@@ -492,6 +493,56 @@ void sliders(Sheet& sheet)
     }
 }
 
+void boxesAndTabs(Sheet& sheet)
+{
+    sheet.section("Boxes and tab strips");
+    struct BoxCase {
+        QString caption, title;
+        int height;
+        bool editable;
+    };
+    for (const BoxCase& c : {BoxCase{"titled", "Deck A", 80, false}, BoxCase{"untitled", "", 80, false},
+                             BoxCase{"renamable", "Mini FX", 80, true}, BoxCase{"18 pt tall", "Windows", 18, false}}) {
+        RoundedBox box(QRect(0, 0, 140, c.height));
+        box.setTitle(c.title);
+        box.setCanEditTitle(c.editable);
+        drawWidget(sheet, box, c.caption);
+    }
+    sheet.newRow();
+    // A strip beside its box, with the box's tab views.
+    const auto strip = [&](const QStringList& labels, int current, bool withLabels, const QString& caption,
+                           const MappingState* state) {
+        QWidget panel;
+        panel.resize(170, 100);
+        RoundedBox box(QRect(24, 0, 146, 100), &panel);
+        RoundedTabs tabs(QRect(0, 0, 24, 100), &panel);
+        std::vector<std::unique_ptr<QWidget>> views;
+        tabs.setBox(&box);
+        for (const QString& label : labels) {
+            views.push_back(std::make_unique<QWidget>());
+            views.back()->setGeometry(0, 0, 146, 100);
+            tabs.addView(views.back().get());
+            tabs.addTitle(label == "TS" ? "Transition" : label == "FX" ? "Effects" : label);
+            if (withLabels) tabs.addLabel(label);
+        }
+        tabs.setTab(static_cast<uint32_t>(current));
+        tabs.setControlKey("TabA1Select");
+        if (state) showMappingState(tabs.controlMapHelper(), *state);
+        sheet.cell(panel.size(), caption, [&](QPainter& painter) {
+            painter.fillRect(QRect(QPoint(), panel.size()), ColorManager::getColor(0));
+            panel.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
+        tabs.setBox(nullptr);
+        for (auto& view : views)
+            view->setParent(nullptr);
+    };
+    strip({"TS", "FX"}, 0, true, "tab 0 of 2", nullptr);
+    strip({"TS", "FX"}, 1, true, "tab 1 of 2", nullptr);
+    strip({"FX", "Tr", "Tx", "Im"}, 2, true, "tab 2 of 4", nullptr);
+    strip({"TS", "FX"}, 1, false, "no labels", nullptr);
+    strip({"TS", "FX"}, 1, true, kMappingStates[2].caption, &kMappingStates[2]);
+}
+
 void labels(Sheet& sheet)
 {
     sheet.section("Labels and lines");
@@ -557,6 +608,7 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
     buttons(sheet, theme);
     popUps(sheet);
     sliders(sheet);
+    boxesAndTabs(sheet);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");

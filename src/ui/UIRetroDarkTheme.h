@@ -63,6 +63,8 @@ public:
     void drawButton(QPainter& painter, const NSCustomButton& button) override;
     void drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp) override;
     void drawLabel(QPainter& painter, const CustomLabel& label) override;
+    void drawBox(QPainter& painter, const RoundedBox& box) override;
+    void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
     void drawLine(QPainter& painter, const CustomLine& line) override;
 
     // Drawing kit.
@@ -117,6 +119,9 @@ public:
     void drawButtonBackground(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
     // The sliding switch of type 43: thumb left and "OFF" when off, right and "ON" when on.
     void drawOnOffSlider(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
+
+    // Tiles the noise image over the path; nothing when the image is missing.
+    void fillWithNoise(ViewPainter& view, const QPainterPath& path) const;
 
     // Fader steps (the fader view is not flipped).
     void drawFaderBackground(ViewPainter& view, const QRectF& rect, const RoundedSlider& fader) const;

@@ -1,0 +1,94 @@
+// The dark theme's drawing of boxes and tab strips.
+#include <QBrush>
+#include <QLineEdit>
+
+#include "ui/RoundedBezierPath.h"
+#include "ui/RoundedBox.h"
+#include "ui/ThemeDrawingUtils.h"
+#include "ui/UIRetroDarkTheme.h"
+
+namespace prasket {
+
+using namespace theme_detail;
+
+namespace {
+
+QColor greyBlend(double from, double to, double fraction)
+{
+    return grey(from + (to - from) * fraction);
+}
+
+}  // namespace
+
+void UIRetroDarkTheme::fillWithNoise(ViewPainter& view, const QPainterPath& path) const
+{
+    if (_noiseImage.isNull()) return;
+    view.painter().fillPath(path, QBrush(_noiseImage));
+}
+
+void UIRetroDarkTheme::drawBox(QPainter& painter, const RoundedBox& box)
+{
+    ViewPainter view(painter, box.bounds().size(), RoundedBox::isFlipped());
+    const QRectF r = box.bounds();
+    const double t = RoundedBox::titleHeight();
+    if (!box.title().isEmpty()) {
+        if (r.height() - t > 0) {
+            const QRectF body(0, 0, r.width(), r.height() - t);
+            view.fillGradient(bezierPathWithRoundedRect(body, 2, {false, false, true, true}), grey(0.24), grey(0.32),
+                              90);
+        }
+        const QRectF title = box.titleRect();
+        const bool roundBottom = r.height() <= t;
+        view.fill(bezierPathWithRoundedRect(title, 2, {true, true, roundBottom, roundBottom}), grey(0.32));
+        QPainterPath line;
+        line.moveTo(title.left() + 4, title.top());
+        line.lineTo(title.right() - 4, title.top());
+        view.painter().strokePath(line, QPen(grey(0.666, 0.25), 2));
+        drawText(view, box.title().toUpper(), inset(title, 4, 0), defaultBoldFontOfSize(10), grey(0.666),
+                 TextAlignment::Centre, true);
+        if (box.canEditTitle()) {
+            view.painter().setBrush(grey(0.125));
+            drawEditIcon(view, box.editIconRect());
+        }
+    } else {
+        drawGradientInRoundedRect(view, r, 2, grey(0.24), grey(0.32), RoundedBox::isFlipped());
+    }
+    fillWithNoise(view, bezierPathWithRoundedRect(r, 2));
+}
+
+void UIRetroDarkTheme::drawTabs(QPainter& painter, const RoundedTabs& tabs)
+{
+    ViewPainter view(painter, tabs.bounds().size(), RoundedTabs::isFlipped());
+    const QRectF bounds = tabs.bounds();
+    const QWidget* currentView = tabs.currentView();
+    for (int i = 0; i < static_cast<int>(tabs.numTabs()); ++i) {
+        QRectF r = tabs.tabRect(i);
+        const bool selected = currentView && static_cast<uint32_t>(i) == tabs.currentTab();
+        QColor start, end;
+        if (selected) {
+            // The selected tab continues the shading of the box beneath it.
+            const double m = bounds.height() / currentView->height();
+            const double s = (1 - (r.y() - bounds.y()) / bounds.height()) * m;
+            const double e = (1 - (r.y() + r.height() - bounds.y()) / bounds.height()) * m;
+            start = greyBlend(0.32, 0.24, s);
+            end = greyBlend(0.32, 0.24, e);
+        } else {
+            r.setWidth(r.width() - 1);
+            start = grey(0.2, 0.75);
+            end = grey(0.25, 0.75);
+        }
+        const QPainterPath path = bezierPathWithRoundedRect(r, 2, {false, true, true, false});
+        view.fillGradient(path, start, end, 90);
+        fillWithNoise(view, path);
+        if (!selected) {
+            view.fillGradient(rectPath(QRectF(r.x(), r.y(), 0.1 * r.width(), r.height())), grey(0.0, 0.125),
+                              grey(0.0, 0.0), 0);
+        }
+        if (const std::optional<QString> label = tabs.labelForTab(i)) {
+            drawText(view, label->toUpper(), r, defaultBoldFontOfSize(8), selected ? grey(0.1225) : grey(0.4),
+                     TextAlignment::Centre, false);
+        }
+    }
+}
+
+}  // namespace prasket
