@@ -22,15 +22,26 @@ namespace {
 // A tab strip of `count` tabs beside its box, bound to "TabA1Select".
 class BoxAndTabs : public test::ThemedControls {
 protected:
-    QWidget panel;
+    std::unique_ptr<QWidget> panel;  // made after the application object
     std::unique_ptr<RoundedBox> box;
     std::unique_ptr<RoundedTabs> tabs;
     std::vector<QWidget*> views;
 
+    void TearDown() override
+    {
+        tabs.reset();
+        box.reset();
+        panel.reset();
+        test::ThemedControls::TearDown();
+    }
+
     void makeStrip(int count)
     {
-        box = std::make_unique<RoundedBox>(QRect(24, 0, 140, 100), &panel);
-        tabs = std::make_unique<RoundedTabs>(QRect(0, 0, 24, 100), &panel);
+        tabs.reset();
+        box.reset();
+        panel = std::make_unique<QWidget>();
+        box = std::make_unique<RoundedBox>(QRect(24, 0, 140, 100), panel.get());
+        tabs = std::make_unique<RoundedTabs>(QRect(0, 0, 24, 100), panel.get());
         tabs->setBox(box.get());
         for (int i = 0; i < count; ++i) {
             auto* view = new QWidget;  // owned by the box once added
@@ -111,10 +122,10 @@ TEST_F(BoxAndTabs, TabAndBoxDrawing)
     // Unselected tab 1 (y 54..76, x 0..22): grey 0.2 .. 0.25 at alpha 0.75 with noise; the
     // selected tab continues the box's lighter shading.
     const QImage strip = render(*tabs);
-    EXPECT_GT(qGray(strip.pixel(12, 12)), qGray(strip.pixel(12, 35)) + 10);
-    EXPECT_LT(qGray(strip.pixel(12, 35)), 0.25 * 255 * 0.75 + 20);
+    EXPECT_GT(qGray(strip.pixel(19, 12)), qGray(strip.pixel(19, 35)) + 10);
+    EXPECT_LT(qGray(strip.pixel(19, 35)), 0.25 * 255 * 0.75 + 20);
     // The left tenth of an unselected tab is darker (its shadow).
-    EXPECT_LT(qGray(strip.pixel(0, 35)), qGray(strip.pixel(8, 35)));
+    EXPECT_LT(qGray(strip.pixel(0, 35)), qGray(strip.pixel(19, 35)));
 
     // Box: the title strip grey 0.32 over the body's gradient 0.24 (bottom) .. 0.32.
     RoundedBox plain(QRect(0, 0, 100, 60));
