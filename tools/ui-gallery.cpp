@@ -22,6 +22,7 @@
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/NSCustomSlider.h"
 #include "ui/RoundedBox.h"
+#include "ui/RoundedButtonGroup.h"
 #include "ui/RoundedDoubleSlider.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/NegativeImage.h"
@@ -543,6 +544,39 @@ void boxesAndTabs(Sheet& sheet)
     strip({"TS", "FX"}, 1, true, kMappingStates[2].caption, &kMappingStates[2]);
 }
 
+void buttonGroups(Sheet& sheet)
+{
+    sheet.section("Button groups");
+    struct GroupCase {
+        QString caption;
+        QStringList titles;
+        uint32_t primary, secondary;
+        bool showSecondary, icons;
+        const MappingState* state;
+    };
+    const QStringList target = {"A", "B", "Mid.", "Safe", "Actv."};
+    const GroupCase cases[] = {
+        {"primary 1", target, 1, 0, false, false, nullptr},
+        {"primary 1, secondary 3", target, 1, 3, true, false, nullptr},
+        {"same button both", target, 2, 2, true, false, nullptr},
+        {"icons 0-2 and 3", {"0", "1", "2", "3"}, 0, 0, false, true, nullptr},
+        {"no buttons", {}, 0, 0, false, false, nullptr},
+        {kMappingStates[3].caption, target, 4, 0, false, false, &kMappingStates[3]},
+    };
+    for (const GroupCase& c : cases) {
+        RoundedButtonGroup group(QRect(0, 0, 150, 18));
+        for (const QString& title : c.titles)
+            group.addButton(title);
+        group.setPrimarySelection(c.primary);
+        group.setSecondarySelection(c.secondary);
+        group.setDisplaysSecondarySelection(c.showSecondary);
+        group.setDrawsIcons(c.icons);
+        group.setControlKey("PresetFXTarget");
+        if (c.state) showMappingState(group.controlMapHelper(), *c.state);
+        drawWidget(sheet, group, c.caption);
+    }
+}
+
 void labels(Sheet& sheet)
 {
     sheet.section("Labels and lines");
@@ -609,6 +643,7 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
     popUps(sheet);
     sliders(sheet);
     boxesAndTabs(sheet);
+    buttonGroups(sheet);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");

@@ -65,6 +65,7 @@ public:
     void drawLabel(QPainter& painter, const CustomLabel& label) override;
     void drawBox(QPainter& painter, const RoundedBox& box) override;
     void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
+    void drawButtonGroup(QPainter& painter, const RoundedButtonGroup& group) override;
     void drawLine(QPainter& painter, const CustomLine& line) override;
 
     // Drawing kit.

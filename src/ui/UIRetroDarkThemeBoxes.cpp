@@ -1,9 +1,10 @@
-// The dark theme's drawing of boxes and tab strips.
+// The dark theme's drawing of boxes, tab strips and button groups.
 #include <QBrush>
 #include <QLineEdit>
 
 #include "ui/RoundedBezierPath.h"
 #include "ui/RoundedBox.h"
+#include "ui/RoundedButtonGroup.h"
 #include "ui/ThemeDrawingUtils.h"
 #include "ui/UIRetroDarkTheme.h"
 
@@ -89,6 +90,39 @@ void UIRetroDarkTheme::drawTabs(QPainter& painter, const RoundedTabs& tabs)
                      TextAlignment::Centre, false);
         }
     }
+}
+
+void UIRetroDarkTheme::drawButtonGroup(QPainter& painter, const RoundedButtonGroup& group)
+{
+    ViewPainter view(painter, group.bounds().size(), RoundedButtonGroup::isFlipped());
+    const QRectF r = group.bounds();
+    drawScreenBackground(view, r, RoundedButtonGroup::isFlipped());
+    const auto levelOf = [&](uint32_t i) {
+        if (i == group.primarySelection()) return 1;
+        if (group.displaysSecondarySelection() && i == group.secondarySelection()) return 2;
+        return 0;
+    };
+    for (uint32_t i = 0; i < group.numButtons(); ++i) {
+        const int level = levelOf(i);
+        // Odd unselected buttons keep the screen face, which is their alternating colour.
+        if (i % 2 == 0 || level != 0) {
+            view.fill(bezierPathWithRoundedRect(group.buttonDisplayRect(i), 1),
+                      colorForAlternatingScreenButton(static_cast<int>(i), level));
+        }
+    }
+    for (uint32_t i = 0; i < group.numButtons(); ++i) {
+        const std::optional<QString> title = group.buttonTitle(i);
+        if (!title) continue;
+        const int level = levelOf(i);
+        const QColor color = colorForScreenText(static_cast<int>(i), level);
+        if (group.drawsIcons()) {
+            drawIcon(view, title->toInt(), group.buttonDisplayRect(i), color);
+        } else {
+            const QFont font = level != 0 ? defaultBoldFontOfSize(9) : defaultFontOfSize(9);
+            drawText(view, *title, group.buttonDisplayRect(i), font, color, TextAlignment::Centre, false);
+        }
+    }
+    drawScreenShine(view, inset(r, 1, 1), RoundedButtonGroup::isFlipped());
 }
 
 }  // namespace prasket
