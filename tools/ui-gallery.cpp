@@ -19,6 +19,7 @@
 #include "ui/ControllableControls.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomIndicator.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/NSCustomSlider.h"
 #include "ui/RoundedBox.h"
@@ -609,6 +610,28 @@ void labels(Sheet& sheet)
     }
     CustomLine line(QRect(0, 0, 120, 1));
     drawWidget(sheet, line, "line");
+    for (const uint32_t orientation : {0u, 1u}) {
+        CustomTextView text(orientation ? QRect(0, 0, 14, 70) : QRect(0, 0, 80, 14));
+        text.setText("Input");
+        text.setOrientation(orientation);
+        drawWidget(sheet, text, orientation ? "text view, turned" : "text view");
+    }
+    sheet.section("Indicators and colour well");
+    for (const double level : {-1.0, 0.2, 0.5, 1.0}) {
+        NSCustomIndicator indicator(QRect(0, 0, 12, 12));
+        indicator.setIndicatorLevel(level);
+        drawWidget(sheet, indicator, QString("level %1 (state %2)").arg(level).arg(indicator.indicatorState()));
+    }
+    for (const double age : {0.0, 0.25, 0.5, 1.0}) {
+        NSCustomIndicator indicator(QRect(0, 0, 16, 10));
+        NSCustomIndicator::setClock([] { return 100.0; });
+        indicator.updateAtTime(100.0 - age);
+        NSCustomIndicator::setClock(nullptr);
+        drawWidget(sheet, indicator, QString("activity %1 s").arg(age));
+    }
+    NSCustomColorWell well(QRect(0, 0, 40, 20));
+    well.setColor(QColor(255, 140, 0));
+    drawWidget(sheet, well, "colour well");
 }
 
 void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)

@@ -67,6 +67,7 @@ public:
     void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
     void drawButtonGroup(QPainter& painter, const RoundedButtonGroup& group) override;
     void drawLine(QPainter& painter, const CustomLine& line) override;
+    void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
 
     // Drawing kit.
     // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar

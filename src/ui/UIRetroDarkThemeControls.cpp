@@ -1,4 +1,4 @@
-// The dark theme's drawing of knobs, faders, labels and lines.
+// The dark theme's drawing of knobs, faders, labels, lines and lamps.
 #include <QFontMetricsF>
 #include <QPen>
 
@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ui/CustomLabel.h"
+#include "ui/NSCustomIndicator.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/RoundedBezierPath.h"
 #include "ui/RoundedSlider.h"
@@ -319,6 +320,16 @@ void UIRetroDarkTheme::drawLine(QPainter& painter, const CustomLine& line)
 {
     ViewPainter view(painter, line.bounds().size(), false);
     view.fill(line.bounds(), grey(1.0, 0.1));
+}
+
+void UIRetroDarkTheme::drawIndicator(QPainter& painter, const NSCustomIndicator& indicator)
+{
+    ViewPainter view(painter, indicator.bounds().size(), false);
+    // The platform's system green, orange and red.
+    static const QColor kStateColors[] = {QColor(52, 199, 89), QColor(255, 149, 0), QColor(255, 59, 48)};
+    const int state = indicator.indicatorState();
+    view.fill(ovalPath(inset(indicator.bounds(), 0.5, 0.5)),
+              state >= 0 && state <= 2 ? kStateColors[state] : Qt::black);
 }
 
 }  // namespace prasket
