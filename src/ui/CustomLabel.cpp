@@ -21,6 +21,20 @@ QString NumberFormatter::format(const QString& text) const
     return QString::number(value, 'f', decimals_);
 }
 
+CustomTextField* CustomTextField::openInlineEditor(QWidget* parent, const QRect& frame, const QString& text,
+                                                   std::function<void()> confirm)
+{
+    auto* field = new CustomTextField(text, parent);
+    field->setGeometry(frame);
+    field->setFont(interfaceFont(QStringLiteral("Lucida Grande"), 10));
+    field->setFrame(false);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QObject::connect(field, &QLineEdit::returnPressed, parent, std::move(confirm));
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+    return field;
+}
+
 void CustomTextField::focusOutEvent(QFocusEvent* event)
 {
     if (_resignFirstResponderAction) _resignFirstResponderAction->performActionWithObject(this);
@@ -49,15 +63,7 @@ void CustomLabel::openEditView()
 {
     closeEditView();
     _isEditing = true;
-    auto* field = new CustomTextField(_text, this);
-    field->setGeometry(rect());
-    field->setFont(interfaceFont(QStringLiteral("Lucida Grande"), 10));
-    field->setFrame(false);
-    field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QObject::connect(field, &QLineEdit::returnPressed, this, [this] { onEdit(); });
-    field->show();
-    field->setFocus(Qt::OtherFocusReason);
-    _editField = field;
+    _editField = CustomTextField::openInlineEditor(this, rect(), _text, [this] { onEdit(); });
 }
 
 void CustomLabel::onEdit()

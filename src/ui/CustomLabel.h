@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,11 @@ class CustomTextField : public QLineEdit {
 public:
     using Action = std::shared_ptr<const ActionObject<CustomTextField>>;
     using QLineEdit::QLineEdit;
+
+    // An inline editor over `frame` of `parent` holding `text`, in the editors' font and
+    // without a frame, with the keyboard focus; `confirm` runs when the user confirms it.
+    static CustomTextField* openInlineEditor(QWidget* parent, const QRect& frame, const QString& text,
+                                             std::function<void()> confirm);
     // Performed with the field when it loses the keyboard focus, before the field's own
     // handling.
     void setFirstResponderAction(Action action) { _resignFirstResponderAction = std::move(action); }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "ui/ColorManager.h"
+#include "ui/ThemeDrawingUtils.h"
 #include "ui/UIThemeManager.h"
 
 namespace prasket {

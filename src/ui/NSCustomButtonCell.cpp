@@ -31,13 +31,9 @@ QRectF moved(const QRectF& rect, double dx, double dy)
     return rect.translated(dx, dy);
 }
 
-// A one-point frame inside `rect`.
 void frameRect(ViewPainter& view, const QRectF& r, const QColor& color)
 {
-    view.fill(QRectF(r.x(), r.y(), r.width(), 1), color);
-    view.fill(QRectF(r.x(), r.bottom() - 1, r.width(), 1), color);
-    view.fill(QRectF(r.x(), r.y(), 1, r.height()), color);
-    view.fill(QRectF(r.right() - 1, r.y(), 1, r.height()), color);
+    fillFrame(view.painter(), r, color);
 }
 
 void strokeLine(ViewPainter& view, QPointF from, QPointF to, const QColor& color, double width, Qt::PenCapStyle cap)

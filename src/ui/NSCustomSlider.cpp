@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/RoundedBezierPath.h"
+#include "ui/ThemeDrawingUtils.h"
 
 namespace prasket {
 
@@ -130,10 +131,7 @@ void NSCustomProgressSlider::paintEvent(QPaintEvent*)
     const QRectF frame(0, 3, width(), height() - 6);
     const double frameGrey = _enabled ? 0.4 : 0.2;
     const QColor frameColor = QColor::fromRgbF(frameGrey, frameGrey, frameGrey);
-    painter.fillRect(QRectF(frame.x(), frame.y(), frame.width(), 1), frameColor);
-    painter.fillRect(QRectF(frame.x(), frame.bottom() - 1, frame.width(), 1), frameColor);
-    painter.fillRect(QRectF(frame.x(), frame.y(), 1, frame.height()), frameColor);
-    painter.fillRect(QRectF(frame.right() - 1, frame.y(), 1, frame.height()), frameColor);
+    theme_detail::fillFrame(painter, frame, frameColor);
     if (!_enabled) return;
     const QRectF inner = innerRect();
     const double value = static_cast<float>(_value);

@@ -1,6 +1,5 @@
 #include "ui/RoundedBox.h"
 
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,7 +7,7 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/ColorManager.h"
-#include "ui/UIFonts.h"
+#include "ui/CustomLabel.h"
 #include "ui/UIThemeManager.h"
 #include "ui/ViewPainter.h"
 
@@ -67,15 +66,8 @@ void RoundedBox::onEdit()
 void RoundedBox::openEditView()
 {
     _isEditing = true;
-    auto* field = new QLineEdit(_title, this);
-    field->setGeometry(ViewCoordinates(size(), isFlipped()).toDevice(titleRect()).toRect());
-    field->setFont(interfaceFont(QStringLiteral("Lucida Grande"), 10));
-    field->setFrame(false);
-    field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QObject::connect(field, &QLineEdit::returnPressed, this, [this] { onEdit(); });
-    field->show();
-    field->setFocus(Qt::OtherFocusReason);
-    _editField = field;
+    _editField = CustomTextField::openInlineEditor(
+        this, ViewCoordinates(size(), isFlipped()).toDevice(titleRect()).toRect(), _title, [this] { onEdit(); });
 }
 
 QPointF RoundedBox::viewPoint(const QMouseEvent& event) const

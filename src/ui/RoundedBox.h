@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QColor>
-#include <QLineEdit>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "core/ActionObject.h"
+#include "ui/CustomLabel.h"
 #include "ui/MappableControl.h"
 
 namespace prasket {
@@ -55,7 +55,7 @@ public:
     static constexpr bool isFlipped() { return false; }
 
     bool isEditing() const { return _isEditing; }
-    QLineEdit* editField() const { return _editField; }
+    CustomTextField* editField() const { return _editField; }
     // Closes the editor without applying it.
     void removeEditView();
     void doAction();
@@ -75,7 +75,7 @@ private:
     QColor _topRightColor;
     bool _canEditTitle = false;
     bool _isEditing = false;
-    QPointer<QLineEdit> _editField;
+    QPointer<CustomTextField> _editField;
     Action _actionObject;
 };
 

@@ -203,12 +203,10 @@ void RoundedProgress::mouseMoveEvent(QMouseEvent* event)
         QWidget::mouseMoveEvent(event);
         return;
     }
-    const double distance = trackDistance();
-    if (distance <= 0) return;
-    const QPointF point = viewPoint(*this, *event);
-    const double delta = isHorizontal() ? point.x() - _dragPoint.x() : point.y() - _dragPoint.y();
+    const std::optional<double> moved = track().draggedValue(_dragValue, _dragPoint, viewPoint(*this, *event));
+    if (!moved) return;
     const double old = _value;
-    setDoubleValue(_dragValue + delta / distance);
+    setDoubleValue(*moved);
     if (_value != old) performAction();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
@@ -46,6 +47,15 @@ inline QPainterPath rectPath(const QRectF& rect)
 inline QPainterPath circlePath(const QPointF& centre, double radius)
 {
     return ovalPath(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+}
+
+// A one-point frame just inside `rect`.
+inline void fillFrame(QPainter& painter, const QRectF& r, const QColor& color)
+{
+    painter.fillRect(QRectF(r.x(), r.y(), r.width(), 1), color);
+    painter.fillRect(QRectF(r.x(), r.bottom() - 1, r.width(), 1), color);
+    painter.fillRect(QRectF(r.x(), r.y(), 1, r.height()), color);
+    painter.fillRect(QRectF(r.right() - 1, r.y(), 1, r.height()), color);
 }
 
 }  // namespace prasket::theme_detail
