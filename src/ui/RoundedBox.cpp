@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/ColorManager.h"
 #include "ui/CustomLabel.h"
+#include "ui/ThemeDrawingUtils.h"
 #include "ui/UIThemeManager.h"
 #include "ui/ViewPainter.h"
 
@@ -138,9 +139,7 @@ QColor RoundedTabs::selectedTabColor() const
 
 QColor RoundedTabs::tabColor() const
 {
-    const QColor from = selectedTabColor(), to = ColorManager::getColor(0);
-    return QColor::fromRgbF((from.redF() + to.redF()) / 2, (from.greenF() + to.greenF()) / 2,
-                            (from.blueF() + to.blueF()) / 2, (from.alphaF() + to.alphaF()) / 2);
+    return theme_detail::blendColor(selectedTabColor(), ColorManager::getColor(0), 0.5);
 }
 
 void RoundedTabs::setBox(RoundedBox* box)

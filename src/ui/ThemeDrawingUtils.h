@@ -16,6 +16,15 @@ inline QColor grey(double white, double alpha = 1.0)
     return QColor::fromRgbF(white, white, white, alpha);
 }
 
+// `from` moved by `fraction` toward `to`, alpha included.
+inline QColor blendColor(const QColor& from, const QColor& to, double fraction)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * fraction,
+                            from.greenF() + (to.greenF() - from.greenF()) * fraction,
+                            from.blueF() + (to.blueF() - from.blueF()) * fraction,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * fraction);
+}
+
 // Shrinks by dx on the left and right and dy at the bottom and top; negative values grow.
 inline QRectF inset(const QRectF& rect, double dx, double dy)
 {

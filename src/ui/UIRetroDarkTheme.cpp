@@ -271,9 +271,7 @@ void UIRetroDarkTheme::shadowView(ViewPainter& painter, const QWidget& view) con
 QColor UIRetroDarkTheme::colorForAlternatingScreenButton(int index, int selectionLevel) const
 {
     if (selectionLevel == 2) {
-        const QColor from = themeColor(9), to = themeColor(8);
-        return QColor::fromRgbF((from.redF() + to.redF()) / 2, (from.greenF() + to.greenF()) / 2,
-                                (from.blueF() + to.blueF()) / 2, (from.alphaF() + to.alphaF()) / 2);
+        return blendColor(themeColor(9), themeColor(8), 0.5);
     }
     if (selectionLevel == 1) return themeColor(8);
     return index % 2 ? grey(0.125) : grey(0.166);

@@ -12,15 +12,6 @@ namespace prasket {
 
 using namespace theme_detail;
 
-namespace {
-
-QColor greyBlend(double from, double to, double fraction)
-{
-    return grey(from + (to - from) * fraction);
-}
-
-}  // namespace
-
 void UIRetroDarkTheme::fillWithNoise(ViewPainter& view, const QPainterPath& path) const
 {
     if (_noiseImage.isNull()) return;
@@ -71,8 +62,8 @@ void UIRetroDarkTheme::drawTabs(QPainter& painter, const RoundedTabs& tabs)
             const double m = bounds.height() / currentView->height();
             const double s = (1 - (r.y() - bounds.y()) / bounds.height()) * m;
             const double e = (1 - (r.y() + r.height() - bounds.y()) / bounds.height()) * m;
-            start = greyBlend(0.32, 0.24, s);
-            end = greyBlend(0.32, 0.24, e);
+            start = blendColor(grey(0.32), grey(0.24), s);
+            end = blendColor(grey(0.32), grey(0.24), e);
         } else {
             r.setWidth(r.width() - 1);
             start = grey(0.2, 0.75);

@@ -31,14 +31,6 @@ QColor rgb(double r, double g, double b)
     return QColor::fromRgbF(r, g, b);
 }
 
-QColor blend(const QColor& from, const QColor& to, double fraction)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * fraction,
-                            from.greenF() + (to.greenF() - from.greenF()) * fraction,
-                            from.blueF() + (to.blueF() - from.blueF()) * fraction,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * fraction);
-}
-
 // A radial gradient from the middle of the path's lower-y edge, reaching its farthest corner.
 void fillRadialFromLowerEdge(ViewPainter& view, const QPainterPath& path, const TwoColours& colours)
 {
@@ -76,8 +68,8 @@ void UIRetroDarkTheme::drawButtonBackground(ViewPainter& view, const QRectF& rec
             middle = {rgb(0.33, 0.66, 1.0), rgb(0.0, 0.4, 0.8)};
             inner = {rgb(0.0, 0.66, 1.0), rgb(0.0, 0.45, 0.9)};
             if (type == kMutedStepType) {
-                middle = {blend(middle.start, grey(0.5), 0.666), blend(middle.end, grey(0.3), 0.666)};
-                inner = {blend(inner.start, grey(0.45), 0.666), blend(inner.end, grey(0.35), 0.666)};
+                middle = {blendColor(middle.start, grey(0.5), 0.666), blendColor(middle.end, grey(0.3), 0.666)};
+                inner = {blendColor(inner.start, grey(0.45), 0.666), blendColor(inner.end, grey(0.35), 0.666)};
             }
         }
     }
