@@ -47,8 +47,10 @@ void NSCustomPopUpButton::removeAllItems()
 
 void NSCustomPopUpButton::selectItemAtIndex(int index)
 {
-    const bool valid = index >= 0 && index < numberOfItems() && !_items[static_cast<size_t>(index)].isSeparator;
-    const int selected = valid ? index : -1;
+    const bool inside = index >= 0 && index < numberOfItems();
+    // A separator is never the selection: the current one stays.
+    if (inside && _items[static_cast<size_t>(index)].isSeparator) return;
+    const int selected = inside ? index : -1;
     if (selected == _selectedIndex) return;
     _selectedIndex = selected;
     update();

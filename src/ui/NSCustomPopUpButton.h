@@ -72,7 +72,7 @@ public:
     const std::vector<PopUpItem>& items() const { return _items; }
     // -1 when nothing is selected.
     int indexOfSelectedItem() const { return _selectedIndex; }
-    // An index outside the items selects nothing; a separator cannot be selected.
+    // An index outside the items selects nothing; a separator's index leaves the selection.
     void selectItemAtIndex(int index);
     // False when no item carries the tag.
     bool selectItemWithTag(int32_t tag);

@@ -57,7 +57,7 @@ public:
     void setMaxValue(double value);
     double minValue() const { return _minValue; }
     double maxValue() const { return _maxValue; }
-    // The bar style; the theme's fader drawing does not read it yet.
+    // The bar style, kept for the owners; the dark theme draws every fader alike.
     void setSliderBarType(uint32_t type);
     uint32_t sliderBarType() const { return _barType; }
 

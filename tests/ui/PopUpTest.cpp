@@ -62,6 +62,16 @@ TEST_F(PopUps, NormalisedValueBothWays)
             EXPECT_DOUBLE_EQ(record("FXA1Select")->_doubleValue, c.value);
         }
     }
+    // A value landing on a separator keeps the selection rather than clearing it.
+    NSCustomPopUpButton withSeparator(QRect(0, 0, 100, 20));
+    withSeparator.addItem("A", 1);
+    withSeparator.addSeparator();
+    withSeparator.addItem("B", 2);
+    withSeparator.addItem("C", 3);
+    withSeparator.setNormalisedValue(1.0);
+    withSeparator.setNormalisedValue(0.4);
+    EXPECT_EQ(withSeparator.indexOfSelectedItem(), 3);
+
     // Choosing in the menu writes the selection's position before the action.
     std::vector<double> tableAtAction;
     popUp.setAction(ActionObject<NSCustomPopUpButton>::actionObject(
