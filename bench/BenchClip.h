@@ -12,23 +12,39 @@ extern char** environ;
 
 namespace prasket::bench {
 
-// A 1920x1080, 30 fps testsrc2 clip of `seconds`, H.264 with a keyframe every 30 frames;
-// empty when ffmpeg could not make it.
-inline std::string h264Clip1080p(const std::string& folderPath, int seconds)
+// A 1920x1080, 30 fps testsrc2 clip of `seconds`, H.264 with a keyframe every `groupLength`
+// frames (and B-frames between); empty when ffmpeg could not make it.
+inline std::string h264Clip1080p(const std::string& folderPath, int seconds, int groupLength = 30)
 {
     const std::filesystem::path folder = folderPath;
-    const std::string name = "bench-1080p-" + std::to_string(seconds) + "s";
+    std::string name = "bench-1080p-" + std::to_string(seconds) + "s";
+    if (groupLength != 30) name += "-g" + std::to_string(groupLength);
     const auto path = folder / (name + ".mp4");
     if (std::filesystem::exists(path)) return path;
     std::filesystem::create_directories(folder);
     const auto temporary = folder / (name + ".tmp.mp4");
-    const std::vector<std::string> arguments = {
-        "ffmpeg",    "-y",      "-nostdin",
-        "-loglevel", "error",   "-f",
-        "lavfi",     "-i",      "testsrc2=s=1920x1080:r=30:d=" + std::to_string(seconds),
-        "-c:v",      "libx264", "-preset",
-        "veryfast",  "-g",      "30",
-        "-pix_fmt",  "yuv420p", temporary.string()};
+    const std::vector<std::string> arguments = {"ffmpeg",
+                                                "-y",
+                                                "-nostdin",
+                                                "-loglevel",
+                                                "error",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "testsrc2=s=1920x1080:r=30:d=" + std::to_string(seconds),
+                                                "-c:v",
+                                                "libx264",
+                                                "-preset",
+                                                "veryfast",
+                                                "-g",
+                                                std::to_string(groupLength),
+                                                "-sc_threshold",
+                                                "0",
+                                                "-bf",
+                                                "3",
+                                                "-pix_fmt",
+                                                "yuv420p",
+                                                temporary.string()};
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

@@ -2,6 +2,13 @@
 // clip, against a plain FFmpeg decode loop of the same file with the same decoder settings, in
 // the same run. Frames per second are reported as counters; the ratio is the source's rate over
 // the plain loop's.
+//
+// Real-time play: a source with a deck's default cache (500 MiB) on a 1080p clip in 60-frame
+// groups with B-frames, its clock stepped at 60 Hz of wall time at a given speed (x10 in the
+// argument), after the first fill and two seconds of forward play, so that a change of direction
+// is part of the run. For 600 ticks: "missed" the ticks whose frame was not in the ring when the
+// tick asked for it, "freeze_ms" the longest run of such ticks, "packets/tick" the packets the
+// decoder was fed per tick and "cores" the process's CPU time over the wall time.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -9,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +32,6 @@ extern "C" {
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
-
 
 namespace {
 
@@ -133,8 +140,92 @@ void VideoSourceDecodeAhead(benchmark::State& state)
     state.counters["packets/frame"] = static_cast<double>(packets) / static_cast<double>(std::max<int64_t>(frames, 1));
 }
 
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+void RealTimePlay(benchmark::State& state)
+{
+    const double speed = double(state.range(0)) / 10.0;
+    const std::string path = prasket::bench::h264Clip1080p(PRASKET_BENCH_MEDIA_DIR, 30, 60);
+    if (path.empty()) return state.SkipWithError("ffmpeg could not make the clip");
+    prasket::VideoSource::load();
+    constexpr int kTicks = 600, kLeadInTicks = 120;
+    constexpr auto kTick = std::chrono::nanoseconds(1'000'000'000 / 60);
+    double missed = 0, freezeTicks = 0, packets = 0, cores = 0;
+    for (auto _ : state) {
+        auto source = std::make_shared<prasket::VideoSource>(path);
+        source->setCacheSize(500);
+        while (!source->isMediaAlmostReady())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        source->completeLoad();
+        prasket::MediaSourceBuffer* ring = source->frameRing();
+        // Backwards from near the end, forwards from near the start; either way two seconds of
+        // forward play come first.
+        double time = speed < 0 ? 26.0 : 2.0;
+        auto step = [&](double velocity) {
+            time += velocity / 60.0;
+            source->setMediaTime(time, prasket::kTimeLogicAbsolute, 0.0, prasket::kTimeLogicAbsolute, velocity);
+            ring->lockObject();
+            const bool shown = ring->hasFrame(ring->sampleNumForTime(time));
+            ring->unlockObject();
+            return shown;
+        };
+        // The first fill: the play head's frame and a second ahead of it.
+        step(0.0);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < limit &&
+               !(step(0.0) && ring->infoFramesForward() >= std::min(ring->bufferSize() / 4, 30)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto tick = std::chrono::steady_clock::now();
+        for (int i = 0; i < kLeadInTicks; ++i) {
+            std::this_thread::sleep_until(tick += kTick);
+            step(1.0);
+        }
+        const uint64_t packetsBefore = source->packetsDecoded();
+        const double cpuBefore = cpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        int run = 0, longest = 0, misses = 0;
+        for (int i = 0; i < kTicks; ++i) {
+            std::this_thread::sleep_until(tick += kTick);
+            if (step(speed)) {
+                run = 0;
+            } else {
+                ++misses;
+                longest = std::max(longest, ++run);
+            }
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        packets += double(source->packetsDecoded() - packetsBefore) / kTicks;
+        cores += (cpuSeconds() - cpuBefore) / wall;
+        missed += misses;
+        freezeTicks = std::max(freezeTicks, double(longest));
+        source->prepareForEject();
+        source->mainThreadDealloc();
+    }
+    const double runs = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["missed"] = missed / runs;
+    state.counters["freeze_ms"] = freezeTicks * 1000.0 / 60.0;
+    state.counters["packets/tick"] = packets / runs;
+    state.counters["cores"] = cores / runs;
+}
+
 BENCHMARK(PlainFFmpegDecodeLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(VideoSourceDecodeAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(RealTimePlay)
+    ->ArgName("speed_x10")
+    ->Arg(10)
+    ->Arg(-10)
+    ->Arg(20)
+    ->Arg(-20)
+    ->Arg(-5)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

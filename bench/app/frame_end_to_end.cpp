@@ -1,14 +1,16 @@
 // Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through
-// the frame loop (mixer half, records, source preparation, the renderer with the default
-// transition at mix 0.5) into a 1280 x 720 view on the headless EGL context, with the display
-// link stepped by hand one refresh (1/60 s of media) per frame. Each frame ends with glFinish.
-// "prepared" is the share of deck frames whose picture was decoded in time; "allocs" the C++ heap
-// allocations one frame makes on the frame thread after the first second.
+// the frame loop (mixer half, records, source preparation, the renderer with the program's own
+// stages and the default transition at mix 0.5) into a 1280 x 720 view on the headless EGL
+// context. The display link is stepped by hand by the clip's own frame period, so that both decks
+// show a new picture every frame, as a filter graph that mixes the two clips does; each frame
+// waits (in the timed loop) until both decks' pictures are decoded, and ends with glFinish. The
+// first second (the GL driver compiling shaders, the decoders' first fill) runs before the timed
+// loop. "new" is the share of deck frames that showed a picture other than the frame before;
+// "allocs" the C++ heap allocations one frame makes on the frame thread.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <QCoreApplication>
-
 
 #include <chrono>
 #include <filesystem>
@@ -25,18 +27,20 @@
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderAttributes.h"
+#include "render/UnitStages.h"
+#include "media/MediaSourceBuffer.h"
 #include "support/EglContext.h"
-
 
 namespace prasket {
 namespace {
 
 constexpr int kOutputWidth = 1280, kOutputHeight = 720;
-constexpr long kWarmUpFrames = 60;
+constexpr long kWarmUpFrames = 30;
+constexpr int64_t kClipFramePeriod = 1'000'000'000 / 30;
 
 std::string clipPath()
 {
-    return bench::h264Clip1080p(PRASKET_BENCH_MEDIA_DIR, 12);
+    return bench::h264Clip1080p(PRASKET_BENCH_MEDIA_DIR, 30);
 }
 
 // The output view: a framebuffer of the output size on the EGL context.
@@ -88,6 +92,7 @@ void BM_FrameEndToEnd(benchmark::State& state)
     auto view = std::make_shared<ViewContext>(egl);
     OpenGLRenderer renderer;
     renderer.setOpenGLContext(view);
+    renderer.setStages(std::make_unique<UnitStages>(UnitSources{}));
     platform::DisplayLock displayLock;
     FrameLoop loop;
     DeckManager decks;
@@ -119,27 +124,62 @@ void BM_FrameEndToEnd(benchmark::State& state)
     if (!loop.source(0) || !loop.source(1)) return state.SkipWithError("the decks did not load");
 
     int64_t now = 1'000'000'000;
-    const int64_t period = 1'000'000'000 / 60;
-    long prepared = 0, deckFrames = 0, allocations = 0, countedFrames = 0, frame = 0;
-    for (auto _ : state) {
-        now += period;
-        displayLock.tryLock();
-        // The first second compiles the GL driver's shaders; allocations are counted after it.
-        const bool counted = ++frame > kWarmUpFrames;
-        if (counted) bench::startCountingAllocations();
-        loop.renderGL(stamp(now + period), stamp(now), now * 1e-9);
-        if (counted) {
-            allocations += bench::stopCountingAllocations();
-            ++countedFrames;
+    VideoSource* video[2] = {dynamic_cast<VideoSource*>(loop.source(0).get()),
+                             dynamic_cast<VideoSource*>(loop.source(1).get())};
+    if (!video[0] || !video[1]) return state.SkipWithError("the decks hold no video sources");
+    // Waits until both decks hold the picture of the coming frame, so that every frame is a new
+    // picture on both (the decoders' time counts, as a filter graph's does).
+    auto awaitPictures = [&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (VideoSource* source : video) {
+            MediaSourceBuffer* ring = source->frameRing();
+            for (;;) {
+                source->lockObject();
+                const double time = source->timeSource()->mediaRenderTime() + kClipFramePeriod * 1e-9;
+                source->unlockObject();
+                ring->lockObject();
+                const bool held = ring->hasFrame(ring->sampleNumForTime(time));
+                ring->unlockObject();
+                if (held || std::chrono::steady_clock::now() > give_up) break;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
         }
+    };
+    uint64_t shown[2] = {0, 0};
+    auto frame = [&] {
+        now += kClipFramePeriod;
+        displayLock.tryLock();
+        loop.renderGL(stamp(now + kClipFramePeriod), stamp(now), now * 1e-9);
         displayLock.unlock();
-        for (unsigned channel = 0; channel < 2; ++channel)
-            prepared += loop.lastRenderAttributes()->channelAttributes(channel)->preparedFrames > 0;
+    };
+    for (long i = 0; i < kWarmUpFrames; ++i) {
+        awaitPictures();
+        frame();
+    }
+    for (unsigned channel = 0; channel < 2; ++channel)
+        shown[channel] = video[channel]->frameNumber();
+    long newPictures = 0, deckFrames = 0, allocations = 0;
+    double waited = 0;
+    for (auto _ : state) {
+        const auto waitStart = std::chrono::steady_clock::now();
+        awaitPictures();
+        waited += std::chrono::duration<double>(std::chrono::steady_clock::now() - waitStart).count();
+        bench::startCountingAllocations();
+        frame();
+        allocations += bench::stopCountingAllocations();
+        for (unsigned channel = 0; channel < 2; ++channel) {
+            const uint64_t number = video[channel]->frameNumber();
+            newPictures +=
+                number != shown[channel] && loop.lastRenderAttributes()->channelAttributes(channel)->preparedFrames > 0;
+            shown[channel] = number;
+        }
         deckFrames += 2;
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["prepared"] = deckFrames ? double(prepared) / deckFrames : 0.0;
-    state.counters["allocs"] = countedFrames ? double(allocations) / double(countedFrames) : 0.0;
+    // Time spent waiting for the decoders (in each frame's time).
+    state.counters["decode_wait_ms"] = state.iterations() ? 1e3 * waited / double(state.iterations()) : 0.0;
+    state.counters["new"] = deckFrames ? double(newPictures) / double(deckFrames) : 0.0;
+    state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
     egl.makeCurrent();
     for (auto& d : deck)
         d->ejectMedia();

@@ -1,8 +1,10 @@
-// Frames per second of the renderer's pipeline (two decks of 1920 x 1080 textures, no effects,
-// the default crossfade at mix 0.5, the output stage into a view of the output size) against a
-// baseline that draws the same number of full-frame textured passes (two deck inputs, two
-// crossfade layers, one output) and nothing else. Each frame ends with glFinish, so the time is
-// the GPU's (llvmpipe's) work, not just the submission.
+// Frames per second of the renderer's pipeline (two decks showing a new 1920 x 1080 decoded
+// picture every frame, uploaded and converted from planar 4:2:0 YUV as a video deck does, no
+// effects, the default crossfade at mix 0.5, the output stage into a view of the output size)
+// against a baseline that uploads the same bytes and draws the same number of full-frame
+// textured passes (a conversion per deck, two deck inputs, two crossfade layers, one output)
+// and nothing else. Each frame ends with glFinish, so the time is the GPU's (llvmpipe's) work,
+// not just the submission.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -11,9 +13,12 @@
 
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
+#include "render/OpenGLTextureRangeKit.h"
 #include "render/OverlayAttributes.h"
+#include "render/PixelBuffer.h"
 #include "render/RenderAttributes.h"
 #include "render/SupportedInputs.h"
+#include "render/UnitStages.h"
 #include "support/EglContext.h"
 
 namespace prasket {
@@ -21,7 +26,23 @@ namespace {
 
 constexpr int kSourceWidth = 1920;
 constexpr int kSourceHeight = 1080;
-constexpr int kPassesPerFrame = 5;
+constexpr int kPassesPerFrame = 7;
+constexpr int kPictures = 2;  // decoded pictures per deck, shown in turn
+
+// A planar 4:2:0 picture, as H.264 decodes to, with a pattern that differs from picture to picture.
+std::shared_ptr<PixelBuffer> decodedPicture(int seed)
+{
+    auto picture = PixelBuffer::create(PixelFormat::YUV420P, kSourceWidth, kSourceHeight);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane ? kSourceWidth / 2 : kSourceWidth, height = plane ? kSourceHeight / 2 : kSourceHeight;
+        for (int row = 0; row < height; ++row) {
+            uint8_t* bytes = picture->data(plane) + size_t(row) * picture->rowBytes(plane);
+            for (int x = 0; x < width; ++x)
+                bytes[x] = uint8_t(16 + (x + row * 3 + seed * 40 + plane * 70) % 220);
+        }
+    }
+    return picture;
+}
 
 GLuint makeTexture(int width, int height, uint8_t red, uint8_t blue)
 {
@@ -69,20 +90,30 @@ struct Target {
     GLuint texture = 0, framebuffer = 0;
 };
 
-class TextureSource : public RenderSource {
+// A deck as a video source feeds it: each bind uploads the next decoded picture into the
+// source's texture kit, which converts it.
+class DecodedSource : public RenderSource {
 public:
-    explicit TextureSource(GLuint texture) : texture_(texture) {}
+    explicit DecodedSource(int seed)
+    {
+        for (int i = 0; i < kPictures; ++i)
+            pictures_.push_back(decodedPicture(seed + i));
+    }
     Size size() override { return {double(kSourceWidth), double(kSourceHeight)}; }
     bool bindFrame(uint32_t offset) override
     {
         if (offset != 0) return false;
-        glBindTexture(GL_TEXTURE_RECTANGLE, texture_);
+        if (!kit_) kit_ = std::make_unique<OpenGLTextureRangeKit>(*pictures_[0]);
+        kit_->update(*pictures_[next_++ % pictures_.size()]);
+        kit_->bind();
         return true;
     }
-    void unbindFrame(uint32_t) override { glBindTexture(GL_TEXTURE_RECTANGLE, 0); }
+    void unbindFrame(uint32_t) override { kit_->unbind(); }
 
 private:
-    GLuint texture_;
+    std::vector<std::shared_ptr<PixelBuffer>> pictures_;
+    std::unique_ptr<OpenGLTextureRangeKit> kit_;
+    size_t next_ = 0;
 };
 
 class ViewContext : public RenderContext {
@@ -118,16 +149,8 @@ struct Fixture {
     {
         context.makeCurrent();
         InitOpenGLInfo();
-        deckA = makeTexture(kSourceWidth, kSourceHeight, 255, 0);
-        deckB = makeTexture(kSourceWidth, kSourceHeight, 0, 255);
-    }
-    ~Fixture()
-    {
-        glDeleteTextures(1, &deckA);
-        glDeleteTextures(1, &deckB);
     }
     test::EglContext context;
-    GLuint deckA = 0, deckB = 0;
 };
 
 Fixture& fixture()
@@ -144,16 +167,20 @@ void BM_Pipeline(benchmark::State& state)
     {
         OpenGLRenderer renderer;
         renderer.setOpenGLContext(view);
+        renderer.setStages(std::make_unique<UnitStages>(UnitSources{}));
         renderer.setBounds({0, 0, double(width), double(height)});
         renderer.setOutputSize({double(width), double(height)});
-        renderer.setMediaSource(std::make_shared<TextureSource>(f.deckA), 0);
-        renderer.setMediaSource(std::make_shared<TextureSource>(f.deckB), 1);
+        renderer.setMediaSource(std::make_shared<DecodedSource>(0), 0);
+        renderer.setMediaSource(std::make_shared<DecodedSource>(3), 1);
         RenderAttributes attributes(2);
         attributes.transitionAttributes()->mix = 0.5f;
         for (uint32_t deck = 0; deck < 2; ++deck)
             attributes.channelAttributes(deck)->preparedFrames = 1;
         SupportedInputs inputs(2);
         BorderFillAttributes borderFill;
+        // Shaders compile and framebuffers are made in the first frame.
+        renderer.renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
+        glFinish();
         for (auto _ : state) {
             renderer.renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
             glFinish();
@@ -162,23 +189,56 @@ void BM_Pipeline(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The same passes without the pipeline: each deck into its own framebuffer, the two into the
-// mix, the mix into the view.
+// The same work without the pipeline: each deck's three planes uploaded as they lie in memory
+// and drawn (the luma) into a picture-size framebuffer, each of those into its own framebuffer,
+// the two into the mix, the mix into the view.
 void BM_Baseline(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    fixture();
     const int width = int(state.range(0)), height = int(state.range(1));
+    Target pictureA(kSourceWidth, kSourceHeight), pictureB(kSourceWidth, kSourceHeight);
     Target deckA(width, height), deckB(width, height), mix(width, height), view(width, height);
+    GLuint upload[2][3] = {};
+    for (auto& planes : upload) {
+        glGenTextures(3, planes);
+        for (int plane = 0; plane < 3; ++plane) {
+            glBindTexture(GL_TEXTURE_RECTANGLE, planes[plane]);
+            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE8, plane ? kSourceWidth / 2 : kSourceWidth,
+                         plane ? kSourceHeight / 2 : kSourceHeight, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+        }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<std::shared_ptr<PixelBuffer>> pictures[2];
+    for (int i = 0; i < kPictures; ++i) {
+        pictures[0].push_back(decodedPicture(i));
+        pictures[1].push_back(decodedPicture(3 + i));
+    }
     const float w = float(width), h = float(height);
     glEnable(GL_TEXTURE_RECTANGLE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glDisable(GL_DEPTH_TEST);
+    size_t next = 0;
     for (auto _ : state) {
+        const Target* converted[2] = {&pictureA, &pictureB};
+        for (int deck = 0; deck < 2; ++deck) {
+            const PixelBuffer& picture = *pictures[deck][next % kPictures];
+            for (int plane = 2; plane >= 0; --plane) {
+                glBindTexture(GL_TEXTURE_RECTANGLE, upload[deck][plane]);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(picture.rowBytes(plane)));
+                glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, plane ? kSourceWidth / 2 : kSourceWidth,
+                                plane ? kSourceHeight / 2 : kSourceHeight, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                                picture.data(plane));
+            }
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            converted[deck]->bind();
+            drawQuad(kSourceWidth, kSourceHeight, kSourceWidth, kSourceHeight);
+        }
+        ++next;
         deckA.bind();
-        glBindTexture(GL_TEXTURE_RECTANGLE, f.deckA);
+        glBindTexture(GL_TEXTURE_RECTANGLE, pictureA.texture);
         drawQuad(w, h, kSourceWidth, kSourceHeight);
         deckB.bind();
-        glBindTexture(GL_TEXTURE_RECTANGLE, f.deckB);
+        glBindTexture(GL_TEXTURE_RECTANGLE, pictureB.texture);
         drawQuad(w, h, kSourceWidth, kSourceHeight);
         mix.bind();
         glBindTexture(GL_TEXTURE_RECTANGLE, deckA.texture);
@@ -192,12 +252,24 @@ void BM_Baseline(benchmark::State& state)
         glFinish();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (auto& planes : upload)
+        glDeleteTextures(3, planes);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["passes"] = kPassesPerFrame;
 }
 
-BENCHMARK(BM_Pipeline)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Baseline)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pipeline)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK(BM_Baseline)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
 }  // namespace prasket

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AppSettingsFiles.h"
 #include "app/AutoFadeController.h"
 #include "core/Clock.h"
 #include "app/ContourManager.h"
@@ -224,6 +225,9 @@ bool AppController::applicationDidFinishLaunching()
     createControlTable();
     logHostReport();
     loadControlMappings();
+    _settingsFiles = std::make_unique<AppSettingsFiles>(_controlManager.get());
+    _settingsFiles->loadMediaBank();
+    _settingsFiles->loadLinksLibrary();
     platform::ensureFolder(platform::applicationSupportFolder());
     _bfullscreen = false;
     _variableLock = std::make_unique<std::mutex>();
@@ -451,6 +455,7 @@ void AppController::createDJLink()
     SongLoadFollowerParts parts;
     parts.deckManager = _deckManager.get();
     parts.frameLoop = _frameLoop.get();
+    parts.linksLibrary = _settingsFiles.get();
     parts.volumePaths = [] {
         std::vector<std::string> roots;
         for (const auto& volume : platform::Workspace::mountedVolumes())
@@ -480,6 +485,7 @@ void AppController::connectFrameLoop()
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
+    parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -780,6 +786,10 @@ void AppController::applicationWillTerminate()
     _resumePending = false;
     if (_resumeTimer) _resumeTimer->stop();
     saveControlMappings();
+    if (_settingsFiles) {
+        _settingsFiles->saveMediaBank();
+        _settingsFiles->saveLinksLibrary();
+    }
     saveOutputWindowFrame();
     if (_bfullscreen) exitFullscreen();
     _resumePending = false;

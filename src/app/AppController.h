@@ -30,6 +30,7 @@ class QScreen;
 
 namespace prasket {
 
+class AppSettingsFiles;
 class AutoFadeController;
 class ContourManager;
 class ControlManager;
@@ -97,6 +98,7 @@ public:
     DeckManager* deckManager() const { return _deckManager.get(); }
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
+    AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
 
 private:
     void reportUnusableSettingsFolder();
@@ -159,6 +161,8 @@ private:
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
     std::unique_ptr<ControlManager> _controlManager;
+    // The media bank, the link library and the mapping-set operations.
+    std::unique_ptr<AppSettingsFiles> _settingsFiles;
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     bool _linkAutofade = false;

@@ -29,7 +29,8 @@ DJLinkController::DJLinkController(platform::DisplayLock* displayLock, FrameSett
       _follower([&] {
           parts.externalControl = _externalControl.get();
           return std::move(parts);
-      }())
+      }()),
+      _beatDetector(*_externalControl)
 {
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "app/BeatDetectorFrameAdapter.h"
 #include "app/ExternalControlFrameAdapter.h"
 #include "app/SongLoadFollower.h"
 #include "djlink/ExternalControl.h"
@@ -34,6 +35,8 @@ public:
     void launch();
     // The frame loop's seam.
     ExternalControlInterface* frameInterface() { return &_frameInterface; }
+    // The frame loop's bass levels, from the detector that runs on the link from creation on.
+    BeatLevelSource* beatLevelSource() { return &_beatDetector; }
     djlink::ExternalControl& externalControl() { return *_externalControl; }
     SongLoadFollower& follower() { return _follower; }
 
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<djlink::ExternalControl> _externalControl;
     ExternalControlFrameAdapter _frameInterface;
     SongLoadFollower _follower;
+    BeatDetectorFrameAdapter _beatDetector;  // stopped before the link it reads goes
     int _reconnectCounter = 0;
     double _connectionLevel = -2.0;
 };

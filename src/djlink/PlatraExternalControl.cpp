@@ -192,7 +192,8 @@ void bindOlder(PlatraBinding& binding, const CPlatraShared& shared, bool useMIDI
 
 }  // namespace
 
-PlatraExternalControl::PlatraExternalControl(PlatraLinkSettings settings) : _settings(std::move(settings))
+PlatraExternalControl::PlatraExternalControl(PlatraLinkSettings settings)
+    : _settings(std::move(settings)), _libraryLoader(_settings.library)
 {
     createControls();
     _checkPLIsRunningWaitUntilTime = now();
@@ -318,7 +319,7 @@ bool PlatraExternalControl::connect()
         if (newer) _versionNumber = version;
     }
     setBinding(std::move(next));
-    // The DJ library loader starts here for the older layout once it exists.
+    startLibraryIfWanted();
     return isConnected(false);
 }
 
@@ -338,7 +339,13 @@ bool PlatraExternalControl::isConnected(bool check)
     _checkPLIsRunningWaitUntilTime = time + kWaitSeconds;
     const Scan scan = scanRunningApplications();
     if (binding() && !scan.live && !scan.dj) disconnect();
+    if (scan.live || scan.dj) startLibraryIfWanted();
     return binding() != nullptr;
+}
+
+void PlatraExternalControl::startLibraryIfWanted()
+{
+    if (_platra_control_type == 0 && _needsAudioMatch && !_libraryLoader.running()) _libraryLoader.run();
 }
 
 bool PlatraExternalControl::mxrConnected(const PlatraBinding& binding) const

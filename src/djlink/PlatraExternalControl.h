@@ -24,8 +24,10 @@
 #include <mutex>
 #include <string>
 
+#include "djlink/BeatManager.h"
 #include "djlink/ExternalControlInterface.h"
 #include "djlink/MediaPathText.h"
+#include "djlink/PlatraLibraryLoader.h"
 #include "djlink/PlatraControl.h"
 
 namespace prasket::djlink {
@@ -42,6 +44,7 @@ struct PlatraLinkSettings {
     std::string newerKeyFolder = "/tmp/";
     std::string newerKeyPrefix = "pllv_shar";
     std::function<double()> clock;  // the program clock when empty
+    LibraryLoaderSettings library;
 };
 
 class PlatraExternalControl : public ExternalControlInterface {
@@ -75,6 +78,17 @@ public:
     std::string getAudioPath(int deck) override;
     std::string getVideoPath(int deck) override;
     void setNeedsAudioMatch(bool needs) override { _needsAudioMatch = needs; }
+    std::string getLibraryMatchForSong(const std::string& song, const std::string& artist,
+                                       const std::string& album) override
+    {
+        return _libraryLoader.getLibraryMatchForSong(song, artist, album);
+    }
+    PlatraLibraryLoader& libraryLoader() { return _libraryLoader; }
+
+    void loadBeatTrack(const std::string& path, int deck) override { _beatManager.loadFile(path, deck); }
+    bool supportsBeat(int deck) override { return _beatManager.supportsBeat(deck); }
+    float beatForTime(float time, float bpm, int deck) override { return _beatManager.beatForTime(time, bpm, deck); }
+    BeatManager& beatManager() { return _beatManager; }
 
     double songPosition(int deck) override;
     double songLength(int deck) override;
@@ -119,6 +133,8 @@ private:
     bool mxrConnected(const PlatraBinding& binding) const;
     unsigned midiUpfaderInputs(const PlatraBinding& binding);
     void createControls();
+    // The library is read only for the older layout, and only once matching is wanted.
+    void startLibraryIfWanted();
 
     PlatraLinkSettings _settings;
     int32_t _versionNumber = 0;
@@ -137,6 +153,8 @@ private:
     std::unique_ptr<PlatraKnob> _videoFaderKnob;
     std::array<std::array<std::unique_ptr<PlatraButton>, 6>, 2> _videoButtons;
     bool _needsAudioMatch = false;
+    BeatManager _beatManager;
+    PlatraLibraryLoader _libraryLoader;
 };
 
 }  // namespace prasket::djlink

@@ -181,6 +181,7 @@ void MediaSourceBuffer::setBlock(int64_t start, int64_t end)
     _decodingBlockStartFrame = static_cast<int32_t>(start);
     _decodingBlockCurrentFrame = static_cast<int32_t>(start);
     _decodingBlockEndFrame = static_cast<int32_t>(end);
+    _decodingBlockForwards = _forwards;
     if (end - start > kRecommendedBlockLength) addWarning(kBufferWarningKeyframeDistance);
 }
 
@@ -246,13 +247,24 @@ void MediaSourceBuffer::checkDecodeBounds()
     }
     const bool finished =
         _decodingBlockCurrentFrame < _decodingBlockStartFrame || _decodingBlockCurrentFrame > _decodingBlockEndFrame;
-    if (finished || (windowMissing && !_forwards && _decodingBlockCurrentFrame > current)) resetDecodingBlock();
+    // A block planned for the other direction grows the window on the side the play head now
+    // leaves; kept, it would hold the decoder (or leave it waiting beyond the ahead limit) until
+    // the window runs dry.
+    const bool flipped = _decodingBlockStartFrame != -1 && _decodingBlockForwards != _forwards;
+    if (finished || flipped || (windowMissing && !_forwards && _decodingBlockCurrentFrame > current))
+        resetDecodingBlock();
 }
 
 MediaSampleDecodeAttributes MediaSourceBuffer::mediaSampleDecodeAttributesForNextDecodeFrame() const
 {
     const int64_t aheadLimit = std::max(_imageBufferSize / 4, 1);
-    const int64_t behindLimit = std::max(_imageBufferSize / 2, 1);
+    // Playing forwards, frames more than half a ring behind the play head are past use. Playing
+    // backwards the samples below the play head are the ones coming up: each takes the slot of
+    // one a whole ring above it, long shown, so nearly the whole ring may lie below the play head
+    // (the play head's sample and the one after it stay). Without that the window could never
+    // reach the backward margin, and each new frame would decode a group's prefix again.
+    const int64_t halfRing = std::max(_imageBufferSize / 2, 1);
+    const int64_t behindLimit = _forwards ? halfRing : std::max<int64_t>(_imageBufferSize - 2, halfRing);
     const int64_t next = _nextFrameToDecode;
     if (next > _currentFrame + aheadLimit) return {-1, false};
     return {static_cast<int32_t>(next), next < _currentFrame - behindLimit || hasFrame(next)};

@@ -131,6 +131,7 @@ private:
     int32_t _currentFrame = -1;
     bool _forwards = true;
     int32_t _decodingBlockStartFrame = -1, _decodingBlockCurrentFrame = -1, _decodingBlockEndFrame = -1;
+    bool _decodingBlockForwards = true;  // the play direction the block was planned for
     int32_t _lastDecodedFrame = -1;
     int32_t _nextFrameToDecode = 0;
     std::mutex _lockObject;

@@ -31,12 +31,14 @@ constexpr unsigned kMaxDecoderThreads = 8;
 constexpr int kMaxConverterThreads = 4;
 constexpr int64_t kDecoderDelayAllowance = 2 + kMaxDecoderThreads;
 
-// Pictures with alpha or in RGB stay RGB; everything else becomes packed 4:2:2, which is half the
-// bytes of RGBA and is turned into RGB on the GPU.
+// Pictures with alpha or in RGB stay RGB; planar 4:2:0 (what most codecs give) is kept as the
+// decoder made it, without a conversion on the CPU; everything else becomes packed 4:2:2, which
+// is half the bytes of RGBA. The YUV pictures are turned into RGB on the GPU.
 AVPixelFormat outputFormatFor(AVPixelFormat source)
 {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
     if (descriptor && (descriptor->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_RGB))) return AV_PIX_FMT_BGRA;
+    if (source == AV_PIX_FMT_YUV420P) return AV_PIX_FMT_YUV420P;
     return AV_PIX_FMT_UYVY422;
 }
 
@@ -162,6 +164,10 @@ VideoFrameDecoder::~VideoFrameDecoder()
 uint64_t VideoFrameDecoder::outputFrameBytes() const
 {
     if (hapBlocks_) return hapTextureBytes(hapFormatOfTrack(format_->streams[streamIndex_]->codecpar), width_, height_);
+    if (outputFormat_ == AV_PIX_FMT_YUV420P) {
+        const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width_, height_, 1);
+        return bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+    }
     return static_cast<uint64_t>(rowBytesFor(static_cast<AVPixelFormat>(outputFormat_), width_)) * height_;
 }
 
@@ -420,6 +426,9 @@ std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertTo(const AVFrame* frame, 
 std::shared_ptr<PixelBuffer> VideoFrameDecoder::convert(const AVFrame* frame, PixelBufferAllocator* allocator)
 {
     if (hapBlocks_) return wrapHapBlocks(frame, allocator);
+    // The decoder's own planes, by reference: it never writes into a frame that is still held.
+    if (outputFormat_ == AV_PIX_FMT_YUV420P && frame->format == AV_PIX_FMT_YUV420P)
+        return PixelBuffer::wrapFrame(frame);
     return convertTo(frame, outputFormat_, &scaler_, allocator);
 }
 

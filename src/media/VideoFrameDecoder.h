@@ -73,7 +73,7 @@ public:
     uint64_t packetsDecoded() const { return packetsDecoded_; }
 
     // A pixel buffer holding the picture (the blocks, for Hap blocks), from the allocator's pool
-    // when one is given.
+    // when one is given; a planar 4:2:0 picture is held as the decoder made it.
     std::shared_ptr<PixelBuffer> convert(const AVFrame* frame, PixelBufferAllocator* allocator);
     // The same as BGRA (preview images).
     std::shared_ptr<PixelBuffer> convertBGRA(const AVFrame* frame);

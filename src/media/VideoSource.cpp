@@ -163,6 +163,7 @@ void VideoSource::completeLoad()
         }
         if (_mediaBuffered && !_decodeInThread) addWarning(kVideoWarningNoDecodeThread);
     }
+    loadBeatInformation();
     _isReady = true;
     _warningLevel = 0.0;
     if (!_decodeInThread) _warningLevel = 0.5;

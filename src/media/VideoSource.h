@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "core/BeatGrid.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 
@@ -104,8 +105,10 @@ public:
     bool isMediaBuffered() override { return _mediaBuffered; }
     MediaBufferProtocol* mediaBuffer() override;
     TimeSource* timeSource() override { return &_timeSource; }
+    BeatGrid* beatGrid() override { return &_beatGrid; }
+    BPMGrid* bpmGrid() override { return &_bpmGrid; }
     float beat(float bpm) override;
-    double bpm() override { return 120.0; }
+    double bpm() override;
     void setCacheSize(long megabytes) override;
     void setPixelBufferAllocator(std::shared_ptr<PixelBufferAllocator> allocator) override;
     Size size() override { return _size; }
@@ -137,7 +140,12 @@ public:
     // Packets the decoder has been fed so far (for the buffer display and the benchmark).
     uint64_t packetsDecoded() const { return _packetsDecoded.load(std::memory_order_relaxed); }
 
+    // Fills the beat grids from the DJ software's atoms of an m4v, mov or mp4 file (the
+    // freeform items, else the unencoded atoms); true when either grid is valid.
+    static bool parseBeatGrid(const std::string& path, BeatGrid& grid, BPMGrid& tempo);
+
 private:
+    void loadBeatInformation();
     void asyncLoadInCurrentThread();
     void decodeInThreadMethod();
     void stopDecodeThread();
@@ -186,6 +194,9 @@ private:
     std::unique_ptr<HapTextureUploader> _hapTextureUploader;
     std::unique_ptr<OpenGLFBOKit> _hapFBO;
     int64_t _hapSampleNumber = -1;  // the sample drawn into _hapFBO
+    // Filled by completeLoad before _isReady is set; only read afterwards.
+    BeatGrid _beatGrid;
+    BPMGrid _bpmGrid;
 };
 
 }  // namespace prasket

@@ -196,12 +196,6 @@ bool VideoSource::requiresClear()
     return outside;
 }
 
-float VideoSource::beat(float bpm)
-{
-    // No beat grid is read from the file yet: the constant-tempo beat of the given tempo.
-    return MediaSource::beat(bpm);
-}
-
 std::shared_ptr<PixelBuffer> VideoSource::createPreviewImageForFile(const std::string& path)
 {
     QuickTimeSampleTableHelper table;

@@ -18,11 +18,19 @@ void buildConversionProgram(GLSLAttributes& attributes, const char* fragmentSour
     }
 }
 
-void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange, OpenGLFBOKit& target)
+void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange, OpenGLFBOKit& target,
+                        bool flipRows)
 {
     // Orthographic projection of the framebuffer's size, nothing cleared; the picture is
     // stretched over the whole framebuffer and replaces it.
     target.beginUpdate(0, 0);
+    if (flipRows) {
+        // Mirrored geometry over the same pixels: each row samples the centre of its mirror
+        // row, so the flip costs no filtering.
+        glMatrixMode(GL_MODELVIEW);
+        glTranslatef(0.0f, float(target.quadSize().height), 0.0f);
+        glScalef(1.0f, -1.0f, 1.0f);
+    }
     textureRange.bindTRK();
     EnableShader(attributes);
     target.renderTexture(target.quadSize(), 1.0f, 1.0f, 3, 1.0f, 1.0f);

@@ -14,6 +14,9 @@ class OpenGLTextureRangeKit;
 
 void buildConversionProgram(GLSLAttributes& attributes, const char* fragmentSource, const std::string& name,
                             const char* samplerName);
-void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange, OpenGLFBOKit& target);
+// flipRows: the texture's first row is the picture's top, and the framebuffer gets it the other
+// way up (its first row the picture's bottom), as every picture of the pipeline lies.
+void drawThroughProgram(const GLSLAttributes& attributes, OpenGLTextureRangeKit& textureRange, OpenGLFBOKit& target,
+                        bool flipRows = false);
 
 }  // namespace prasket

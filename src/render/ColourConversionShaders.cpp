@@ -2,6 +2,13 @@
 
 namespace prasket {
 
+// BT.601 video range to RGB; both layouts end in it with y, u and v in 0..1.
+#define PRASKET_YUV_TO_RGB_FORMULA                                           \
+    "    gl_FragColor = vec4(1.164 * y + 1.596 * v - 0.87075,\n"             \
+    "                        1.164 * y - 0.391 * u - 0.813 * v + 0.52975,\n" \
+    "                        1.164 * y + 2.018 * u - 1.08175,\n"             \
+    "                        1.0);\n"
+
 #define PRASKET_YUV_TO_RGB_SHADER(UNPACK)                                      \
     "#version 110\n"                                                           \
     "#extension GL_ARB_texture_rectangle : enable\n"                           \
@@ -12,12 +19,7 @@ namespace prasket {
     "    float xmod = floor(mod(x, 2.0));\n"                                   \
     "    vec2 pair = vec2(floor((x - xmod) * 0.5) + 0.5, gl_TexCoord[0].t);\n" \
     "    vec4 p = texture2DRect(tex, pair);\n" UNPACK                          \
-    "    float y = xmod * y1 + (1.0 - xmod) * y0;\n"                           \
-    "    gl_FragColor = vec4(1.164 * y + 1.596 * v - 0.87075,\n"               \
-    "                        1.164 * y - 0.391 * u - 0.813 * v + 0.52975,\n"   \
-    "                        1.164 * y + 2.018 * u - 1.08175,\n"               \
-    "                        1.0);\n"                                          \
-    "}\n"
+    "    float y = xmod * y1 + (1.0 - xmod) * y0;\n" PRASKET_YUV_TO_RGB_FORMULA "}\n"
 
 const char* const kPassThroughVertexShader =
     "#version 110\n"
@@ -34,6 +36,22 @@ const char* const kYUYVToRGBFragmentShader =
     PRASKET_YUV_TO_RGB_SHADER("    float y0 = p.r; float u = p.g; float y1 = p.b; float v = p.a;\n");
 
 #undef PRASKET_YUV_TO_RGB_SHADER
+
+const char* const kYUV420PToRGBFragmentShader =
+    "#version 110\n"
+    "#extension GL_ARB_texture_rectangle : enable\n"
+    "uniform sampler2DRect tex;\n"
+    "uniform sampler2DRect texU;\n"
+    "uniform sampler2DRect texV;\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 at = gl_TexCoord[0].st;\n"
+    "    vec2 chroma = floor(at * 0.5) + 0.5;\n"
+    "    float y = texture2DRect(tex, at).r;\n"
+    "    float u = texture2DRect(texU, chroma).r;\n"
+    "    float v = texture2DRect(texV, chroma).r;\n" PRASKET_YUV_TO_RGB_FORMULA "}\n";
+
+#undef PRASKET_YUV_TO_RGB_FORMULA
 
 // Scaled YCoCg: chroma in red and green, the chroma scale in blue, luma in alpha. The same
 // conversion for rectangle textures and for the 2D textures that compressed pictures need.

@@ -11,6 +11,10 @@ extern const char* const kPassThroughVertexShader;
 // The output is as wide as the picture, the packed texture half as wide.
 extern const char* const kUYVYToRGBFragmentShader;  // texel U, Y0, V, Y1 ('2vuy')
 extern const char* const kYUYVToRGBFragmentShader;  // texel Y0, U, Y1, V ('yuvs')
+// Planar 4:2:0 (three luminance textures, chroma at half width and height) to RGB, the same
+// conversion; samplers "tex" (luma), "texU" and "texV". Each pixel takes the chroma sample of its
+// 2 x 2 block.
+extern const char* const kYUV420PToRGBFragmentShader;
 // Scaled YCoCg (chroma in r, g; scale in b; luma in a) to RGBA; sampler "cocgsy_src".
 extern const char* const kScaledYCoCgToRGBAFragmentShader;
 extern const char* const kScaledYCoCgToRGBAFragmentShader2D;

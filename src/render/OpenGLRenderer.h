@@ -100,6 +100,9 @@ public:
     void setOutputColorCorrection(bool enabled, double brightness, double contrast, double saturation);
     void setOutputIsFlippedHorizontal(bool horizontal, bool vertical);
     void setFrameOutput(bool frameOutput) { _frameOutput = frameOutput; }
+    // Shortcuts that leave out a pass whose pixels a later draw replaces anyway (on unless told);
+    // with them off every clear and pass runs, which gives the same picture more slowly.
+    void setPassShortcutsEnabled(bool enabled) { _passShortcuts = enabled; }
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
     void setOutputSize(Size size);
@@ -210,7 +213,8 @@ private:
     void renderFrameOutline();
 
     // Input stage steps.
-    bool clearPipeIfNeeded(OpenGLInputPipe* pipe, RenderSource* source, uint8_t preparedFrames);
+    bool clearPipeIfNeeded(OpenGLInputPipe* pipe, RenderSource* source, uint8_t preparedFrames,
+                           bool drawsOpaquePicture = false);
     OpenGLInputPipe* prepareDepthBuffers(uint32_t channel, const RenderChannelAttributes* attributes,
                                          bool& frameBlending);
     void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source,
@@ -251,6 +255,7 @@ private:
     bool _flipHorizontal = false;
     bool _flipVertical = false;
     bool _frameOutput = false;
+    bool _passShortcuts = true;
     bool _renderOverlaysInFBO = true;
     double _overlayRenderTime = 0.0;
     std::vector<std::shared_ptr<RenderOverlayRenderer>> _overlayRenderers;

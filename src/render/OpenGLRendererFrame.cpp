@@ -58,7 +58,8 @@ void OpenGLRenderer::renderBegin()
 {
     if (openGLContext()) openGLContext()->makeCurrent();
     prepareOpenGL();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The output stage clears the view before it draws; without shortcuts it is cleared here too.
+    if (!_passShortcuts) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Every picture of the pipeline is a rectangle texture.
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_RECTANGLE);
@@ -119,6 +120,12 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
         renderOutputStage(advancedOutputController);
         if (_frameOutput) renderFrameOutline();
         glDepthMask(GL_TRUE);
+    } else if (_passShortcuts) {
+        // Without an output stage the view's only clear is this one; the framebuffer kits have
+        // given the view's binding back, but a stage may have changed the clear colour.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     renderEnd();
     _stages->endFrame();

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include "render/InternalAssertion.h"
+#include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OverlayAttributes.h"
 #include "render/RenderAttributes.h"
@@ -23,14 +24,18 @@ void textureScales(Size size, Size media, float& sW, float& sH)
 }  // namespace
 
 // Clears the pipe when it is not clean, or when the source asks for a clear; first marks it
-// unclean when the coming frame may leave parts uncovered or has alpha. Answers whether the
-// source asked for a clear.
-bool OpenGLRenderer::clearPipeIfNeeded(OpenGLInputPipe* pipe, RenderSource* source, uint8_t preparedFrames)
+// unclean when the coming frame may leave parts uncovered or has alpha. drawsOpaquePicture: the
+// caller will draw an opaque picture as the first layer, which replaces every pixel it covers,
+// so a picture that reaches every edge needs no clear before it. Answers whether the source
+// asked for a clear.
+bool OpenGLRenderer::clearPipeIfNeeded(OpenGLInputPipe* pipe, RenderSource* source, uint8_t preparedFrames,
+                                       bool drawsOpaquePicture)
 {
     const bool requestsClear = source != nullptr && source->requiresClear();
     if (source != nullptr && !requestsClear && preparedFrames != 0) {
         const ScaledQuad quad = ScaledQuadRect(source->size(), _pipelineSize, _scalingMethod);
-        if (quad.offsetX >= 0.0f || quad.offsetY >= 0.0f || source->hasAlpha()) pipe->clean = 0;
+        const bool covers = _passShortcuts && drawsOpaquePicture && quad.offsetX <= 0.0f && quad.offsetY <= 0.0f;
+        if (!covers) pipe->clean = 0;
     }
     if (pipe->clean == 0 || requestsClear) {
         pipe->fbo->beginUpdate(kProjectionOrthographic, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -55,7 +60,9 @@ OpenGLFBOKit* OpenGLRenderer::renderChannelInput(int32_t channel, const RenderCh
     if (pipe == nullptr) pipe = NewInputPipe(float(_pipelineSize.width), float(_pipelineSize.height), false);
     if (pipe == nullptr || !pipe->fbo) return nullptr;
 
-    const bool requestsClear = clearPipeIfNeeded(pipe, source.get(), attributes->preparedFrames);
+    const bool drawsOpaquePicture =
+        source && source->isMediaReady() && !source->hasAlpha() && attributes->brightness > 0.0f;
+    const bool requestsClear = clearPipeIfNeeded(pipe, source.get(), attributes->preparedFrames, drawsOpaquePicture);
 
     if (attributes->preparedFrames == 0) {
         // The last picture stays; overlays drawn over it must be cleared away next time.
@@ -130,6 +137,10 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         drawBorderFill(channel, _mediaSources[channel], attributes, borderFill);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    } else {
+        // The clear may have been left out for the picture that did not come.
+        glClearColor(0.0f, 0.0f, 0.0f, GetOpenGLInfo()->clearAlpha);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
     fbo->endUpdate();
 }

@@ -34,13 +34,17 @@ OpenGLTextureRangeKit::OpenGLTextureRangeKit(const PixelBuffer& pixelBuffer)
 {
     if (!takeRecord()) return;
     newTextureRangeAttributesWithPixelBuffer(pixelBuffer);
-    if (newPixelStorage()) newTexture();
+    if (newPixelStorage()) {
+        newTexture();
+        if (planar) newChromaTextures();
+    }
 }
 
 OpenGLTextureRangeKit::~OpenGLTextureRangeKit()
 {
     rgbFBO.reset();
     yuvConverter.reset();
+    if (chromaNames[0] != 0) glDeleteTextures(2, chromaNames);
     if (!texture) return;
     texture->rgbFBO = nullptr;
     texture->yuvConverter = nullptr;
@@ -99,6 +103,24 @@ void OpenGLTextureRangeKit::newTextureRangeAttributesWithPixelBuffer(const Pixel
     const size_t height = static_cast<size_t>(pixelBuffer.height());
     const uint32_t pixelFormat = pixelBuffer.pixelFormat();
     const bool yuv = pixelFormat == PixelFormat::UYVY422 || pixelFormat == PixelFormat::YUYV422;
+    planar = pixelFormat == PixelFormat::YUV420P;
+    if (planar) {
+        // The luma plane in the record; rows tight, one byte per texel.
+        texture->samplesPerPixel = 1;
+        texture->format = GL_LUMINANCE;
+        texture->type = GL_UNSIGNED_BYTE;
+        texture->internalFormat = GL_LUMINANCE8;
+        texture->target = GL_TEXTURE_RECTANGLE;
+        texture->textureBuffer = {nullptr, height, width, width};
+        texture->sourceBuffer = {nullptr, height, width, width};
+        texture->size = static_cast<GLuint>(width * height);
+        texture->unpackAlignment = 1;
+        rgbFBO = OpenGLFBOKit::initFBOWithSize(Size{double(width), double(height)});
+        yuvConverter = std::make_unique<GLSLYUVToRGB>(GLSLYUVToRGB::Planar{});
+        texture->rgbFBO = rgbFBO.get();
+        texture->yuvConverter = yuvConverter.get();
+        return;
+    }
 
     texture->samplesPerPixel = yuv ? 2 : 4;
     texture->format = yuv ? GL_RGBA : GL_BGRA;
@@ -155,6 +177,26 @@ void OpenGLTextureRangeKit::newTexture()
     glTexImage2D(texture->target, texture->level, static_cast<GLint>(texture->internalFormat), textureWidth(),
                  static_cast<GLsizei>(texture->textureBuffer.height), texture->border, texture->format, texture->type,
                  texture->textureBuffer.data);
+    endUnpack();
+    glBindTexture(texture->target, 0);
+}
+
+// The chroma planes, half the width and height (rounded up), black until the first frame.
+void OpenGLTextureRangeKit::newChromaTextures()
+{
+    const size_t width = (texture->textureBuffer.width + 1) / 2, height = (texture->textureBuffer.height + 1) / 2;
+    glGenTextures(2, chromaNames);
+    beginUnpack();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (const GLuint name : chromaNames) {
+        glBindTexture(texture->target, name);
+        glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(texture->target, GL_TEXTURE_WRAP_S, edgeWrapMode());
+        glTexParameteri(texture->target, GL_TEXTURE_WRAP_T, edgeWrapMode());
+        glTexImage2D(texture->target, 0, GL_LUMINANCE8, GLsizei(width), GLsizei(height), 0, GL_LUMINANCE,
+                     GL_UNSIGNED_BYTE, texture->textureBuffer.data);
+    }
     endUnpack();
     glBindTexture(texture->target, 0);
 }
@@ -221,15 +263,49 @@ void OpenGLTextureRangeKit::updateWithData(const void* pixels, uint64_t)
     uploadTexture();
 }
 
+void OpenGLTextureRangeKit::updatePlanar(const PixelBuffer& pixelBuffer)
+{
+    // Each plane goes up as it lies, top row first; a frame of another layout, or with planes
+    // too small for the kit, leaves the textures (and so the picture) as they were.
+    const size_t width = texture->textureBuffer.width, height = texture->textureBuffer.height;
+    const size_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    const bool fits = pixelBuffer.pixelFormat() == PixelFormat::YUV420P &&
+                      static_cast<size_t>(pixelBuffer.height()) >= height &&
+                      static_cast<size_t>(pixelBuffer.width()) >= width && pixelBuffer.rowBytes(0) >= width &&
+                      pixelBuffer.rowBytes(1) >= chromaWidth && pixelBuffer.rowBytes(2) >= chromaWidth &&
+                      pixelBuffer.data(0) && pixelBuffer.data(1) && pixelBuffer.data(2);
+    if (fits) {
+        uploadRows(pixelBuffer.data(0), pixelBuffer.rowBytes(0));
+        beginUnpack();
+        for (int plane = 1; plane <= 2; ++plane) {
+            glBindTexture(texture->target, chromaNames[plane - 1]);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pixelBuffer.rowBytes(plane)));
+            glTexSubImage2D(texture->target, 0, 0, 0, GLsizei(chromaWidth), GLsizei(chromaHeight), GL_LUMINANCE,
+                            GL_UNSIGNED_BYTE, pixelBuffer.data(plane));
+        }
+        endUnpack();
+    }
+    convertYUV();
+}
+
 void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
 {
     if (!texture || !texture->textureBuffer.data) return;
+    if (planar) return updatePlanar(pixelBuffer);
     // The frame's pixels are copied out here, while the caller's reference keeps them alive;
     // no pointer into the frame outlives this call.
     const size_t rowBytes = pixelBuffer.rowBytes();
     const bool fits = rowBytes >= texture->samplesPerPixel * texture->textureBuffer.width &&
                       static_cast<size_t>(pixelBuffer.height()) >= texture->textureBuffer.height &&
                       pixelBuffer.data() != nullptr;
+    if (texture->isYUV) {
+        // Uploaded as the rows lie, top first; the conversion pass turns the picture the right
+        // way up, so no copy of the frame is made. A frame that does not fit leaves the texture
+        // (and so the picture) as it was.
+        if (fits) uploadRows(pixelBuffer.data(), rowBytes);
+        convertYUV();
+        return;
+    }
     if (fits) {
         texture->sourceBuffer.data = pixelBuffer.data();
         texture->sourceBuffer.rowBytes = rowBytes;
@@ -237,16 +313,21 @@ void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
         texture->sourceBuffer.data = nullptr;
     }
     uploadTexture();
-    if (texture->isYUV) convertYUV();
 }
 
 void OpenGLTextureRangeKit::uploadTexture()
 {
+    uploadRows(texture->textureBuffer.data, texture->textureBuffer.rowBytes);
+}
+
+void OpenGLTextureRangeKit::uploadRows(const void* rows, size_t rowBytes)
+{
     glBindTexture(texture->target, texture->name);
     beginUnpack();
+    const size_t bytesPerTexel = texture->isYUV ? 4 : texture->samplesPerPixel;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowBytes / bytesPerTexel));
     glTexSubImage2D(texture->target, texture->level, texture->xoffset, texture->yoffset, textureWidth(),
-                    static_cast<GLsizei>(texture->textureBuffer.height), texture->format, texture->type,
-                    texture->textureBuffer.data);
+                    static_cast<GLsizei>(texture->textureBuffer.height), texture->format, texture->type, rows);
     endUnpack();
 }
 
@@ -261,7 +342,10 @@ void OpenGLTextureRangeKit::convertYUV()
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    yuvConverter->convert(this, rgbFBO.get());
+    if (planar)
+        yuvConverter->convert(this, rgbFBO.get(), chromaNames[0], chromaNames[1]);
+    else
+        yuvConverter->convert(this, rgbFBO.get());
     if (rgbFBO) rgbFBO->bind();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -2,9 +2,10 @@
 // rectangle texture, once per new picture. The kit keeps its own copy of the pixels, written
 // with the rows upside down so that the texture's first row is the bottom of the picture, and
 // grey and grey-with-alpha bitmaps expanded to colour; each update rewrites that copy and
-// uploads it with glTexSubImage2D. Packed 4:2:2 YUV frames are uploaded as they are (two pixels
-// per RGBA texel) and converted on the GPU into an RGB framebuffer, whose texture is then what
-// the kit binds.
+// uploads it with glTexSubImage2D. Packed 4:2:2 YUV frames are uploaded straight from the frame
+// as they are (two pixels per RGBA texel, top row first) and converted on the GPU into an RGB
+// framebuffer, bottom row first, whose texture is then what the kit binds. Planar 4:2:0 frames
+// go the same way, each plane into a luminance texture of its own (no conversion on the CPU).
 //
 // A kit is made for one picture size and format; a change of either means a new kit. It is
 // made, updated, bound and destroyed on one thread with its context current (video frames on
@@ -104,6 +105,9 @@ private:
     void copyRowsReversed(const uint8_t* source, size_t sourceRowBytes);
     void expandGreyRowsReversed(const uint8_t* source, bool withAlpha);
     void uploadTexture();
+    void uploadRows(const void* rows, size_t rowBytes);
+    void newChromaTextures();
+    void updatePlanar(const PixelBuffer& pixelBuffer);
     void convertYUV();
     GLsizei textureWidth() const;
 
@@ -111,8 +115,10 @@ private:
     std::unique_ptr<MemObject> textureMemObj;
     std::unique_ptr<GLSLYUVToRGB> yuvConverter;
     std::unique_ptr<OpenGLFBOKit> rgbFBO;
-    GLint save1 = 0;  // unpack alignment before beginUnpack
-    GLint save2 = 0;  // unpack row length before beginUnpack
+    bool planar = false;             // a planar 4:2:0 kit: the record's texture is the luma plane
+    GLuint chromaNames[2] = {0, 0};  // the U and V planes of a planar kit
+    GLint save1 = 0;                 // unpack alignment before beginUnpack
+    GLint save2 = 0;                 // unpack row length before beginUnpack
 };
 
 }  // namespace prasket

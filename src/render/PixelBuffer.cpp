@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -17,10 +18,9 @@ struct FormatPair {
 };
 
 constexpr FormatPair kFormats[] = {
-    {PixelFormat::ARGB32, AV_PIX_FMT_ARGB},
-    {PixelFormat::BGRA32, AV_PIX_FMT_BGRA},
-    {PixelFormat::UYVY422, AV_PIX_FMT_UYVY422},
-    {PixelFormat::YUYV422, AV_PIX_FMT_YUYV422},
+    {PixelFormat::ARGB32, AV_PIX_FMT_ARGB},     {PixelFormat::BGRA32, AV_PIX_FMT_BGRA},
+    {PixelFormat::UYVY422, AV_PIX_FMT_UYVY422}, {PixelFormat::YUYV422, AV_PIX_FMT_YUYV422},
+    {PixelFormat::YUV420P, AV_PIX_FMT_YUV420P},
 };
 
 uint32_t codeOf(int format)
@@ -52,7 +52,11 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(uint32_t pixelFormat, int width
         av_frame_free(&frame);
         return nullptr;
     }
-    std::memset(frame->data[0], 0, static_cast<size_t>(frame->linesize[0]) * height);
+    const int planes = av_pix_fmt_count_planes(format);
+    for (int plane = 0; plane < planes; ++plane) {
+        const int rows = plane == 0 ? height : AV_CEIL_RSHIFT(height, 1);
+        std::memset(frame->data[plane], 0, static_cast<size_t>(frame->linesize[plane]) * rows);
+    }
     return std::shared_ptr<PixelBuffer>(new PixelBuffer(frame, pixelFormat));
 }
 
@@ -60,9 +64,10 @@ std::shared_ptr<PixelBuffer> PixelBuffer::wrapFrame(const AVFrame* source)
 {
     if (!source || !source->data[0] || source->width <= 0 || source->height <= 0) return nullptr;
     // Bottom-up frames (negative stride) would need a different copy; no decoder we use makes them.
-    if (source->linesize[0] <= 0) return nullptr;
     const uint32_t code = codeOf(source->format);
     if (code == 0) return nullptr;
+    for (int plane = 0; plane < av_pix_fmt_count_planes(static_cast<AVPixelFormat>(source->format)); ++plane)
+        if (!source->data[plane] || source->linesize[plane] <= 0) return nullptr;
     AVFrame* frame = av_frame_alloc();
     if (!frame) return nullptr;
     if (av_frame_ref(frame, source) < 0) {
@@ -122,12 +127,28 @@ uint8_t* PixelBuffer::data() const
     return frame_->data[0];
 }
 
+size_t PixelBuffer::rowBytes(int plane) const
+{
+    return plane >= 0 && plane < AV_NUM_DATA_POINTERS ? static_cast<size_t>(frame_->linesize[plane]) : 0;
+}
+
+uint8_t* PixelBuffer::data(int plane) const
+{
+    return plane >= 0 && plane < AV_NUM_DATA_POINTERS ? frame_->data[plane] : nullptr;
+}
+
 size_t PixelBuffer::dataSize() const
 {
     if (isBlockFormat(pixelFormat_)) return rowBytes() * static_cast<size_t>((height() + 3) / 4);
     const AVPixelFormat format = static_cast<AVPixelFormat>(frame_->format);
-    const int lastRow = av_image_get_linesize(format, frame_->width, 0);
-    return rowBytes() * (height() - 1) + static_cast<size_t>(lastRow > 0 ? lastRow : 0);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    size_t bytes = 0;
+    for (int plane = 0; plane < av_pix_fmt_count_planes(format); ++plane) {
+        const int rows = plane == 0 || !descriptor ? height() : AV_CEIL_RSHIFT(height(), descriptor->log2_chroma_h);
+        const int lastRow = av_image_get_linesize(format, frame_->width, plane);
+        bytes += rowBytes(plane) * size_t(rows - 1) + static_cast<size_t>(lastRow > 0 ? lastRow : 0);
+    }
+    return bytes;
 }
 
 }  // namespace prasket

@@ -3,8 +3,9 @@
 // handed on without a copy; the frame's buffers stay alive as long as a reference to the
 // pixel buffer does. Shared through std::shared_ptr between the decode thread that makes it
 // and the display-link thread that uploads it; the pixels are not written after creation,
-// so readers need no lock. Only single-plane packed formats are carried, and S3TC blocks (Hap
-// frames), whose rows are rows of 4 x 4 blocks.
+// so readers need no lock. Packed formats and planar 4:2:0 YUV (three planes, chroma at half
+// the width and height) are carried, and S3TC blocks (Hap frames), whose rows are rows of 4 x 4
+// blocks.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ constexpr uint32_t ARGB32 = 32;                       // bytes A, R, G, B
 constexpr uint32_t BGRA32 = fourCharCode("BGRA");     // bytes B, G, R, A
 constexpr uint32_t UYVY422 = fourCharCode("2vuy");    // bytes U, Y0, V, Y1 per pixel pair
 constexpr uint32_t YUYV422 = fourCharCode("yuvs");    // bytes Y0, U, Y1, V per pixel pair
+constexpr uint32_t YUV420P = fourCharCode("y420");    // planes Y, U, V; U and V at half width and height
 constexpr uint32_t DXT1 = fourCharCode("DXt1");       // S3TC DXT1 blocks, opaque RGB
 constexpr uint32_t DXT5 = fourCharCode("DXT5");       // S3TC DXT5 blocks, RGBA
 constexpr uint32_t YCoCgDXT5 = fourCharCode("DYt5");  // S3TC DXT5 blocks holding scaled YCoCg
@@ -60,9 +62,14 @@ public:
     uint32_t pixelFormat() const { return pixelFormat_; }
     int width() const;
     int height() const;
+    // The first plane's (the only one, but for planar formats).
     size_t rowBytes() const;
     uint8_t* data() const;
-    // Bytes from the first row's start to the last row's end (block rows for block formats).
+    // Planes of a planar format: 0 luma, 1 and 2 chroma.
+    size_t rowBytes(int plane) const;
+    uint8_t* data(int plane) const;
+    // Bytes from the first row's start to the last row's end (block rows for block formats),
+    // summed over the planes.
     size_t dataSize() const;
     const AVFrame* frame() const { return frame_; }
 

@@ -218,7 +218,10 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
     EXPECT_EQ(countStartingWith(lines, "Closing Prasket"), 1);
     // The control mappings are saved at quit.
     EXPECT_TRUE(std::filesystem::exists(mappingsFolder() / "_AUTOSAVE.xml"));
-    // So are the preset files of the effect slots and of the transition choice.
+    // So are the media bank, the link library and the preset files of the effect slots and of
+    // the transition choice.
+    for (const char* name : {"MediaBank.xml", "LinkLibrary"})
+        EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket" / name)) << name;
     for (const char* name : {"FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets"})
         EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket" / name)) << name;
     const size_t n = lines.size();

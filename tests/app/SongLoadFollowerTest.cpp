@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "DeckFixture.h"
+#include "app/AppSettingsFiles.h"
 #include "app/DeckManager.h"
 #include "app/SongLoadFollower.h"
 #include "djlink/ExternalControl.h"
@@ -112,6 +113,48 @@ TEST_F(SongLoadFollowerTest, ASongLoadedInTheDJSoftwareReachesItsDeck)
     send("counter 1 0");
     follower->pollLoadTimer(true);
     EXPECT_EQ(path(1), "/media/other.tready");
+}
+
+TEST_F(SongLoadFollowerTest, ALinkedSongLoadsItsVideoFromTheLinkLibraryFile)
+{
+    behaviour(0);
+    {
+        // A link made at an earlier run, written at once.
+        AppSettingsFiles earlier;
+        earlier.loadLinksLibrary();
+        ASSERT_TRUE(earlier.setDeckLink(true, "/media/linked.tready", {"Night Drive", "Ann", "Roads", "House"}));
+        EXPECT_FALSE(earlier.setDeckLink(true, "/media/x.tready", {"", "Ann", "", ""}));  // no song name
+    }
+    AppSettingsFiles files;
+    files.loadLinksLibrary();
+    const auto followerWith = [this](MediaLinkLibrary& links) {
+        SongLoadFollowerParts parts;
+        parts.externalControl = front.get();
+        parts.deckManager = &manager;
+        parts.linksLibrary = &links;
+        parts.linkButton = [this](unsigned deck, bool enabled, bool on) { button[deck] = {enabled, on}; };
+        return std::make_unique<SongLoadFollower>(parts);
+    };
+    auto linked = followerWith(files);
+    send("song 0 name Night Drive");
+    send("song 0 artist Ann");
+    send("song 0 album Roads");
+    send("song 0 genre House");
+    send("load 0");
+    linked->pollLoadTimer(true);
+    EXPECT_EQ(path(0), "/media/linked.tready");
+    EXPECT_EQ(button[0], std::make_pair(true, true));
+
+    // Unlinked, the same song loads nothing the next time, also after a restart.
+    files.setDeckLink(false, "/media/linked.tready", linked->songFields(0));
+    manager.ejectMedia(0);
+    AppSettingsFiles later;
+    later.loadLinksLibrary();
+    auto unlinked = followerWith(later);
+    send("load 0");
+    unlinked->pollLoadTimer(true);
+    EXPECT_FALSE(path(0));
+    EXPECT_EQ(button[0], std::make_pair(true, false));
 }
 
 TEST_F(SongLoadFollowerTest, AnAudioFileWithoutVideoFollowsTheUnlinkedChoice)

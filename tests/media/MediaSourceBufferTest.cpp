@@ -1,6 +1,9 @@
 // The decoded frame ring and its planner, driven by a stand-in decoder that stores whatever the
-// planner hands out, over a sample table of 300 pictures with a keyframe every 10.
+// planner hands out, over a sample table of 300 pictures with a keyframe every 10 (and, for
+// real-time play, 3000 pictures in groups of 60).
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "media/MediaSourceBuffer.h"
 #include "media/QuickTimeSampleTableHelper.h"
@@ -9,7 +12,7 @@
 namespace prasket {
 namespace {
 
-std::shared_ptr<QuickTimeSampleTableHelper> tableWithKeyframesEvery(int keyframeDistance, int count = 300)
+std::shared_ptr<QuickTimeSampleTableHelper> tableWithKeyframesEvery(int keyframeDistance, int count)
 {
     std::vector<QuickTimeSampleTableHelper::DemuxedSample> samples;
     for (int i = 0; i < count; ++i)
@@ -22,10 +25,10 @@ std::shared_ptr<QuickTimeSampleTableHelper> tableWithKeyframesEvery(int keyframe
 class MediaSourceBufferTest : public ::testing::Test {
 protected:
     // A ring of `slots` slots (1 MiB budget divided into equal frames).
-    void makeRing(int slots, int keyframeDistance = 10)
+    void makeRing(int slots, int keyframeDistance = 10, int samples = 300)
     {
         ring.setCacheSize(1);
-        ring.setQuickTimeSampleTableHelper(tableWithKeyframesEvery(keyframeDistance));
+        ring.setQuickTimeSampleTableHelper(tableWithKeyframesEvery(keyframeDistance, samples));
         ring.scaleForSize(1048576 / slots);
         ASSERT_EQ(ring.bufferSize(), slots);
     }
@@ -150,6 +153,56 @@ TEST_F(MediaSourceBufferTest, PlannerWaitsWhenBlockRunsTooFarAheadAndWarnsOfLong
     EXPECT_EQ(ring.warningString(), "Warning: Distance between keyframes is greater than recommended.");
     ring.setCacheSize(1);
     EXPECT_FALSE(ring.hasWarning());
+}
+
+// Real-time play against a decoder that manages a few samples per output frame: the play head
+// moves by `speed` samples per tick, and the decoder takes up to three planner answers per tick.
+// The ring has the 126 slots of a 1080p deck's default cache; the groups are 60 samples long.
+class RealTimePlayTest : public MediaSourceBufferTest {
+protected:
+    struct Run {
+        int missedTicks = 0;
+        long decodes = 0;
+    };
+    void SetUp() override { makeRing(126, 60, 3000); }
+    Run play(double& head, double speed, int ticks)
+    {
+        Run run;
+        for (int tick = 0; tick < ticks; ++tick) {
+            head += speed;
+            const auto current = static_cast<int64_t>(head);
+            for (int i = 0; i < 3; ++i)
+                run.decodes += pass(current, speed >= 0) > 0;
+            ring.setCurrentFrame(current, speed >= 0);
+            run.missedTicks += !ring.hasFrame(current);
+        }
+        return run;
+    }
+};
+
+TEST_F(RealTimePlayTest, ReversePlayKeepsUpAndDecodesEachGroupOnce)
+{
+    // Each case starts from forward play, so the change of direction is part of it.
+    for (const double speed : {1.0, 2.0, -0.5, -1.0, -2.0}) {
+        SCOPED_TRACE(speed);
+        ring.setCacheSize(1);
+        double head = 1500.5;
+        play(head, 1.0, 120);
+        const Run run = play(head, speed, 600);
+        EXPECT_EQ(run.missedTicks, 0);
+        // About one decode per sample passed, as forwards: no group's prefix decoded again.
+        EXPECT_LE(double(run.decodes), 1.25 * 600 * std::max(std::fabs(speed), 1.0));
+    }
+}
+
+TEST_F(RealTimePlayTest, PlayFromAColdRingInEitherDirectionAndBack)
+{
+    double head = 963.5;   // just past a keyframe
+    play(head, -1.0, 60);  // reverse from a jump: the first fill
+    EXPECT_EQ(play(head, -1.0, 600).missedTicks, 0);
+    // Forwards again after the window grew below the play head: the backward block in progress
+    // must not hold up the forward one.
+    EXPECT_EQ(play(head, 1.0, 600).missedTicks, 0);
 }
 
 TEST_F(MediaSourceBufferTest, RingWithTwoSlotsStillPlays)

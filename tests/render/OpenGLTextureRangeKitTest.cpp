@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "render/ColourConversionPass.h"
+#include "render/ColourConversionShaders.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLInfo.h"
 #include "render/GLSLHapToRGBA.h"
@@ -158,6 +160,83 @@ TEST_F(OpenGLTextureRangeKitTest, PackedYUVFramesConvertAsFfmpegDoes)
         expectPictureUpsideDown(textureTexels(kit.name(), kWidth, kHeight), expected, 4, kYUVTolerance);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
+}
+
+// The frame goes up as it lies and the conversion turns it the right way up; the picture must
+// be the one that copying the rows upside down into the texture and converting it straight
+// gave, to the byte. Random bytes make every row and every pixel pair different.
+TEST_F(OpenGLTextureRangeKitTest, PackedYUVUploadedAsItLiesGivesThePictureOfAReversedCopy)
+{
+    auto frame = PixelBuffer::create(PixelFormat::UYVY422, kWidth, kHeight);
+    ASSERT_NE(frame, nullptr);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth * 2; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            frame->data()[size_t(y) * frame->rowBytes() + size_t(x)] = uint8_t(seed >> 24);
+        }
+    OpenGLTextureRangeKit kit(*frame);
+    kit.update(*frame);
+    const auto picture = textureTexels(kit.name(), kWidth, kHeight);
+
+    // The packed texels copied upside down, as a memory picture of half the width, converted
+    // by the same program without the flip.
+    OpenGLTextureRangeKit reversed({double(kWidth / 2), double(kHeight)}, long(frame->rowBytes()),
+                                   OpenGLTextureRangeKit::PixelOrder::RGBA);
+    reversed.updateWithData(frame->data());
+    GLSLAttributes program{};
+    buildConversionProgram(program, kUYVYToRGBFragmentShader, "reference", "tex");
+    auto target = OpenGLFBOKit::initFBOWithSize({double(kWidth), double(kHeight)});
+    ASSERT_TRUE(target);
+    drawThroughProgram(program, reversed, *target);
+    DeleteProgramObject(program);
+    EXPECT_EQ(picture, textureTexels(target->textureName(), kWidth, kHeight));
+}
+
+// A planar 4:2:0 frame converted by the shader must give, to the byte, the picture that packing it
+// into 4:2:2 on the CPU gave through the packed pass; the packing is swscale's point conversion,
+// which copies luma and gives each row the chroma of its pair of rows. A frame of another layout
+// leaves the picture as it was.
+TEST_F(OpenGLTextureRangeKitTest, PlanarYUVGivesThePictureOfItsPackedConversion)
+{
+    const auto planes = testFrame("yuv420p");
+    ASSERT_EQ(planes.size(), size_t(kWidth * kHeight * 3 / 2));
+    auto planar = PixelBuffer::create(PixelFormat::YUV420P, kWidth, kHeight);
+    ASSERT_NE(planar, nullptr);
+    const uint8_t* plane = planes.data();
+    for (int p = 0; p < 3; ++p) {
+        const int width = p == 0 ? kWidth : kWidth / 2, height = p == 0 ? kHeight : kHeight / 2;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(planar->data(p) + size_t(y) * planar->rowBytes(p), plane + size_t(y) * width, width);
+        plane += size_t(width) * height;
+    }
+    OpenGLTextureRangeKit kit(*planar);
+    UnpackState::disturb();
+    kit.update(*planar);
+    EXPECT_TRUE(UnpackState::current().isDisturbed());
+    planar.reset();  // the kit must not need the frame any more
+    const auto picture = textureTexels(kit.name(), kWidth, kHeight);
+
+    std::vector<uint8_t> packing(size_t(kWidth) * kHeight * 2);
+    const uint8_t *luma = planes.data(), *u = luma + kWidth * kHeight, *v = u + kWidth * kHeight / 4;
+    for (int y = 0; y < kHeight; ++y)
+        for (int pair = 0; pair < kWidth / 2; ++pair) {
+            uint8_t* texel = &packing[(size_t(y) * kWidth / 2 + pair) * 4];
+            const size_t chroma = size_t(y / 2) * (kWidth / 2) + pair;
+            texel[0] = u[chroma];
+            texel[1] = luma[y * kWidth + 2 * pair];
+            texel[2] = v[chroma];
+            texel[3] = luma[y * kWidth + 2 * pair + 1];
+        }
+    auto packed = pixelBufferWith(PixelFormat::UYVY422, packing, 2);
+    ASSERT_NE(packed, nullptr);
+    OpenGLTextureRangeKit packedKit(*packed);
+    packedKit.update(*packed);
+    EXPECT_EQ(picture, textureTexels(packedKit.name(), kWidth, kHeight));
+
+    kit.update(*packed);
+    EXPECT_EQ(picture, textureTexels(kit.name(), kWidth, kHeight)) << "a packed frame is not read as planes";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(OpenGLTextureRangeKitTest, YUVConversionKeepsTheCallersViewportAndMatrices)

@@ -23,7 +23,7 @@ AVFrame* newFrame(AVPixelFormat format, int width, int height)
     return frame;
 }
 
-TEST(PixelBuffer, WrapsPackedFormatsUnderTheirFourCharacterCodes)
+TEST(PixelBuffer, WrapsCarriedFormatsUnderTheirFourCharacterCodes)
 {
     const struct {
         AVPixelFormat format;
@@ -32,7 +32,8 @@ TEST(PixelBuffer, WrapsPackedFormatsUnderTheirFourCharacterCodes)
                  {AV_PIX_FMT_YUYV422, fourCharCode("yuvs")},
                  {AV_PIX_FMT_ARGB, 32},
                  {AV_PIX_FMT_BGRA, fourCharCode("BGRA")},
-                 {AV_PIX_FMT_YUV420P, 0}};
+                 {AV_PIX_FMT_YUV420P, fourCharCode("y420")},
+                 {AV_PIX_FMT_YUV422P, 0}};
     for (const auto& c : cases) {
         AVFrame* frame = newFrame(c.format, 6, 4);
         ASSERT_NE(frame, nullptr);

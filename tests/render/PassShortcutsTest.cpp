@@ -1,0 +1,145 @@
+// The renderer's pass shortcuts give the same picture as every pass: two renderers, one with the
+// shortcuts and one without, render the same frames from the same sources, and after each frame
+// the view and both deck pipes must match to the byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "RendererFixture.h"
+
+namespace prasket::test {
+namespace {
+
+constexpr int kWidth = 32, kHeight = 24;
+
+// A source whose frames can fail to bind, as a video source's can when its picture left the ring.
+class FlakySource : public TextureSource {
+public:
+    using TextureSource::TextureSource;
+    bool bindFrame(uint32_t offset) override { return !failBind && TextureSource::bindFrame(offset); }
+    bool failBind = false;
+};
+
+std::vector<uint8_t> readKit(OpenGLFBOKit& kit)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    kit.beginCaptureUpdate();
+    const Size size = kit.quadSize();
+    std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4);
+    glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return pixels;
+}
+
+class PassShortcutsTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        makeRenderer(kWidth, kHeight);
+        fullView = std::make_shared<ViewContext>(context(), kWidth, kHeight);
+        full = std::make_unique<OpenGLRenderer>();
+        full->setOpenGLContext(fullView);
+        full->setBounds({0.0, 0.0, double(kWidth), double(kHeight)});
+        full->setOutputSize({double(kWidth), double(kHeight)});
+        full->setPassShortcutsEnabled(false);
+        // Deck pictures the size of the pipe, with a different pixel everywhere.
+        picture[0] = std::make_shared<FlakySource>(kWidth, kHeight, coordinateRamp(kWidth, kHeight),
+                                                   checkerboard(kWidth, kHeight, 3, kRed, kBlue));
+        picture[1] = std::make_shared<FlakySource>(kWidth, kHeight, checkerboard(kWidth, kHeight, 4, kGreen, kRed));
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            setSource(deck, picture[deck]);
+    }
+    void TearDown() override
+    {
+        full.reset();
+        fullView.reset();
+        RendererTest::TearDown();
+    }
+    void setSource(uint32_t deck, const std::shared_ptr<RenderSource>& source)
+    {
+        renderer->setMediaSource(source, deck);
+        full->setMediaSource(source, deck);
+    }
+    template <class Setting>
+    void setBoth(Setting setting)
+    {
+        setting(*renderer);
+        setting(*full);
+    }
+    // One frame through both renderers; the pictures must match.
+    void expectSameFrame(const std::string& name, float mix = 0.5f, uint8_t preparedFrames = 1)
+    {
+        renderFrame(mix, preparedFrames);
+        full->renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
+        EXPECT_EQ(view->view->read(), fullView->view->read()) << name << ": the view";
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            ASSERT_TRUE(renderer->pipeInput(deck) && full->pipeInput(deck)) << name;
+            EXPECT_EQ(readKit(*renderer->pipeInput(deck)->fbo), readKit(*full->pipeInput(deck)->fbo))
+                << name << ": deck " << deck;
+        }
+    }
+
+    std::shared_ptr<ViewContext> fullView;
+    std::unique_ptr<OpenGLRenderer> full;
+    std::shared_ptr<FlakySource> picture[2];
+};
+
+// Each step changes what the decks show; anything left from an earlier frame where a clear was
+// left out would show in the next comparison.
+TEST_F(PassShortcutsTest, FramesMatchEveryPassThroughChangingDecks)
+{
+    RenderChannelAttributes* deckA = attributes.channelAttributes(0);
+    auto letterbox = std::make_shared<TextureSource>(kWidth, kHeight / 2, solid(kWidth, kHeight / 2, kGreen));
+    auto translucent = TextureSource::solid(kWidth, kHeight, {200, 100, 0, 128});
+    translucent->alpha = true;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        uint8_t preparedFrames;
+    } steps[] = {
+        {"pictures filling the pipes", [] {}, 1},
+        {"half brightness", [&] { deckA->brightness = 0.5f; }, 1},
+        {"no brightness", [&] { deckA->brightness = 0.0f; }, 1},
+        {"full brightness again", [&] { deckA->brightness = 1.0f; }, 1},
+        {"a picture with alpha", [&] { setSource(0, translucent); }, 1},
+        {"back to the opaque picture", [&] { setSource(0, picture[0]); }, 1},
+        {"a letterboxed picture",
+         [&] {
+             setSource(1, letterbox);
+             setBoth([](OpenGLRenderer& r) { r.setScalingMethod(kScalingFit); });
+         },
+         1},
+        {"filled again", [&] { setSource(1, picture[1]); }, 1},
+        {"a deck not ready", [&] { picture[0]->ready = false; }, 1},
+        {"ready again", [&] { picture[0]->ready = true; }, 1},
+        {"no new picture", [] {}, 0},
+        {"a picture that fails to bind", [&] { picture[0]->failBind = true; }, 1},
+        {"binding again", [&] { picture[0]->failBind = false; }, 1},
+        {"frame blending",
+         [&] {
+             deckA->frameBlending = 1;
+             picture[0]->blendingMix = 0.3;
+         },
+         2},
+        {"a cropped picture",
+         [&] {
+             setBoth([](OpenGLRenderer& r) { r.setScalingMethod(kScalingFill); });
+             setSource(1, letterbox);
+         },
+         1},
+        {"both decks and the mix in the view",
+         [&] { setBoth([](OpenGLRenderer& r) { r.setOutputArrangement(kOutputArrangementDecksAndMix); }); }, 1},
+        {"deck B alone", [&] { setBoth([](OpenGLRenderer& r) { r.setOutputArrangement(kOutputArrangementDeckB); }); },
+         1},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        expectSameFrame(step.name, 0.5f, step.preparedFrames);
+    }
+}
+
+}  // namespace
+}  // namespace prasket::test
