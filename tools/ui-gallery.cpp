@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/BeatView.h"
 #include "ui/ColorManager.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
@@ -616,7 +617,7 @@ void labels(Sheet& sheet)
         text.setOrientation(orientation);
         drawWidget(sheet, text, orientation ? "text view, turned" : "text view");
     }
-    sheet.section("Indicators and colour well");
+    sheet.section("Indicators, beat lamps and colour well");
     for (const double level : {-1.0, 0.2, 0.5, 1.0}) {
         NSCustomIndicator indicator(QRect(0, 0, 12, 12));
         indicator.setIndicatorLevel(level);
@@ -628,6 +629,17 @@ void labels(Sheet& sheet)
         indicator.updateAtTime(100.0 - age);
         NSCustomIndicator::setClock(nullptr);
         drawWidget(sheet, indicator, QString("activity %1 s").arg(age));
+    }
+    for (const double beat : {0.0, 1.0, 2.99, 3.0, 4.0}) {
+        BeatView lamps(QRect(0, 0, 24, 16));
+        lamps.setBeat(static_cast<float>(beat));
+        drawWidget(sheet, lamps, QString("beat %1").arg(beat));
+    }
+    {
+        BeatView lamps(QRect(0, 0, 24, 16));
+        lamps.setBeat(1);
+        lamps.setEnabled(false);
+        drawWidget(sheet, lamps, "beat 1, disabled");
     }
     NSCustomColorWell well(QRect(0, 0, 40, 20));
     well.setColor(QColor(255, 140, 0));

@@ -66,6 +66,7 @@ public:
     void drawBox(QPainter& painter, const RoundedBox& box) override;
     void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
     void drawButtonGroup(QPainter& painter, const RoundedButtonGroup& group) override;
+    void drawBeatIndicator(QPainter& painter, const BeatView& view) override;
     void drawLine(QPainter& painter, const CustomLine& line) override;
     void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
 

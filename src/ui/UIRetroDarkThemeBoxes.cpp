@@ -1,7 +1,8 @@
-// The dark theme's drawing of boxes, tab strips and button groups.
+// The dark theme's drawing of boxes, tab strips, button groups and beat lamps.
 #include <QBrush>
 #include <QLineEdit>
 
+#include "ui/BeatView.h"
 #include "ui/RoundedBezierPath.h"
 #include "ui/RoundedBox.h"
 #include "ui/RoundedButtonGroup.h"
@@ -114,6 +115,25 @@ void UIRetroDarkTheme::drawButtonGroup(QPainter& painter, const RoundedButtonGro
         }
     }
     drawScreenShine(view, inset(r, 1, 1), RoundedButtonGroup::isFlipped());
+}
+
+void UIRetroDarkTheme::drawBeatIndicator(QPainter& painter, const BeatView& beatView)
+{
+    ViewPainter view(painter, beatView.bounds().size(), false);
+    const QRectF r = beatView.bounds();
+    view.fill(r, grey(0.1));
+    view.fill(inset(r, 1, 1), grey(0.15));
+    const QRectF area = inset(r, 2, 2);
+    const double w = (area.width() - 2) / 2, h = (area.height() - 2) / 2;
+    const double left = area.x(), right = area.x() + w + 2;
+    const double bottom = area.y(), top = area.y() + h + 2;
+    // Clockwise from the top left (y up).
+    const QPointF lamps[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    const QColor blue = QColor::fromRgbF(0.0, 0.5, 1.0);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const bool lit = beatView.isEnabled() && beatView.beat() == i;
+        view.fill(QRectF(lamps[i], QSizeF(w, h)), lit ? blue : grey(0.2));
+    }
 }
 
 }  // namespace prasket

@@ -6,6 +6,7 @@
 #include "ThemedControlFixture.h"
 #include "UIImageTestUtils.h"
 #include "support/WidgetTestApp.h"
+#include "ui/BeatView.h"
 #include "ui/ColorManager.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomIndicator.h"
@@ -138,6 +139,27 @@ TEST_F(LabelsAndIndicators, IndicatorStatesAndActivity)
         EXPECT_TRUE(pixelIs(render(indicator), 6, 6, a.expected)) << a.eventTime;
     }
     NSCustomIndicator::setClock(nullptr);
+
+    // Beat lamps 24 x 16: lamps 9 x 5 at (2, 9) top left, (13, 9) top right, (13, 2) bottom
+    // right, (2, 2) bottom left in view coordinates (device rows 16 - y).
+    const QPoint lampCentres[4] = {{6, 4}, {17, 4}, {17, 11}, {6, 11}};
+    const QColor blue = QColor::fromRgbF(0.0, 0.5, 1.0);
+    BeatView lamps(QRect(0, 0, 24, 16));
+    struct Beat {
+        float beat;
+        bool enabled;
+        int lit;
+    };
+    for (const Beat b : {Beat{0, true, 0}, Beat{2.99f, true, 2}, Beat{3, true, 3}, Beat{4, true, -1},
+                         Beat{-1, true, -1}, Beat{1, false, -1}}) {
+        lamps.setBeat(b.beat);
+        lamps.setEnabled(b.enabled);
+        const QImage image = render(lamps);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(pixelIs(image, lampCentres[i].x(), lampCentres[i].y(), i == b.lit ? blue : greyByte(0.2)))
+                << b.beat << " lamp " << i;
+        EXPECT_TRUE(pixelIs(image, 12, 8, greyByte(0.15)));  // the gap between lamps
+    }
 
     NSCustomColorWell well(QRect(0, 0, 40, 20));
     well.setColor(QColor(255, 140, 0));
