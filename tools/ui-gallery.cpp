@@ -579,6 +579,25 @@ void buttonGroups(Sheet& sheet)
     }
 }
 
+void dropAreas(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Drop area faces (the drop views come later)");
+    const QImage image = theme.metalImage();
+    struct DropCase {
+        QString caption;
+        bool withImage;
+        QString toolTip;
+        bool flipped;
+    };
+    for (const DropCase& c : {DropCase{"tool tip", false, "Drop media here", false},
+                              DropCase{"tool tip, flipped", false, "Drop media here", true},
+                              DropCase{"image", true, "", false}, DropCase{"empty", false, "", false}}) {
+        sheet.viewCell(QSize(110, 60), c.flipped, c.caption, [&](ViewPainter& view) {
+            theme.drawDropAreaFace(view, QRectF(0, 0, 110, 60), c.flipped, c.withImage ? image : QImage(), c.toolTip);
+        });
+    }
+}
+
 void labels(Sheet& sheet)
 {
     sheet.section("Labels and lines");
@@ -679,6 +698,7 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
     sliders(sheet);
     boxesAndTabs(sheet);
     buttonGroups(sheet);
+    dropAreas(sheet, theme);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");

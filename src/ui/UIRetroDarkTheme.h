@@ -123,6 +123,11 @@ public:
     // The sliding switch of type 43: thumb left and "OFF" when off, right and "ON" when on.
     void drawOnOffSlider(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
 
+    // The media well of a drop view: a raised rim, a flat face, and the view's image fitted
+    // inside, or its tool tip in capitals when it has no image.
+    void drawDropAreaFace(ViewPainter& view, const QRectF& rect, bool isFlipped, const QImage& image,
+                          const QString& toolTip) const;
+
     // Tiles the noise image over the path; nothing when the image is missing.
     void fillWithNoise(ViewPainter& view, const QPainterPath& path) const;
 

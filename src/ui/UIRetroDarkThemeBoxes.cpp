@@ -117,6 +117,24 @@ void UIRetroDarkTheme::drawButtonGroup(QPainter& painter, const RoundedButtonGro
     drawScreenShine(view, inset(r, 1, 1), RoundedButtonGroup::isFlipped());
 }
 
+void UIRetroDarkTheme::drawDropAreaFace(ViewPainter& view, const QRectF& r, bool isFlipped, const QImage& image,
+                                        const QString& toolTip) const
+{
+    view.fillGradient(bezierPathWithRoundedRect(r, 2),
+                      GradientStops{{grey(0.4), 0.0}, {grey(0.2), 0.05}, {grey(0.175), 0.9}, {grey(0.125), 1.0}}, 90);
+    drawGradientInRoundedRect(view, inset(r, 1, 1), 2, grey(0.175), grey(0.15), isFlipped);
+    const QRectF content = inset(r, 4, 4);
+    if (!image.isNull()) {
+        view.drawImageUpright(image, fitSize(QSizeF(image.size()), content));
+        return;
+    }
+    if (toolTip.isEmpty()) return;
+    const QString text = toolTip.toUpper();
+    const QFont font = defaultBoldFontOfSize(9);
+    drawText(view, text, content.translated(0, -1), font, grey(0.25), TextAlignment::Centre, false);
+    drawText(view, text, content, font, grey(0.0), TextAlignment::Centre, false);
+}
+
 void UIRetroDarkTheme::drawBeatIndicator(QPainter& painter, const BeatView& beatView)
 {
     ViewPainter view(painter, beatView.bounds().size(), false);

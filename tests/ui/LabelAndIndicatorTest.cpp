@@ -10,6 +10,7 @@
 #include "ui/ColorManager.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomIndicator.h"
+#include "ui/UIRetroDarkTheme.h"
 
 using namespace prasket;
 using test::greyByte;
@@ -170,4 +171,31 @@ TEST_F(LabelsAndIndicators, IndicatorStatesAndActivity)
     EXPECT_TRUE(pixelIs(swatch, 20, 1, ColorManager::getColor(6)));
     well.chooseColor(Qt::blue);
     EXPECT_EQ(chosen, 1);
+}
+
+TEST(DropAreaFace, ImageToolTipOrWellOnly)
+{
+    test::ensureEventLoop();
+    const UIRetroDarkTheme theme;
+    const QRectF r(0, 0, 110, 60);
+    const auto draw = [&](const QImage& image, const QString& toolTip) {
+        return test::drawView(QSize(110, 60), false,
+                              [&](ViewPainter& view) { theme.drawDropAreaFace(view, r, false, image, toolTip); });
+    };
+    // The face: grey 0.175 (bottom) to 0.15 inside the rim, at device row 10 (view y 49.5).
+    const QImage well = draw(QImage(), QString());
+    EXPECT_TRUE(pixelIs(well, 55, 10, greyByte(0.175 - 0.025 * (49.5 - 1) / 58)));
+    // An image is fitted into the inset area and drawn whole.
+    QImage white(20, 20, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    const QImage withImage = draw(white, "Drop media here");
+    EXPECT_TRUE(pixelIs(withImage, 55, 30, Qt::white));
+    EXPECT_FALSE(pixelIs(withImage, 10, 30, Qt::white, 60));  // fitted square: the sides stay face
+    // Without an image, the tool tip is written in black (dark ink where the face was).
+    const QImage withText = draw(QImage(), "Drop media here");
+    int darkest = 255;
+    for (int x = 10; x < 100; ++x)
+        darkest = std::min(darkest, qGray(withText.pixel(x, 30)));
+    EXPECT_LT(darkest, 20);
+    EXPECT_EQ(well.pixel(55, 5), withText.pixel(55, 5));
 }
