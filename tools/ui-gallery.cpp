@@ -598,6 +598,21 @@ void dropAreas(Sheet& sheet, const UIRetroDarkTheme& theme)
     }
 }
 
+void windowBackgrounds(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Panel window backgrounds (the panel windows come later)");
+    struct WindowCase {
+        QString caption;
+        bool squareRight, titleBar;
+    };
+    for (const WindowCase& c : {WindowCase{"title bar", false, true}, WindowCase{"square right", true, true},
+                                WindowCase{"no title bar", false, false}}) {
+        sheet.viewCell(QSize(200, 110), false, c.caption, [&](ViewPainter& view) {
+            theme.drawWindowBackground(view, QSizeF(200, 110), c.squareRight, c.titleBar, "Effects A");
+        });
+    }
+}
+
 void labels(Sheet& sheet)
 {
     sheet.section("Labels and lines");
@@ -699,6 +714,7 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
     boxesAndTabs(sheet);
     buttonGroups(sheet);
     dropAreas(sheet, theme);
+    windowBackgrounds(sheet, theme);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");

@@ -128,6 +128,11 @@ public:
     void drawDropAreaFace(ViewPainter& view, const QRectF& rect, bool isFlipped, const QImage& image,
                           const QString& toolTip) const;
 
+    // A panel window's background at `size`: the body, the right bar (unless the right side is
+    // square) and, with a visible title bar, the left bar with the title reading upward.
+    void drawWindowBackground(ViewPainter& view, const QSizeF& size, bool hasSquareRight, bool titleBarVisible,
+                              const QString& title) const;
+
     // Tiles the noise image over the path; nothing when the image is missing.
     void fillWithNoise(ViewPainter& view, const QPainterPath& path) const;
 

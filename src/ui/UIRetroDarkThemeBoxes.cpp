@@ -1,5 +1,6 @@
 // The dark theme's drawing of boxes, tab strips, button groups and beat lamps.
 #include <QBrush>
+#include <QFontMetricsF>
 #include <QLineEdit>
 
 #include "ui/BeatView.h"
@@ -133,6 +134,39 @@ void UIRetroDarkTheme::drawDropAreaFace(ViewPainter& view, const QRectF& r, bool
     const QFont font = defaultBoldFontOfSize(9);
     drawText(view, text, content.translated(0, -1), font, grey(0.25), TextAlignment::Centre, false);
     drawText(view, text, content, font, grey(0.0), TextAlignment::Centre, false);
+}
+
+void UIRetroDarkTheme::drawWindowBackground(ViewPainter& view, const QSizeF& size, bool hasSquareRight,
+                                            bool titleBarVisible, const QString& title) const
+{
+    const double t = _masterTitleHeight, w = size.width(), h = size.height();
+    const auto fillPart = [&](const QPainterPath& path) {
+        view.fillGradient(path, grey(0.125), grey(0.175), 90);
+        if (!_windowNoiseImage.isNull()) view.painter().fillPath(path, QBrush(_windowNoiseImage));
+    };
+    fillPart(rectPath(QRectF(t, 0, hasSquareRight ? w - t : w - 2 * t, h)));
+    if (!hasSquareRight) fillPart(bezierPathWithRoundedRect(QRectF(w - t, 0, t, h), 2, {false, true, true, false}));
+    if (!titleBarVisible) return;
+    fillPart(bezierPathWithRoundedRect(QRectF(0, 0, t, h), 2, {true, false, false, true}));
+    if (title.isEmpty()) return;
+    const QFont font = defaultBoldFontOfSize(10);
+    const double textHeight = QFontMetricsF(font).height();
+    const double l = (t - textHeight) / 2;
+    const QRectF box(4, l - 1, h - 18, t - l);
+    // Turned by 90 degrees after moving by (0, -20): the text runs up the left bar.
+    QPainter& painter = view.painter();
+    painter.save();
+    painter.rotate(90);
+    painter.translate(0, -20);
+    // Text is laid out with y down: flip about the box's visual top.
+    painter.translate(box.x(), box.y() + box.height());
+    painter.scale(1, -1);
+    painter.setClipRect(QRectF(0, 0, box.width(), box.height()), Qt::IntersectClip);
+    painter.setFont(font);
+    painter.setPen(grey(1.0, 0.5));
+    painter.drawText(QRectF(0, 0, box.width(), box.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     title.toUpper());
+    painter.restore();
 }
 
 void UIRetroDarkTheme::drawBeatIndicator(QPainter& painter, const BeatView& beatView)

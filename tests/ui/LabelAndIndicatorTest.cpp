@@ -199,3 +199,36 @@ TEST(DropAreaFace, ImageToolTipOrWellOnly)
     EXPECT_LT(darkest, 20);
     EXPECT_EQ(well.pixel(55, 5), withText.pixel(55, 5));
 }
+
+TEST(WindowBackground, BarsBodyAndTurnedTitle)
+{
+    test::ensureEventLoop();
+    const UIRetroDarkTheme theme;
+    const auto draw = [&](bool squareRight, bool titleBar) {
+        return test::drawView(
+            QSize(200, 110), false,
+            [&](ViewPainter& view) {
+                theme.drawWindowBackground(view, QSizeF(200, 110), squareRight, titleBar, "Effects A");
+            },
+            Qt::transparent);
+    };
+    const QImage full = draw(false, true), square = draw(true, true), hidden = draw(false, false);
+    // The left bar only with a visible title bar; the body starts at 18 either way.
+    EXPECT_EQ(qAlpha(hidden.pixel(9, 55)), 0);
+    EXPECT_EQ(qAlpha(full.pixel(9, 55)), 255);
+    EXPECT_EQ(qAlpha(hidden.pixel(18, 55)), 255);
+    // The right bar's outer corners are rounded; a square right side fills its corner.
+    EXPECT_LT(qAlpha(full.pixel(199, 0)), 200);
+    EXPECT_EQ(qAlpha(square.pixel(199, 0)), 255);
+    // The title runs up the left bar from its bottom: ink near the bottom, none near the top.
+    const auto inkIn = [](const QImage& image, int fromY, int toY) {
+        int best = 0;
+        for (int y = fromY; y < toY; ++y)
+            for (int x = 2; x < 17; ++x)
+                best = std::max(best, qGray(image.pixel(x, y)));
+        return best;
+    };
+    EXPECT_GT(inkIn(full, 70, 106), 100);
+    EXPECT_LT(inkIn(full, 2, 20), 80);
+    EXPECT_LT(inkIn(hidden, 70, 106), 10);
+}
