@@ -57,12 +57,8 @@ const char* const kSlotPresetFiles[3] = {"FXA1Presets", "FXB1Presets", "FXO1Pres
 EffectsServices::EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults)
 {
     // The built-in effects register first so that they keep their tags on every launch.
+    registerBuiltInEffectTitles();
     EffectUtils& effects = EffectUtils::sharedEffectUtils();
-    if (effects.allTags().empty()) {
-        uint32_t tag = 0;
-        for (const char* title : EffectUtils::builtInTitles())
-            effects.addTitle(title, builtInEffectClass(tag++));
-    }
     const uint32_t effectCapacity = effects.getMaxTag() + 1;
     FXVariableManager::createDefaultManagerWithCapacity(effectCapacity);
     const TransitionUtils& transitions = TransitionUtils::sharedTransitionUtils();

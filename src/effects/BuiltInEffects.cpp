@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effects/EdgeEffects.h"
+#include "effects/EffectUtils.h"
 #include "effects/FXAAUnit.h"
 #include "effects/FrameEffectUnits.h"
 #include "effects/FrameQueue.h"
@@ -104,6 +105,15 @@ const PluginClass* builtInEffectClass(uint32_t tag)
     for (const BuiltInEffect& effect : builtInEffects())
         if (effect.tag == tag) return effect.pluginClass;
     return nullptr;
+}
+
+void registerBuiltInEffectTitles()
+{
+    EffectUtils& effects = EffectUtils::sharedEffectUtils();
+    if (!effects.allTags().empty()) return;
+    uint32_t tag = 0;
+    for (const char* title : EffectUtils::builtInTitles())
+        effects.addTitle(title, builtInEffectClass(tag++));
 }
 
 void registerBuiltInEffects(BuiltInUnits& units)
