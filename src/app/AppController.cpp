@@ -34,7 +34,11 @@
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
+#include "effects/BuiltInEffects.h"
 #include "effects/BuiltInTransitions.h"
+#include "effects/EffectUtils.h"
+#include "effects/PluginLoader.h"
+#include "effects/PluginOrderList.h"
 #include "platform/FileWriting.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
@@ -234,6 +238,7 @@ bool AppController::applicationDidFinishLaunching()
 
     installAlertPresenter();
     if (!createGLContextTree()) return false;
+    loadPlugins();
     createRenderer();
 
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { changeInScreens(); });
@@ -377,8 +382,18 @@ void AppController::createRenderer()
         _openGLRenderer->setOpenGLContext(_glContext);
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
-        _openGLRenderer->setStages(std::make_unique<UnitStages>(builtInUnitSources()));
+        UnitSources sources = builtInUnitSources();
+        sources.effectPlugins = _pluginLoader->pluginGroupFX();
+        sources.transitionPlugins = _pluginLoader->pluginGroupTransitions();
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
     });
+}
+
+void AppController::loadPlugins()
+{
+    registerBuiltInEffectTitles();
+    _pluginLoader = std::make_unique<PluginLoader>();
+    _pluginLoader->loadPlugins();
 }
 
 // The built-in effect, transition and blend-mode units and the passes outside the effect slots.
@@ -467,13 +482,48 @@ void AppController::createDJLink()
 
 void AppController::createEffects()
 {
-    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults());
+    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults(),
+                                                 _pluginLoader->pluginGroupTransitions().get());
+    applyOrderLists();
     // The Stay transitions keep the deck the crossfader is nearer to when they are chosen.
     _effects->setTransitionChangeAction([this] {
         const uint32_t tag = _effects->transitionManager().SAFESelectTag();
         if ((tag == 11 || tag == 30) && _deckManager && _frameLoop)
             _frameLoop->mixer().stayIndex().store(_deckManager->getSmoothedMix() < 0.5 ? 0 : 1);
     });
+}
+
+void AppController::applyOrderLists()
+{
+    const std::string settings = platform::settingsFolder();
+    const std::string resources = platform::resourcesFolder();
+    const EffectUtils& effectTitles = EffectUtils::sharedEffectUtils();
+    _effectList = std::make_unique<PluginOrderList>();
+    _effectList->readPlugins(settings + "/EffectList.xml", resources + "/DefaultEffectList.xml",
+                             effectTitles.allTitles(), effectTitles.allTags());
+
+    // Every transition but "None".
+    const TransitionUtils& transitionTitles = TransitionUtils::sharedTransitionUtils();
+    std::vector<std::string> titles = transitionTitles.allTitles();
+    std::vector<uint32_t> tags = transitionTitles.allTags();
+    for (size_t i = 0; i < tags.size(); ++i)
+        if (tags[i] == 0) {
+            titles.erase(titles.begin() + ptrdiff_t(i));
+            tags.erase(tags.begin() + ptrdiff_t(i));
+            break;
+        }
+    _transitionList = std::make_unique<PluginOrderList>();
+    _transitionList->readPlugins(settings + "/TransitionList.xml", resources + "/DefaultTransitionList.xml", titles,
+                                 tags);
+
+    // An empty list still leaves "None" for the effects and "Dissolve" for the transition.
+    std::vector<uint32_t> effectMenu = _effectList->enabledTagArray();
+    if (effectMenu.empty()) effectMenu = {0};
+    std::vector<uint32_t> transitionMenu = _transitionList->enabledTagArray();
+    if (transitionMenu.empty()) transitionMenu = {1};
+    for (unsigned slot = 0; slot < 3; ++slot)
+        _effects->fxManager(slot).setEffectTags(effectMenu);
+    _effects->transitionManager().setTransitionTags(transitionMenu);
 }
 
 void AppController::connectFrameLoop()

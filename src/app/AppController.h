@@ -38,6 +38,8 @@ class DJLinkController;
 class Deck;
 class DeckManager;
 class EffectsServices;
+class PluginLoader;
+class PluginOrderList;
 class FrameLoop;
 class OpenGLRenderer;
 struct UnitSources;
@@ -118,8 +120,12 @@ private:
     void createMixerModel();
     // The DJ-software link and its song-load follower.
     void createDJLink();
+    // Finds the effect and transition plug-in bundles; their titles follow the built-in ones.
+    void loadPlugins();
     // The effect slots, the transition choice and their preset files.
     void createEffects();
+    // The effect and transition menus from the user's order lists.
+    void applyOrderLists();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -156,7 +162,10 @@ private:
     std::unique_ptr<DeckManager> _deckManager;
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
+    std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
+    std::unique_ptr<PluginOrderList> _effectList;
+    std::unique_ptr<PluginOrderList> _transitionList;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
