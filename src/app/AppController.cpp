@@ -25,6 +25,7 @@
 #include "app/EffectsServices.h"
 #include "app/FrameLoop.h"
 #include "app/OutputMathController.h"
+#include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
@@ -261,6 +262,7 @@ bool AppController::applicationDidFinishLaunching()
     createMixerModel();
     createDJLink();
     createEffects();
+    createOutputPlugin();
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -493,6 +495,17 @@ void AppController::createEffects()
     });
 }
 
+void AppController::createOutputPlugin()
+{
+    _outputPluginHost = std::make_unique<OutputPluginHost>(outputPluginBundlePath());
+    _outputPluginAdapter = std::make_unique<OutputPluginAdapter>(*_outputPluginHost);
+    _outputPluginHost->updateShareState(defaults());
+    _shareStateObserver = defaults().addObserver([this](const std::string& key) {
+        if (key == "shareChannel1" || key == "shareChannel2" || key == "dunmarrowput")
+            _outputPluginHost->updateShareState(defaults());
+    });
+}
+
 void AppController::applyOrderLists()
 {
     const std::string settings = platform::settingsFolder();
@@ -535,6 +548,7 @@ void AppController::connectFrameLoop()
     parts.mixer.controlManager = _controlManager.get();
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
+    parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -874,6 +888,8 @@ void AppController::applicationWillTerminate()
         _controlManager->setMIDIControl(nullptr);
         _controlManager->unlockObject();
     }
+    if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
+    if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });
     if (_openGLRenderer) {
         _openGLRenderer->setOpenGLContext(_glContext);
         withMainThreadContext([this] { _openGLRenderer.reset(); });  // GL objects go with the context current

@@ -39,6 +39,8 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class PluginLoader;
+class OutputPluginHost;
+class OutputPluginAdapter;
 class PluginOrderList;
 class FrameLoop;
 class OpenGLRenderer;
@@ -126,6 +128,8 @@ private:
     void createEffects();
     // The effect and transition menus from the user's order lists.
     void applyOrderLists();
+    // The output plug-in's slots, switched by the share settings; the bundle loads at the first frame.
+    void createOutputPlugin();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -166,6 +170,9 @@ private:
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<PluginOrderList> _effectList;
     std::unique_ptr<PluginOrderList> _transitionList;
+    std::unique_ptr<OutputPluginHost> _outputPluginHost;
+    std::unique_ptr<OutputPluginAdapter> _outputPluginAdapter;
+    int _shareStateObserver = -1;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
