@@ -98,6 +98,60 @@ Colour blurredAt(const Picture& picture, int x, int y, double scale)
     return sum;
 }
 
+TEST_F(PluginBundlesTest, ClassesAnswerTheirParametersQueriesAndValueTexts)
+{
+    struct Case {
+        std::string title;
+        double default0, default1;
+        std::string title1, value1, title2;
+        std::optional<std::string> value2;
+    };
+    // Values shown for 0.25 (parameter 1) and 0.5 (parameter 2).
+    const std::vector<Case> cases = {
+        {"Amberlune", 0.25, 1.0, "Aspt.", "1.33", "Blur", "50.0%"},
+        {"Trontessa", 0.625, 1.0, "Aspt.", "2.67", "Blur", "50.0%"},
+        {"Calvorin", 0.5, 0.5, "Size", "75%", "Fade", std::nullopt},
+        {"Tolvenna", 0.0, 0.0, "Size", "75%", "Fade", std::nullopt},
+    };
+    ASSERT_EQ(tags.size(), cases.size());
+    auto value = [](int32_t code, double v) { return PluginObject::numberDictionary({{double(uint32_t(code)), v}}); };
+    for (const Case& c : cases) {
+        const PluginClass* pluginClass = EffectUtils::sharedEffectUtils().classForTag(tags.at(c.title));
+        ASSERT_NE(pluginClass, nullptr) << c.title;
+        EXPECT_EQ(pluginClass->SDKVersion(), 0x120u) << c.title;
+        EXPECT_EQ(pluginClass->numParameters(), 2u) << c.title;
+        EXPECT_EQ(pluginClass->defaultParameter(0), c.default0) << c.title;
+        EXPECT_EQ(pluginClass->defaultParameter(1), c.default1) << c.title;
+        EXPECT_EQ(pluginClass->defaultParameter(2), 0.0) << c.title;
+        ASSERT_TRUE(pluginClass->conformsToHumanReadableValuePlugin) << c.title;
+        EXPECT_EQ(pluginClass->humanReadableTitleFor(kParameterCode1, {}), c.title1) << c.title;
+        EXPECT_EQ(pluginClass->humanReadableTitleFor(kParameterCode2, {}), c.title2) << c.title;
+        EXPECT_EQ(pluginClass->humanReadableTitleFor(int32_t(FourCharCode("prm3")), {}), std::nullopt) << c.title;
+        EXPECT_EQ(pluginClass->humanReadableValueFor(kParameterCode1, value(kParameterCode1, 0.25)), c.value1)
+            << c.title;
+        EXPECT_EQ(pluginClass->humanReadableValueFor(kParameterCode2, value(kParameterCode2, 0.5)), c.value2)
+            << c.title;
+        // The dictionary lacks the code's key.
+        EXPECT_EQ(pluginClass->humanReadableValueFor(kParameterCode1, value(kParameterCode2, 0.5)), std::nullopt)
+            << c.title;
+    }
+
+    const PluginSize size{64, 64};
+    controller = std::make_unique<EffectUnitsController>();
+    controller->setPluginGroup(loader.pluginGroupFX());
+    controller->getShaderUnitsWithSize(&size, nullptr, nullptr);
+    for (const Case& c : cases) {
+        PrasketPlugin* unit = controller->effectUnit(int32_t(tags.at(c.title)));
+        ASSERT_NE(unit, nullptr) << c.title;
+        EXPECT_TRUE(controller->manipulatedView(int32_t(tags.at(c.title)))) << c.title;
+        EXPECT_FALSE(controller->requiresDepthBuffer(int32_t(tags.at(c.title)))) << c.title;
+        EXPECT_TRUE(unit->respondsToQuery(kQueryContinuous)) << c.title;
+        EXPECT_FALSE(unit->queryObject(kQueryContinuous).boolValue()) << c.title;
+        EXPECT_FALSE(unit->respondsToQuery(kQueryUnblendedFrames)) << c.title;
+        EXPECT_TRUE(unit->queryObject(kQueryUnblendedFrames).isNil()) << c.title;
+    }
+}
+
 TEST_F(PluginBundlesTest, BorderFillsEnlargeTheMiddleStripsIntoTheBars)
 {
     // 16:9 with 4:3 content: bars 40 wide from strips 20 x 90 beside the centre line.
