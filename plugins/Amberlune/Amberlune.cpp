@@ -31,31 +31,17 @@ protected:
     }
 };
 
-const PluginClass kClass = [] {
-    PluginClass c;
-    c.className = "AmberlunePlugin";
-    c.conformsToPrasketPlugin = true;
-    c.conformsToEffectPlugin = true;
-    c.conformsToHumanReadableValuePlugin = true;
-    c.name = [] { return std::string("Amberlune"); };
-    c.numParameters = [] { return uint32_t(2); };
-    c.defaultParameter = [](uint32_t index) { return index == 0 ? 0.25 : index == 1 ? 1.0 : 0.0; };
-    c.SDKVersion = [] { return uint32_t(0x120); };
-    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* { return new AmberlunePlugin(initData); };
-    c.humanReadableTitleFor = [](int32_t code, const PluginObject&) -> std::optional<std::string> {
-        if (code == kParameterCode1) return "Aspt.";
-        if (code == kParameterCode2) return "Blur";
-        return std::nullopt;
-    };
-    c.humanReadableValueFor = [](int32_t code, const PluginObject& data) -> std::optional<std::string> {
-        const std::optional<double> value = parameterValue(code, data);
-        if (!value) return std::nullopt;
-        if (code == kParameterCode1) return formatValue("%0.2f", 16.0 / (13.0 - 4.0 * *value));
-        if (code == kParameterCode2) return formatValue("%0.1f%%", *value * 100.0);
-        return std::nullopt;
-    };
-    return c;
-}();
+double contentAspect(double value)
+{
+    return 16.0 / (13.0 - 4.0 * value);
+}
+
+const PluginClass kClass = effectClass<AmberlunePlugin>(
+    "AmberlunePlugin", [] { return std::string("Amberlune"); },
+    [](uint32_t index) { return index == 0   ? 0.25
+                                : index == 1 ? 1.0
+                                             : 0.0; }, borderFillTitleFor,
+    borderFillValueFor<contentAspect>);
 
 }  // namespace
 

@@ -69,21 +69,9 @@ private:
     BlurProgram _vertical;
 };
 
-const PluginClass kClass = [] {
-    PluginClass c;
-    c.className = "CalvorinPlugin";
-    c.conformsToPrasketPlugin = true;
-    c.conformsToEffectPlugin = true;
-    c.conformsToHumanReadableValuePlugin = true;
-    c.name = [] { return std::string("Calvorin"); };
-    c.numParameters = [] { return uint32_t(2); };
-    c.defaultParameter = [](uint32_t index) { return index < 2 ? 0.5 : 0.0; };
-    c.SDKVersion = [] { return uint32_t(0x120); };
-    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* { return new CalvorinPlugin(initData); };
-    c.humanReadableTitleFor = roundMaskTitleFor;
-    c.humanReadableValueFor = roundMaskValueFor;
-    return c;
-}();
+const PluginClass kClass = effectClass<CalvorinPlugin>(
+    "CalvorinPlugin", [] { return std::string("Calvorin"); }, [](uint32_t index) { return index < 2 ? 0.5 : 0.0; },
+    roundMaskTitleFor, roundMaskValueFor);
 
 }  // namespace
 

@@ -48,21 +48,9 @@ private:
     std::vector<GLint> _uniforms;
 };
 
-const PluginClass kClass = [] {
-    PluginClass c;
-    c.className = "TolvennaPlugin";
-    c.conformsToPrasketPlugin = true;
-    c.conformsToEffectPlugin = true;
-    c.conformsToHumanReadableValuePlugin = true;
-    c.name = [] { return std::string("Tolvenna"); };
-    c.numParameters = [] { return uint32_t(2); };
-    c.defaultParameter = [](uint32_t) { return 0.0; };
-    c.SDKVersion = [] { return uint32_t(0x120); };
-    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* { return new TolvennaPlugin(initData); };
-    c.humanReadableTitleFor = roundMaskTitleFor;
-    c.humanReadableValueFor = roundMaskValueFor;
-    return c;
-}();
+const PluginClass kClass = effectClass<TolvennaPlugin>(
+    "TolvennaPlugin", [] { return std::string("Tolvenna"); }, [](uint32_t) { return 0.0; }, roundMaskTitleFor,
+    roundMaskValueFor);
 
 }  // namespace
 

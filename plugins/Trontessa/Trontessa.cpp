@@ -31,31 +31,17 @@ protected:
     }
 };
 
-const PluginClass kClass = [] {
-    PluginClass c;
-    c.className = "TrontessaPlugin";
-    c.conformsToPrasketPlugin = true;
-    c.conformsToEffectPlugin = true;
-    c.conformsToHumanReadableValuePlugin = true;
-    c.name = [] { return std::string("Trontessa"); };
-    c.numParameters = [] { return uint32_t(2); };
-    c.defaultParameter = [](uint32_t index) { return index == 0 ? 0.625 : index == 1 ? 1.0 : 0.0; };
-    c.SDKVersion = [] { return uint32_t(0x120); };
-    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* { return new TrontessaPlugin(initData); };
-    c.humanReadableTitleFor = [](int32_t code, const PluginObject&) -> std::optional<std::string> {
-        if (code == kParameterCode1) return "Aspt.";
-        if (code == kParameterCode2) return "Blur";
-        return std::nullopt;
-    };
-    c.humanReadableValueFor = [](int32_t code, const PluginObject& data) -> std::optional<std::string> {
-        const std::optional<double> value = parameterValue(code, data);
-        if (!value) return std::nullopt;
-        if (code == kParameterCode1) return formatValue("%0.2f", 16.0 / (8.0 * *value + 4.0));
-        if (code == kParameterCode2) return formatValue("%0.1f%%", *value * 100.0);
-        return std::nullopt;
-    };
-    return c;
-}();
+double contentAspect(double value)
+{
+    return 16.0 / (8.0 * value + 4.0);
+}
+
+const PluginClass kClass = effectClass<TrontessaPlugin>(
+    "TrontessaPlugin", [] { return std::string("Trontessa"); },
+    [](uint32_t index) { return index == 0   ? 0.625
+                                : index == 1 ? 1.0
+                                             : 0.0; }, borderFillTitleFor,
+    borderFillValueFor<contentAspect>);
 
 }  // namespace
 

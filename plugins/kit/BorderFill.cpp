@@ -2,6 +2,22 @@
 
 namespace prasket::bundle {
 
+std::optional<std::string> borderFillTitleFor(int32_t code, const PluginObject&)
+{
+    if (code == kParameterCode1) return "Aspt.";
+    if (code == kParameterCode2) return "Blur";
+    return std::nullopt;
+}
+
+std::optional<std::string> borderFillValueFor(int32_t code, const PluginObject& data, double (*aspect)(double))
+{
+    const std::optional<double> value = parameterValue(code, data);
+    if (!value) return std::nullopt;
+    if (code == kParameterCode1) return formatValue("%0.2f", aspect(*value));
+    if (code == kParameterCode2) return formatValue("%0.1f%%", *value * 100.0);
+    return std::nullopt;
+}
+
 BorderFillEffect::BorderFillEffect(PluginInitData* initData, const std::string& name)
     : _numSlots(initData ? initData->numSlots() : 0),
       _horizontal(name + "Blur", "BlurH.frag"),

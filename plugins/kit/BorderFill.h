@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ struct BorderBars {
     KitRect source[2];
     KitRect destination[2];
 };
+
+// "Aspt." and "Blur"; the content's aspect ratio from the bundle's formula as "%0.2f", the blur
+// as "%0.1f%%" of the value x 100.
+std::optional<std::string> borderFillTitleFor(int32_t code, const PluginObject& data);
+std::optional<std::string> borderFillValueFor(int32_t code, const PluginObject& data, double (*aspect)(double));
+template <double (*Aspect)(double)>
+std::optional<std::string> borderFillValueFor(int32_t code, const PluginObject& data)
+{
+    return borderFillValueFor(code, data, Aspect);
+}
 
 class BorderFillEffect : public PrasketPlugin, public EffectPlugin {
 public:

@@ -52,6 +52,29 @@ std::optional<double> parameterValue(int32_t code, const PluginObject& data);
 std::string formatValue(const char* format, double value);
 std::string formatValue(const char* format, int value);
 
+// The descriptor of an effect bundle's principal class: the unit made from the init data, two
+// parameters unless said otherwise, and the human-readable value protocol when both functions
+// are given.
+template <class Unit, uint32_t NumParameters = 2, uint32_t SDKVersion = 0x120>
+PluginClass effectClass(const char* className, std::string (*name)(), double (*defaultParameter)(uint32_t),
+                        decltype(PluginClass::humanReadableTitleFor) titleFor = nullptr,
+                        decltype(PluginClass::humanReadableValueFor) valueFor = nullptr)
+{
+    PluginClass c;
+    c.className = className;
+    c.conformsToPrasketPlugin = true;
+    c.conformsToEffectPlugin = true;
+    c.conformsToHumanReadableValuePlugin = titleFor && valueFor;
+    c.name = name;
+    c.numParameters = [] { return NumParameters; };
+    c.defaultParameter = defaultParameter;
+    c.SDKVersion = [] { return SDKVersion; };
+    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* { return new Unit(initData); };
+    c.humanReadableTitleFor = titleFor;
+    c.humanReadableValueFor = valueFor;
+    return c;
+}
+
 // The bundle's Contents/Resources folder, found from where this kit's code was loaded.
 std::string resourcesFolder();
 // The text of a file in Resources; nothing when it cannot be read.
