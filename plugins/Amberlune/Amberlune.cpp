@@ -31,21 +31,20 @@ protected:
     }
 };
 
+double defaultParameter(uint32_t index)
+{
+    return index == 0 ? 0.25 : index == 1 ? 1.0 : 0.0;
+}
+
 double contentAspect(double value)
 {
     return 16.0 / (13.0 - 4.0 * value);
 }
 
 const PluginClass kClass = effectClass<AmberlunePlugin>(
-    "AmberlunePlugin", [] { return std::string("Amberlune"); },
-    [](uint32_t index) { return index == 0   ? 0.25
-                                : index == 1 ? 1.0
-                                             : 0.0; }, borderFillTitleFor,
+    "AmberlunePlugin", [] { return std::string("Amberlune"); }, defaultParameter, borderFillTitleFor,
     borderFillValueFor<contentAspect>);
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const prasket::PluginClass* PrasketPluginPrincipalClass()
-{
-    return &kClass;
-}
+PRASKET_BUNDLE_PRINCIPAL_CLASS(kClass)

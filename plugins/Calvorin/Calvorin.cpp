@@ -75,7 +75,4 @@ const PluginClass kClass = effectClass<CalvorinPlugin>(
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const prasket::PluginClass* PrasketPluginPrincipalClass()
-{
-    return &kClass;
-}
+PRASKET_BUNDLE_PRINCIPAL_CLASS(kClass)

@@ -54,7 +54,4 @@ const PluginClass kClass = effectClass<TolvennaPlugin>(
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const prasket::PluginClass* PrasketPluginPrincipalClass()
-{
-    return &kClass;
-}
+PRASKET_BUNDLE_PRINCIPAL_CLASS(kClass)

@@ -31,21 +31,20 @@ protected:
     }
 };
 
+double defaultParameter(uint32_t index)
+{
+    return index == 0 ? 0.625 : index == 1 ? 1.0 : 0.0;
+}
+
 double contentAspect(double value)
 {
     return 16.0 / (8.0 * value + 4.0);
 }
 
 const PluginClass kClass = effectClass<TrontessaPlugin>(
-    "TrontessaPlugin", [] { return std::string("Trontessa"); },
-    [](uint32_t index) { return index == 0   ? 0.625
-                                : index == 1 ? 1.0
-                                             : 0.0; }, borderFillTitleFor,
+    "TrontessaPlugin", [] { return std::string("Trontessa"); }, defaultParameter, borderFillTitleFor,
     borderFillValueFor<contentAspect>);
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const prasket::PluginClass* PrasketPluginPrincipalClass()
-{
-    return &kClass;
-}
+PRASKET_BUNDLE_PRINCIPAL_CLASS(kClass)

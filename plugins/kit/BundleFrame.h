@@ -107,3 +107,10 @@ private:
 };
 
 }  // namespace prasket::bundle
+
+// Exports the bundle's one entry, answering its principal class's descriptor.
+#define PRASKET_BUNDLE_PRINCIPAL_CLASS(descriptor)                                                              \
+    extern "C" __attribute__((visibility("default"))) const prasket::PluginClass* PrasketPluginPrincipalClass() \
+    {                                                                                                           \
+        return &(descriptor);                                                                                   \
+    }
