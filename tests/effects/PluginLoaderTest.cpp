@@ -58,6 +58,8 @@ TEST_F(PluginLoaderTest, AcceptsOrRefusesEachBundleWithItsMessage)
     };
     // In this order: later bundles meet the classes and titles of the earlier ones.
     const std::vector<Case> cases = {
+        // Its executable names another bundle's library: not loaded, so that class stays free.
+        {"Escaping", {error("Escaping", notConforming), error("Escaping", notAnObject)}},
         {"LoaderEffect", {}},
         {"LoaderTransition", {}},
         {"NewerSDK", {error("NewerSDK", "The plug-in uses an unsupported version of the plug-in SDK (0x121).")}},
@@ -74,6 +76,8 @@ TEST_F(PluginLoaderTest, AcceptsOrRefusesEachBundleWithItsMessage)
          {error("Neither", "The plug-in does not conform to either the effect or transition plug-in protocol.")}},
         {"WrongClass", {error("WrongClass", notConforming), error("WrongClass", notAnObject)}},
         {"NotAnObject", {error("NotAnObject", notConforming), error("NotAnObject", notAnObject)}},
+        // Claims the protocol but lacks an operation the host would call.
+        {"NoName", {error("NoName", notConforming)}},
         {"OutputValid", {error("OutputValid", notConforming)}},
         {"Missing", {}},  // no such folder: nothing to open, nothing logged
     };

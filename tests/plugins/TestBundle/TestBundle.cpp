@@ -1,5 +1,6 @@
 // One source for the loader's test bundles: the compile definitions choose the class name, the
-// title, the SDK version, the protocols adopted and whether the entry is exported at all.
+// title, the SDK version, the protocols adopted, whether the entry is exported at all and
+// whether the class leaves out its name operation.
 // The output form keeps a log of the calls it gets, read through PrasketTestBundleLog.
 #include <string>
 
@@ -54,7 +55,9 @@ const PluginClass kClass = [] {
     c.conformsToTransitionPlugin = BUNDLE_TRANSITION;
     c.conformsToPrasketOutputPlugin = BUNDLE_OUTPUT;
     c.conformsToOutputPlugin = BUNDLE_OUTPUT;
+#ifndef BUNDLE_NO_NAME
     c.name = [] { return std::string(BUNDLE_TITLE); };
+#endif
     c.numParameters = [] { return uint32_t(1); };
     c.defaultParameter = [](uint32_t index) { return index == 0 ? 0.5 : 0.0; };
     c.SDKVersion = [] { return uint32_t(BUNDLE_SDK); };
