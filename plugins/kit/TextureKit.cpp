@@ -9,6 +9,10 @@
 namespace prasket::bundle {
 
 namespace {
+// Larger storage is treated as an allocation that failed: no bundle picture comes near it, and a
+// damaged size must not take the host's memory.
+constexpr uint64_t kMaxStorageBytes = uint64_t(1) << 30;
+
 uint32_t wholePixels(float value)
 {
     return value > 0 ? uint32_t(value) : 0;
@@ -24,8 +28,10 @@ TextureKit::TextureKit(Kind kind, float width, float height, int32_t rowBytes, b
     _format = _samplesPerPixel == 4 ? (pixelOrderReversed ? GL_BGRA : GL_RGBA) : GL_RGB;
     _type = _samplesPerPixel == 4 ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
     _rowBytes = rowBytes > 0 ? uint32_t(rowBytes) : _width * _samplesPerPixel;
+    const uint64_t size = uint64_t(_rowBytes) * _height;
     try {
-        _storage.assign(size_t(_rowBytes) * _height, 0);
+        if (size > kMaxStorageBytes) throw std::bad_alloc();
+        _storage.assign(size_t(size), 0);
     } catch (const std::bad_alloc&) {
         logLine("OpenGL Texture Kit: Failure Allocating Memory For Texture Storage");
         return;

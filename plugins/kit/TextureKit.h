@@ -4,8 +4,9 @@
 // (the 2D kit) and a one-dimensional texture (the 1D kit).
 //
 // The texture is defined from the kit's own storage at creation and replaced from it at each
-// update. When the storage cannot be allocated the kit says so on the bundle's log and has no
-// texture: binding and updating it then do nothing, and the bundle draws without it.
+// update. When the storage cannot be allocated (or would exceed 1 GiB) the kit says so on the
+// bundle's log and has no texture: binding and updating it then do nothing, and the bundle draws
+// without it; the host goes on.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -140,6 +140,22 @@ TEST_F(PluginKitGLTest, TextureKitLayoutsAndFlippedUploads)
     EXPECT_TRUE(line.valid());
 }
 
+TEST_F(PluginKitGLTest, StorageThatCannotBeHadLeavesAKitWithoutTexture)
+{
+    ::testing::internal::CaptureStderr();
+    TextureKit huge(TextureKit::Kind::Range, 40000, 40000, 0, true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "OpenGL Texture Kit: Failure Allocating Memory For Texture Storage\n");
+    EXPECT_FALSE(huge.valid());
+    const std::vector<uint8_t> row(16, 255);
+    huge.updateWithData(row.data());  // nothing to upload into
+    huge.bind();
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(PluginKitGLTest, FrameQueueKeepsNewestFirstOwnsOlderTexturesAndPrunes)
 {
     glEnable(GL_TEXTURE_RECTANGLE);  // as the host calls its units
