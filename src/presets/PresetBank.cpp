@@ -1,5 +1,7 @@
 #include "presets/PresetBank.h"
 
+#include <sstream>
+
 #include "core/DebugLogger.h"
 #include "core/UnreadableFile.h"
 #include "fxauto/SettingsXML.h"
@@ -92,6 +94,31 @@ PresetFileResult readBankFile(PresetBank& bank, const std::string& path)
     auto document = openPresetDocument(path, result);
     if (!document) return result;
     return bank.eatXML(document->document_element()) ? PresetFileResult::Read : PresetFileResult::Foreign;
+}
+
+std::string pasteboardType(PresetKind kind)
+{
+    return std::string("PresetDataPBType") + kindNames(kind).extension;
+}
+
+std::string pasteboardRecord(const Preset& preset)
+{
+    pugi::xml_document document;
+    preset.spitXML(document.append_child(pasteboardType(preset.kind()).c_str()));
+    std::ostringstream bytes;
+    document.save(bytes, "\t", pugi::format_indent | pugi::format_no_declaration);
+    return bytes.str();
+}
+
+bool pastePasteboardRecord(Preset& preset, const std::string& type, const std::string& bytes)
+{
+    if (type != pasteboardType(preset.kind())) return false;
+    pugi::xml_document document;
+    if (!document.load_buffer(bytes.data(), bytes.size())) return false;
+    pugi::xml_node element = document.document_element().first_child();
+    if (!element) return false;
+    preset.eatXML(element);
+    return true;
 }
 
 }  // namespace prasket::presets

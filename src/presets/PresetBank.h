@@ -51,4 +51,11 @@ std::string bankFileExtension(PresetKind kind);
 bool writeBankFile(const PresetBank& bank, const std::string& path);
 PresetFileResult readBankFile(PresetBank& bank, const std::string& path);
 
+// The clipboard record of one preset: under its kind's type, an XML document whose root is named
+// like the type and holds the preset's element. Presets never cross kinds: a record of another
+// type, bytes that do not parse or a root without a child change nothing (false).
+std::string pasteboardType(PresetKind kind);
+std::string pasteboardRecord(const Preset& preset);
+bool pastePasteboardRecord(Preset& preset, const std::string& type, const std::string& bytes);
+
 }  // namespace prasket::presets

@@ -172,6 +172,24 @@ TEST(PresetBankTest, ChildNGoesToSlotNWhateverItsKind)
     EXPECT_EQ(shortBank.presetAtIndex(0)->displayName(), "a");
 }
 
+TEST(PresetBankTest, ClipboardRecordsStayWithinTheirKind)
+{
+    PresetFX copied;
+    copied.setDisplayName("Copied");
+    const std::string record = pasteboardRecord(copied);
+    EXPECT_EQ(pasteboardType(PresetKind::FX), "PresetDataPBTypePresetFX");
+    EXPECT_EQ(record.rfind("<PresetDataPBTypePresetFX>", 0), 0u) << record;
+
+    PresetFX pasted;
+    EXPECT_TRUE(pastePasteboardRecord(pasted, pasteboardType(copied.kind()), record));
+    EXPECT_EQ(pasted.displayName(), "Copied");
+    PresetTransition other;
+    EXPECT_FALSE(pastePasteboardRecord(other, pasteboardType(copied.kind()), record));
+    EXPECT_FALSE(pastePasteboardRecord(pasted, pasteboardType(PresetKind::FX), "<PresetDataPBTypePresetFX/>"));
+    EXPECT_FALSE(pastePasteboardRecord(pasted, pasteboardType(PresetKind::FX), "<unclosed"));
+    EXPECT_EQ(other.displayName(), "Empty");
+}
+
 class PresetManagerFileTest : public ::testing::Test {
 protected:
     fs::path folder() const { return test::TempHome::path(); }
