@@ -27,6 +27,7 @@
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
+#include "app/OverlayFrameAdapter.h"
 #include "app/SamplerServices.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -41,6 +42,7 @@
 #include "control/MIDIControl.h"
 #include "control/MappingSetFolder.h"
 #include "effects/BuiltInTransitions.h"
+#include "overlays/OverlayEffectUnits.h"
 #include "platform/FileWriting.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
@@ -265,6 +267,7 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    _overlays = std::make_unique<OverlayFrameAdapter>();
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -404,6 +407,7 @@ UnitSources AppController::builtInUnitSources()
     registerBuiltInEffectPasses(sources);
     registerCompositionPlugins(sources);
     sources.sampleCompositionUnits = [] { return std::make_unique<SampleCompositionFXUnits>(); };
+    sources.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
     return sources;
 }
 
@@ -502,6 +506,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
+    parts.mixer.services.overlays = _overlays.get();
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);

@@ -1,0 +1,61 @@
+// What the overlay tests share: an application object that can lay out text (the program's
+// widget application on a display, an offscreen one without), the effect units made for a
+// size, and read-back summaries of a framebuffer.
+#pragma once
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <vector>
+
+#include "support/GLTestUtils.h"
+#include "support/WidgetTestApp.h"
+
+namespace prasket::test {
+
+inline void ensureTextApplication()
+{
+    if (QCoreApplication::instance() || widgetApplicationAvailable()) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "prasket-test";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives as long as the test program
+}
+
+// The box around the pixels whose channel is above the threshold, bottom row first; empty
+// (width 0) when none is.
+struct LitBox {
+    int left = 0, bottom = 0, right = -1, top = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return top - bottom + 1; }
+    double centreX() const { return (left + right + 1) / 2.0; }
+    double centreY() const { return (bottom + top + 1) / 2.0; }
+};
+
+inline LitBox litBox(const RectFramebuffer& fbo, int channel = 0, int threshold = 64)
+{
+    const std::vector<uint8_t> pixels = fbo.read();
+    LitBox box{fbo.width(), fbo.height(), -1, -1};
+    for (int y = 0; y < fbo.height(); ++y)
+        for (int x = 0; x < fbo.width(); ++x)
+            if (pixels[(size_t(y) * size_t(fbo.width()) + size_t(x)) * 4 + size_t(channel)] > threshold) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.bottom = std::min(box.bottom, y);
+                box.top = std::max(box.top, y);
+            }
+    if (box.right < 0) return {};
+    return box;
+}
+
+inline int maxChannel(const RectFramebuffer& fbo, int channel)
+{
+    int best = 0;
+    const std::vector<uint8_t> pixels = fbo.read();
+    for (size_t index = size_t(channel); index < pixels.size(); index += 4)
+        best = std::max(best, int(pixels[index]));
+    return best;
+}
+
+}  // namespace prasket::test
