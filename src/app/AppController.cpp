@@ -27,7 +27,7 @@
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
-#include "app/OverlayFrameAdapter.h"
+#include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -267,7 +267,7 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
-    _overlays = std::make_unique<OverlayFrameAdapter>();
+    _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -506,7 +506,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
-    parts.mixer.services.overlays = _overlays.get();
+    if (_overlays) _overlays->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
@@ -634,6 +634,7 @@ void AppController::pollingTimerFunction()
     }
     if (_djLink) _djLink->pollTick();
     if (_sampler) _sampler->pollTick(_controlManager.get());
+    if (_overlays) _overlays->pollTick();
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -843,6 +844,7 @@ void AppController::applicationWillTerminate()
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
     if (_effects) _effects->save();
     if (_fxAutomation) _fxAutomation->save();
+    if (_overlays) _overlays->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();

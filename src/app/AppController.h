@@ -40,7 +40,7 @@ class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
 class SamplerServices;
-class OverlayFrameAdapter;
+class OverlayServices;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -163,7 +163,7 @@ private:
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
     std::unique_ptr<SamplerServices> _sampler;
-    std::unique_ptr<OverlayFrameAdapter> _overlays;
+    std::unique_ptr<OverlayServices> _overlays;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;

@@ -20,7 +20,7 @@ void OverlayStateModel::setText(const std::string& text)
     std::lock_guard guard(lock);
     if (text == textValue) return;
     textValue = text;
-    ++textCount;
+    ++textCounter;
 }
 
 void OverlayStateModel::setFont(const std::string& font)
@@ -28,7 +28,7 @@ void OverlayStateModel::setFont(const std::string& font)
     std::lock_guard guard(lock);
     if (font == fontValue) return;
     fontValue = font;
-    ++fontCount;
+    ++fontCounter;
 }
 
 void OverlayStateModel::setTextEnabled(bool enabled)
@@ -72,8 +72,8 @@ void OverlayStateModel::setTextOutputChannel(uint32_t channel)
 
 void OverlayStateModel::setTextEffect(uint32_t tag, double value)
 {
-    std::lock_guard guard(lock);
-    textAttributes._textEffectAttributes = {tag, value};
+    textEffectSettings.selectEffect(tag);
+    textEffectSettings.setValue1(value);
 }
 
 void OverlayStateModel::setImagePath(const std::string& path)
@@ -81,7 +81,7 @@ void OverlayStateModel::setImagePath(const std::string& path)
     std::lock_guard guard(lock);
     if (path == imagePathValue) return;
     imagePathValue = path;
-    ++imageCount;
+    ++imageCounter;
 }
 
 void OverlayStateModel::setImageEnabled(bool enabled)
@@ -117,23 +117,57 @@ void OverlayStateModel::setImageOutputChannel(uint32_t channel)
 
 void OverlayStateModel::setImageEffect(uint32_t tag, double value)
 {
-    std::lock_guard guard(lock);
-    imageAttributes._imageEffectAttributes = {tag, value};
+    imageEffectSettings.selectEffect(tag);
+    imageEffectSettings.setValue1(value);
 }
 
 void OverlayStateModel::textSnapshot(TextSnapshot& snapshot) const
 {
     std::lock_guard guard(lock);
     snapshot.attributes.copyFromTextOverlayAttributes(textAttributes);
-    snapshot.textCount = textCount;
-    snapshot.fontCount = fontCount;
+    snapshot.attributes._textEffectAttributes = {textEffectSettings.selectTag(), textEffectSettings.value1()};
+    snapshot.textCount = textCounter;
+    snapshot.fontCount = fontCounter;
 }
 
 void OverlayStateModel::imageSnapshot(ImageSnapshot& snapshot) const
 {
     std::lock_guard guard(lock);
     snapshot.attributes.copyFromGraphicOverlayAttributes(imageAttributes);
-    snapshot.imageCount = imageCount;
+    snapshot.attributes._imageEffectAttributes = {imageEffectSettings.selectTag(), imageEffectSettings.value1()};
+    snapshot.imageCount = imageCounter;
+}
+
+void OverlayStateModel::setCompositionPath(const std::string& path)
+{
+    std::lock_guard guard(lock);
+    if (path == compositionPathValue) return;
+    compositionPathValue = path;
+    ++compositionCounter;
+}
+
+std::string OverlayStateModel::compositionPath() const
+{
+    std::lock_guard guard(lock);
+    return compositionPathValue;
+}
+
+uint32_t OverlayStateModel::compositionCount() const
+{
+    std::lock_guard guard(lock);
+    return compositionCounter;
+}
+
+uint32_t OverlayStateModel::fontCount() const
+{
+    std::lock_guard guard(lock);
+    return fontCounter;
+}
+
+uint32_t OverlayStateModel::imageCount() const
+{
+    std::lock_guard guard(lock);
+    return imageCounter;
 }
 
 std::string OverlayStateModel::text() const

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "overlays/OverlayEffectSettings.h"
 #include "render/OverlayAttributes.h"
 
 namespace prasket {
@@ -30,6 +31,8 @@ public:
     void setTextOpacity(double opacity);
     void setTextOutputChannel(uint32_t channel);  // 0 deck A, 1 deck B, 2 the mix
     void setTextEffect(uint32_t tag, double value);
+    // The text overlay's effect choice with one value per effect (lock-free of its own).
+    OverlayEffectSettings& textEffect() { return textEffectSettings; }
 
     // The image overlay.
     void setImagePath(const std::string& path);
@@ -39,6 +42,15 @@ public:
     void setImagePosition(double x, double y);  // 0..1, 0.5 centred
     void setImageOutputChannel(uint32_t channel);
     void setImageEffect(uint32_t tag, double value);
+    OverlayEffectSettings& imageEffect() { return imageEffectSettings; }
+
+    // The composition laid over the mix, kept for the composition overlay; empty for none.
+    void setCompositionPath(const std::string& path);
+    std::string compositionPath() const;
+    uint32_t compositionCount() const;
+    // Counters of the sources, moved by every change (the state files save what moved).
+    uint32_t fontCount() const;
+    uint32_t imageCount() const;
 
     // Consistent copies for one frame.
     struct TextSnapshot {
@@ -59,8 +71,9 @@ private:
     mutable std::mutex lock;
     TextOverlayAttributes textAttributes;
     GraphicOverlayAttributes imageAttributes;
-    std::string textValue, fontValue, imagePathValue;
-    uint32_t textCount = 0, fontCount = 0, imageCount = 0;
+    OverlayEffectSettings textEffectSettings, imageEffectSettings;
+    std::string textValue, fontValue, imagePathValue, compositionPathValue;
+    uint32_t textCounter = 0, fontCounter = 0, imageCounter = 0, compositionCounter = 0;
 };
 
 }  // namespace prasket

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/OverlayFrameAdapter.h"
+#include "app/OverlayServices.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 #include "overlays/OverlayTestSupport.h"
@@ -42,7 +42,7 @@ protected:
         return count;
     }
 
-    OverlayFrameAdapter overlays;
+    OverlayServices overlays;
 };
 
 TEST_F(OverlayFrameTest, TextFromTheStateModelIsDrawnOverTheMixAndFollowsEdits)
