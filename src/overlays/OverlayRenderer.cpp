@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "overlays/GIFFrameDelays.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/TextRaster.h"
 #include "render/OpenGLInfo.h"
@@ -275,15 +276,18 @@ void ImageOverlayRenderer::updateTRK(double time)
     if (reader.size().isValid()) _graphicSize = {double(reader.size().width()), double(reader.size().height())};
     const bool gif = QFileInfo(QString::fromStdString(_graphicPath)).suffix().toLower() == QLatin1String("gif");
     if (gif && reader.supportsAnimation() && reader.imageCount() > 1) {
-        // The reader answers -1 for a file that loops for ever and 0 for one without a loop
-        // extension, which plays once.
+        // The reader answers -1 for a file that loops for ever, 0 for one without a loop
+        // extension (which plays once) and otherwise the repeats after the first play.
         const int loops = reader.loopCount();
-        _loopCount = loops < 0 ? 0 : (loops == 0 ? 1 : loops);
-        // A frame without a delay is shown for one refresh.
+        _loopCount = loops < 0 ? 0 : loops + 1;
+        // The file's own delays where it can be read, since the reader turns a delay of 0 into
+        // one of its own; such a frame is shown for one refresh.
+        const std::optional<std::vector<double>> delays = gifFrameDelays(_graphicPath);
         while (reader.canRead()) {
             if (reader.read().isNull()) break;
-            const int delay = reader.nextImageDelay();
-            _frameTimes.push_back(delay > 0 ? float(delay) / 1000.0f : 0.016666668f);
+            const size_t index = _frameTimes.size();
+            const double delay = delays && index < delays->size() ? (*delays)[index] : reader.nextImageDelay() / 1000.0;
+            _frameTimes.push_back(delay > 0.0 ? float(delay) : 0.016666668f);
             _animationDuration += _frameTimes.back();
         }
         _numFrames = int32_t(_frameTimes.size());
