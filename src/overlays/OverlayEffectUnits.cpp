@@ -11,20 +11,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Texture coordinate before vertex; clockwise with y upward, which the culling of the turning
-// effects relies on to hide the side facing away.
 void renderQuad(const Rect& t, const Rect& v)
 {
-    glBegin(GL_QUADS);
-    glTexCoord2d(t.x, t.y);
-    glVertex2d(v.x, v.y);
-    glTexCoord2d(t.x, t.y + t.height);
-    glVertex2d(v.x, v.y + v.height);
-    glTexCoord2d(t.x + t.width, t.y + t.height);
-    glVertex2d(v.x + v.width, v.y + v.height);
-    glTexCoord2d(t.x + t.width, t.y);
-    glVertex2d(v.x + v.width, v.y);
-    glEnd();
+    RenderTexturedQuad({float(t.x), float(t.y), float(t.width), float(t.height)},
+                       {float(v.x), float(v.y), float(v.width), float(v.height)});
 }
 
 // Text pixels hold colour already multiplied by alpha, hence the constant-alpha source factor.
@@ -80,33 +70,42 @@ Rect normalised(const Rect& v, const Rect& o)
             v.height * 2 / o.height};
 }
 
-// Depth function, culling and cull face as they were, put back on destruction.
-class SavedDepthAndCulling {
+// The depth function as it was, put back on destruction; GL_ALWAYS meanwhile.
+class SavedDepthFunction {
 public:
-    explicit SavedDepthAndCulling(bool cull)
+    SavedDepthFunction()
     {
         glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
         if (depthFunc != GL_ALWAYS) glDepthFunc(GL_ALWAYS);
-        if (!cull) return;
+    }
+    ~SavedDepthFunction()
+    {
+        if (depthFunc != GL_ALWAYS) glDepthFunc(GLenum(depthFunc));
+    }
+
+private:
+    GLint depthFunc = GL_LESS;
+};
+
+// Culling and the cull face as they were, put back on destruction; front faces culled meanwhile.
+class SavedCulling {
+public:
+    SavedCulling()
+    {
         culling = glIsEnabled(GL_CULL_FACE);
         if (!culling) glEnable(GL_CULL_FACE);
         glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
         if (cullFace != GL_FRONT) glCullFace(GL_FRONT);
-        cullSaved = true;
     }
-    ~SavedDepthAndCulling()
+    ~SavedCulling()
     {
-        if (depthFunc != GL_ALWAYS) glDepthFunc(GLenum(depthFunc));
-        if (!cullSaved) return;
         if (cullFace != GL_FRONT) glCullFace(GLenum(cullFace));
         if (!culling) glDisable(GL_CULL_FACE);
     }
 
 private:
-    GLint depthFunc = GL_LESS;
     GLint cullFace = GL_BACK;
     GLboolean culling = GL_FALSE;
-    bool cullSaved = false;
 };
 
 // Pushes the current matrix and sets up the projection and camera; pops all three on destruction.
@@ -144,7 +143,7 @@ public:
 void renderRotated(const OverlayEffectRenderAttributes& a, const Rect& vertexRect, double degrees)
 {
     BindTextureInfo(&a.textureInfo);
-    SavedDepthAndCulling depth(false);
+    SavedDepthFunction depth;
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     setupBlendMode(a.overlayType, a.opacity);
@@ -272,16 +271,10 @@ public:
         const double turn = clock.advance(a.slot, a.time, 10 * (1 - double(a.values[0])) + 1);
         const float angle = float(turn) * 360.0f;
         const Rect rect = placedRect(a);
-        GLint cullFace = GL_BACK;
-        const GLboolean culling = glIsEnabled(GL_CULL_FACE);
-        if (!culling) glEnable(GL_CULL_FACE);
-        glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
-        if (cullFace != GL_FRONT) glCullFace(GL_FRONT);
         // Front faces culled and the quad wound clockwise: one of the two passes shows, never mirrored.
+        SavedCulling culling;
         renderRotated(a, rect, angle);
         renderRotated(a, rect, double(angle) + 180.0);
-        if (cullFace != GL_FRONT) glCullFace(GLenum(cullFace));
-        if (!culling) glDisable(GL_CULL_FACE);
     }
 };
 
@@ -295,7 +288,8 @@ public:
         const double turn = clock.advance(a.slot, a.time, 10 * (1 - double(a.values[0])) + 5);
         const double angle = double(float(turn * 360.0 * direction));
         const Rect rect = placedRect(a);
-        SavedDepthAndCulling saved(true);
+        SavedCulling culling;
+        SavedDepthFunction depth;
         BindTextureInfo(&a.textureInfo);
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
