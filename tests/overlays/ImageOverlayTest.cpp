@@ -16,8 +16,6 @@
 namespace prasket {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
-
 // A picture made once per build tree with ImageMagick's convert.
 std::string picture(const std::string& name, std::vector<std::string> arguments)
 {
@@ -41,19 +39,11 @@ std::string animation(const std::string& name, const std::string& loop, const st
     return picture(name, {"-delay", delay, "-size", "16x16", "xc:red", "xc:lime", "xc:blue", "-loop", loop});
 }
 
-class ImageOverlayTest : public test::GLTest {
+class ImageOverlayTest : public test::OverlayGLTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        test::ensureTextApplication();
-        ::testing::internal::CaptureStderr();
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
-        target = std::make_unique<test::RectFramebuffer>(kWidth, kHeight);
-        units = std::make_unique<OverlayEffectUnitsController>();
-        PluginSize size{kWidth, kHeight};
-        units->getOverlayEffectUnitsWithSize(&size, nullptr, nullptr);
+        OverlayGLTest::SetUp();
         image = std::make_unique<ImageOverlayRenderer>();
         image->reset();
         image->setOutputSize({kWidth, kHeight});
@@ -61,9 +51,7 @@ protected:
     void TearDown() override
     {
         image.reset();
-        units.reset();
-        target.reset();
-        GLTest::TearDown();
+        OverlayGLTest::TearDown();
     }
 
     void show(bool enabled, double width = 2.0, double x = 0.5, double y = 0.5)
@@ -86,16 +74,11 @@ protected:
 
     test::RGBA drawAt(double time)
     {
-        target->bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        clearAndBind();
         image->renderAtTime(time, units.get());
         return target->pixel(kWidth / 2, kHeight / 2);
     }
 
-    std::unique_ptr<test::RectFramebuffer> target;
-    std::unique_ptr<OverlayEffectUnitsController> units;
     std::unique_ptr<ImageOverlayRenderer> image;
     uint32_t count = 0;
 };

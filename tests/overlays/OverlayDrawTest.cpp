@@ -16,30 +16,18 @@ namespace {
 using test::LitBox;
 using test::RectFramebuffer;
 
-constexpr int kWidth = 320, kHeight = 240;
-
-class OverlayDrawTest : public test::GLTest {
+class OverlayDrawTest : public test::OverlayGLTest {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        test::ensureTextApplication();
-        ::testing::internal::CaptureStderr();
-        InitOpenGLInfo();
-        ::testing::internal::GetCapturedStderr();
-        targetFBO = std::make_unique<RectFramebuffer>(kWidth, kHeight);
-        PluginSize size{kWidth, kHeight};
-        units.getOverlayEffectUnitsWithSize(&size, nullptr, nullptr);
-        renderer.setSize({kWidth, kHeight});
+        OverlayGLTest::SetUp();
+        renderer = std::make_unique<OverlayRenderer>();
+        renderer->setSize({kWidth, kHeight});
     }
-
-    // As the render engine's overlay stage calls the overlays.
-    void clearAndBind(float red = 0, float green = 0, float blue = 0)
+    void TearDown() override
     {
-        targetFBO->bind();
-        glClearColor(red, green, blue, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        renderer.reset();
+        OverlayGLTest::TearDown();
     }
 
     static std::unique_ptr<TextOverlayAttributes> text(double x = 0, double y = 0, double opacity = 1)
@@ -56,27 +44,14 @@ protected:
 
     LitBox drawText(const TextOverlayAttributes& attributes, const std::string& string = "HH")
     {
-        renderer.updatedTextAttributes(&attributes);
-        if (renderer.needsNewText(++textCount)) renderer.setText(string);
+        renderer->updatedTextAttributes(&attributes);
+        if (renderer->needsNewText(++textCount)) renderer->setText(string);
         clearAndBind();
-        renderer.renderTextOverlayAtTime(1.0, &units);
-        return test::litBox(*targetFBO);
+        renderer->renderTextOverlayAtTime(1.0, units.get());
+        return test::litBox(*target);
     }
 
-    void TearDown() override
-    {
-        targetFBO.reset();
-        rendererObject.reset();
-        unitsObject.reset();
-        GLTest::TearDown();
-    }
-
-    // Made and dropped with the test's context current.
-    std::unique_ptr<OverlayEffectUnitsController> unitsObject = std::make_unique<OverlayEffectUnitsController>();
-    std::unique_ptr<OverlayRenderer> rendererObject = std::make_unique<OverlayRenderer>();
-    std::unique_ptr<RectFramebuffer> targetFBO;
-    OverlayEffectUnitsController& units = *unitsObject;
-    OverlayRenderer& renderer = *rendererObject;
+    std::unique_ptr<OverlayRenderer> renderer;
     uint32_t textCount = 0;
 };
 
@@ -111,15 +86,15 @@ TEST_F(OverlayDrawTest, TextSizeFollowsTheOutputAndTheHeightSetting)
 TEST_F(OverlayDrawTest, OpacityAndColourBlendPremultipliedText)
 {
     drawText(*text(0, 0, 0.5));
-    EXPECT_NEAR(test::maxChannel(*targetFBO, 0), 128, 3);
+    EXPECT_NEAR(test::maxChannel(*target, 0), 128, 3);
 
     // Red text over green: covered pixels turn red, edges mix without a dark fringe.
     const auto red = text();
     red->_colorGreen = red->_colorBlue = 0.0;
-    renderer.updatedTextAttributes(red.get());
+    renderer->updatedTextAttributes(red.get());
     clearAndBind(0, 1, 0);
-    renderer.renderTextOverlayAtTime(1.0, &units);
-    const std::vector<uint8_t> pixels = targetFBO->read();
+    renderer->renderTextOverlayAtTime(1.0, units.get());
+    const std::vector<uint8_t> pixels = target->read();
     bool solidRed = false;
     for (size_t index = 0; index < pixels.size(); index += 4) {
         ASSERT_NEAR(int(pixels[index]) + int(pixels[index + 1]), 255, 2) << index / 4;
@@ -136,15 +111,15 @@ TEST_F(OverlayDrawTest, DisabledOrEmptyTextDrawsNothingAndMovesDoNotRebuild)
     EXPECT_EQ(drawText(*text(), "").width(), 0);
 
     drawText(*text(), "HH");
-    const Size built = renderer.textRenderer().textureSize();
+    const Size built = renderer->textRenderer().textureSize();
     const auto moved = text(0.2, 0.1, 0.7);
-    EXPECT_TRUE(renderer.updatedTextAttributes(moved.get()));
-    EXPECT_FALSE(renderer.updatedTextAttributes(moved.get()));
-    EXPECT_EQ(renderer.textRenderer().textureSize().width, built.width);
+    EXPECT_TRUE(renderer->updatedTextAttributes(moved.get()));
+    EXPECT_FALSE(renderer->updatedTextAttributes(moved.get()));
+    EXPECT_EQ(renderer->textRenderer().textureSize().width, built.width);
     // An output channel of 5 is taken as it is; the engine draws anything above 2 on the mix.
     moved->_textOverlayOutputChannel = 5;
-    EXPECT_TRUE(renderer.updatedTextAttributes(moved.get()));
-    EXPECT_EQ(renderer.textOverlayOutputChannel(), 5u);
+    EXPECT_TRUE(renderer->updatedTextAttributes(moved.get()));
+    EXPECT_EQ(renderer->textOverlayOutputChannel(), 5u);
 }
 
 // ---- Effect units over a plain picture ----
@@ -180,8 +155,8 @@ protected:
     LitBox draw(int32_t tag, const OverlayEffectRenderAttributes& a)
     {
         clearAndBind();
-        units.renderEffect(tag, &a);
-        return test::litBox(*targetFBO);
+        units->renderEffect(tag, &a);
+        return test::litBox(*target);
     }
 
     GLuint texture = 0;
@@ -229,9 +204,9 @@ TEST_F(EffectUnitTest, PulseStartsTransparentAndPeaksHalfAPeriodLater)
 {
     // v = 1: period 0.5 s.
     draw(OverlayEffectUnitsController::kPulse, record(2.0, 1.0f));
-    EXPECT_EQ(test::maxChannel(*targetFBO, 0), 0);
+    EXPECT_EQ(test::maxChannel(*target, 0), 0);
     draw(OverlayEffectUnitsController::kPulse, record(2.25, 1.0f));
-    EXPECT_EQ(test::maxChannel(*targetFBO, 0), 255);
+    EXPECT_EQ(test::maxChannel(*target, 0), 255);
 }
 
 TEST_F(EffectUnitTest, TurningEffectsStartFlatAndTurn)
@@ -284,7 +259,7 @@ TEST_F(EffectUnitTest, EveryEffectPutsTheGLStateBack)
             glGetFloatv(GL_PROJECTION_MATRIX, projection);
             for (double time : {1.0, 1.3, 2.2}) {
                 const OverlayEffectRenderAttributes a = record(time, 0.7f);
-                units.renderEffect(tag, &a);
+                units->renderEffect(tag, &a);
             }
             GLint value = 0;
             glGetIntegerv(GL_DEPTH_FUNC, &value);

@@ -42,6 +42,16 @@ protected:
         return count;
     }
 
+    // Large white text without an effect, off until switched on.
+    OverlayStateModel& plainText()
+    {
+        OverlayStateModel& state = overlays.state();
+        state.setText("HH");
+        state.setTextHeight(1.0);
+        state.setTextEffect(OverlayEffectUnitsController::kNone, 0.0);
+        return state;
+    }
+
     OverlayServices overlays;
 };
 
@@ -49,10 +59,7 @@ TEST_F(OverlayFrameTest, TextFromTheStateModelIsDrawnOverTheMixAndFollowsEdits)
 {
     ASSERT_TRUE(loadBothDecks());
     ASSERT_TRUE(stepUntilBothPrepared());
-    OverlayStateModel& state = overlays.state();
-    state.setText("HH");
-    state.setTextHeight(1.0);
-    state.setTextEffect(OverlayEffectUnitsController::kNone, 0.0);
+    OverlayStateModel& state = plainText();
     EXPECT_EQ(whitePixels(), 0);  // still off
 
     state.setTextEnabled(true);
@@ -72,10 +79,7 @@ TEST_F(OverlayFrameTest, TextRoutedToADeckIsDrawnOnlyWhenThatDeckIsShown)
 {
     ASSERT_TRUE(loadBothDecks());
     ASSERT_TRUE(stepUntilBothPrepared());
-    OverlayStateModel& state = overlays.state();
-    state.setText("HH");
-    state.setTextHeight(1.0);
-    state.setTextEffect(OverlayEffectUnitsController::kNone, 0.0);
+    OverlayStateModel& state = plainText();
     state.setTextEnabled(true);
     state.setTextOutputChannel(1);     // deck B
     deckManager.setSmoothedMix(0.0f);  // only deck A on air

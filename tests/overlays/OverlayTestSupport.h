@@ -6,8 +6,11 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "overlays/OverlayEffectUnits.h"
+#include "render/OpenGLInfo.h"
 #include "support/GLTestUtils.h"
 #include "support/WidgetTestApp.h"
 
@@ -57,5 +60,43 @@ inline int maxChannel(const RectFramebuffer& fbo, int channel)
         best = std::max(best, int(pixels[index]));
     return best;
 }
+
+// A current context with the overlay effect units made for a 320 x 240 framebuffer to draw into.
+class OverlayGLTest : public GLTest {
+protected:
+    static constexpr int kWidth = 320, kHeight = 240;
+
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        ensureTextApplication();
+        ::testing::internal::CaptureStderr();
+        InitOpenGLInfo();
+        ::testing::internal::GetCapturedStderr();
+        target = std::make_unique<RectFramebuffer>(kWidth, kHeight);
+        units = std::make_unique<OverlayEffectUnitsController>();
+        PluginSize size{kWidth, kHeight};
+        units->getOverlayEffectUnitsWithSize(&size, nullptr, nullptr);
+    }
+    // Subclasses drop their GL objects first.
+    void TearDown() override
+    {
+        units.reset();
+        target.reset();
+        GLTest::TearDown();
+    }
+
+    // As the render engine's overlay stage leaves the target before the overlays draw.
+    void clearAndBind(float red = 0, float green = 0, float blue = 0)
+    {
+        target->bind();
+        glClearColor(red, green, blue, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+
+    std::unique_ptr<RectFramebuffer> target;
+    std::unique_ptr<OverlayEffectUnitsController> units;
+};
 
 }  // namespace prasket::test
