@@ -28,6 +28,7 @@
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
+#include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
@@ -47,6 +48,7 @@
 #include "effects/EffectUtils.h"
 #include "effects/PluginLoader.h"
 #include "effects/PluginOrderList.h"
+#include "overlays/OverlayEffectUnits.h"
 #include "platform/FileWriting.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
@@ -274,6 +276,7 @@ bool AppController::applicationDidFinishLaunching()
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
     createPresets();
     createOutputPlugin();
+    _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -423,6 +426,7 @@ UnitSources AppController::builtInUnitSources()
     registerBuiltInEffectPasses(sources);
     registerCompositionPlugins(sources);
     sources.sampleCompositionUnits = [] { return std::make_unique<SampleCompositionFXUnits>(); };
+    sources.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
     return sources;
 }
 
@@ -575,6 +579,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
+    if (_overlays) _overlays->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
@@ -705,6 +710,7 @@ void AppController::pollingTimerFunction()
     if (_djLink) _djLink->pollTick();
     if (_sampler) _sampler->pollTick(_controlManager.get());
     if (_presets) _presets->pollTick(_controlManager.get());
+    if (_overlays) _overlays->pollTick();
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -915,6 +921,7 @@ void AppController::applicationWillTerminate()
     if (_effects) _effects->save();
     if (_fxAutomation) _fxAutomation->save();
     if (_presets) _presets->save();
+    if (_overlays) _overlays->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();

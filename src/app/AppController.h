@@ -45,6 +45,7 @@ class PluginLoader;
 class OutputPluginHost;
 class OutputPluginAdapter;
 class PluginOrderList;
+class OverlayServices;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -181,6 +182,7 @@ private:
     std::unique_ptr<OutputPluginHost> _outputPluginHost;
     std::unique_ptr<OutputPluginAdapter> _outputPluginAdapter;
     int _shareStateObserver = -1;
+    std::unique_ptr<OverlayServices> _overlays;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
