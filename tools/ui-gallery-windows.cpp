@@ -1,0 +1,111 @@
+// The window pages of the gallery: the notification windows, the panel windows and the views
+// that sit in them, each rendered into its own sheet next to the main gallery's picture.
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/ColorManager.h"
+#include "ui/ControlNotificationController.h"
+#include "ui/UIFonts.h"
+
+namespace prasket {
+
+namespace {
+
+constexpr int kWidth = 1000;
+
+struct Page {
+    QString title;
+    int height;
+    std::function<void(QPainter&, QRect)> draw;
+};
+
+// A top-level window drawn at `at` the way the screen shows it: a message window over its plate.
+void drawMessageWindow(QPainter& painter, NSCustomMessageWindow& window, QPoint at)
+{
+    painter.drawImage(at, window.backgroundWindow()->backgroundAsImage());
+    window.render(&painter, at, QRegion(), QWidget::DrawChildren);
+}
+
+void notifications(QPainter& painter, QRect area)
+{
+    struct Shown {
+        const char* title;
+        float size;
+        std::function<void(ControlNotification&)> parameters;
+    };
+    const Shown shown[] = {
+        {"Kaleidoscope", 0.5f,
+         [](ControlNotification& n) {
+             n.addControlNotificationParameter(
+                 ControlNotificationParameter::controlNotificationParameterWithTitle("Normal", 0, 1, 0.7));
+             n.addControlNotificationParameter(
+                 ControlNotificationParameter::controlNotificationParameterWithTitle("Segments", 1, 0, 0.3));
+             n.addControlNotificationParameter(ControlNotificationParameter::controlNotificationParameterWithTitle(
+                 "Angle", 1, 2, NotificationRange{220, 40, 200, 60}));
+         }},
+        {"Rndm: Cross Zoom With A Rather Long Name", 0.0f, [](ControlNotification&) {}},
+    };
+    int y = area.top();
+    for (const Shown& item : shown) {
+        const QRectF screen(0, 0, area.width(), 600);
+        ControlNotificationController controller([] { return 1.0; });
+        controller.setScreenFrame(screen);
+        controller.setHeight(item.size);
+        auto notification = ControlNotification::controlNotificationWith(nullptr, 1, item.title);
+        item.parameters(*notification);
+        controller.sendNotification(notification);
+        int bottom = 0;
+        for (auto which : {ControlNotificationController::Left, ControlNotificationController::Main,
+                           ControlNotificationController::Right1, ControlNotificationController::Right2}) {
+            NSCustomMessageWindow* window = controller.record(which)._messageWindow.get();
+            if (!window || !window->isVisible()) continue;
+            const QRect frame = window->geometry();
+            const int top = frame.top() - static_cast<int>(screen.height()) + frame.height() + 16;
+            drawMessageWindow(painter, *window, QPoint(area.left() + frame.left(), y + top - 0));
+            bottom = std::max(bottom, top + frame.height());
+        }
+        y += bottom + 16;
+    }
+}
+
+}  // namespace
+
+int writeWindowsGallery(const std::string& output)
+{
+    const std::vector<Page> pages = {
+        {"Control notifications (size 0.5 with a mix, a knob and a range; size 0 without parameters)", 160,
+         notifications},
+    };
+    int height = 16;
+    for (const Page& page : pages)
+        height += 32 + page.height;
+    QImage image(kWidth, height, QImage::Format_ARGB32_Premultiplied);
+    // A mid-grey desk, so that the translucent windows show against it.
+    image.fill(QColor(70, 80, 90));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    int y = 16;
+    for (const Page& page : pages) {
+        painter.setFont(interfaceFont("Helvetica-Bold", 13));
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(16, y, kWidth - 32, 18), Qt::AlignLeft | Qt::AlignVCenter, page.title);
+        y += 24;
+        page.draw(painter, QRect(16, y, kWidth - 32, page.height));
+        y += page.height + 8;
+    }
+    painter.end();
+    if (!image.save(QString::fromStdString(output))) {
+        std::fprintf(stderr, "ui-gallery: could not write %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("ui-gallery: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
+    return 0;
+}
+
+}  // namespace prasket
