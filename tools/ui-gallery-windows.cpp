@@ -11,6 +11,7 @@
 
 #include "ui/ColorManager.h"
 #include "ui/ControlNotificationController.h"
+#include "ui/PanelWindow.h"
 #include "ui/UIFonts.h"
 
 namespace prasket {
@@ -74,6 +75,24 @@ void notifications(QPainter& painter, QRect area)
     }
 }
 
+void panels(QPainter& painter, QRect area)
+{
+    HUDWindowHorizontal withPin(QRect(0, 0, 240, 120), true);
+    withPin.setTitle("Effects");
+    withPin.addPinWidget();
+    HUDWindowHorizontal hiddenTitle(QRect(0, 0, 240, 120));
+    hiddenTitle.addPinWidget();
+    hiddenTitle.setTitlebarVisible(false);
+    BorderlessWindow borderless(QRect(0, 0, 240, 120));
+    int x = area.left();
+    for (QWidget* window :
+         {static_cast<QWidget*>(&withPin), static_cast<QWidget*>(&hiddenTitle), static_cast<QWidget*>(&borderless)}) {
+        window->render(&painter, QPoint(x, area.top()), QRegion(),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        x += window->width() + 24;
+    }
+}
+
 }  // namespace
 
 int writeWindowsGallery(const std::string& output)
@@ -81,6 +100,7 @@ int writeWindowsGallery(const std::string& output)
     const std::vector<Page> pages = {
         {"Control notifications (size 0.5 with a mix, a knob and a range; size 0 without parameters)", 160,
          notifications},
+        {"Panel windows (close and pin; title bar hidden; black borderless)", 130, panels},
     };
     int height = 16;
     for (const Page& page : pages)

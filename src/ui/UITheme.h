@@ -36,6 +36,7 @@ class PresetBankList;
 class CustomLine;
 class NSCustomIndicator;
 class HUDWindow;
+class HUDWindowHorizontal;
 
 class UITheme {
 public:
@@ -70,6 +71,7 @@ public:
     virtual void drawIndicator(QPainter&, const NSCustomIndicator&) {}
     // Draws the whole window background into a painter over an image of the window's size.
     virtual void drawWindow(QPainter&, const HUDWindow&) {}
+    virtual void drawWindow(QPainter&, const HUDWindowHorizontal&) {}
 
     // 25: the font of button glyph texts.
     virtual QFont defaultButtonFont() const = 0;
