@@ -11,6 +11,10 @@
 
 #include "ui/ColorManager.h"
 #include "ui/ControlNotificationController.h"
+#include "ui/DropViews.h"
+#include "media/MediaBank.h"
+#include <QMimeData>
+#include <QUrl>
 #include "ui/PanelWindow.h"
 #include "ui/UIFonts.h"
 
@@ -93,6 +97,23 @@ void panels(QPainter& painter, QRect area)
     }
 }
 
+void dropViews(QPainter& painter, QRect area)
+{
+    MediaBank bank;
+    bank.addMediaPath("/media/a.mov");
+    int x = area.left();
+    for (bool highlighted : {false, true}) {
+        FileDropView trash;
+        trash.resize(32, 32);
+        trash.setMediaBank(&bank);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(highlighted ? "/media/a.mov" : "/media/other.mov")});
+        trash.dragEntered(&data);
+        trash.render(&painter, QPoint(x, area.top()), QRegion(), QWidget::DrawChildren);
+        x += 48;
+    }
+}
+
 }  // namespace
 
 int writeWindowsGallery(const std::string& output)
@@ -100,6 +121,7 @@ int writeWindowsGallery(const std::string& output)
     const std::vector<Page> pages = {
         {"Control notifications (size 0.5 with a mix, a knob and a range; size 0 without parameters)", 160,
          notifications},
+        {"Media bank trash (idle; a bank file dragged over it)", 40, dropViews},
         {"Panel windows (close and pin; title bar hidden; black borderless)", 130, panels},
     };
     int height = 16;
