@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include "ui/PanelWindow.h"
+#include "ui/PreviewView.h"
 #include "ui/UIFonts.h"
 
 namespace prasket {
@@ -114,6 +115,18 @@ void dropViews(QPainter& painter, QRect area)
     }
 }
 
+void previews(QPainter& painter, QRect area)
+{
+    int x = area.left();
+    for (const char* title : {"", "A", "B"}) {
+        PreviewView preview;
+        preview.resize(160, 90);
+        preview.setTitle(title);
+        preview.render(&painter, QPoint(x, area.top()));
+        x += 176;
+    }
+}
+
 }  // namespace
 
 int writeWindowsGallery(const std::string& output)
@@ -121,6 +134,7 @@ int writeWindowsGallery(const std::string& output)
     const std::vector<Page> pages = {
         {"Control notifications (size 0.5 with a mix, a knob and a range; size 0 without parameters)", 160,
          notifications},
+        {"Previews before a picture is drawn (no title; deck titles)", 90, previews},
         {"Media bank trash (idle; a bank file dragged over it)", 40, dropViews},
         {"Panel windows (close and pin; title bar hidden; black borderless)", 130, panels},
     };
