@@ -28,15 +28,6 @@ std::function<QImage(const std::string&)>& previewImageProvider()
     return provider;
 }
 
-QStringList localFiles(const QMimeData* data)
-{
-    QStringList files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
-    return files;
-}
-
 // Rounding half away from zero after adding 0.5, as the letterboxing has always measured.
 double roundUp(double value)
 {
@@ -44,6 +35,15 @@ double roundUp(double value)
 }
 
 }  // namespace
+
+QStringList droppedLocalFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
 
 MediaSourceView::MediaSourceView(QWidget* parent) : QWidget(parent)
 {
@@ -188,13 +188,13 @@ QMenu* MediaSourceView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifie
 
 bool MediaSourceView::acceptsDrag(const QMimeData* data) const
 {
-    const QStringList files = localFiles(data);
+    const QStringList files = droppedLocalFiles(data);
     return files.size() == 1 && supportsFile(files.front().toStdString());
 }
 
 bool MediaSourceView::performDrop(const QMimeData* data)
 {
-    const QStringList files = localFiles(data);
+    const QStringList files = droppedLocalFiles(data);
     if (files.isEmpty()) return false;
     setMediaSourceWithFile(files.front().toStdString());
     return true;
@@ -237,7 +237,7 @@ void FileDropView::setMediaBank(MediaBank* bank, std::function<void()> bankChang
 
 void FileDropView::dragEntered(const QMimeData* data)
 {
-    const QStringList files = localFiles(data);
+    const QStringList files = droppedLocalFiles(data);
     if (!_mediaBank || files.isEmpty()) return;
     _highlight = _mediaBank->containsMediaPath(files.front().toStdString());
     update();
@@ -253,7 +253,7 @@ void FileDropView::dragEnded()
 bool FileDropView::performDrop(const QMimeData* data)
 {
     _highlight = false;
-    const QStringList files = localFiles(data);
+    const QStringList files = droppedLocalFiles(data);
     if (!_mediaBank || files.isEmpty()) return false;
     if (files.size() == 1) {
         const int index = _mediaBank->indexOfMediaPath(files.front().toStdString());

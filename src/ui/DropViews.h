@@ -23,6 +23,9 @@ namespace prasket {
 
 class MediaBank;
 
+// The local files of a drag's data, in their order.
+QStringList droppedLocalFiles(const QMimeData* data);
+
 class MediaSourceView : public QWidget {
 public:
     explicit MediaSourceView(QWidget* parent = nullptr);

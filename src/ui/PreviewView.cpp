@@ -9,6 +9,7 @@
 
 #include "media/MediaSource.h"
 #include "ui/ColorManager.h"
+#include "ui/DropViews.h"
 #include "ui/UIFonts.h"
 
 namespace prasket {
@@ -17,15 +18,6 @@ namespace {
 
 constexpr ColorID kPreviewBackground = 31;
 constexpr ColorID kBackground = 0;
-
-QStringList localFiles(const QMimeData* data)
-{
-    QStringList files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
-    return files;
-}
 
 }  // namespace
 
@@ -154,17 +146,17 @@ void PreviewView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PreviewView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (acceptsDrag(localFiles(event->mimeData()))) event->acceptProposedAction();
+    if (acceptsDrag(droppedLocalFiles(event->mimeData()))) event->acceptProposedAction();
 }
 
 void PreviewView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (acceptsDrag(localFiles(event->mimeData()))) event->acceptProposedAction();
+    if (acceptsDrag(droppedLocalFiles(event->mimeData()))) event->acceptProposedAction();
 }
 
 void PreviewView::dropEvent(QDropEvent* event)
 {
-    if (performDrop(localFiles(event->mimeData()))) event->acceptProposedAction();
+    if (performDrop(droppedLocalFiles(event->mimeData()))) event->acceptProposedAction();
 }
 
 BackgroundWindow::BackgroundWindow(const QRect& contentRect, bool resizable, bool flat)
