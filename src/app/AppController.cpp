@@ -28,6 +28,7 @@
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
 #include "app/SamplerServices.h"
+#include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
@@ -40,7 +41,11 @@
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "control/MappingSetFolder.h"
+#include "effects/BuiltInEffects.h"
 #include "effects/BuiltInTransitions.h"
+#include "effects/EffectUtils.h"
+#include "effects/PluginLoader.h"
+#include "effects/PluginOrderList.h"
 #include "platform/FileWriting.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
@@ -242,6 +247,7 @@ bool AppController::applicationDidFinishLaunching()
 
     installAlertPresenter();
     if (!createGLContextTree()) return false;
+    loadPlugins();
     createRenderer();
 
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { changeInScreens(); });
@@ -265,6 +271,7 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    createOutputPlugin();
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -389,8 +396,18 @@ void AppController::createRenderer()
         _openGLRenderer->setOpenGLContext(_glContext);
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
-        _openGLRenderer->setStages(std::make_unique<UnitStages>(builtInUnitSources()));
+        UnitSources sources = builtInUnitSources();
+        sources.effectPlugins = _pluginLoader->pluginGroupFX();
+        sources.transitionPlugins = _pluginLoader->pluginGroupTransitions();
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
     });
+}
+
+void AppController::loadPlugins()
+{
+    registerBuiltInEffectTitles();
+    _pluginLoader = std::make_unique<PluginLoader>();
+    _pluginLoader->loadPlugins();
 }
 
 // The built-in effect, transition and blend-mode units and the passes outside the effect slots.
@@ -481,7 +498,9 @@ void AppController::createDJLink()
 
 void AppController::createEffects()
 {
-    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults());
+    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults(),
+                                                 _pluginLoader->pluginGroupTransitions().get());
+    applyOrderLists();
     // The Stay transitions keep the deck the crossfader is nearer to when they are chosen.
     _effects->setTransitionChangeAction([this] {
         const uint32_t tag = _effects->transitionManager().SAFESelectTag();
@@ -490,6 +509,50 @@ void AppController::createEffects()
     });
     _fxAutomation =
         std::make_unique<FXAutomationServices>(platform::settingsFolder(), platform::resourcesFolder(), defaults());
+}
+
+void AppController::createOutputPlugin()
+{
+    _outputPluginHost = std::make_unique<OutputPluginHost>(outputPluginBundlePath());
+    _outputPluginAdapter = std::make_unique<OutputPluginAdapter>(*_outputPluginHost);
+    _outputPluginHost->updateShareState(defaults());
+    _shareStateObserver = defaults().addObserver([this](const std::string& key) {
+        if (key == "shareChannel1" || key == "shareChannel2" || key == "dunmarrowput")
+            _outputPluginHost->updateShareState(defaults());
+    });
+}
+
+void AppController::applyOrderLists()
+{
+    const std::string settings = platform::settingsFolder();
+    const std::string resources = platform::resourcesFolder();
+    const EffectUtils& effectTitles = EffectUtils::sharedEffectUtils();
+    _effectList = std::make_unique<PluginOrderList>();
+    _effectList->readPlugins(settings + "/EffectList.xml", resources + "/DefaultEffectList.xml",
+                             effectTitles.allTitles(), effectTitles.allTags());
+
+    // Every transition but "None".
+    const TransitionUtils& transitionTitles = TransitionUtils::sharedTransitionUtils();
+    std::vector<std::string> titles = transitionTitles.allTitles();
+    std::vector<uint32_t> tags = transitionTitles.allTags();
+    for (size_t i = 0; i < tags.size(); ++i)
+        if (tags[i] == 0) {
+            titles.erase(titles.begin() + ptrdiff_t(i));
+            tags.erase(tags.begin() + ptrdiff_t(i));
+            break;
+        }
+    _transitionList = std::make_unique<PluginOrderList>();
+    _transitionList->readPlugins(settings + "/TransitionList.xml", resources + "/DefaultTransitionList.xml", titles,
+                                 tags);
+
+    // An empty list still leaves "None" for the effects and "Dissolve" for the transition.
+    std::vector<uint32_t> effectMenu = _effectList->enabledTagArray();
+    if (effectMenu.empty()) effectMenu = {0};
+    std::vector<uint32_t> transitionMenu = _transitionList->enabledTagArray();
+    if (transitionMenu.empty()) transitionMenu = {1};
+    for (unsigned slot = 0; slot < 3; ++slot)
+        _effects->fxManager(slot).setEffectTags(effectMenu);
+    _effects->transitionManager().setTransitionTags(transitionMenu);
 }
 
 void AppController::connectFrameLoop()
@@ -505,6 +568,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
+    parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -848,6 +912,8 @@ void AppController::applicationWillTerminate()
     _djLink.reset();  // the display link is gone: no frame reads the link any more
     _variableLock.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
+    if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
+    if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });
     if (_openGLRenderer) {
         _openGLRenderer->setOpenGLContext(_glContext);
         withMainThreadContext([this] { _openGLRenderer.reset(); });  // GL objects go with the context current

@@ -40,6 +40,10 @@ class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
 class SamplerServices;
+class PluginLoader;
+class OutputPluginHost;
+class OutputPluginAdapter;
+class PluginOrderList;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -121,8 +125,14 @@ private:
     void createMixerModel();
     // The DJ-software link and its song-load follower.
     void createDJLink();
+    // Finds the effect and transition plug-in bundles; their titles follow the built-in ones.
+    void loadPlugins();
     // The effect slots, the transition choice and their preset files.
     void createEffects();
+    // The effect and transition menus from the user's order lists.
+    void applyOrderLists();
+    // The output plug-in's slots, switched by the share settings; the bundle loads at the first frame.
+    void createOutputPlugin();
     // Hands the frame loop what it renders with and the preferences it follows.
     void connectFrameLoop();
     void applyFramePreferences();
@@ -159,9 +169,15 @@ private:
     std::unique_ptr<DeckManager> _deckManager;
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
+    std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
     std::unique_ptr<SamplerServices> _sampler;
+    std::unique_ptr<PluginOrderList> _effectList;
+    std::unique_ptr<PluginOrderList> _transitionList;
+    std::unique_ptr<OutputPluginHost> _outputPluginHost;
+    std::unique_ptr<OutputPluginAdapter> _outputPluginAdapter;
+    int _shareStateObserver = -1;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;
