@@ -18,6 +18,8 @@
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
 #include "ui/UIFonts.h"
+#include "ui/UIRetroDarkTheme.h"
+#include "ui/UIThemeManager.h"
 
 namespace prasket {
 
@@ -113,6 +115,9 @@ void dropViews(QPainter& painter, QRect area)
         trash.render(&painter, QPoint(x, area.top()), QRegion(), QWidget::DrawChildren);
         x += 48;
     }
+    MediaSourceView well;
+    well.resize(110, 60);
+    well.render(&painter, QPoint(x, area.top()), QRegion(), QWidget::DrawChildren);
 }
 
 void previews(QPainter& painter, QRect area)
@@ -131,11 +136,12 @@ void previews(QPainter& painter, QRect area)
 
 int writeWindowsGallery(const std::string& output)
 {
+    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
     const std::vector<Page> pages = {
         {"Control notifications (size 0.5 with a mix, a knob and a range; size 0 without parameters)", 160,
          notifications},
         {"Previews before a picture is drawn (no title; deck titles)", 90, previews},
-        {"Media bank trash (idle; a bank file dragged over it)", 40, dropViews},
+        {"Media bank trash (idle; a bank file dragged over it) and an empty media well", 70, dropViews},
         {"Panel windows (close and pin; title bar hidden; black borderless)", 130, panels},
     };
     int height = 16;
@@ -156,6 +162,7 @@ int writeWindowsGallery(const std::string& output)
         y += page.height + 8;
     }
     painter.end();
+    UIThemeManager::cleanUpDefaultThemeManager();
     if (!image.save(QString::fromStdString(output))) {
         std::fprintf(stderr, "ui-gallery: could not write %s\n", output.c_str());
         return 1;

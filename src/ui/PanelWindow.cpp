@@ -374,9 +374,9 @@ void HUDWindowHorizontal::leaveEvent(QEvent* event)
 QImage HUDWindowHorizontal::sizedHUDBackground() const
 {
     QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    // Black stays under a theme that draws no windows, so a panel is never see-through.
-    image.fill(Qt::black);
-    if (UITheme* theme = UIThemeManager::theme()) {
+    UITheme* theme = UIThemeManager::theme();
+    image.fill(theme ? Qt::transparent : Qt::black);
+    if (theme) {
         QPainter painter(&image);
         theme->drawWindow(painter, *this);
     }

@@ -37,6 +37,7 @@ class CustomLine;
 class NSCustomIndicator;
 class HUDWindow;
 class HUDWindowHorizontal;
+class MediaSourceView;
 
 class UITheme {
 public:
@@ -57,7 +58,7 @@ public:
     virtual void drawTabs(QPainter&, const RoundedTabs&) {}
     virtual void drawFader(QPainter&, const RoundedSlider&) {}
     // A media drop view (the media source well, the image source well).
-    virtual void drawDropArea(QPainter&, const QWidget&) {}
+    virtual void drawDropArea(QPainter&, const MediaSourceView&) {}
     virtual void drawBeatIndicator(QPainter&, const BeatView&) {}
     virtual void drawLabel(QPainter&, const CustomLabel&) {}
     virtual void drawButtonGroup(QPainter&, const RoundedButtonGroup&) {}
