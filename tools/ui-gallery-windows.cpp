@@ -94,8 +94,7 @@ void panels(QPainter& painter, QRect area)
     int x = area.left();
     for (QWidget* window :
          {static_cast<QWidget*>(&withPin), static_cast<QWidget*>(&hiddenTitle), static_cast<QWidget*>(&borderless)}) {
-        window->render(&painter, QPoint(x, area.top()), QRegion(),
-                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        window->render(&painter, QPoint(x, area.top()), QRegion(), QWidget::DrawChildren);
         x += window->width() + 24;
     }
 }

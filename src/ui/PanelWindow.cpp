@@ -224,7 +224,6 @@ void PanelWindow::refreshBackground()
 void PanelWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, _background);
 }
 
