@@ -15,6 +15,7 @@
 #include "media/MediaBank.h"
 #include <QMimeData>
 #include <QUrl>
+#include "ui/MessagesWindow.h"
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
 #include "ui/UIFonts.h"
@@ -131,6 +132,22 @@ void previews(QPainter& painter, QRect area)
     }
 }
 
+void messages(QPainter& painter, QRect area)
+{
+    QPlainTextEdit log;
+    log.resize(300, 80);
+    log.setPlainText("Polling timer: the frame took 41 ms\nPlug-in installed: Kaleidoscope\n");
+    log.render(&painter, area.topLeft());
+    const std::vector<std::string> lines = {"one", "two"};
+    MessagesView boxes;
+    boxes.setArray(&lines);
+    boxes.calculateFrame(QSize(160, 80));
+    boxes.render(&painter, area.topLeft() + QPoint(316, 0));
+    HideMouseView output;
+    output.resize(120, 80);
+    output.render(&painter, area.topLeft() + QPoint(492, 0));
+}
+
 }  // namespace
 
 int writeWindowsGallery(const std::string& output)
@@ -141,6 +158,7 @@ int writeWindowsGallery(const std::string& output)
          notifications},
         {"Previews before a picture is drawn (no title; deck titles)", 90, previews},
         {"Media bank trash (idle; a bank file dragged over it) and an empty media well", 70, dropViews},
+        {"Messages text, message boxes, full-screen output view", 80, messages},
         {"Panel windows (close and pin; title bar hidden; black borderless)", 130, panels},
     };
     int height = 16;
