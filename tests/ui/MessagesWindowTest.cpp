@@ -5,6 +5,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
 #include "support/TempHome.h"
@@ -19,6 +23,16 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+}
+
+// Pointer crossings come back from the X server; waits up to a second for one to arrive.
+bool waitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 100 && !condition(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
 }
 
 }  // namespace
@@ -88,12 +102,10 @@ TEST(HideMouseView, HidesTheCursorOverTheOutputAndLeavesFullScreenOnDoubleClick)
     EXPECT_TRUE(view.hidesCursor());
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     QCursor::setPos(5, 5);
-    settle();
-    EXPECT_FALSE(view.hidesCursor());
+    EXPECT_TRUE(waitFor([&] { return !view.hidesCursor(); }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     QCursor::setPos(300, 300);
-    settle();
-    EXPECT_TRUE(view.hidesCursor());
+    EXPECT_TRUE(waitFor([&] { return view.hidesCursor(); }));
     view.removeTrackingRect();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
