@@ -36,6 +36,10 @@
 
 using namespace prasket;
 
+namespace prasket {
+int writeWindowsGallery(const std::string& output);
+}  // namespace prasket
+
 namespace {
 
 constexpr int kWidth = 1000;
@@ -771,5 +775,5 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("ui-gallery: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
-    return 0;
+    return writeWindowsGallery(QString::fromStdString(output).replace(".png", "-windows.png").toStdString());
 }

@@ -69,6 +69,8 @@ public:
     void drawBeatIndicator(QPainter& painter, const BeatView& view) override;
     void drawLine(QPainter& painter, const CustomLine& line) override;
     void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
+    void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
+    void drawDropArea(QPainter& painter, const MediaSourceView& view) override;
 
     // Drawing kit.
     // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar
