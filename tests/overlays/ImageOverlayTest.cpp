@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "overlays/GIFFrameDelays.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
@@ -16,14 +18,18 @@
 namespace prasket {
 namespace {
 
-// A picture made once per build tree with ImageMagick's convert.
+// A picture made once per build tree with ImageMagick's convert. Test programs run in parallel
+// and may make the same picture at once: each writes its own temporary and renames it into
+// place, so no reader ever sees a half-written file.
 std::string picture(const std::string& name, std::vector<std::string> arguments)
 {
     const std::filesystem::path path = std::filesystem::path(PRASKET_TEST_BINARY_DIR) / name;
     if (!std::filesystem::exists(path)) {
+        const std::filesystem::path temporary = path.parent_path() / (".tmp-" + std::to_string(getpid()) + "-" + name);
         arguments.insert(arguments.begin(), "convert");
-        arguments.push_back(path.string());
+        arguments.push_back(temporary.string());
         EXPECT_EQ(test::runProgram(arguments), 0) << "convert " << name;
+        std::filesystem::rename(temporary, path);
     }
     return path.string();
 }
