@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>  // before any Qt GL header
 
 #include "app/AppController.h"
+#include "app/RecordingFrameAdapter.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -58,6 +59,7 @@
 #include "render/UnitStages.h"
 #include "sampler/SampleCompositionFXUnits.h"
 #include "effects/BuiltInEffects.h"
+#include "recording/RecordingManager.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/OutputWindow.h"
 #include "ui/UIRetroDarkTheme.h"
@@ -477,6 +479,8 @@ void AppController::createDJLink()
         return roots;
     };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
+    _recordingManager = std::make_unique<RecordingManager>();
+    _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
 }
 
 void AppController::createEffects()
@@ -505,6 +509,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
+    parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();

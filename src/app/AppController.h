@@ -39,6 +39,8 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
+class RecordingFrameAdapter;
+class RecordingManager;
 class SamplerServices;
 class FrameLoop;
 class MIDIConnection;
@@ -161,6 +163,8 @@ private:
     std::unique_ptr<ContourManager> _contourManager;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
+    std::unique_ptr<RecordingManager> _recordingManager;
+    std::unique_ptr<RecordingFrameAdapter> _recordingFrameAdapter;
     std::unique_ptr<SamplerServices> _sampler;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
