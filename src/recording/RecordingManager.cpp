@@ -1,7 +1,10 @@
 #include "recording/RecordingManager.h"
 
+#include <filesystem>
+
 #include "core/DebugLogger.h"
 #include "media/RelocationList.h"
+#include "recording/AudioFileRecorder.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
 
@@ -19,46 +22,71 @@ std::string RecordingManager::audioPathForRecording(const std::string& recording
     return recordingPath + "." + extension;
 }
 
-void RecordingManager::startRecording(const std::string& path, const std::string& audioExtension)
+std::optional<std::string> RecordingManager::startRecording(const std::string& path,
+                                                            const std::optional<RecordingAudioInput>& audio)
 {
     stopRecording();
     DebugLogger::logMessage("Start Recording.");
+    const std::string extension = "wav";
     auto recorder = std::make_unique<OutputDataRecorder>(_titles);
-    recorder->setAudioExtension(audioExtension);
+    recorder->setAudioExtension(extension);
     recorder->beginRecordingToFile(path);
     DebugLogger::logMessage("Recording path: " + path);
+
+    std::optional<std::string> audioProblem;
+    std::unique_ptr<AudioFileRecorder> audioRecorder;
+    if (audio) {
+        const std::string audioPath = audioPathForRecording(path, extension);
+        DebugLogger::logMessage("Audio path: " + audioPath);
+        std::error_code error;
+        std::filesystem::remove(audioPath, error);
+        audioRecorder = std::make_unique<AudioFileRecorder>();
+        audioProblem =
+            audioRecorder->configureInput(audio->deviceName, audio->leftChannel, audio->rightChannel, audio->jack);
+        if (!audioProblem) audioProblem = audioRecorder->configureFile(audioPath);
+        if (!audioProblem) audioProblem = audioRecorder->start();
+        if (audioProblem) {
+            DebugLogger::logMessage("Error configuring audio file recorder: " + *audioProblem);
+            audioRecorder.reset();
+        } else {
+            recorder->updateAudioStartTime();
+        }
+    }
     std::lock_guard<std::mutex> guard(_lock);
     _recorder = std::move(recorder);
+    _audioRecorder = std::move(audioRecorder);
     _lastError.reset();
     _isRecording = true;
-}
-
-void RecordingManager::audioCaptureStarted()
-{
-    std::lock_guard<std::mutex> guard(_lock);
-    if (_recorder) _recorder->updateAudioStartTime();
+    return audioProblem;
 }
 
 void RecordingManager::stopRecording()
 {
     std::unique_ptr<OutputDataRecorder> recorder;
+    std::unique_ptr<AudioFileRecorder> audioRecorder;
     {
         std::lock_guard<std::mutex> guard(_lock);
         _isRecording = false;
         recorder = std::move(_recorder);
+        audioRecorder = std::move(_audioRecorder);
     }
+    if (audioRecorder) audioRecorder->stop();
     if (!recorder) return;
     DebugLogger::logMessage("Stop Recording.");
     // Waiting for the writer outside the lock keeps the frame loop running meanwhile.
     recorder->finishRecording();
     std::lock_guard<std::mutex> guard(_lock);
     _lastError = recorder->firstWriteError();
+    if (!_lastError && audioRecorder) _lastError = audioRecorder->writeError();
 }
 
 std::optional<std::string> RecordingManager::status() const
 {
     std::lock_guard<std::mutex> guard(_lock);
-    if (_recorder) return _recorder->firstWriteError();
+    if (_recorder) {
+        if (std::optional<std::string> error = _recorder->firstWriteError()) return error;
+        return _audioRecorder ? _audioRecorder->writeError() : std::nullopt;
+    }
     return _lastError;
 }
 

@@ -20,8 +20,17 @@
 
 namespace prasket {
 
+class AudioFileRecorder;
 class OutputDataReader;
 class OutputDataRecorder;
+
+// The input whose two channels are recorded beside the state timeline.
+struct RecordingAudioInput {
+    std::string deviceName;  // empty: the default input
+    uint32_t leftChannel = 0;
+    uint32_t rightChannel = 1;
+    bool jack = false;  // the JACK interface rather than the default one
+};
 
 class RecordingManager {
 public:
@@ -31,11 +40,11 @@ public:
     // The sibling audio file: the recording's path with "." and the extension appended.
     static std::string audioPathForRecording(const std::string& recordingPath, const std::string& extension);
 
-    // Starts a recording to `path`; `audioExtension` names the sibling audio file the session
-    // record points at ("wav" or "m4a"). A running recording is stopped first.
-    void startRecording(const std::string& path, const std::string& audioExtension = "wav");
-    // The audio capture of this recording has just started (for the session's audio offset).
-    void audioCaptureStarted();
+    // Starts a recording to `path`, with the sound of `audio` in the sibling Wave file when
+    // given. A failure of the audio side is answered but never stops the recording itself. A
+    // running recording is stopped first.
+    std::optional<std::string> startRecording(const std::string& path,
+                                              const std::optional<RecordingAudioInput>& audio = std::nullopt);
     // Stops the recording after everything queued reached the file.
     void stopRecording();
     bool isRecording() const { return _isRecording.load(); }
@@ -55,6 +64,7 @@ private:
     const RecordingTitles _titles;
     mutable std::mutex _lock;
     std::unique_ptr<OutputDataRecorder> _recorder;
+    std::unique_ptr<AudioFileRecorder> _audioRecorder;
     std::atomic<bool> _isRecording{false};
     std::optional<std::string> _lastError;
     std::unique_ptr<OutputDataReader> _reader;
