@@ -5,52 +5,23 @@
 #include <cstdlib>
 #include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "core/DebugLogger.h"
+#include "fuzz/MemoryFile.h"
 #include "recording/OutputDataReader.h"
 #include "render/RenderAttributes.h"
 #include "render/RenderSampleAttributes.h"
-
-namespace {
-
-int inputFile()
-{
-    static const int fd = [] {
-        const int created = memfd_create("recording-fuzz", MFD_CLOEXEC);
-        if (created < 0) std::abort();
-        return created;
-    }();
-    return fd;
-}
-
-bool storeInput(const uint8_t* data, size_t size)
-{
-    const int fd = inputFile();
-    if (ftruncate(fd, 0) != 0) return false;
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t result = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
-        if (result <= 0) return false;
-        written += static_cast<size_t>(result);
-    }
-    return true;
-}
-
-}  // namespace
 
 // The reader logs why a file failed; the log file is no part of what is fuzzed.
 void prasket::DebugLogger::logMessage(const std::optional<std::string>&) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!storeInput(data, size)) return 0;
+    if (!prasket::fuzz::storeInput(data, size)) return 0;
     prasket::RecordingTitles titles;
     titles.effectTitle = [](uint32_t tag) { return tag == 3 ? std::string("Blur") : std::string(); };
     titles.effectTag = [](const std::string& title) { return title == "Blur" ? 3u : 0u; };
     prasket::OutputDataReader reader(titles);
-    if (reader.readFile("/proc/self/fd/" + std::to_string(inputFile()))) return 0;
+    if (reader.readFile(prasket::fuzz::inputPath())) return 0;
     reader.thinData();
     for (const double time : {-1.0, 0.0, reader.duration() * 0.5, reader.duration(), reader.duration() + 1.0}) {
         (void)reader.renderAttributesForTime(time);
