@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
+#include "support/ControlWriting.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
@@ -38,15 +39,6 @@ protected:
         FrameLoopFixture::TearDown();
         effects.reset();
         freeControlDefinitions();
-    }
-
-    void writeControl(ControlEnum number, double value)
-    {
-        controls.lockControlDefinitions();
-        ControlDefinition* definition = controls.controlDefinition(number);
-        setControlDefinitionValue(definition, value);
-        touchControlDefinition(definition);
-        controls.unlockControlDefinitions();
     }
 
     // One frame; keeps a copy of the state it rendered (its time already made relative).
@@ -81,11 +73,11 @@ TEST_F(RecordingFrameLoopTest, AScriptedPerformanceReadsBackAsTheFrameLoopRender
         deckManager.setSmoothedMix(float(index) / 30.0f);
         recordedStep();
     }
-    writeControl(kFXO1Select, 1.0 / 29.0);
-    writeControl(kFXO1Mix, 0.75);
+    test::writeControl(controls, kFXO1Select, 1.0 / 29.0);
+    test::writeControl(controls, kFXO1Mix, 0.75);
     for (int index = 0; index < 10; ++index)
         recordedStep();
-    writeControl(kFXO1Mix, 0.25);
+    test::writeControl(controls, kFXO1Mix, 0.25);
     recordedStep();
     const double ejectTime = frames.back()->transitionAttributes()->renderTime + 1.0 / 60.0;
     decks[1]->ejectMedia();
