@@ -76,13 +76,25 @@ double frequency(const std::vector<float>& interleaved, int channel, double rate
 
 class AudioCaptureTest : public ::testing::Test {
 protected:
+    // Servers of other test processes come and go in the shared JACK registry meanwhile: a
+    // start or a first connection that meets one of them is tried again.
     void SetUp() override
     {
-        ASSERT_TRUE(server.start());
-        ASSERT_TRUE(sines.open());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (server.start()) {
+                for (int wait = 0; wait < 20; ++wait) {
+                    sines = std::make_unique<SineClient>();
+                    if (sines->open()) return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                server.stop();
+            }
+        }
+        FAIL() << "no JACK server with the test client";
     }
+    void TearDown() override { sines.reset(); }
     test::JackServer server;
-    SineClient sines;
+    std::unique_ptr<SineClient> sines;
 };
 
 TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoWaveBesideIt)
