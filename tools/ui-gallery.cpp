@@ -11,11 +11,22 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "ui/BeatView.h"
 #include "ui/ColorManager.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
+#include "ui/CustomLabel.h"
+#include "ui/NSCustomButton.h"
+#include "ui/NSCustomIndicator.h"
+#include "ui/NSCustomPopUpButton.h"
+#include "ui/NSCustomSlider.h"
+#include "ui/RoundedBox.h"
+#include "ui/RoundedButtonGroup.h"
+#include "ui/RoundedDoubleSlider.h"
+#include "ui/NSCustomKnob.h"
 #include "ui/NegativeImage.h"
 #include "ui/RoundedBezierPath.h"
 #include "ui/RoundedSlider.h"
@@ -24,6 +35,10 @@
 #include "ui/UIThemeManager.h"
 
 using namespace prasket;
+
+namespace prasket {
+int writeWindowsGallery(const std::string& output);
+}  // namespace prasket
 
 namespace {
 
@@ -264,27 +279,425 @@ void showMappingState(ControlMapHelper* helper, const MappingState& state)
     helper->setCanMapOutput(state.canMapOutput);
 }
 
-void mappableControls(Sheet& sheet)
+void drawWidget(Sheet& sheet, QWidget& widget, const QString& caption)
 {
-    sheet.section("Fader: geometry and mapping states (the track and knob drawing comes with the theme's fader)");
-    const auto drawFader = [&](RoundedSlider& fader, const QString& caption) {
-        sheet.cell(fader.size(), caption, [&](QPainter& painter) {
-            painter.setPen(QColor(70, 70, 70));
-            painter.drawRect(QRectF(0.5, 0.5, fader.width() - 1, fader.height() - 1));
-            // Where the knob is, for orientation: the theme draws the knob itself.
-            const QRectF knob = ViewCoordinates(fader.size(), false).toDevice(fader.knobRect());
-            painter.setPen(QColor(0, 128, 255));
-            painter.drawRect(knob.adjusted(0.5, 0.5, -0.5, -0.5));
-            fader.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        });
-    };
+    sheet.cell(widget.size(), caption,
+               [&](QPainter& painter) { widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
+}
+
+void knobs(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Knobs: styles 0-4 (default, blue, green, bipolar, unipolar) by value");
+    const double values[] = {0.0, 0.01, 0.25, 0.48, 0.5, 0.75, 1.0};
+    for (const int style : {0, 1, 2, 3, 4}) {
+        for (const double value : values) {
+            NSCustomKnob knob(QRect(0, 0, 40, 40));
+            knob.setKnobStyle(style);
+            knob.setNormalisedDoubleValue(value);
+            drawWidget(sheet, knob, QString("style %1 at %2").arg(style).arg(value));
+        }
+        sheet.newRow();
+    }
+    sheet.section("Knobs: tiny (style 7), sizes, disabled, mapping states");
     for (const double value : {0.0, 0.5, 1.0}) {
+        NSCustomKnob knob(QRect(0, 0, 16, 16));
+        knob.setKnobStyle(7);
+        knob.setNormalisedDoubleValue(value);
+        drawWidget(sheet, knob, QString("tiny at %1").arg(value));
+    }
+    for (const double value : {0.0, 0.5, 1.0}) {
+        sheet.viewCell(QSize(16, 16), true, QString("metal tiny at %1").arg(value),
+                       [&](ViewPainter& view) { theme.drawTinyStyledKnob2(view, QRectF(0, 0, 16, 16), value, 90); });
+    }
+    for (const int side : {24, 64}) {
+        NSCustomKnob knob(QRect(0, 0, side, side));
+        knob.setNormalisedDoubleValue(0.3);
+        drawWidget(sheet, knob, QString("%1 pt").arg(side));
+    }
+    {
+        NSCustomKnob knob(QRect(0, 0, 30, 40));
+        knob.setNormalisedDoubleValue(0.3);
+        drawWidget(sheet, knob, "30 x 40 bounds");
+    }
+    {
+        NSCustomKnob knob(QRect(0, 0, 40, 40));
+        knob.setEnabled(false);
+        knob.setNormalisedDoubleValue(0.7);
+        drawWidget(sheet, knob, "disabled");
+    }
+    sheet.newRow();
+    for (const MappingState& state : kMappingStates) {
+        NSCustomKnob knob(QRect(0, 0, 40, 40));
+        knob.setControlKey("FXA1Mix");
+        knob.setNormalisedDoubleValue(0.6);
+        showMappingState(knob.controlMapHelper(), state);
+        drawWidget(sheet, knob, state.caption);
+    }
+}
+
+QSize buttonSize(uint32_t type)
+{
+    switch (type) {
+        case 30:
+        case 31:
+        case 32:
+            return {16, 16};
+        case 34:
+            return {110, 20};
+        case 35:
+            return {60, 20};
+        case 43:
+            return {50, 16};
+        default:
+            return {20, 20};
+    }
+}
+
+void buttons(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Buttons: every type off, on and disabled (type 45: a new cell)");
+    const QImage image = theme.metalImage().convertToFormat(QImage::Format_ARGB32);
+    for (uint32_t type = 0; type <= 45; ++type) {
+        for (const int variant : {0, 1, 2}) {
+            NSCustomButton button(QRect(QPoint(), buttonSize(type)));
+            button.setCBType(type);
+            button.setTitle(type == 34 ? "Loop" : "Mix");
+            if (type == 36) button.setImage(image);
+            button.setState(variant == 1 ? 1 : 0);
+            button.setEnabled(variant != 2);
+            const char* names[] = {"off", "on", "disabled"};
+            drawWidget(sheet, button, QString("%1 %2").arg(type).arg(names[variant]));
+        }
+    }
+    sheet.newRow();
+    sheet.section("Buttons: title-bar widgets (sub-type 1), disabled switches, mapping states");
+    for (const uint32_t type : {30u, 32u, 36u}) {
+        for (const int state : {0, 1}) {
+            NSCustomButton button(QRect(QPoint(), buttonSize(type)));
+            button.setCBType(type);
+            button.setCBSubType(1);
+            if (type == 36) button.setImage(image);
+            button.setState(state);
+            drawWidget(sheet, button, QString("%1 sub 1 %2").arg(type).arg(state ? "on" : "off"));
+        }
+    }
+    for (const int state : {0, 1}) {
+        NSCustomButton button(QRect(QPoint(), buttonSize(43)));
+        button.setCBType(43);
+        button.setState(state);
+        button.setEnabled(false);
+        drawWidget(sheet, button, QString("43 disabled %1").arg(state ? "on" : "off"));
+    }
+    for (const MappingState& state : kMappingStates) {
+        NSCustomButton button(QRect(QPoint(), buttonSize(8)));
+        button.setCBType(8);
+        button.setControlKey("LinkXFader");
+        button.setState(1);
+        showMappingState(button.controlMapHelper(), state);
+        drawWidget(sheet, button, state.caption);
+    }
+    {
+        QWidget parent;
+        parent.resize(60, 40);
+        NSCustomBackgroundView background(QRect(0, 0, 60, 40), &parent);
+        QWidget framed(&parent);
+        framed.setGeometry(10, 10, 20, 20);
+        background.frameWindow(&framed);
+        drawWidget(sheet, background, "background view");
+    }
+}
+
+void popUps(Sheet& sheet)
+{
+    sheet.section("Pop-up buttons");
+    struct PopUpCase {
+        QString caption;
+        bool enabled, recessed, abbreviated, titleOnly, mapped;
+    };
+    const PopUpCase cases[] = {
+        {"normal", true, false, false, false, false},      {"disabled", false, false, false, false, false},
+        {"title only", true, false, false, true, false},   {"abbreviated", true, false, true, false, false},
+        {"recessed", true, true, false, false, false},     {"recessed, disabled", false, true, false, false, false},
+        {"mapped title", true, false, false, false, true},
+    };
+    const auto make = [](NSCustomPopUpButton& popUp) {
+        popUp.addItem("Kaleidoscope", 1);
+        popUp.addItem("Random", 0xFFFF);
+    };
+    for (const PopUpCase& c : cases) {
+        NSCustomPopUpButton popUp(QRect(0, 0, 110, 20));
+        make(popUp);
+        popUp.setEnabled(c.enabled);
+        popUp.setRecessed(c.recessed);
+        popUp.setAbbreviated(c.abbreviated);
+        popUp.cell().setDisplayOnlyTitle(c.titleOnly);
+        if (c.mapped) {
+            popUp.cell().mapTitleToTag("Rndm: Wipe", 0xFFFF);
+            popUp.selectItemWithTag(0xFFFF);
+        }
+        sheet.cell(popUp.size(), c.caption, [&](QPainter& painter) {
+            if (c.recessed) painter.fillRect(QRect(QPoint(), popUp.size()), QColor(80, 80, 80));
+            popUp.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
+    }
+    sheet.newRow();
+    for (const MappingState& state : kMappingStates) {
+        NSCustomPopUpButton popUp(QRect(0, 0, 110, 20));
+        make(popUp);
+        popUp.setControlKey("FXA1Select");
+        showMappingState(popUp.controlMapHelper(), state);
+        drawWidget(sheet, popUp, state.caption);
+    }
+}
+
+void sliders(Sheet& sheet)
+{
+    sheet.section("Range slider, position slider, custom slider, progress slider");
+    const std::pair<double, double> ranges[] = {{0.0, 1.0}, {0.2, 0.6}, {0.5, 0.5}};
+    for (const auto& [low, high] : ranges) {
+        RoundedDoubleSlider range(QRect(0, 0, 120, 16));
+        range.setNormalisedValue(high, 1);
+        range.setNormalisedValue(low, 0);
+        drawWidget(sheet, range, QString("range %1-%2").arg(low).arg(high));
+    }
+    {
+        RoundedDoubleSlider range(QRect(0, 0, 16, 80));
+        range.setNormalisedValue(0.7, 1);
+        range.setNormalisedValue(0.3, 0);
+        drawWidget(sheet, range, "range vertical");
+    }
+    struct ProgressCase {
+        QString caption;
+        double value, warning;
+        bool enabled;
+    };
+    for (const ProgressCase& c :
+         {ProgressCase{"position 0.3", 0.3, 0.0, true}, ProgressCase{"position 1", 1.0, 0.0, true},
+          ProgressCase{"warning 0.5", 0.6, 0.5, true}, ProgressCase{"warning 1", 0.6, 1.0, true},
+          ProgressCase{"disabled", 0.6, 0.0, false}}) {
+        RoundedProgress position(QRect(0, 0, 120, 12));
+        position.setDoubleValue(c.value);
+        position.setWarningLevel(c.warning);
+        position.setEnabled(c.enabled);
+        drawWidget(sheet, position, c.caption);
+    }
+    sheet.newRow();
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        NSCustomSlider slider(orientation);
+        slider.resize(orientation == Qt::Horizontal ? QSize(120, 20) : QSize(20, 80));
+        slider.setValue(30);
+        drawWidget(sheet, slider, orientation == Qt::Horizontal ? "slider" : "slider vertical");
+    }
+    for (const ProgressCase& c :
+         {ProgressCase{"progress 0", 0.0, 0.0, true}, ProgressCase{"progress 0.4", 0.4, 0.0, true},
+          ProgressCase{"progress 1", 1.0, 0.0, true}, ProgressCase{"warning 0.5", 0.4, 0.5, true},
+          ProgressCase{"warning 1", 0.4, 1.0, true}, ProgressCase{"disabled", 0.4, 0.0, false}}) {
+        NSCustomProgressSlider progress(QRect(0, 0, 120, 14));
+        progress.setDoubleValue(c.value);
+        progress.setWarningLevel(c.warning);
+        progress.setEnabled(c.enabled);
+        drawWidget(sheet, progress, c.caption);
+    }
+}
+
+void boxesAndTabs(Sheet& sheet)
+{
+    sheet.section("Boxes and tab strips");
+    struct BoxCase {
+        QString caption, title;
+        int height;
+        bool editable;
+    };
+    for (const BoxCase& c : {BoxCase{"titled", "Deck A", 80, false}, BoxCase{"untitled", "", 80, false},
+                             BoxCase{"renamable", "Mini FX", 80, true}, BoxCase{"18 pt tall", "Windows", 18, false}}) {
+        RoundedBox box(QRect(0, 0, 140, c.height));
+        box.setTitle(c.title);
+        box.setCanEditTitle(c.editable);
+        drawWidget(sheet, box, c.caption);
+    }
+    sheet.newRow();
+    // A strip beside its box, with the box's tab views.
+    const auto strip = [&](const QStringList& labels, int current, bool withLabels, const QString& caption,
+                           const MappingState* state) {
+        QWidget panel;
+        panel.resize(170, 100);
+        RoundedBox box(QRect(24, 0, 146, 100), &panel);
+        RoundedTabs tabs(QRect(0, 0, 24, 100), &panel);
+        std::vector<std::unique_ptr<QWidget>> views;
+        tabs.setBox(&box);
+        for (const QString& label : labels) {
+            views.push_back(std::make_unique<QWidget>());
+            views.back()->setGeometry(0, 0, 146, 100);
+            tabs.addView(views.back().get());
+            tabs.addTitle(label == "TS" ? "Transition" : label == "FX" ? "Effects" : label);
+            if (withLabels) tabs.addLabel(label);
+        }
+        tabs.setTab(static_cast<uint32_t>(current));
+        tabs.setControlKey("TabA1Select");
+        if (state) showMappingState(tabs.controlMapHelper(), *state);
+        sheet.cell(panel.size(), caption, [&](QPainter& painter) {
+            painter.fillRect(QRect(QPoint(), panel.size()), ColorManager::getColor(0));
+            panel.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
+        tabs.setBox(nullptr);
+        for (auto& view : views)
+            view->setParent(nullptr);
+    };
+    strip({"TS", "FX"}, 0, true, "tab 0 of 2", nullptr);
+    strip({"TS", "FX"}, 1, true, "tab 1 of 2", nullptr);
+    strip({"FX", "Tr", "Tx", "Im"}, 2, true, "tab 2 of 4", nullptr);
+    strip({"TS", "FX"}, 1, false, "no labels", nullptr);
+    strip({"TS", "FX"}, 1, true, kMappingStates[2].caption, &kMappingStates[2]);
+}
+
+void buttonGroups(Sheet& sheet)
+{
+    sheet.section("Button groups");
+    struct GroupCase {
+        QString caption;
+        QStringList titles;
+        uint32_t primary, secondary;
+        bool showSecondary, icons;
+        const MappingState* state;
+    };
+    const QStringList target = {"A", "B", "Mid.", "Safe", "Actv."};
+    const GroupCase cases[] = {
+        {"primary 1", target, 1, 0, false, false, nullptr},
+        {"primary 1, secondary 3", target, 1, 3, true, false, nullptr},
+        {"same button both", target, 2, 2, true, false, nullptr},
+        {"icons 0-2 and 3", {"0", "1", "2", "3"}, 0, 0, false, true, nullptr},
+        {"no buttons", {}, 0, 0, false, false, nullptr},
+        {kMappingStates[3].caption, target, 4, 0, false, false, &kMappingStates[3]},
+    };
+    for (const GroupCase& c : cases) {
+        RoundedButtonGroup group(QRect(0, 0, 150, 18));
+        for (const QString& title : c.titles)
+            group.addButton(title);
+        group.setPrimarySelection(c.primary);
+        group.setSecondarySelection(c.secondary);
+        group.setDisplaysSecondarySelection(c.showSecondary);
+        group.setDrawsIcons(c.icons);
+        group.setControlKey("PresetFXTarget");
+        if (c.state) showMappingState(group.controlMapHelper(), *c.state);
+        drawWidget(sheet, group, c.caption);
+    }
+}
+
+void dropAreas(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Drop area faces (the drop views come later)");
+    const QImage image = theme.metalImage();
+    struct DropCase {
+        QString caption;
+        bool withImage;
+        QString toolTip;
+        bool flipped;
+    };
+    for (const DropCase& c : {DropCase{"tool tip", false, "Drop media here", false},
+                              DropCase{"tool tip, flipped", false, "Drop media here", true},
+                              DropCase{"image", true, "", false}, DropCase{"empty", false, "", false}}) {
+        sheet.viewCell(QSize(110, 60), c.flipped, c.caption, [&](ViewPainter& view) {
+            theme.drawDropAreaFace(view, QRectF(0, 0, 110, 60), c.flipped, c.withImage ? image : QImage(), c.toolTip);
+        });
+    }
+}
+
+void windowBackgrounds(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Panel window backgrounds (the panel windows come later)");
+    struct WindowCase {
+        QString caption;
+        bool squareRight, titleBar;
+    };
+    for (const WindowCase& c : {WindowCase{"title bar", false, true}, WindowCase{"square right", true, true},
+                                WindowCase{"no title bar", false, false}}) {
+        sheet.viewCell(QSize(200, 110), false, c.caption, [&](ViewPainter& view) {
+            theme.drawWindowBackground(view, QSizeF(200, 110), c.squareRight, c.titleBar, "Effects A");
+        });
+    }
+}
+
+void labels(Sheet& sheet)
+{
+    sheet.section("Labels and lines");
+    struct LabelCase {
+        QString caption;
+        uint32_t alignment;
+        bool enabled;
+        bool editable;
+        std::optional<QColor> color;
+    };
+    const LabelCase cases[] = {
+        {"centred", 2, true, false, std::nullopt},
+        {"left", 0, true, false, std::nullopt},
+        {"right", 1, true, false, std::nullopt},
+        {"disabled", 2, false, false, std::nullopt},
+        {"own colour", 2, true, false, QColor(0, 128, 255)},
+        {"editable", 0, true, true, std::nullopt},
+    };
+    for (const LabelCase& c : cases) {
+        CustomLabel label(QRect(0, 0, 120, 16));
+        label.setString("Effect mix");
+        label.setTextAlignment(c.alignment);
+        label.setEnabled(c.enabled);
+        label.setEditable(c.editable);
+        label.setTextColor(c.color);
+        sheet.cell(label.size(), c.caption, [&](QPainter& painter) {
+            painter.fillRect(QRectF(0, 0, label.width(), label.height()), QColor(40, 40, 40));
+            label.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        });
+    }
+    CustomLine line(QRect(0, 0, 120, 1));
+    drawWidget(sheet, line, "line");
+    for (const uint32_t orientation : {0u, 1u}) {
+        CustomTextView text(orientation ? QRect(0, 0, 14, 70) : QRect(0, 0, 80, 14));
+        text.setText("Input");
+        text.setOrientation(orientation);
+        drawWidget(sheet, text, orientation ? "text view, turned" : "text view");
+    }
+    sheet.section("Indicators, beat lamps and colour well");
+    for (const double level : {-1.0, 0.2, 0.5, 1.0}) {
+        NSCustomIndicator indicator(QRect(0, 0, 12, 12));
+        indicator.setIndicatorLevel(level);
+        drawWidget(sheet, indicator, QString("level %1 (state %2)").arg(level).arg(indicator.indicatorState()));
+    }
+    for (const double age : {0.0, 0.25, 0.5, 1.0}) {
+        NSCustomIndicator indicator(QRect(0, 0, 16, 10));
+        NSCustomIndicator::setClock([] { return 100.0; });
+        indicator.updateAtTime(100.0 - age);
+        NSCustomIndicator::setClock(nullptr);
+        drawWidget(sheet, indicator, QString("activity %1 s").arg(age));
+    }
+    for (const double beat : {0.0, 1.0, 2.99, 3.0, 4.0}) {
+        BeatView lamps(QRect(0, 0, 24, 16));
+        lamps.setBeat(static_cast<float>(beat));
+        drawWidget(sheet, lamps, QString("beat %1").arg(beat));
+    }
+    {
+        BeatView lamps(QRect(0, 0, 24, 16));
+        lamps.setBeat(1);
+        lamps.setEnabled(false);
+        drawWidget(sheet, lamps, "beat 1, disabled");
+    }
+    NSCustomColorWell well(QRect(0, 0, 40, 20));
+    well.setColor(QColor(255, 140, 0));
+    drawWidget(sheet, well, "colour well");
+}
+
+void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
+{
+    sheet.section("Fader: values both ways and mapping states");
+    const auto drawFader = [&](RoundedSlider& fader, const QString& caption) {
+        sheet.cell(fader.size(), caption,
+                   [&](QPainter& painter) { fader.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
+    };
+    for (const double value : {0.0, 0.25, 0.5, 1.0}) {
         RoundedSlider fader(QRect(0, 0, 100, 20));
         fader.setControlKey("XFader");
         fader.setNormalisedValue(value);
         drawFader(fader, QString("horizontal %1").arg(value));
     }
-    for (const double value : {0.0, 0.5, 1.0}) {
+    for (const double value : {0.0, 0.25, 0.5, 1.0}) {
         RoundedSlider fader(QRect(0, 0, 20, 100));
         fader.setControlKey("UpFaderA");
         fader.setNormalisedValue(value);
@@ -297,6 +710,16 @@ void mappableControls(Sheet& sheet)
         showMappingState(fader.controlMapHelper(), state);
         drawFader(fader, state.caption);
     }
+
+    knobs(sheet, theme);
+    buttons(sheet, theme);
+    popUps(sheet);
+    sliders(sheet);
+    boxesAndTabs(sheet);
+    buttonGroups(sheet);
+    dropAreas(sheet, theme);
+    windowBackgrounds(sheet, theme);
+    labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");
     for (const MappingState& state : kMappingStates) {
@@ -342,7 +765,7 @@ int main(int argc, char** argv)
         colours(sheet);
         drawingKit(sheet, *theme);
         pathsAndImages(sheet, *theme);
-        mappableControls(sheet);
+        mappableControls(sheet, *theme);
         height = sheet.bottom() + kMargin;
     }
     UIThemeManager::cleanUpDefaultThemeManager();
@@ -352,5 +775,5 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("ui-gallery: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
-    return 0;
+    return writeWindowsGallery(QString::fromStdString(output).replace(".png", "-windows.png").toStdString());
 }

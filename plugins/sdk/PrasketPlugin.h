@@ -23,8 +23,8 @@ namespace prasket {
 // Four ASCII characters packed big-endian, the first in the most significant byte.
 constexpr uint32_t FourCharCode(const char (&code)[5])
 {
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+           uint32_t(uint8_t(code[3]));
 }
 
 // Query codes of respondsToQuery/queryObject.
@@ -158,8 +158,36 @@ public:
     virtual PluginObject extendedQuery(const PluginObject&, const PluginObject&) { return {}; }
 };
 
+// What the output plug-in learns when it is made: the output GL context and pixel format, the
+// rectangle and the output slots with their titles. The base answers neutral values.
+class OutputPluginInitData {
+public:
+    virtual ~OutputPluginInitData() = default;
+    virtual uint32_t numSlots() const { return 0; }
+    virtual std::string slotTitle(uint32_t) const { return {}; }
+    virtual PluginRect rect() const { return {0, 0, 320, 240}; }
+    virtual PluginSize size() const { return {320, 240}; }
+    virtual void* context() const { return nullptr; }
+    virtual void* pixelFormat() const { return nullptr; }
+    virtual PluginObject extendedQuery(const PluginObject&, const PluginObject&) const { return {}; }
+};
+
+// What the output plug-in learns in a render call: the slot and its picture. The base answers
+// neutral values.
+class OutputPluginRenderData {
+public:
+    virtual ~OutputPluginRenderData() = default;
+    virtual uint32_t slot() const { return 0; }
+    virtual double renderTime() const { return 0; }
+    virtual int32_t textureID(uint32_t) const { return 0; }
+    virtual int32_t textureTarget(uint32_t) const { return 0; }
+    virtual PluginRect rect() const { return {}; }
+    virtual PluginObject extendedQuery(const PluginObject&, const PluginObject&) const { return {}; }
+};
+
 class EffectPlugin;
 class TransitionPlugin;
+class OutputPlugin;
 
 // The operations through which the unit controllers drive every unit. initWithPluginInitData is
 // the class's create function in its PluginClass descriptor.
@@ -196,6 +224,28 @@ protected:
     ~TransitionPlugin() = default;
 };
 
+// The operations through which the host drives the output plug-in. Its slots are switched on
+// and off by the user; while a slot is on, renderOutput is called once per frame for it.
+class PrasketOutputPlugin {
+public:
+    virtual ~PrasketOutputPlugin() = default;
+    virtual void beginUsingSlot(uint32_t slot) = 0;
+    virtual void endUsingSlot(uint32_t slot) = 0;
+    virtual bool respondsToQuery(uint32_t code) = 0;
+    virtual PluginObject queryObject(uint32_t code) = 0;
+    // Conformance to OutputPlugin; null when not adopted.
+    virtual OutputPlugin* asOutputPlugin() { return nullptr; }
+};
+
+class OutputPlugin {
+public:
+    // Hands the slot's picture (texture 0 of the render data) to the plug-in.
+    virtual void renderOutput(OutputPluginRenderData* renderData) = 0;
+
+protected:
+    ~OutputPlugin() = default;
+};
+
 // A plug-in class: its class operations and the protocols it adopts. A bundle exports one C
 // function, PRASKET_PLUGIN_ENTRY_NAME, that answers its principal class's descriptor; the
 // built-in units have descriptors of their own.
@@ -216,6 +266,12 @@ struct PluginClass {
     std::optional<std::string> (*humanReadableTitleFor)(int32_t code, const PluginObject& data) = nullptr;
     // The text for the value in data (a dictionary from the code to the value 0..1), or nothing.
     std::optional<std::string> (*humanReadableValueFor)(int32_t code, const PluginObject& data) = nullptr;
+
+    // The output plug-in's protocols: it has a name and an SDK version but no parameters, and is
+    // made with initWithOutputPluginInitData (the new instance, owned by the caller, or null).
+    bool conformsToPrasketOutputPlugin = false;
+    bool conformsToOutputPlugin = false;
+    PrasketOutputPlugin* (*initWithOutputPluginInitData)(OutputPluginInitData* initData) = nullptr;
 };
 
 #define PRASKET_PLUGIN_ENTRY_NAME "PrasketPluginPrincipalClass"

@@ -28,7 +28,10 @@
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
+#include "app/PresetServices.h"
+#include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
+#include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
@@ -41,7 +44,12 @@
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "control/MappingSetFolder.h"
+#include "effects/BuiltInEffects.h"
 #include "effects/BuiltInTransitions.h"
+#include "effects/EffectUtils.h"
+#include "effects/PluginLoader.h"
+#include "effects/PluginOrderList.h"
+#include "overlays/OverlayEffectUnits.h"
 #include "platform/FileWriting.h"
 #include "platform/FullScreen.h"
 #include "platform/GLRendererInfo.h"
@@ -244,6 +252,7 @@ bool AppController::applicationDidFinishLaunching()
 
     installAlertPresenter();
     if (!createGLContextTree()) return false;
+    loadPlugins();
     createRenderer();
 
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] { changeInScreens(); });
@@ -267,6 +276,9 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    createPresets();
+    createOutputPlugin();
+    _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -391,8 +403,18 @@ void AppController::createRenderer()
         _openGLRenderer->setOpenGLContext(_glContext);
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
-        _openGLRenderer->setStages(std::make_unique<UnitStages>(builtInUnitSources()));
+        UnitSources sources = builtInUnitSources();
+        sources.effectPlugins = _pluginLoader->pluginGroupFX();
+        sources.transitionPlugins = _pluginLoader->pluginGroupTransitions();
+        _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
     });
+}
+
+void AppController::loadPlugins()
+{
+    registerBuiltInEffectTitles();
+    _pluginLoader = std::make_unique<PluginLoader>();
+    _pluginLoader->loadPlugins();
 }
 
 // The built-in effect, transition and blend-mode units and the passes outside the effect slots.
@@ -406,6 +428,7 @@ UnitSources AppController::builtInUnitSources()
     registerBuiltInEffectPasses(sources);
     registerCompositionPlugins(sources);
     sources.sampleCompositionUnits = [] { return std::make_unique<SampleCompositionFXUnits>(); };
+    sources.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
     return sources;
 }
 
@@ -485,7 +508,9 @@ void AppController::createDJLink()
 
 void AppController::createEffects()
 {
-    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults());
+    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults(),
+                                                 _pluginLoader->pluginGroupTransitions().get());
+    applyOrderLists();
     // The Stay transitions keep the deck the crossfader is nearer to when they are chosen.
     _effects->setTransitionChangeAction([this] {
         const uint32_t tag = _effects->transitionManager().SAFESelectTag();
@@ -494,6 +519,58 @@ void AppController::createEffects()
     });
     _fxAutomation =
         std::make_unique<FXAutomationServices>(platform::settingsFolder(), platform::resourcesFolder(), defaults());
+}
+
+void AppController::createPresets()
+{
+    PresetSources sources{_effects.get(), _fxAutomation.get(), _sampler.get(),
+                          _settingsFiles ? _settingsFiles->mediaBank() : nullptr,
+                          [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; }};
+    _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
+}
+
+void AppController::createOutputPlugin()
+{
+    _outputPluginHost = std::make_unique<OutputPluginHost>(outputPluginBundlePath());
+    _outputPluginAdapter = std::make_unique<OutputPluginAdapter>(*_outputPluginHost);
+    _outputPluginHost->updateShareState(defaults());
+    _shareStateObserver = defaults().addObserver([this](const std::string& key) {
+        if (key == "shareChannel1" || key == "shareChannel2" || key == "dunmarrowput")
+            _outputPluginHost->updateShareState(defaults());
+    });
+}
+
+void AppController::applyOrderLists()
+{
+    const std::string settings = platform::settingsFolder();
+    const std::string resources = platform::resourcesFolder();
+    const EffectUtils& effectTitles = EffectUtils::sharedEffectUtils();
+    _effectList = std::make_unique<PluginOrderList>();
+    _effectList->readPlugins(settings + "/EffectList.xml", resources + "/DefaultEffectList.xml",
+                             effectTitles.allTitles(), effectTitles.allTags());
+
+    // Every transition but "None".
+    const TransitionUtils& transitionTitles = TransitionUtils::sharedTransitionUtils();
+    std::vector<std::string> titles = transitionTitles.allTitles();
+    std::vector<uint32_t> tags = transitionTitles.allTags();
+    for (size_t i = 0; i < tags.size(); ++i)
+        if (tags[i] == 0) {
+            titles.erase(titles.begin() + ptrdiff_t(i));
+            tags.erase(tags.begin() + ptrdiff_t(i));
+            break;
+        }
+    _transitionList = std::make_unique<PluginOrderList>();
+    _transitionList->readPlugins(settings + "/TransitionList.xml", resources + "/DefaultTransitionList.xml", titles,
+                                 tags);
+
+    // An empty list still leaves "None" for the effects and "Dissolve" for the transition.
+    std::vector<uint32_t> effectMenu = _effectList->enabledTagArray();
+    if (effectMenu.empty()) effectMenu = {0};
+    std::vector<uint32_t> transitionMenu = _transitionList->enabledTagArray();
+    if (transitionMenu.empty()) transitionMenu = {1};
+    for (unsigned slot = 0; slot < 3; ++slot)
+        _effects->fxManager(slot).setEffectTags(effectMenu);
+    _effects->transitionManager().setTransitionTags(transitionMenu);
 }
 
 void AppController::connectFrameLoop()
@@ -506,9 +583,12 @@ void AppController::connectFrameLoop()
     parts.mixer.services.externalControl = _djLink ? _djLink->frameInterface() : nullptr;
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
+    if (_overlays) _overlays->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
+    if (_presets) _presets->plugInto(parts.mixer.services);
+    parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
@@ -634,6 +714,8 @@ void AppController::pollingTimerFunction()
     }
     if (_djLink) _djLink->pollTick();
     if (_sampler) _sampler->pollTick(_controlManager.get());
+    if (_presets) _presets->pollTick(_controlManager.get());
+    if (_overlays) _overlays->pollTick();
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -843,6 +925,8 @@ void AppController::applicationWillTerminate()
     DelayedReleaser::sharedDelayedReleaser().releaseAll();
     if (_effects) _effects->save();
     if (_fxAutomation) _fxAutomation->save();
+    if (_presets) _presets->save();
+    if (_overlays) _overlays->save();
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();
@@ -853,6 +937,8 @@ void AppController::applicationWillTerminate()
     _djLink.reset();  // the display link is gone: no frame reads the link any more
     _variableLock.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
+    if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
+    if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });
     if (_openGLRenderer) {
         _openGLRenderer->setOpenGLContext(_glContext);
         withMainThreadContext([this] { _openGLRenderer.reset(); });  // GL objects go with the context current
@@ -870,6 +956,7 @@ void AppController::applicationWillTerminate()
         deck->setGLContext(nullptr);
         deck.reset();
     }
+    _presets.reset();
     _sampler.reset();
     _frameLoop.reset();
     _fxAutomation.reset();

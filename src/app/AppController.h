@@ -42,6 +42,12 @@ class FXAutomationServices;
 class RecordingFrameAdapter;
 class RecordingManager;
 class SamplerServices;
+class PresetServices;
+class PluginLoader;
+class OutputPluginHost;
+class OutputPluginAdapter;
+class PluginOrderList;
+class OverlayServices;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -123,9 +129,16 @@ private:
     void createMixerModel();
     // The DJ-software link and its song-load follower.
     void createDJLink();
+    // Finds the effect and transition plug-in bundles; their titles follow the built-in ones.
+    void loadPlugins();
     // The effect slots, the transition choice and their preset files.
     void createEffects();
+    // The effect and transition menus from the user's order lists.
+    void applyOrderLists();
+    // The output plug-in's slots, switched by the share settings; the bundle loads at the first frame.
+    void createOutputPlugin();
     // Hands the frame loop what it renders with and the preferences it follows.
+    void createPresets();
     void connectFrameLoop();
     void applyFramePreferences();
     void updateOutputBounds();
@@ -161,11 +174,19 @@ private:
     std::unique_ptr<DeckManager> _deckManager;
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
+    std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
     std::unique_ptr<RecordingManager> _recordingManager;
     std::unique_ptr<RecordingFrameAdapter> _recordingFrameAdapter;
     std::unique_ptr<SamplerServices> _sampler;
+    std::unique_ptr<PresetServices> _presets;
+    std::unique_ptr<PluginOrderList> _effectList;
+    std::unique_ptr<PluginOrderList> _transitionList;
+    std::unique_ptr<OutputPluginHost> _outputPluginHost;
+    std::unique_ptr<OutputPluginAdapter> _outputPluginAdapter;
+    int _shareStateObserver = -1;
+    std::unique_ptr<OverlayServices> _overlays;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;

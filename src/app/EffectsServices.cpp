@@ -54,7 +54,8 @@ const char* const kSlotPresetFiles[3] = {"FXA1Presets", "FXB1Presets", "FXO1Pres
 
 }  // namespace
 
-EffectsServices::EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults)
+EffectsServices::EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults,
+                                 const PluginGroup* transitionPlugins)
 {
     // The built-in effects register first so that they keep their tags on every launch.
     registerBuiltInEffectTitles();
@@ -63,7 +64,15 @@ EffectsServices::EffectsServices(const std::string& settingsFolder, platform::Us
     FXVariableManager::createDefaultManagerWithCapacity(effectCapacity);
     const TransitionUtils& transitions = TransitionUtils::sharedTransitionUtils();
     const uint32_t transitionCapacity = transitions.getMaxTag() + 1;
-    TransitionVariableManager::createDefaultManagerWithCapacity(transitionCapacity);
+    TransitionVariableManager* transitionDefaults =
+        TransitionVariableManager::createDefaultManagerWithCapacity(transitionCapacity);
+    const size_t numPluginTransitions = transitionPlugins ? transitionPlugins->count() : 0;
+    for (size_t i = 0; i < numPluginTransitions; ++i) {
+        const PluginClass& plugin = *transitionPlugins->pluginClassAtIndex(i);
+        transitionDefaults->SAFESetVariablesOfTransition(transitionPlugins->tagAtIndex(i), 0,
+                                                         plugin.numParameters() != 0,
+                                                         uint32_t(plugin.defaultParameter(0) * 255.0));
+    }
 
     const bool smoothing = defaults.boolForKey("useSmoothing");
     for (unsigned slot = 0; slot < 3; ++slot) {
@@ -90,6 +99,12 @@ EffectsServices::EffectsServices(const std::string& settingsFolder, platform::Us
 
     _randomTransitions = std::make_unique<RandomTransitionTable>(&defaults);
     _randomTransitions->addBuiltInTransitions();
+    for (size_t i = 0; i < numPluginTransitions; ++i) {
+        const PluginClass& plugin = *transitionPlugins->pluginClassAtIndex(i);
+        const std::string key = std::string("randomTransitionClass") + plugin.className;
+        defaults.registerDefaults({{key, std::string("YES")}});
+        _randomTransitions->addTransition(plugin.name(), key, transitionPlugins->tagAtIndex(i));
+    }
     _randomAdapter = std::make_unique<RandomTransitionAdapter>(*_randomTransitions);
 }
 

@@ -18,6 +18,7 @@
 #include "effects/FXManager.h"
 #include "effects/RandomTransitionTable.h"
 #include "effects/TransitionManager.h"
+#include "render/PluginGroup.h"
 
 namespace prasket {
 
@@ -108,8 +109,10 @@ public:
 
 class EffectsServices {
 public:
-    // Reads the preset files and the user defaults; nothing is written before quit.
-    EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults);
+    // Reads the preset files and the user defaults; nothing is written before quit. The plug-in
+    // transitions (already registered) get their default values and random-transition rows.
+    EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults,
+                    const PluginGroup* transitionPlugins = nullptr);
     ~EffectsServices();
     EffectsServices(const EffectsServices&) = delete;
     EffectsServices& operator=(const EffectsServices&) = delete;

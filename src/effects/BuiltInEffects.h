@@ -27,6 +27,11 @@ const PluginClass* builtInEffectClass(uint32_t tag);
 // so that they keep tags 0 to 29 whoever registers first (plug-ins and compositions follow).
 void registerBuiltInEffectTitles();
 
+// Registers the built-in effect titles with their classes in the shared title registry when it
+// is still empty, so that they keep tags 0 to 29 whoever registers first (the plug-in loader or
+// the effect slots).
+void registerBuiltInEffectTitles();
+
 // Registers every built-in effect unit's maker and the frame queues of the slots.
 void registerBuiltInEffects(BuiltInUnits& units);
 // Gives the stages the makers of the output colour correction, the edge effects, the

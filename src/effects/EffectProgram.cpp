@@ -2,6 +2,7 @@
 
 #include "render/ConsoleLog.h"
 #include "render/OpenGLInfo.h"
+#include "render/TextureInfo.h"
 
 namespace prasket {
 
@@ -15,16 +16,7 @@ void main()
 
 void drawTexturedRect(const PluginRect& a, const PluginRect& v)
 {
-    glBegin(GL_QUADS);
-    glTexCoord2f(a.x, a.y);
-    glVertex2f(v.x, v.y);
-    glTexCoord2f(a.x, a.y + a.height);
-    glVertex2f(v.x, v.y + v.height);
-    glTexCoord2f(a.x + a.width, a.y + a.height);
-    glVertex2f(v.x + v.width, v.y + v.height);
-    glTexCoord2f(a.x + a.width, a.y);
-    glVertex2f(v.x + v.width, v.y);
-    glEnd();
+    RenderTexturedQuad(a, v);
 }
 
 EffectProgram::EffectProgram(const std::string& name, const char* fragmentSource,

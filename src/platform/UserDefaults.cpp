@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/FileWriting.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QStandardPaths>
@@ -8,6 +10,8 @@
 #include <QVariant>
 
 #include <cctype>
+#include <fstream>
+#include <iostream>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -122,10 +126,44 @@ UserDefaults::Value fromStored(const QVariant& stored)
     return stored.toString().toStdString();
 }
 
+// Values this store never writes but Qt would decode from a binary stream ("@Variant(...)",
+// "@DateTime(...)"): a damaged or hand-edited file could make that decoding ask for any amount
+// of memory. Such lines are taken out of the file before Qt reads it.
+bool isForeignEncodedValue(const std::string& line)
+{
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return false;
+    size_t at = line.find_first_not_of(" \t\"", equals + 1);
+    if (at == std::string::npos) return false;
+    return line.compare(at, 9, "@Variant(") == 0 || line.compare(at, 10, "@DateTime(") == 0;
+}
+
+void removeForeignEncodedValues(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    std::string kept, line;
+    bool removed = false;
+    while (std::getline(in, line)) {
+        if (isForeignEncodedValue(line)) {
+            std::cerr << "Ignored a value Prasket does not write in " << path << ": " << line.substr(0, line.find('='))
+                      << std::endl;
+            removed = true;
+            continue;
+        }
+        kept += line;
+        if (!in.eof()) kept += '\n';
+    }
+    if (removed) writeFileAtomically(path, kept);
+}
+
 }  // namespace
 
 struct UserDefaults::Impl {
-    explicit Impl(const std::string& path) : settings(QString::fromStdString(path), QSettings::IniFormat) {}
+    explicit Impl(const std::string& path)
+        : settings((removeForeignEncodedValues(path), QString::fromStdString(path)), QSettings::IniFormat)
+    {
+    }
 
     std::optional<Value> lookup(const std::string& key)
     {

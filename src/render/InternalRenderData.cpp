@@ -1,5 +1,7 @@
 #include "render/InternalRenderData.h"
 
+#include "render/TextureInfo.h"
+
 #include "render/OpenGLInfo.h"
 #include "render/RenderAttributes.h"
 #include "render/SupportedInputs.h"
@@ -87,18 +89,7 @@ void InternalRenderData::helperClearBackground()
 
 void InternalRenderData::renderDefaultGLQuad(const PluginRect& textureRect, const PluginRect& vertexRect) const
 {
-    const PluginRect& t = textureRect;
-    const PluginRect& v = vertexRect;
-    glBegin(GL_QUADS);
-    glTexCoord2f(t.x, t.y);
-    glVertex2f(v.x, v.y);
-    glTexCoord2f(t.x, t.y + t.height);
-    glVertex2f(v.x, v.y + v.height);
-    glTexCoord2f(t.x + t.width, t.y + t.height);
-    glVertex2f(v.x + v.width, v.y + v.height);
-    glTexCoord2f(t.x + t.width, t.y);
-    glVertex2f(v.x + v.width, v.y);
-    glEnd();
+    RenderTexturedQuad(textureRect, vertexRect);
 }
 
 void InternalRenderData::helperRenderTextureTarget(uint32_t index)

@@ -87,4 +87,18 @@ ScaledQuad ScaledQuadRectWithSize(Size source, Size target, int scalingMethod, f
     return quad;
 }
 
+void RenderTexturedQuad(const PluginRect& t, const PluginRect& v)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(t.x, t.y);
+    glVertex2f(v.x, v.y);
+    glTexCoord2f(t.x, t.y + t.height);
+    glVertex2f(v.x, v.y + v.height);
+    glTexCoord2f(t.x + t.width, t.y + t.height);
+    glVertex2f(v.x + v.width, v.y + v.height);
+    glTexCoord2f(t.x + t.width, t.y);
+    glVertex2f(v.x + v.width, v.y);
+    glEnd();
+}
+
 }  // namespace prasket

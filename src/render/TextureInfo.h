@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include "render/Geometry.h"
+#include "sdk/PrasketPlugin.h"
 
 namespace prasket {
 
@@ -28,6 +29,10 @@ void BindTextureInfo(const TextureInfo* info);
 // The same with the border wrap mode.
 void BindTextureInfoBorder(const TextureInfo* info);
 void UnbindTextureInfo(const TextureInfo* info);
+// One GL_QUADS primitive in immediate mode mapping the texture rect (texels) onto the vertex rect,
+// texture coordinate before vertex, corners in the order (x, y), (x, y + h), (x + w, y + h),
+// (x + w, y): clockwise with y upward, which effects that cull front faces rely on.
+void RenderTexturedQuad(const PluginRect& textureRect, const PluginRect& vertexRect);
 // A new rectangle texture of that size and internal format with linear filtering and edges
 // clamped, filled from the pixels (format, type) or left undefined when they are null; the
 // rectangle binding is 0 afterwards.

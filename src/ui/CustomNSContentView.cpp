@@ -31,7 +31,12 @@ void CustomNSContentView::mouseMoveEvent(QMouseEvent* event)
     }
     const QPointF offset = event->globalPosition() - _startLocation;
     const QRect frame = _isResizing ? resizedFrame(offset) : _startWindowFrame.translated(offset.toPoint());
-    if (frame != window()->geometry()) window()->setGeometry(frame);
+    if (frame != window()->geometry()) {
+        if (auto* framed = dynamic_cast<FrameSettingWindow*>(window()))
+            framed->setFrame(frame);
+        else
+            window()->setGeometry(frame);
+    }
     event->accept();
 }
 

@@ -13,6 +13,14 @@
 
 namespace prasket {
 
+// A window that decides its own frames (screen limits, snapped windows that move along): the
+// content view's drags and resizes go through setFrame instead of setting the geometry.
+class FrameSettingWindow {
+public:
+    virtual ~FrameSettingWindow() = default;
+    virtual void setFrame(const QRect& frame) = 0;
+};
+
 class CustomNSContentView : public QWidget {
 public:
     static constexpr int kGripSize = 16;

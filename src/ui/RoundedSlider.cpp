@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 #include "ui/UIThemeManager.h"
 #include "ui/ViewPainter.h"
@@ -84,40 +83,27 @@ void RoundedSlider::setSliderBarType(uint32_t type)
 
 bool RoundedSlider::isHorizontal() const
 {
-    return width() > height();
+    return track().isHorizontal();
 }
 
 double RoundedSlider::trackDistance() const
 {
-    return (isHorizontal() ? width() : height()) - sliderSize() - 2;
+    return track().trackDistance();
 }
 
 QRectF RoundedSlider::knobTrackRect() const
 {
-    return bounds().adjusted(1, 1, -1, -1);
+    return track().knobTrackRect();
 }
 
 QRectF RoundedSlider::knobRect() const
 {
-    const double offset = std::round(trackDistance() * normalisedValue());
-    const QRectF track = knobTrackRect();
-    if (isHorizontal()) return QRectF(track.x() + offset, track.y(), sliderSize(), track.height());
-    return QRectF(track.x(), track.y() + offset, track.width(), sliderSize());
+    return track().knobRect(normalisedValue());
 }
 
 double RoundedSlider::valueForPoint(const QPointF& point) const
 {
-    const double distance = trackDistance();
-    if (distance <= 0) {
-        // A fader too short for its knob is a layout error; the click leaves the value alone
-        // rather than stopping the show.
-        DebugLogger::logMessage(std::string("Error in RoundedSlider valueForPoint (") + __FILE__ + ":" +
-                                std::to_string(__LINE__) + ")");
-        return normalisedValue();
-    }
-    const QRectF track = knobTrackRect();
-    const double along = isHorizontal() ? point.x() - track.x() : point.y() - track.y();
-    return std::clamp((along - sliderSize() * 0.5) / distance, 0.0, 1.0);
+    return track().valueForPoint(point).value_or(normalisedValue());
 }
 
 void RoundedSlider::syncControlDefinition()
@@ -167,14 +153,11 @@ void RoundedSlider::mouseMoveEvent(QMouseEvent* event)
         QWidget::mouseMoveEvent(event);
         return;
     }
-    const QPointF point = viewPoint(*event);
-    const double delta = isHorizontal() ? point.x() - _dragPoint.x() : point.y() - _dragPoint.y();
-    const double distance = trackDistance();
-    if (distance <= 0) return;
-    const double moved = std::clamp(_dragValue + delta / distance, 0.0, 1.0);
+    const std::optional<double> moved = track().draggedValue(_dragValue, _dragPoint, viewPoint(*event));
+    if (!moved) return;
     const double old = normalisedValue();
-    setNormalisedValue(moved);
-    if (moved != old) sendAction();
+    setNormalisedValue(*moved);
+    if (*moved != old) sendAction();
 }
 
 void RoundedSlider::mouseReleaseEvent(QMouseEvent* event)

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/ActionObject.h"
+#include "ui/FaderTrack.h"
 #include "ui/MappableControl.h"
 
 namespace prasket {
@@ -56,7 +57,7 @@ public:
     void setMaxValue(double value);
     double minValue() const { return _minValue; }
     double maxValue() const { return _maxValue; }
-    // The bar style; the theme's fader drawing does not read it yet.
+    // The bar style, kept for the owners; the dark theme draws every fader alike.
     void setSliderBarType(uint32_t type);
     uint32_t sliderBarType() const { return _barType; }
 
@@ -66,7 +67,7 @@ public:
 
     // Geometry, read by the theme's fader drawing.
     bool isHorizontal() const;
-    static constexpr double sliderSize() { return 12.0; }
+    static constexpr double sliderSize() { return FaderTrack::kSliderSize; }
     double trackDistance() const;
     QRectF knobTrackRect() const;
     QRectF knobRect() const;
@@ -88,6 +89,7 @@ protected:
 
 private:
     QPointF viewPoint(const QMouseEvent& event) const;
+    FaderTrack track() const { return FaderTrack{QSizeF(size())}; }
     platform::UserDefaults& userDefaults() const;
     void startDrag(const QPointF& point);
 

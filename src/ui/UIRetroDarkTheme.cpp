@@ -12,36 +12,14 @@
 
 #include "platform/StandardPaths.h"
 #include "ui/RoundedBezierPath.h"
+#include "ui/ThemeDrawingUtils.h"
 #include "ui/UIFonts.h"
 
 namespace prasket {
 
+using namespace theme_detail;
+
 namespace {
-
-QColor grey(double white, double alpha = 1.0)
-{
-    return QColor::fromRgbF(white, white, white, alpha);
-}
-
-QRectF inset(const QRectF& rect, double dx, double dy)
-{
-    return rect.adjusted(dx, dy, -dx, -dy);
-}
-
-QPainterPath polygonPath(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    path.addPolygon(QPolygonF(QList<QPointF>(points)));
-    path.closeSubpath();
-    return path;
-}
-
-QPainterPath ovalPath(const QRectF& rect)
-{
-    QPainterPath path;
-    path.addEllipse(rect);
-    return path;
-}
 
 // The vector from the screen's centre to the view's centre, y up; nothing when the view is on
 // no screen.
@@ -293,9 +271,7 @@ void UIRetroDarkTheme::shadowView(ViewPainter& painter, const QWidget& view) con
 QColor UIRetroDarkTheme::colorForAlternatingScreenButton(int index, int selectionLevel) const
 {
     if (selectionLevel == 2) {
-        const QColor from = themeColor(9), to = themeColor(8);
-        return QColor::fromRgbF((from.redF() + to.redF()) / 2, (from.greenF() + to.greenF()) / 2,
-                                (from.blueF() + to.blueF()) / 2, (from.alphaF() + to.alphaF()) / 2);
+        return blendColor(themeColor(9), themeColor(8), 0.5);
     }
     if (selectionLevel == 1) return themeColor(8);
     return index % 2 ? grey(0.125) : grey(0.166);

@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -57,6 +58,20 @@ public:
     float buttonGroupSpacing() const override { return 2.0f; }
     QFont defaultButtonFont() const override { return defaultFontOfSize(9); }
 
+    void drawKnob(QPainter& painter, const NSCustomKnob& knob) override;
+    void drawFader(QPainter& painter, const RoundedSlider& fader) override;
+    void drawButton(QPainter& painter, const NSCustomButton& button) override;
+    void drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp) override;
+    void drawLabel(QPainter& painter, const CustomLabel& label) override;
+    void drawBox(QPainter& painter, const RoundedBox& box) override;
+    void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
+    void drawButtonGroup(QPainter& painter, const RoundedButtonGroup& group) override;
+    void drawBeatIndicator(QPainter& painter, const BeatView& view) override;
+    void drawLine(QPainter& painter, const CustomLine& line) override;
+    void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
+    void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
+    void drawDropArea(QPainter& painter, const MediaSourceView& view) override;
+
     // Drawing kit.
     // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar
     // at a right triangle's tip; other numbers draw nothing.
@@ -84,6 +99,51 @@ public:
     // The metal image clipped to the circle of `radius` at the rectangle's centre; nothing
     // when the image could not be made.
     void drawRoundMetal(ViewPainter& view, const QRectF& rect, double radius) const;
+
+    // Knob steps. Knob views are flipped; angles are degrees from +x with y down, so they
+    // turn clockwise on screen, and a value v sits at v * 270 + 135 (lower left over the top
+    // to lower right). Styles: 0 a travelling segment, 1 blue, 2 green, 3 bipolar, 4
+    // unipolar, 7 tiny; 5 and 6 only name the pink and yellow arc colours.
+    static QColor knobArcColor(int style);
+    // The glowing value arc of radius 0.4 w from `startAngle` to `endAngle`, increasing.
+    void drawKnobProgress(ViewPainter& view, const QRectF& rect, double startAngle, double endAngle, int style) const;
+    // The grey track under the value arc.
+    void drawKnobProgressBackground(ViewPainter& view, const QRectF& rect, double startAngle, double endAngle) const;
+    // The disc, the track and the value arc chosen by the style; nothing for the tiny style.
+    void drawKnobBackground(ViewPainter& view, const QRectF& rect, double value, int style, double angle) const;
+    // The knurled cap with its metal centre and pointer, or the tiny knob for style 7.
+    void drawStyledKnob(ViewPainter& view, const QRectF& rect, double value, double angle, int style) const;
+    void drawTinyStyledKnob(ViewPainter& view, const QRectF& rect, double value, double angle) const;
+    // A tiny knob with a metal face and a dark pointer.
+    void drawTinyStyledKnob2(ViewPainter& view, const QRectF& rect, double value, double angle) const;
+    // The six-lobed outline of the knurled cap, a lobe's outer arc centred on `valueAngle`.
+    static QPainterPath knurledCapPath(const QPointF& centre, double radius, double valueAngle);
+
+    // Button steps (the button view is flipped). The background's three layers by state and
+    // type: blue when on, green for 40, pink for 41, yellow for 42, muted blue for 39.
+    void drawButtonBackground(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
+    // The sliding switch of type 43: thumb left and "OFF" when off, right and "ON" when on.
+    void drawOnOffSlider(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
+
+    // The media well of a drop view: a raised rim, a flat face, and the view's image fitted
+    // inside, or its tool tip in capitals when it has no image.
+    void drawDropAreaFace(ViewPainter& view, const QRectF& rect, bool isFlipped, const QImage& image,
+                          const QString& toolTip) const;
+
+    // A panel window's background at `size`: the body, the right bar (unless the right side is
+    // square) and, with a visible title bar, the left bar with the title reading upward.
+    void drawWindowBackground(ViewPainter& view, const QSizeF& size, bool hasSquareRight, bool titleBarVisible,
+                              const QString& title) const;
+
+    // Tiles the noise image over the path; nothing when the image is missing.
+    void fillWithNoise(ViewPainter& view, const QPainterPath& path) const;
+
+    // Fader steps (the fader view is not flipped).
+    void drawFaderBackground(ViewPainter& view, const QRectF& rect, const RoundedSlider& fader) const;
+    void drawFaderKnob(ViewPainter& view, const QRectF& rect, const RoundedSlider& fader) const;
+    // The value bar of the fader background, before its glow is added.
+    static QRectF faderValueBar(const QRectF& rect, const RoundedSlider& fader);
+
     // A rectangle of the size's aspect ratio fitted into `rect`, centred on whole points.
     static QRectF fitSize(const QSizeF& size, const QRectF& rect);
 

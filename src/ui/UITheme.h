@@ -36,6 +36,8 @@ class PresetBankList;
 class CustomLine;
 class NSCustomIndicator;
 class HUDWindow;
+class HUDWindowHorizontal;
+class MediaSourceView;
 
 class UITheme {
 public:
@@ -56,7 +58,7 @@ public:
     virtual void drawTabs(QPainter&, const RoundedTabs&) {}
     virtual void drawFader(QPainter&, const RoundedSlider&) {}
     // A media drop view (the media source well, the image source well).
-    virtual void drawDropArea(QPainter&, const QWidget&) {}
+    virtual void drawDropArea(QPainter&, const MediaSourceView&) {}
     virtual void drawBeatIndicator(QPainter&, const BeatView&) {}
     virtual void drawLabel(QPainter&, const CustomLabel&) {}
     virtual void drawButtonGroup(QPainter&, const RoundedButtonGroup&) {}
@@ -70,6 +72,7 @@ public:
     virtual void drawIndicator(QPainter&, const NSCustomIndicator&) {}
     // Draws the whole window background into a painter over an image of the window's size.
     virtual void drawWindow(QPainter&, const HUDWindow&) {}
+    virtual void drawWindow(QPainter&, const HUDWindowHorizontal&) {}
 
     // 25: the font of button glyph texts.
     virtual QFont defaultButtonFont() const = 0;

@@ -94,6 +94,9 @@ TEST_F(AppControllerTest, TenFullScreenTogglesWithFramesRunningThenQuitSavesTheS
     EXPECT_EQ(controller->outputWindow()->geometry(), windowed);
     controller->applicationWillTerminate();
     EXPECT_TRUE(std::filesystem::exists(test::TempHome::path() / "Videos/Prasket/Control Mappings/_AUTOSAVE.xml"));
+    for (const char* presets : {"PresetFX.xml", "PresetTransitions.xml", "PresetFXSequences.xml", "PresetMixerFX.xml",
+                                "PresetMediaBanks.xml", "PresetSampleBanks.xml"})
+        EXPECT_TRUE(std::filesystem::exists(test::TempHome::path() / "Videos/Prasket" / presets)) << presets;
     // The output window comes back where it was at the next launch.
     const auto saved = platform::savedWindowFrame(defaults(), AppController::kOutputFrameName);
     ASSERT_TRUE(saved);

@@ -184,6 +184,13 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
     const auto stale = mappingsFolder() / ("._AUTOSAVE.xml.tmp-" + std::to_string(endedProcess()) + "-0");
     std::ofstream(stale) << "<mapping";
 
+    // A copy of one of the build's bundles in the user's plug-in folder is taken from there; the
+    // build tree's own copy is then refused.
+    const auto userPlugIns = TempHome::path() / ".local/share/Prasket/Plug-Ins";
+    std::filesystem::create_directories(userPlugIns);
+    std::filesystem::create_directory_symlink(PRASKET_BUILD_PLUGINS "/Tolvenna.plugin",
+                                              userPlugIns / "Tolvenna.plugin");
+
     RunningPrasket prasket;
     ASSERT_TRUE(prasket.started());
     ASSERT_TRUE(waitForLogLine("GPU: ", 60s)) << "no GPU line in the log";
@@ -216,6 +223,9 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
     EXPECT_EQ(countStartingWith(lines, "Loading Prasket "), 1);
     EXPECT_EQ(countStartingWith(lines, "GPU: llvmpipe"), 1);
     EXPECT_EQ(countStartingWith(lines, "Closing Prasket"), 1);
+    EXPECT_EQ(countStartingWith(lines, "Plug-In Error"), 1);
+    EXPECT_EQ(
+        countStartingWith(lines, "Plug-In Error [" PRASKET_BUILD_PLUGINS "/Tolvenna.plugin]: Unable to get class"), 1);
     // The control mappings are saved at quit.
     EXPECT_TRUE(std::filesystem::exists(mappingsFolder() / "_AUTOSAVE.xml"));
     // So are the media bank, the link library, the preset files of the effect slots and of the

@@ -155,6 +155,31 @@ TEST(UserDefaults, UserValueWinsAndSurvivesRestart)
     EXPECT_EQ(reopened.integerForKey("code"), 0x6170706C);
 }
 
+// A damaged or hand-edited file may hold values in Qt's binary encoding, which this store never
+// writes; decoding one could ask for gigabytes. Such lines are taken out before anything reads the
+// file, and the rest of the user's values stay.
+TEST(UserDefaults, BinaryEncodedValuesAreTakenOutOfTheFileBeforeReading)
+{
+    std::filesystem::create_directories(std::filesystem::path(settingsPath()).parent_path());
+    {
+        std::ofstream file(settingsPath(), std::ios::binary);
+        file << "[General]\n"
+                "cacheMBSize=@Variant(\\0\\0\\0\\n\\0\\xff\\xff\\xff\\xf0)\n"
+                "when=\"@DateTime(\\0\\0\\0\\x10\\0)\"\n"
+                "outputQuality=80\n";
+    }
+    UserDefaults defaults(settingsPath());
+    defaults.registerDefaults({{"cacheMBSize", std::string("512")}});
+    EXPECT_EQ(defaults.integerForKey("cacheMBSize"), 512);
+    EXPECT_EQ(defaults.objectForKey("when"), std::nullopt);
+    EXPECT_EQ(defaults.integerForKey("outputQuality"), 80);
+    std::ifstream file(settingsPath());
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("@Variant"), std::string::npos);
+    EXPECT_EQ(text.find("@DateTime"), std::string::npos);
+    EXPECT_NE(text.find("outputQuality=80"), std::string::npos);
+}
+
 TEST(UserDefaults, RegisteredValuesAreNeverWrittenToTheFile)
 {
     UserDefaults defaults(settingsPath());

@@ -8,15 +8,12 @@
 
 #include <cstdlib>
 
-#include "support/DisplayWait.h"
-
 namespace prasket::test {
 
 inline bool widgetApplicationAvailable()
 {
     if (QApplication::instance()) return true;
     if (!std::getenv("DISPLAY")) return false;
-    waitForDisplay();  // if it never answers, Qt says so as it aborts
     static int argc = 1;
     static char name[] = "prasket-test";
     static char* argv[] = {name, nullptr};

@@ -14,6 +14,7 @@
 #include "control/MapControlMapping.h"
 #include "control/MapOutputDataMIDI.h"
 #include "platform/UserDefaults.h"
+#include "ThemedControlFixture.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/ControlMapHelper.h"
@@ -72,24 +73,11 @@ protected:
         return controlDefinitionAt(ControlKeyUtils::sharedControlKeyUtils().getEnumForKey(key));
     }
 
-    // Sends a mouse event at `at` (widget coordinates), as the pointer would.
     static void mouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const QPointF inWindow = widget.mapTo(widget.window(), at);
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, inWindow, widget.mapToGlobal(at), button, buttons, modifiers);
-        QApplication::sendEvent(&widget, &event);
+        test::sendMouse(widget, type, at, modifiers);
     }
-
-    // The widget's own drawing over black, without a window background.
-    static QImage render(QWidget& widget)
-    {
-        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image;
-    }
+    static QImage render(QWidget& widget) { return test::renderWidget(widget); }
 
     void learnMapping(const std::string& key, int8_t kind)
     {

@@ -1,0 +1,25 @@
+// Hands the frame loop's output-plug-in seam to the output plug-in host: each frame, the slots'
+// pictures are the renderer's deck-channel and output framebuffers, and the plug-in is given
+// the renderer's context.
+#pragma once
+
+#include "app/FrameServices.h"
+#include "effects/OutputPluginHost.h"
+#include "render/OpenGLRenderer.h"
+
+namespace prasket {
+
+class OutputPluginAdapter : public OutputPluginSlots {
+public:
+    explicit OutputPluginAdapter(OutputPluginHost& host) : _host(host) {}
+    void renderOutputSlots(OpenGLRenderer& renderer) override
+    {
+        _host.renderOutputSlots([&renderer](uint32_t slot) { return renderer.frameBufferObjectForSlot(slot); },
+                                renderer.openGLContext().get(), nullptr);
+    }
+
+private:
+    OutputPluginHost& _host;
+};
+
+}  // namespace prasket

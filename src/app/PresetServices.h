@@ -1,0 +1,65 @@
+// The presets as the application runs them: the preset manager loaded at launch and saved at
+// quit, the adapter through which the frame loop drains the display-thread queue, the fill
+// functions that store the live state into a preset, and the main-thread poll that fires the
+// preset controls and applies the sequence, mixer FX, media bank and sample-bank presets.
+//
+// Threads: main thread, except the adapter, which the frame calls on the display-link thread.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app/FrameServices.h"
+#include "presets/PresetManager.h"
+
+namespace prasket {
+
+class ControlManager;
+class EffectsServices;
+class FXAutomationServices;
+class MediaBank;
+class SamplerServices;
+
+class PresetQueueAdapter : public PresetQueue {
+public:
+    explicit PresetQueueAdapter(presets::PresetManager& manager) : manager(manager) {}
+    void lockPresetQueue() override { manager.lockPresetQueue(); }
+    void unlockPresetQueue() override { manager.unlockPresetQueue(); }
+    uint32_t presetFXTarget() override { return manager.presetFXTarget(); }
+    std::shared_ptr<Preset> takeDisplayThreadPreset() override;
+
+    presets::PresetManager& manager;
+};
+
+// The live objects the presets are filled from and applied to; each may be null.
+struct PresetSources {
+    EffectsServices* effects = nullptr;
+    FXAutomationServices* fxAutomation = nullptr;
+    SamplerServices* sampler = nullptr;
+    MediaBank* mediaBank = nullptr;
+    // Where an untargeted effect preset resolves at the current crossfader (0, 1, 2).
+    std::function<uint32_t()> resolvedFXTarget;
+};
+
+class PresetServices {
+public:
+    PresetServices(const std::string& settingsFolder, const std::string& resourcesFolder, PresetSources sources);
+
+    void plugInto(FrameServices& services) { services.presetManager = &_adapter; }
+    // Fires the preset controls, then applies the main-thread presets.
+    void pollTick(ControlManager* controls);
+    void save() { _manager.savePresets(); }
+    presets::PresetManager& manager() { return _manager; }
+
+private:
+    void setFillFunctions();
+    void applyMainThreadPresets();
+
+    PresetSources _sources;
+    presets::PresetManager _manager;
+    PresetQueueAdapter _adapter{_manager};
+    std::array<double, 1378> _lastSeen{};
+};
+
+}  // namespace prasket

@@ -1,0 +1,138 @@
+// The render side of the text and image overlays: the snapshots of the overlay state last
+// applied, the text laid out and rasterised into a texture (rebuilt only when the text, font,
+// colour, height or output size changed), the picture or animated GIF turned into a texture, and
+// the per-frame draw of each through the overlay effect units. Unset values (all bits set, -1.0)
+// make the first snapshot count as a change.
+//
+// Everything runs on the render thread with the renderer's context current; nothing is locked
+// here: the strings handed in are copies taken from the overlay state model.
+#pragma once
+
+#include <QImageReader>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/OpenGLRendererStages.h"
+#include "render/OpenGLTextureRangeKit.h"
+#include "render/OverlayAttributes.h"
+
+namespace prasket {
+
+class OverlayEffectUnitsController;
+
+class TextOverlayRenderer {
+public:
+    void reset();
+    void setOutputSize(Size size);
+    bool needsNewText(uint32_t count);
+    bool needsNewFont(uint32_t count);
+    void setText(const std::string& text);
+    void setFont(const std::string& font);
+    // True when anything changed; colour and height changes also rebuild the texture.
+    bool updatedTextAttributes(const TextOverlayAttributes* attributes);
+    bool requiresDepthBuffer(OverlayEffectUnitsController* controller) const;
+    void renderAtTime(double time, OverlayEffectUnitsController* controller);
+
+    // What the last rebuild made, for tests and the export.
+    double fontRenderScale() const { return _fontRenderScale; }
+    Size textureSize() const { return _textureSize; }
+
+private:
+    void rebuild();
+
+    uint32_t _enabled = 0xFFFFFFFFu, _textCount = 0xFFFFFFFFu, _fontCount = 0xFFFFFFFFu;
+    double _red = -1.0, _green = -1.0, _blue = -1.0, _height = -1.0, _x = -1.0, _y = -1.0, _opacity = -1.0;
+    OverlayEffectAttributes _effect;
+    std::string _text, _font;
+    bool _needsRedraw = true;
+    Size _outputSize{320, 240};
+    Size _textureSize;
+    std::unique_ptr<OpenGLTextureRangeKit> _trk;
+    double _fontRenderScale = 1.0;
+};
+
+class ImageOverlayRenderer {
+public:
+    void reset();
+    void setOutputSize(Size size) { _outputSize = size; }
+    bool needsNewGraphic(uint32_t count);
+    void setGraphicPath(const std::string& path);
+    bool updatedGraphicsAttributes(const GraphicOverlayAttributes* attributes);
+    bool requiresDepthBuffer(OverlayEffectUnitsController* controller) const;
+    void renderAtTime(double time, OverlayEffectUnitsController* controller);
+    // The frame index at a time within one cycle.
+    int32_t frameForTime(double time) const;
+
+    int32_t currentFrame() const { return _currentFrame; }
+    int32_t numFrames() const { return _numFrames; }
+    Size graphicSize() const { return _graphicSize; }
+
+private:
+    void updateTRK(double time);
+    bool uploadFrame(const QImage& frame);
+    QImage readFrame(int32_t index);
+
+    uint32_t _enabled = 0xFFFFFFFFu, _imageCount = 0xFFFFFFFFu, _wasEnabled = 0xFFFFFFFFu;
+    double _opacity = -1.0, _width = -1.0, _positionX = -1.0, _positionY = -1.0;
+    OverlayEffectAttributes _effect;
+    Size _outputSize{320, 240};
+    double _loadTime = 0.0;
+    int32_t _numFrames = 1;
+    std::vector<float> _frameTimes;
+    float _animationDuration = 0.0f;
+    int32_t _currentFrame = -1;
+    int32_t _loopCount = 0;
+    int32_t _currentLoop = 0;
+    std::string _graphicPath;
+    bool _hasNewImage = false;
+    std::unique_ptr<OpenGLTextureRangeKit> _trk;
+    Size _graphicSize{320, 240};
+    // An animation is decoded frame by frame in order; going back reopens it.
+    std::unique_ptr<QImageReader> _reader;
+    int32_t _readerFrame = -1;
+};
+
+class OverlayRenderer : public RenderOverlayRenderer {
+public:
+    OverlayRenderer();
+
+    void setSize(Size size) override;
+    void reset() override;
+    // Compositions are laid over the mix by the composition overlay, not here.
+    void setQuartzCompositionOverlayPath(const std::optional<std::string>&, std::shared_ptr<RenderContext>,
+                                         std::shared_ptr<RenderPixelFormat>, Size) override
+    {
+    }
+
+    uint32_t textOverlayOutputChannel() override { return _textOverlayOutputChannel; }
+    uint32_t graphicOverlayOutputChannel() override { return _imageOverlayOutputChannel; }
+    void renderTextOverlayAtTime(double time, RenderOverlayEffectUnits* units) override;
+    void renderImageOverlayAtTime(double time, RenderOverlayEffectUnits* units) override;
+    bool textOverlayRequiresDepthBuffer(RenderOverlayEffectUnits* units) override;
+    bool graphicOverlayRequiresDepthBuffer(RenderOverlayEffectUnits* units) override;
+
+    // The frame's snapshots, in the order the frame loop hands them over.
+    bool updatedGraphicsAttributes(const GraphicOverlayAttributes* attributes);
+    bool needsNewGraphic(uint32_t count) { return image.needsNewGraphic(count); }
+    void setGraphicPath(const std::string& path) { image.setGraphicPath(path); }
+    bool updatedTextAttributes(const TextOverlayAttributes* attributes);
+    bool needsNewText(uint32_t count) { return text.needsNewText(count); }
+    void setText(const std::string& value) { text.setText(value); }
+    bool needsNewFont(uint32_t count) { return text.needsNewFont(count); }
+    void setFont(const std::string& font) { text.setFont(font); }
+
+    TextOverlayRenderer& textRenderer() { return text; }
+    ImageOverlayRenderer& imageRenderer() { return image; }
+
+private:
+    TextOverlayRenderer text;
+    ImageOverlayRenderer image;
+    uint32_t _textOverlayOutputChannel = 2;
+    uint32_t _imageOverlayOutputChannel = 2;
+};
+
+}  // namespace prasket

@@ -1,0 +1,118 @@
+// The text rasteriser: the font size rule, fitting text into the maximum texture size, the
+// widening of slanted fonts and premultiplied colours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "overlays/TextRaster.h"
+#include "overlays/OverlayTestSupport.h"
+
+namespace prasket {
+namespace {
+
+class TextRasterTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureTextApplication(); }
+
+    static TextRasterRequest request(const std::string& text, double outputWidth = 320.0, int limit = 0)
+    {
+        TextRasterRequest r;
+        r.text = text;
+        r.font = "DejaVu Sans";
+        r.outputWidth = outputWidth;
+        r.height = 0.4;
+        r.maxTextureSize = limit;
+        return r;
+    }
+};
+
+TEST_F(TextRasterTest, FontSizeFollowsOutputWidthAndHeightSetting)
+{
+    EXPECT_DOUBLE_EQ(overlayFontPointSize(320.0, 0.4, 1.0), 32.0);
+    const RasterisedText small = rasteriseOverlayText(request("Hg", 320.0));
+    const RasterisedText large = rasteriseOverlayText(request("Hg", 640.0));
+    // A 32-point line at 72 dots per inch is a little more than 32 pixels high.
+    EXPECT_GE(small.height, 32);
+    EXPECT_LE(small.height, 44);
+    EXPECT_NEAR(double(large.height) / small.height, 2.0, 0.1);
+    EXPECT_NEAR(double(large.width) / small.width, 2.0, 0.1);
+    EXPECT_EQ(small.width, int(std::floor(small.usedWidth)) + 1);
+    EXPECT_EQ(small.pixels.size(), size_t(small.width) * size_t(small.height) * 4);
+}
+
+TEST_F(TextRasterTest, TooWideTextIsDrawnSmallerToFitTheTextureLimit)
+{
+    constexpr int kLimit = 300;
+    for (int length : {2, 10, 40, 200}) {
+        SCOPED_TRACE(length);
+        const std::string text(size_t(length), 'W');
+        const RasterisedText natural = rasteriseOverlayText(request(text));
+        const RasterisedText fitted = rasteriseOverlayText(request(text, 320.0, kLimit));
+        if (natural.width <= kLimit) {
+            EXPECT_EQ(fitted.fontRenderScale, 1.0);
+            EXPECT_EQ(fitted.width, natural.width);
+            continue;
+        }
+        EXPECT_LE(fitted.width, kLimit);
+        EXPECT_GT(fitted.width, kLimit / 2);
+        if (length <= 40) {
+            EXPECT_DOUBLE_EQ(fitted.fontRenderScale, kLimit / (natural.usedWidth + 32.0));
+            // Drawn back at 1 / scale the text comes out as wide as its font size asks.
+            EXPECT_NEAR(fitted.usedWidth / fitted.fontRenderScale, natural.usedWidth, natural.usedWidth * 0.03);
+        }
+    }
+}
+
+TEST_F(TextRasterTest, TallTextIsHeldToTheTextureLimitToo)
+{
+    std::string text;
+    for (int line = 0; line < 30; ++line)
+        text += "W\n";
+    const RasterisedText fitted = rasteriseOverlayText(request(text, 320.0, 300));
+    EXPECT_LT(fitted.fontRenderScale, 1.0);
+    EXPECT_LE(fitted.height, 300);
+}
+
+TEST_F(TextRasterTest, SlantedFontWidensTheUsedRectByItsOwnAngle)
+{
+    TextRasterRequest upright = request("HIH");
+    TextRasterRequest slanted = upright;
+    slanted.font = "DejaVu Sans Oblique";
+    const RasterisedText plain = rasteriseOverlayText(upright);
+    const RasterisedText oblique = rasteriseOverlayText(slanted);
+    // The oblique face leans 11 degrees and keeps the upright advances.
+    EXPECT_NEAR(oblique.usedWidth - plain.usedWidth, oblique.usedHeight * std::tan(11.0 * M_PI / 180.0), 1.0);
+}
+
+TEST_F(TextRasterTest, ColoursArePremultipliedByCoverage)
+{
+    TextRasterRequest r = request("W");
+    r.red = 0.5;
+    r.green = 1.0;
+    r.blue = 0.0;
+    const RasterisedText raster = rasteriseOverlayText(r);
+    bool solid = false, edge = false;
+    for (size_t index = 0; index < raster.pixels.size(); index += 4) {
+        const int red = raster.pixels[index], green = raster.pixels[index + 1], blue = raster.pixels[index + 2],
+                  alpha = raster.pixels[index + 3];
+        ASSERT_NEAR(green, alpha, 1);
+        ASSERT_NEAR(red, alpha / 2.0, 1.5);
+        ASSERT_EQ(blue, 0);
+        solid |= alpha == 255;
+        edge |= alpha > 0 && alpha < 255;
+    }
+    EXPECT_TRUE(solid);
+    EXPECT_TRUE(edge);
+}
+
+TEST_F(TextRasterTest, EmptyTextDrawsNothingAndUnknownFontFallsBack)
+{
+    EXPECT_EQ(rasteriseOverlayText(request("")).width, 0);
+    TextRasterRequest r = request("W");
+    r.font = "No Such Font Family";
+    EXPECT_GT(rasteriseOverlayText(r).width, 1);
+}
+
+}  // namespace
+}  // namespace prasket
