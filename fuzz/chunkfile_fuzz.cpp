@@ -8,11 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "core/BinaryFileIO.h"
 #include "core/BinaryFileObject.h"
+#include "fuzz/MemoryFile.h"
 
 namespace {
 
@@ -20,31 +18,6 @@ using prasket::BinaryFileIO;
 using prasket::BinaryFileObject;
 
 constexpr int kMaxDepth = 8;
-
-// The input is handed to the file reader through an in-memory file, opened by its /proc path:
-// a file on disk rewritten for every input made the run disk-bound.
-int inputFile()
-{
-    static const int fd = [] {
-        const int created = memfd_create("chunkfile-fuzz", MFD_CLOEXEC);
-        if (created < 0) std::abort();
-        return created;
-    }();
-    return fd;
-}
-
-bool storeInput(const uint8_t* data, size_t size)
-{
-    const int fd = inputFile();
-    if (ftruncate(fd, 0) != 0) return false;
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t result = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
-        if (result <= 0) return false;
-        written += static_cast<size_t>(result);
-    }
-    return true;
-}
 
 void consume(double, uint64_t) {}
 
@@ -161,8 +134,8 @@ void readFile(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/proc/self/fd/" + std::to_string(inputFile());
-    if (storeInput(data, size)) readFile(path);
+    static const std::string path = prasket::fuzz::inputPath();
+    if (prasket::fuzz::storeInput(data, size)) readFile(path);
 
     BinaryFileObject object(size);
     if (size > 0) std::memcpy(object.byteBuffer(), data, size);

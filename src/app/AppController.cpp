@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>  // before any Qt GL header
 
 #include "app/AppController.h"
+#include "app/RecordingFrameAdapter.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -66,6 +67,7 @@
 #include "render/UnitStages.h"
 #include "sampler/SampleCompositionFXUnits.h"
 #include "effects/BuiltInEffects.h"
+#include "recording/RecordingManager.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/OutputWindow.h"
 #include "ui/UIRetroDarkTheme.h"
@@ -500,6 +502,8 @@ void AppController::createDJLink()
         return roots;
     };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
+    _recordingManager = std::make_unique<RecordingManager>();
+    _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
 }
 
 void AppController::createEffects()
@@ -585,6 +589,7 @@ void AppController::connectFrameLoop()
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
     if (_presets) _presets->plugInto(parts.mixer.services);
     parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
+    parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();

@@ -39,6 +39,8 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
+class RecordingFrameAdapter;
+class RecordingManager;
 class SamplerServices;
 class PresetServices;
 class PluginLoader;
@@ -175,6 +177,8 @@ private:
     std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
+    std::unique_ptr<RecordingManager> _recordingManager;
+    std::unique_ptr<RecordingFrameAdapter> _recordingFrameAdapter;
     std::unique_ptr<SamplerServices> _sampler;
     std::unique_ptr<PresetServices> _presets;
     std::unique_ptr<PluginOrderList> _effectList;

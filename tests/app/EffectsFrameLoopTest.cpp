@@ -14,6 +14,7 @@
 #include "render/GLSLUnit.h"
 #include "render/TransitionUtils.h"
 #include "render/UnitStages.h"
+#include "support/ControlWriting.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
@@ -76,14 +77,7 @@ protected:
     }
 
     // Writes a control as MIDI or a panel writes it: the value, then the touch.
-    void writeControl(ControlEnum number, double value)
-    {
-        controls.lockControlDefinitions();
-        ControlDefinition* definition = controls.controlDefinition(number);
-        setControlDefinitionValue(definition, value);
-        touchControlDefinition(definition);
-        controls.unlockControlDefinitions();
-    }
+    void writeControl(ControlEnum number, double value) { test::writeControl(controls, number, value); }
 
     RGBA centreAfterAFrame()
     {

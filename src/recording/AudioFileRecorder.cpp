@@ -1,0 +1,224 @@
+#include "recording/AudioFileRecorder.h"
+
+#include <rtaudio/RtAudio.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "core/DebugLogger.h"
+
+namespace prasket {
+
+namespace {
+
+// About ten seconds of stereo at 48 kHz between the audio thread and the disk.
+constexpr size_t kRingFrames = 1 << 19;
+constexpr auto kWriterInterval = std::chrono::milliseconds(20);
+
+}  // namespace
+
+AudioFileRecorder::AudioFileRecorder() = default;
+
+AudioFileRecorder::~AudioFileRecorder()
+{
+    stop();
+    if (_audio && _audio->isStreamOpen()) _audio->closeStream();
+}
+
+double AudioFileRecorder::peakPower(const float* samples, size_t count)
+{
+    double peak = 0.0;
+    for (size_t index = 0; samples && index < count; ++index)
+        peak = std::max(peak, double(samples[index]) * double(samples[index]));
+    return peak;
+}
+
+std::optional<std::string> AudioFileRecorder::configureInput(const std::string& deviceName, uint32_t left,
+                                                             uint32_t right, bool jack)
+{
+    try {
+        _audio = std::make_unique<RtAudio>(jack ? RtAudio::UNIX_JACK : RtAudio::UNSPECIFIED);
+        _audio->showWarnings(false);
+        unsigned int device = _audio->getDefaultInputDevice();
+        bool found = deviceName.empty();
+        for (unsigned int index = 0; !found && index < _audio->getDeviceCount(); ++index) {
+            const RtAudio::DeviceInfo info = _audio->getDeviceInfo(index);
+            if (info.probed && info.name == deviceName && info.inputChannels > 0) {
+                device = index;
+                found = true;
+            }
+        }
+        if (!found) return "No audio input device named " + deviceName;
+        const RtAudio::DeviceInfo info = _audio->getDeviceInfo(device);
+        if (left >= info.inputChannels || right >= info.inputChannels)
+            return "The audio input device has " + std::to_string(info.inputChannels) + " channels";
+        _leftChannel = left;
+        _rightChannel = right;
+        _openChannels = std::max(left, right) + 1;
+        _sampleRate = info.preferredSampleRate ? info.preferredSampleRate : 48000;
+        RtAudio::StreamParameters input;
+        input.deviceId = device;
+        input.nChannels = _openChannels;
+        input.firstChannel = 0;
+        RtAudio::StreamOptions options;
+        options.flags = RTAUDIO_NONINTERLEAVED;
+        options.streamName = "Prasket recording";
+        unsigned int bufferFrames = 512;
+        _audio->openStream(nullptr, &input, RTAUDIO_FLOAT32, _sampleRate, &bufferFrames,
+                           reinterpret_cast<RtAudioCallback>(&AudioFileRecorder::inputProc), this, &options);
+        _sampleRate = _audio->getStreamSampleRate();
+        DebugLogger::logMessage("Audio Configuration Information: SampleRate: " + std::to_string(_sampleRate) +
+                                " ChannelsPerFrame: " + std::to_string(_openChannels) +
+                                " BufferFrames: " + std::to_string(bufferFrames));
+    } catch (const RtAudioError& error) {
+        _audio.reset();
+        return std::string("Audio input: ") + error.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AudioFileRecorder::configureFile(const std::string& path)
+{
+    if (!_audio) return std::string("No audio input");
+    SF_INFO format{};
+    format.samplerate = int(_sampleRate);
+    format.channels = 2;  // exactly the picked pair, whatever the device has
+    format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    _file = sf_open(path.c_str(), SFM_WRITE, &format);
+    if (!_file) {
+        const std::string message = std::string("Unable to create audio file: ") + sf_strerror(nullptr);
+        DebugLogger::logMessage(message);
+        return message;
+    }
+    _ring.assign(kRingFrames * 2, 0.0f);
+    _drainBuffer.assign(kRingFrames * 2, 0.0f);
+    _ringWritten = _ringRead = 0;
+    {
+        std::lock_guard<std::mutex> guard(_wakeLock);
+        _writerRun = true;
+    }
+    _writer = std::thread([this] { writerMain(); });
+    _isWriting = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> AudioFileRecorder::start()
+{
+    if (!_audio) return std::string("No audio input");
+    try {
+        _audio->startStream();
+    } catch (const RtAudioError& error) {
+        std::fprintf(stderr, "failed to start AU\n");
+        return std::string("Audio input: ") + error.what();
+    }
+    return std::nullopt;
+}
+
+void AudioFileRecorder::stop()
+{
+    if (_audio && _audio->isStreamRunning()) {
+        try {
+            _audio->stopStream();
+        } catch (const RtAudioError&) {
+            std::fprintf(stderr, "failed to stop AU\n");
+        }
+    }
+    _isWriting = false;
+    if (_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(_wakeLock);
+            _writerRun = false;
+        }
+        _wake.notify_all();
+        _writer.join();
+    }
+    if (_file) {
+        sf_close(_file);
+        _file = nullptr;
+    }
+}
+
+int AudioFileRecorder::inputProc(void*, void* input, unsigned int frames, double, unsigned int status, void* recorder)
+{
+    return static_cast<AudioFileRecorder*>(recorder)->capture(static_cast<const float*>(input), frames, status);
+}
+
+int AudioFileRecorder::capture(const float* input, unsigned int frames, unsigned int status)
+{
+    if (status & RTAUDIO_INPUT_OVERFLOW) noteError(_hasRenderError, _renderError, "Audio input overflow");
+    if (!input) return 0;
+    // Non-interleaved: channel c's frames start at c x frames.
+    const float* left = input + size_t(_leftChannel) * frames;
+    const float* right = input + size_t(_rightChannel) * frames;
+    _peakLevel = std::max(peakPower(left, frames), peakPower(right, frames));
+    if (!_isWriting) return 0;
+    const uint64_t written = _ringWritten.load(std::memory_order_relaxed);
+    if (written + frames - _ringRead.load(std::memory_order_acquire) > kRingFrames) {
+        noteError(_hasWriteError, _writeError, "Audio file writer fell behind; sound was lost");
+        return 0;
+    }
+    for (unsigned int frame = 0; frame < frames; ++frame) {
+        const size_t at = size_t((written + frame) % kRingFrames) * 2;
+        _ring[at] = left[frame];
+        _ring[at + 1] = right[frame];
+    }
+    _ringWritten.store(written + frames, std::memory_order_release);
+    return 0;
+}
+
+void AudioFileRecorder::writerMain()
+{
+    std::unique_lock<std::mutex> guard(_wakeLock);
+    while (_writerRun) {
+        guard.unlock();
+        drain();
+        guard.lock();
+        _wake.wait_for(guard, kWriterInterval, [this] { return !_writerRun; });
+    }
+    guard.unlock();
+    drain();
+}
+
+void AudioFileRecorder::drain()
+{
+    const uint64_t written = _ringWritten.load(std::memory_order_acquire);
+    uint64_t read = _ringRead.load(std::memory_order_relaxed);
+    size_t frames = 0;
+    for (; read + frames < written; ++frames) {
+        const size_t at = size_t((read + frames) % kRingFrames) * 2;
+        _drainBuffer[frames * 2] = _ring[at];
+        _drainBuffer[frames * 2 + 1] = _ring[at + 1];
+    }
+    _ringRead.store(read + frames, std::memory_order_release);
+    if (frames == 0) return;
+    const sf_count_t done = sf_writef_float(_file, _drainBuffer.data(), sf_count_t(frames));
+    if (done > 0) _framesWritten += uint64_t(done);
+    if (done != sf_count_t(frames))
+        noteError(_hasWriteError, _writeError, std::string("Audio file write failed: ") + sf_strerror(_file));
+}
+
+void AudioFileRecorder::noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, const std::string& message)
+{
+    // Only the first error of a kind is kept; the audio thread never waits for the lock.
+    if (flag.exchange(true)) return;
+    std::unique_lock<std::mutex> guard(_errorLock, std::try_to_lock);
+    if (guard.owns_lock()) slot = message;
+}
+
+std::optional<std::string> AudioFileRecorder::renderError() const
+{
+    std::lock_guard<std::mutex> guard(_errorLock);
+    if (!_renderError && _hasRenderError) return std::string("Audio input failed");
+    return _renderError;
+}
+
+std::optional<std::string> AudioFileRecorder::writeError() const
+{
+    std::lock_guard<std::mutex> guard(_errorLock);
+    if (!_writeError && _hasWriteError) return std::string("Audio file write failed");
+    return _writeError;
+}
+
+}  // namespace prasket

@@ -1,0 +1,93 @@
+// AudioFileRecorder: captures two chosen channels of an audio input device (through RtAudio:
+// JACK, or ALSA where a card exists) and, when given a file, writes exactly those two channels as
+// a 16-bit stereo Wave file. Without a file it serves as an input level meter.
+//
+// The input callback runs on the audio system's thread: it allocates nothing and never waits,
+// only measuring the peak and copying the picked channels into a preallocated ring; a writer
+// thread of its own moves the ring to the file. The first error of each kind (input, file write,
+// a ring overrun) is kept for the recording manager to report; the fields may be read from any
+// thread.
+//
+// Threads: configure, start, stop and destruction on one (the main) thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RtAudio;
+struct sf_private_tag;
+
+namespace prasket {
+
+class AudioFileRecorder {
+public:
+    AudioFileRecorder();
+    ~AudioFileRecorder();
+    AudioFileRecorder(const AudioFileRecorder&) = delete;
+    AudioFileRecorder& operator=(const AudioFileRecorder&) = delete;
+
+    // Opens the named input device (the default input for an empty name; `jack` picks the JACK
+    // interface) and picks its channels `left` and `right` (zero-based; a mono device may give
+    // the pair (0, 0)). None on success, else what failed.
+    std::optional<std::string> configureInput(const std::string& deviceName, uint32_t left, uint32_t right,
+                                              bool jack = false);
+    // Creates the Wave file (replacing one of that name) the captured pair is written to.
+    std::optional<std::string> configureFile(const std::string& path);
+    std::optional<std::string> start();
+    // Stops the input; the file is complete when it returns.
+    void stop();
+
+    double peakLevel() const { return _peakLevel.load(); }
+    uint32_t sampleRate() const { return _sampleRate; }
+    uint64_t framesWritten() const { return _framesWritten.load(); }
+    // The first input and write errors; none while all is well.
+    std::optional<std::string> renderError() const;
+    std::optional<std::string> writeError() const;
+
+    // The largest square of the samples, 0 for none.
+    static double peakPower(const float* samples, size_t count);
+
+private:
+    static int inputProc(void* output, void* input, unsigned int frames, double time, unsigned int status,
+                         void* recorder);
+    int capture(const float* input, unsigned int frames, unsigned int status);
+    void writerMain();
+    void drain();
+    void noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, const std::string& message);
+
+    std::unique_ptr<RtAudio> _audio;
+    uint32_t _leftChannel = 0;
+    uint32_t _rightChannel = 1;
+    uint32_t _openChannels = 0;
+    uint32_t _sampleRate = 0;
+    std::atomic<double> _peakLevel{0.0};
+
+    // Interleaved stereo frames from the input callback to the writer thread.
+    std::vector<float> _ring;
+    std::atomic<uint64_t> _ringWritten{0};
+    std::atomic<uint64_t> _ringRead{0};
+    std::vector<float> _drainBuffer;
+
+    sf_private_tag* _file = nullptr;
+    std::atomic<bool> _isWriting{false};
+    std::atomic<uint64_t> _framesWritten{0};
+    std::thread _writer;
+    std::mutex _wakeLock;
+    std::condition_variable _wake;
+    bool _writerRun = false;
+
+    mutable std::mutex _errorLock;
+    std::atomic<bool> _hasRenderError{false};
+    std::atomic<bool> _hasWriteError{false};
+    std::optional<std::string> _renderError;
+    std::optional<std::string> _writeError;
+};
+
+}  // namespace prasket

@@ -1,0 +1,107 @@
+#include "recording/RecordingManager.h"
+
+#include <filesystem>
+
+#include "core/DebugLogger.h"
+#include "media/RelocationList.h"
+#include "recording/AudioFileRecorder.h"
+#include "recording/OutputDataReader.h"
+#include "recording/OutputDataRecorder.h"
+
+namespace prasket {
+
+RecordingManager::RecordingManager(RecordingTitles titles) : _titles(std::move(titles)) {}
+
+RecordingManager::~RecordingManager()
+{
+    stopRecording();
+}
+
+std::string RecordingManager::audioPathForRecording(const std::string& recordingPath, const std::string& extension)
+{
+    return recordingPath + "." + extension;
+}
+
+std::optional<std::string> RecordingManager::startRecording(const std::string& path,
+                                                            const std::optional<RecordingAudioInput>& audio)
+{
+    stopRecording();
+    DebugLogger::logMessage("Start Recording.");
+    const std::string extension = "wav";
+    auto recorder = std::make_unique<OutputDataRecorder>(_titles);
+    recorder->setAudioExtension(extension);
+    recorder->beginRecordingToFile(path);
+    DebugLogger::logMessage("Recording path: " + path);
+
+    std::optional<std::string> audioProblem;
+    std::unique_ptr<AudioFileRecorder> audioRecorder;
+    if (audio) {
+        const std::string audioPath = audioPathForRecording(path, extension);
+        DebugLogger::logMessage("Audio path: " + audioPath);
+        std::error_code error;
+        std::filesystem::remove(audioPath, error);
+        audioRecorder = std::make_unique<AudioFileRecorder>();
+        audioProblem =
+            audioRecorder->configureInput(audio->deviceName, audio->leftChannel, audio->rightChannel, audio->jack);
+        if (!audioProblem) audioProblem = audioRecorder->configureFile(audioPath);
+        if (!audioProblem) audioProblem = audioRecorder->start();
+        if (audioProblem) {
+            DebugLogger::logMessage("Error configuring audio file recorder: " + *audioProblem);
+            audioRecorder.reset();
+        } else {
+            recorder->updateAudioStartTime();
+        }
+    }
+    std::lock_guard<std::mutex> guard(_lock);
+    _recorder = std::move(recorder);
+    _audioRecorder = std::move(audioRecorder);
+    _lastError.reset();
+    _isRecording = true;
+    return audioProblem;
+}
+
+void RecordingManager::stopRecording()
+{
+    std::unique_ptr<OutputDataRecorder> recorder;
+    std::unique_ptr<AudioFileRecorder> audioRecorder;
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        _isRecording = false;
+        recorder = std::move(_recorder);
+        audioRecorder = std::move(_audioRecorder);
+    }
+    if (audioRecorder) audioRecorder->stop();
+    if (!recorder) return;
+    DebugLogger::logMessage("Stop Recording.");
+    // Waiting for the writer outside the lock keeps the frame loop running meanwhile.
+    recorder->finishRecording();
+    std::lock_guard<std::mutex> guard(_lock);
+    _lastError = recorder->firstWriteError();
+    if (!_lastError && audioRecorder) _lastError = audioRecorder->writeError();
+}
+
+std::optional<std::string> RecordingManager::status() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    if (_recorder) {
+        if (std::optional<std::string> error = _recorder->firstWriteError()) return error;
+        return _audioRecorder ? _audioRecorder->writeError() : std::nullopt;
+    }
+    return _lastError;
+}
+
+std::optional<std::string> RecordingManager::readDataFromFile(const std::string& path, std::atomic<float>* progress)
+{
+    auto reader = std::make_unique<OutputDataReader>(_titles);
+    if (std::optional<std::string> error = reader->readFile(path, progress)) {
+        _reader.reset();
+        return error;
+    }
+    reader->thinData(progress);
+    if (std::optional<RelocatedFiles> relocated = readRelocatedFiles(relocationListPathForRecording(path)))
+        reader->relocateMissingFiles(relocated->original, relocated->relocated);
+    _reader = std::move(reader);
+    return std::nullopt;
+}
+
+}  // namespace prasket

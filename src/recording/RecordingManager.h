@@ -1,0 +1,73 @@
+// RecordingManager: starts and stops performance recordings and reads finished ones back. While
+// a recording runs the frame loop takes the manager's lock on the display-link thread and queues
+// the frame's state into the recorder; starting and stopping take the same lock, so the frame
+// loop never meets a half-made or released recorder.
+//
+// The status carries the first error of the running recording (a full disk stops the writes):
+// the performer sees it while still on stage, not only in the log.
+//
+// Threads: start, stop, status and readDataFromFile on the main thread; lock, unlock and
+// outputDataRecorder on the display-link thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "recording/RecordingTitles.h"
+
+namespace prasket {
+
+class AudioFileRecorder;
+class OutputDataReader;
+class OutputDataRecorder;
+
+// The input whose two channels are recorded beside the state timeline.
+struct RecordingAudioInput {
+    std::string deviceName;  // empty: the default input
+    uint32_t leftChannel = 0;
+    uint32_t rightChannel = 1;
+    bool jack = false;  // the JACK interface rather than the default one
+};
+
+class RecordingManager {
+public:
+    explicit RecordingManager(RecordingTitles titles = registryTitles());
+    ~RecordingManager();
+
+    // The sibling audio file: the recording's path with "." and the extension appended.
+    static std::string audioPathForRecording(const std::string& recordingPath, const std::string& extension);
+
+    // Starts a recording to `path`, with the sound of `audio` in the sibling Wave file when
+    // given. A failure of the audio side is answered but never stops the recording itself. A
+    // running recording is stopped first.
+    std::optional<std::string> startRecording(const std::string& path,
+                                              const std::optional<RecordingAudioInput>& audio = std::nullopt);
+    // Stops the recording after everything queued reached the file.
+    void stopRecording();
+    bool isRecording() const { return _isRecording.load(); }
+    // The first write error of the running or last recording; none while all is well.
+    std::optional<std::string> status() const;
+
+    void lock() { _lock.lock(); }
+    void unlock() { _lock.unlock(); }
+    // Under the lock: the running recording's recorder, null when none.
+    OutputDataRecorder* outputDataRecorder() { return _recorder.get(); }
+
+    // Reads and thins a recording and applies its relocation list; the error text on failure.
+    std::optional<std::string> readDataFromFile(const std::string& path, std::atomic<float>* progress = nullptr);
+    OutputDataReader* reader() { return _reader.get(); }
+
+private:
+    const RecordingTitles _titles;
+    mutable std::mutex _lock;
+    std::unique_ptr<OutputDataRecorder> _recorder;
+    std::unique_ptr<AudioFileRecorder> _audioRecorder;
+    std::atomic<bool> _isRecording{false};
+    std::optional<std::string> _lastError;
+    std::unique_ptr<OutputDataReader> _reader;
+};
+
+}  // namespace prasket

@@ -1,0 +1,38 @@
+// Recordings name effects, transitions and blend modes by title rather than by tag, because tags
+// are handed out at launch in plug-in loading order and differ from one run to the next. These
+// are the four lookups the writer and the reader use; a missing function, an unknown tag or an
+// unknown title gives the empty title or tag 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace prasket {
+
+struct RecordingTitles {
+    std::function<std::string(uint32_t)> effectTitle;
+    std::function<uint32_t(const std::string&)> effectTag;
+    std::function<std::string(uint32_t)> transitionTitle;
+    std::function<uint32_t(const std::string&)> transitionTag;
+
+    std::string titleForEffect(uint32_t tag) const { return effectTitle ? effectTitle(tag) : std::string(); }
+    uint32_t tagForEffect(const std::string& title) const { return effectTag && !title.empty() ? effectTag(title) : 0; }
+    std::string titleForTransition(uint32_t tag) const
+    {
+        return transitionTitle ? transitionTitle(tag) : std::string();
+    }
+    uint32_t tagForTransition(const std::string& title) const
+    {
+        return transitionTag && !title.empty() ? transitionTag(title) : 0;
+    }
+};
+
+// The application's registries (the effect and transition registries of this process).
+RecordingTitles registryTitles();
+
+// Blend modes are named by their fixed names; unknown names are mode 0.
+std::string blendModeTitle(uint32_t mode);
+uint32_t blendModeForTitle(const std::string& title);
+
+}  // namespace prasket

@@ -1,0 +1,160 @@
+// Sound captured from a real JACK server (dummy driver) fed by a test client that plays a
+// different sine on each of its two outputs; the Wave file beside the recording is checked for
+// its channels, length and frequencies.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "recording/AudioFileRecorder.h"
+#include "recording/OutputDataReader.h"
+#include "recording/OutputDataRecorder.h"
+#include "recording/RecordingManager.h"
+#include "render/RenderAttributes.h"
+#include "support/JackServer.h"
+#include "support/TempHome.h"
+
+namespace prasket {
+namespace {
+
+constexpr double kFrequencies[2] = {440.0, 1000.0};
+
+// A JACK client with two outputs, "sines:out_1" at 440 Hz and "sines:out_2" at 1000 Hz.
+class SineClient {
+public:
+    bool open()
+    {
+        _client = jack_client_open("sines", JackNoStartServer, nullptr);
+        if (!_client) return false;
+        for (int port = 0; port < 2; ++port)
+            _ports[port] = jack_port_register(_client, ("out_" + std::to_string(port + 1)).c_str(),
+                                              JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        _rate = jack_get_sample_rate(_client);
+        jack_set_process_callback(_client, &SineClient::process, this);
+        return jack_activate(_client) == 0;
+    }
+    ~SineClient()
+    {
+        if (!_client) return;
+        jack_deactivate(_client);
+        jack_client_close(_client);
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* argument)
+    {
+        auto* self = static_cast<SineClient*>(argument);
+        for (int port = 0; port < 2; ++port) {
+            auto* out = static_cast<float*>(jack_port_get_buffer(self->_ports[port], frames));
+            for (jack_nframes_t frame = 0; frame < frames; ++frame)
+                out[frame] =
+                    0.5f *
+                    float(std::sin(2 * M_PI * kFrequencies[port] * double(self->_frame + frame) / double(self->_rate)));
+        }
+        self->_frame += frames;
+        return 0;
+    }
+    jack_client_t* _client = nullptr;
+    jack_port_t* _ports[2] = {};
+    jack_nframes_t _rate = 0;
+    uint64_t _frame = 0;
+};
+
+// Frequency from the upward zero crossings of one channel.
+double frequency(const std::vector<float>& interleaved, int channel, double rate)
+{
+    int crossings = 0;
+    const size_t frames = interleaved.size() / 2;
+    for (size_t frame = 1; frame < frames; ++frame)
+        if (interleaved[(frame - 1) * 2 + size_t(channel)] < 0 && interleaved[frame * 2 + size_t(channel)] >= 0)
+            ++crossings;
+    return crossings * rate / double(frames);
+}
+
+class AudioCaptureTest : public ::testing::Test {
+protected:
+    // Servers of other test processes come and go in the shared JACK registry meanwhile: a
+    // start or a first connection that meets one of them is tried again.
+    void SetUp() override
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (server.start()) {
+                for (int wait = 0; wait < 20; ++wait) {
+                    sines = std::make_unique<SineClient>();
+                    if (sines->open()) return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                server.stop();
+            }
+        }
+        FAIL() << "no JACK server with the test client";
+    }
+    void TearDown() override { sines.reset(); }
+    test::JackServer server;
+    std::unique_ptr<SineClient> sines;
+};
+
+TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoWaveBesideIt)
+{
+    const std::string path = (test::TempHome::path() / "set.PrasketPerformance").string();
+    RecordingManager manager;
+    // The right input first: the file's channels are the picked pair, in the order picked.
+    RecordingAudioInput input{"sines", 1, 0, true};
+    ASSERT_EQ(manager.startRecording(path, input), std::nullopt);
+    manager.lock();
+    auto session = std::make_shared<RecordingSessionGlobalData>();
+    session->numChannels = 2;
+    manager.outputDataRecorder()->addObjectToQueue(session);
+    manager.unlock();
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    manager.stopRecording();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(manager.status(), std::nullopt);
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(RecordingManager::audioPathForRecording(path, "wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::vector<float> samples(size_t(info.frames) * 2);
+    ASSERT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    const double seconds = double(info.frames) / info.samplerate;
+    EXPECT_GT(seconds, 1.2);
+    EXPECT_LE(seconds, elapsed + 0.05);
+    EXPECT_NEAR(frequency(samples, 0, info.samplerate), kFrequencies[1], 10.0);
+    EXPECT_NEAR(frequency(samples, 1, info.samplerate), kFrequencies[0], 10.0);
+
+    // The session points at the Wave file and carries when the sound started.
+    OutputDataReader reader;
+    ASSERT_EQ(reader.readFile(path), std::nullopt);
+    EXPECT_EQ(reader.audioExtension(), "wav");
+    EXPECT_GE(reader.session()->audioOffset, 0.0);
+}
+
+TEST_F(AudioCaptureTest, TheMeterFollowsTheInputWithoutAFileAndBadChannelsAreRefused)
+{
+    AudioFileRecorder meter;
+    ASSERT_EQ(meter.configureInput("sines", 0, 0, true), std::nullopt);
+    ASSERT_EQ(meter.start(), std::nullopt);
+    for (int wait = 0; wait < 200 && meter.peakLevel() == 0.0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    meter.stop();
+    EXPECT_NEAR(meter.peakLevel(), 0.25, 0.01);  // a sine of amplitude 0.5, squared
+    EXPECT_EQ(meter.framesWritten(), 0u);
+
+    AudioFileRecorder wrong;
+    EXPECT_NE(wrong.configureInput("sines", 0, 2, true), std::nullopt);
+    EXPECT_NE(wrong.configureInput("no such device", 0, 1, true), std::nullopt);
+    const float quiet[3] = {0.0f, -0.0f, 0.0f};
+    EXPECT_EQ(AudioFileRecorder::peakPower(quiet, 3), 0.0);
+    EXPECT_EQ(AudioFileRecorder::peakPower(nullptr, 0), 0.0);
+}
+
+}  // namespace
+}  // namespace prasket

@@ -1,0 +1,119 @@
+// A scripted performance recorded through the real frame loop (real decks, renderer, effects and
+// display link stepped by hand), read back and looked up at the times of the recorded frames:
+// the answers are the states the frame loop rendered.
+#include <gtest/gtest.h>
+
+#include "app/EffectsServices.h"
+#include "app/RecordingFrameAdapter.h"
+#include "control/ControlManager.h"
+#include "platform/UserDefaults.h"
+#include "recording/OutputDataReader.h"
+#include "recording/RecordingManager.h"
+#include "support/ControlWriting.h"
+#include "support/FrameLoopFixture.h"
+#include "support/TempHome.h"
+
+namespace prasket {
+namespace {
+
+constexpr ControlEnum kFXO1Select = 130, kFXO1Mix = 131;
+
+class RecordingFrameLoopTest : public test::FrameLoopFixture {
+protected:
+    void SetUp() override
+    {
+        FrameLoopFixture::SetUp();
+        createControlDefinitions();
+        defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
+        defaults->registerDefaults({{"useSmoothing", std::string("NO")}});
+        effects = std::make_unique<EffectsServices>(test::TempHome::path().string(), *defaults);
+        parts.mixer.controlManager = &controls;
+        effects->plugInto(parts.mixer.services);
+        parts.mixer.services.recordingManager = &adapter;
+        loop.setParts(parts);
+    }
+
+    void TearDown() override
+    {
+        manager.stopRecording();
+        FrameLoopFixture::TearDown();
+        effects.reset();
+        freeControlDefinitions();
+    }
+
+    // One frame; keeps a copy of the state it rendered (its time already made relative).
+    void recordedStep()
+    {
+        step();
+        displayLock.lock();
+        const RenderAttributes* rendered = loop.lastRenderAttributes();
+        auto copy = std::make_unique<RenderAttributes>(int32_t(rendered->numChannels()));
+        copy->copyAttributesFrom(rendered);
+        displayLock.unlock();
+        frames.push_back(std::move(copy));
+    }
+
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<EffectsServices> effects;
+    ControlManager controls;
+    RecordingManager manager;
+    RecordingFrameAdapter adapter{manager};
+    std::vector<std::unique_ptr<RenderAttributes>> frames;
+};
+
+TEST_F(RecordingFrameLoopTest, AScriptedPerformanceReadsBackAsTheFrameLoopRenderedIt)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    const std::string path = (test::TempHome::path() / "show.PrasketPerformance").string();
+    manager.startRecording(path);
+
+    for (int index = 0; index < 30; ++index) {  // a crossfade while both decks play
+        deckManager.setSmoothedMix(float(index) / 30.0f);
+        recordedStep();
+    }
+    test::writeControl(controls, kFXO1Select, 1.0 / 29.0);
+    test::writeControl(controls, kFXO1Mix, 0.75);
+    for (int index = 0; index < 10; ++index)
+        recordedStep();
+    test::writeControl(controls, kFXO1Mix, 0.25);
+    recordedStep();
+    const double ejectTime = frames.back()->transitionAttributes()->renderTime + 1.0 / 60.0;
+    decks[1]->ejectMedia();
+    for (int index = 0; index < 10; ++index)
+        recordedStep();
+    manager.stopRecording();
+    EXPECT_EQ(manager.status(), std::nullopt);
+
+    ASSERT_EQ(manager.readDataFromFile(path), std::nullopt);
+    OutputDataReader& reader = *manager.reader();
+    EXPECT_LT(reader.snapshotCount(), frames.size());  // the steady stretches were thinned
+    EXPECT_EQ(reader.session()->width, uint32_t(kWidth));
+    EXPECT_NEAR(frames.front()->transitionAttributes()->renderTime, 0.0, 1e-9);
+    bool sawEffect = false;
+    for (const auto& frame : frames) {
+        const double time = frame->transitionAttributes()->renderTime;
+        SCOPED_TRACE(time);
+        auto state = reader.renderAttributesForTime(time);
+        ASSERT_NE(state, nullptr);
+        EXPECT_NEAR(state->transitionAttributes()->mix, frame->transitionAttributes()->mix, 0.002);
+        EXPECT_EQ(state->transitionAttributes()->transitionTag, frame->transitionAttributes()->transitionTag);
+        const RenderEffectAttributes& live = frame->transitionAttributes()->transitionEffect;
+        const RenderEffectAttributes& read = state->transitionAttributes()->transitionEffect;
+        EXPECT_EQ(read.effectTag, live.effectTag);
+        EXPECT_NEAR(read.mix, live.mix, 0.002);
+        sawEffect = sawEffect || live.effectTag != 0;
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            EXPECT_NEAR(state->channelAttributes(deck)->mediaTime, frame->channelAttributes(deck)->mediaTime, 0.011);
+            EXPECT_NEAR(state->channelAttributes(deck)->mix, frame->channelAttributes(deck)->mix, 0.002);
+        }
+    }
+    EXPECT_TRUE(sawEffect);
+    EXPECT_NE(reader.mediaPathForTime(0.0, 1).find("tint-blue"), std::string::npos);
+    EXPECT_EQ(reader.mediaPathForTime(ejectTime + 0.05, 1), "");
+    EXPECT_NE(reader.mediaPathForTime(ejectTime + 0.05, 0).find("tint-red"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace prasket
