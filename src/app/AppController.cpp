@@ -36,6 +36,7 @@
 #include "composition/CompositionSource.h"
 #include "control/ControlKeyUtils.h"
 #include "media/TimeSource.h"
+#include "media/ImageSource.h"
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
@@ -109,6 +110,7 @@ void AppController::initialize()
     // Media source kinds register before any other thread exists.
     VideoSource::load();
     CompositionSource::load();
+    ImageSource::load();
 }
 
 AppController::AppController() = default;
