@@ -36,6 +36,7 @@
 #include "composition/CompositionSource.h"
 #include "control/ControlKeyUtils.h"
 #include "media/TimeSource.h"
+#include "media/AlbumArtSource.h"
 #include "media/ImageSource.h"
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
@@ -111,6 +112,8 @@ void AppController::initialize()
     VideoSource::load();
     CompositionSource::load();
     ImageSource::load();
+    AlbumArtMP3Source::load();
+    AlbumArtM4ASource::load();
 }
 
 AppController::AppController() = default;

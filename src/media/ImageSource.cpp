@@ -3,12 +3,10 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #include "media/GIFParser.h"
 #include "media/ImageUtils.h"
-#include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
 
 namespace prasket {
@@ -28,13 +26,6 @@ std::string lowerCaseExtension(const std::string& path)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
-}
-
-// The form every frame is kept in for upload: 8-bit samples, RGBA in memory.
-QImage uploadForm(const QImage& image)
-{
-    const QImage eightBit = ImageUtils::convertTo8BitImage(image);
-    return (eightBit.isNull() ? image : eightBit).convertToFormat(QImage::Format_RGBA8888);
 }
 
 }  // namespace
@@ -61,16 +52,7 @@ std::vector<std::string> ImageSource::supportedFileExtensions()
 std::shared_ptr<PixelBuffer> ImageSource::createPreviewImageForFile(const std::string& path)
 {
     QImageReader reader(QString::fromStdString(path));
-    const QImage image = reader.read();
-    if (image.isNull()) return nullptr;
-    // ARGB32 lies in memory as B, G, R, A on the little-endian machines we run on.
-    const QImage bgra = uploadForm(image).convertToFormat(QImage::Format_ARGB32);
-    auto preview = PixelBuffer::create(PixelFormat::BGRA32, bgra.width(), bgra.height());
-    if (!preview) return nullptr;
-    const size_t rowLength = static_cast<size_t>(bgra.width()) * 4;
-    for (int y = 0; y < bgra.height(); ++y)
-        std::memcpy(preview->data() + static_cast<size_t>(y) * preview->rowBytes(), bgra.constScanLine(y), rowLength);
-    return preview;
+    return ImageUtils::bgraPixelBuffer(ImageUtils::textureForm(reader.read()));
 }
 
 std::shared_ptr<MediaSource> ImageSource::create(const std::string& path, RenderContext*, Size, uint32_t)
@@ -85,10 +67,6 @@ std::shared_ptr<ImageSource> ImageSource::sourceWithFile(const std::string& path
     return source;
 }
 
-ImageSource::ImageSource(std::string path) : _path(std::move(path)) {}
-
-ImageSource::~ImageSource() = default;
-
 bool ImageSource::loadFile()
 {
     QImageReader reader(QString::fromStdString(_path));
@@ -96,7 +74,7 @@ bool ImageSource::loadFile()
     if (first.isNull()) return false;
     _hasAlpha = first.hasAlphaChannel();
     _size = {static_cast<double>(first.width()), static_cast<double>(first.height())};
-    _frames.push_back(uploadForm(first));
+    _frames.push_back(ImageUtils::textureForm(first));
     if (_frames.back().isNull()) return false;
 
     if (lowerCaseExtension(_path) == "gif" && reader.supportsAnimation()) {
@@ -105,7 +83,7 @@ bool ImageSource::loadFile()
         while (reader.canRead()) {
             const QImage frame = reader.read();
             if (frame.isNull()) break;
-            _frames.push_back(uploadForm(frame));
+            _frames.push_back(ImageUtils::textureForm(frame));
             reported.push_back(static_cast<float>(std::max(reader.nextImageDelay(), 0)) / 1000.0f);
         }
         if (_frames.size() > 1) {
@@ -146,41 +124,26 @@ int ImageSource::frameForTime() const
 unsigned ImageSource::prepareFrames(unsigned)
 {
     if (_frames.empty()) return 0;
-    const bool animated = _frames.size() > 1;
-    const int frame = animated ? frameForTime() : 0;
-    if (_textureCreated && frame == _currentFrame) return 1;
+    // A still picture is uploaded once; an animation only when the shown frame changes.
+    const int frame = _frames.size() > 1 ? frameForTime() : 0;
+    if (_texture.created() && frame == _currentFrame) return 1;
     _currentFrame = frame;
-    const QImage& picture = _frames[static_cast<size_t>(frame)];
-    if (!_textureCreated) {
-        if (picture.bytesPerLine() <= 0 || _size.width <= 0 || _size.height <= 0) return 0;
-        _textureRangeKit = std::make_unique<OpenGLTextureRangeKit>(_size, picture.bytesPerLine(),
-                                                                   OpenGLTextureRangeKit::PixelOrder::RGBA);
-        if (!_textureRangeKit->attributes()) {
-            _textureRangeKit.reset();
-            return 0;
-        }
-        _textureCreated = true;
-    }
-    _textureRangeKit->updateWithData(picture.constBits(), 0);
-    return 1;
+    return _texture.upload(_frames[static_cast<size_t>(frame)], _size) ? 1 : 0;
 }
 
 bool ImageSource::bindFrame(unsigned frameOffset)
 {
-    if (frameOffset != 0 || _frames.empty() || !_textureRangeKit) return false;
-    _textureRangeKit->bind();
-    return _textureCreated;
+    return frameOffset == 0 && _texture.bind();
 }
 
 void ImageSource::unbindFrame(unsigned frameOffset)
 {
-    if (frameOffset == 0 && _textureRangeKit) _textureRangeKit->unbind();
+    if (frameOffset == 0) _texture.unbind();
 }
 
 void ImageSource::openGLDealloc()
 {
-    _textureRangeKit.reset();
-    _textureCreated = false;
+    _texture.release();
 }
 
 }  // namespace prasket

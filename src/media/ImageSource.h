@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "media/MediaSource.h"
+#include "media/PictureTexture.h"
 #include "media/TimeSource.h"
 
 namespace prasket {
-
-class OpenGLTextureRangeKit;
 
 class ImageSource : public MediaSource {
 public:
@@ -35,8 +34,6 @@ public:
                                                uint32_t videoMemory);
     // The loaded source, or null when the file is no readable picture.
     static std::shared_ptr<ImageSource> sourceWithFile(const std::string& path);
-
-    ~ImageSource() override;
 
     bool areImagesAvailableNow() override { return true; }
     void setMediaTime(double mediaTime, int mediaTimeLogic, double systemTime, int systemTimeLogic,
@@ -60,7 +57,7 @@ public:
     int currentFrame() const { return _currentFrame; }
 
 private:
-    explicit ImageSource(std::string path);
+    explicit ImageSource(std::string path) : _path(std::move(path)) {}
     bool loadFile();
 
     std::string _path;
@@ -70,8 +67,7 @@ private:
     std::vector<QImage> _frames;
     std::vector<float> _frameTimes;
     int _currentFrame = 0;
-    std::unique_ptr<OpenGLTextureRangeKit> _textureRangeKit;
-    bool _textureCreated = false;
+    PictureTexture _texture;
     bool _hasAlpha = false;
 };
 
