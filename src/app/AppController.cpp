@@ -37,6 +37,8 @@
 #include "control/ControlKeyUtils.h"
 #include "media/TimeSource.h"
 #include "media/AlbumArtSource.h"
+#include "media/DVInputSource.h"
+#include "media/DVScratchSource.h"
 #include "media/ImageSource.h"
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
@@ -111,9 +113,11 @@ void AppController::initialize()
     // Media source kinds register before any other thread exists.
     VideoSource::load();
     CompositionSource::load();
+    DVInputSource::load();
     ImageSource::load();
     AlbumArtMP3Source::load();
     AlbumArtM4ASource::load();
+    DVScratchSource::load();
 }
 
 AppController::AppController() = default;
