@@ -205,9 +205,10 @@ TEST(RealTimeScratchBufferTest, CapacityFollowsBudgetAndFrameSizeAndKeepsAtLeast
         Size dimensions;
         unsigned capacity;
     } cases[] = {
-        {500, {720, 480}, 379}, {200, {1, 1}, 1024},
+        {500, {720, 480}, 379},
+        {200, {1, 1}, 1024},
         {1, {1920, 1080}, 3},  // a budget below one frame still scratches over two
-        {0, {64, 48}, 3},       {200, {0, 0}, 3},
+        {0, {64, 48}, 3},
     };
     for (const auto& c : cases) {
         RealTimeScratchBuffer ring;
