@@ -87,9 +87,17 @@ void DVScratchSource::capturePass()
         _cacheTimeOffset = 0.0;
     } else {
         if (_enteredLive) {
+            // The scratch starts from the picture on screen, the newest recorded frame: a camera
+            // that delivers once a frame period would otherwise leave the pass's own time just
+            // outside the recording, and the scratch would end before it began.
+            double startTime = captureTime;
+            {
+                std::lock_guard<RealTimeScratchBuffer> guard(_rtBuffer);
+                if (_rtBuffer.newestTime() >= 0.0) startTime = _rtBuffer.newestTime();
+            }
             std::lock_guard<std::mutex> guard(_lockObject);
             _useLatestFrame = false;
-            offset = captureTime - mediaTime;
+            offset = startTime - mediaTime;
             _cacheTimeOffset = offset;
         }
         bool within;

@@ -41,6 +41,8 @@ public:
     std::shared_ptr<PixelBuffer> getBufferForTime(double time);
     std::shared_ptr<PixelBuffer> getLatestBuffer();
     bool isTimeWithinBuffer(double time, double tolerance) const;
+    // Capture time of the newest frame; -1 when the ring is empty.
+    double newestTime() const { return _endFrame == _startFrame ? -1.0 : _buffer[indexOf(_endFrame - 1)].time; }
     int bufferedFrames() const { return static_cast<int>(_endFrame - _startFrame); }
 
     int infoFramesBuffered() const override { return bufferedFrames(); }

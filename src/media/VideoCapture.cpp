@@ -8,6 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/PixelBuffer.h"
 
 namespace prasket {
@@ -108,11 +111,16 @@ bool VideoCapture::idle()
 
 bool VideoCapture::keepFrame(const AVFrame* frame)
 {
+    _interlaced.store(frame->interlaced_frame != 0);
+    const double scale = _outputScale.load();
+    const int width = std::max(1, static_cast<int>(std::lround(frame->width * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(frame->height * scale)));
     // The scaler follows the camera when it changes resolution or format mid-stream.
-    _scaler = sws_getCachedContext(_scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    _scaler =
+        sws_getCachedContext(_scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                             height, AV_PIX_FMT_BGRA, scale == 1.0 ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr);
     if (!_scaler) return false;
-    auto buffer = PixelBuffer::create(PixelFormat::BGRA32, frame->width, frame->height);
+    auto buffer = PixelBuffer::create(PixelFormat::BGRA32, width, height);
     if (!buffer) return false;
     uint8_t* planes[4] = {buffer->data(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(buffer->rowBytes()), 0, 0, 0};

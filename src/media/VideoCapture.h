@@ -54,6 +54,11 @@ public:
     // disappeared). Blocks until the device delivers or stop is requested.
     bool idle();
     void close();
+    // Scales the frames kept from now on by that factor (0 < factor <= 1, sizes rounded), so that
+    // a smaller picture is made here rather than on the render thread; safe from any thread.
+    void setOutputScale(double factor) { _outputScale.store(factor); }
+    // The last grabbed frame carried two fields.
+    bool isInterlaced() const { return _interlaced.load(); }
     // Makes a blocking idle return soon; safe from any thread.
     void requestStop() { _stopRequested.store(true); }
 
@@ -72,6 +77,8 @@ private:
     int _streamIndex = -1;
     Size _sourceSize;
     std::atomic<bool> _stopRequested{false};
+    std::atomic<double> _outputScale{1.0};
+    std::atomic<bool> _interlaced{false};
 
     mutable std::mutex _frameLock;
     std::shared_ptr<PixelBuffer> _newest;
