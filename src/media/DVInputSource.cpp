@@ -143,11 +143,7 @@ bool DVInputSource::bindFrame(unsigned frameOffset)
         std::lock_guard<std::mutex> guard(_lockObject);
         if (frame->width() != static_cast<int>(_mediaSize.width) ||
             frame->height() != static_cast<int>(_mediaSize.height)) {
-            char line[128];
-            std::snprintf(line, sizeof line, "DV input dimensions changed from %d x %d to %d x %d",
-                          static_cast<int>(_mediaSize.width), static_cast<int>(_mediaSize.height), frame->width(),
-                          frame->height());
-            DebugLogger::logMessage(std::string(line));
+            logCaptureSizeChange(_mediaSize, frame->width(), frame->height());
             _mediaSize = {static_cast<double>(frame->width()), static_cast<double>(frame->height())};
             changedTo = _mediaSize;
             changed = true;

@@ -11,6 +11,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
+
+#include "core/DebugLogger.h"
 #include "render/PixelBuffer.h"
 
 namespace prasket {
@@ -30,6 +33,14 @@ int interruptWhenStopped(void* flag)
 }
 
 }  // namespace
+
+void logCaptureSizeChange(Size from, int width, int height)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "DV input dimensions changed from %d x %d to %d x %d",
+                  static_cast<int>(from.width), static_cast<int>(from.height), width, height);
+    DebugLogger::logMessage(std::string(line));
+}
 
 void VideoCapture::setDefaultInput(const CaptureInput& input)
 {

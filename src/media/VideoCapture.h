@@ -34,6 +34,9 @@ struct CaptureInput {
     std::map<std::string, std::string> options;
 };
 
+// Logs that the camera's frames changed size (the texture is then rebuilt).
+void logCaptureSizeChange(Size from, int width, int height);
+
 class VideoCapture {
 public:
     // The input that live camera sources grab from; the first camera by default. Set at start-up

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "media/BoundFrame.h"
 #include "media/GIFParser.h"
 #include "media/ImageSource.h"
 #include "render/OpenGLInfo.h"
@@ -16,19 +17,12 @@
 namespace prasket {
 namespace {
 
-// The centre texel of the texture the source binds; all -1 when it binds none.
+// The centre texel of the texture the source binds; all 0 when it binds none.
 test::RGBA boundCentre(MediaSource& source)
 {
-    if (!source.bindFrame(0)) return {0, 0, 0, 0};
-    GLint width = 0, height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    source.unbindFrame(0);
-    const size_t centre = (static_cast<size_t>(height / 2) * width + width / 2) * 4;
-    return {texels[centre], texels[centre + 1], texels[centre + 2], texels[centre + 3]};
+    test::RGBA texel{0, 0, 0, 0};
+    test::boundFrameTexel(source, &texel);
+    return texel;
 }
 
 void expectColourNear(const test::RGBA& actual, const test::RGBA& expected, int tolerance, const std::string& what)

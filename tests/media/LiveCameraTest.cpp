@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "media/BoundFrame.h"
 #include "media/DVInputSource.h"
 #include "media/DVScratchSource.h"
 #include "media/RealTimeScratchBuffer.h"
@@ -30,16 +31,8 @@ CaptureInput codedCamera(const std::string& extra = "")
 // The frame number coded in the picture the source binds; -1 when it binds none.
 int boundFrameIndex(MediaSource& source)
 {
-    if (!source.bindFrame(0)) return -1;
-    GLint width = 0, height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    source.unbindFrame(0);
-    const size_t centre = (static_cast<size_t>(height / 2) * width + width / 2) * 4;
-    return test::frameIndexOfColour(texels[centre], texels[centre + 1]);
+    std::array<uint8_t, 4> texel;
+    return test::boundFrameTexel(source, &texel) ? test::frameIndexOfColour(texel[0], texel[1]) : -1;
 }
 
 class LiveCameraTest : public test::GLTest {
