@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -65,7 +66,8 @@ private:
 
     std::array<Entry, kMostFrames> _buffer;
     unsigned _maxBufferSize = kMostFrames;
-    uint32_t _startFrame = 0, _endFrame = 0, _lastRequestedFrame = 0;
+    // Written under the lock; the main-thread poll reads them without it.
+    std::atomic<uint32_t> _startFrame{0}, _endFrame{0}, _lastRequestedFrame{0};
     Size _dimensions;
     long _maxMBSize = 200;
     std::mutex _lockObject;
