@@ -43,9 +43,13 @@ const MediaSourceClass& ImageSource::mediaSourceClass()
 
 std::vector<std::string> ImageSource::supportedFileExtensions()
 {
-    std::vector<std::string> extensions;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        extensions.push_back(format.toLower().toStdString());
+    // Asked on every factory lookup; the decoder's plug-ins do not change while the program runs.
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> list;
+        for (const QByteArray& format : QImageReader::supportedImageFormats())
+            list.push_back(format.toLower().toStdString());
+        return list;
+    }();
     return extensions;
 }
 
