@@ -1,7 +1,6 @@
 #include "media/DVInputSource.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "core/DebugLogger.h"
 #include "render/OpenGLTextureRangeKit.h"

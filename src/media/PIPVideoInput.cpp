@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <utility>
 
-#include "core/DebugLogger.h"
 #include "media/VideoCapture.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
