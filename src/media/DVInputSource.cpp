@@ -70,8 +70,8 @@ void DVInputSource::captureInThreadMethod()
     _isReady.store(true, std::memory_order_release);
 
     while (_shouldThreadRun.load()) {
-        // The read blocks until the camera delivers, which paces the loop; it is not done under
-        // the object lock, so the render thread never waits for the device.
+        // Each idle waits for the camera at most briefly, which paces the loop; it is not done
+        // under the object lock, so the render thread never waits for the device.
         if (grabbing && !_grabber.idle()) {
             grabbing = false;
             if (_shouldThreadRun.load()) {

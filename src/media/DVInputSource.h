@@ -6,7 +6,7 @@
 // Threads: the capture thread opens, idles and closes the grabber; the render thread prepares
 // and binds; the main thread reads warnings and ejects. The grabber hands its newest frame over
 // under its own frame lock; the object lock guards the sizes. Eject (prepareForEject) stops the
-// capture thread and joins it (a blocked read is interrupted), so nothing the thread uses is
+// capture thread and joins it (reads never block for long), so nothing the thread uses is
 // freed while it runs; the destructor does the same when eject was skipped.
 #pragma once
 

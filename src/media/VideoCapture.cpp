@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 
 #include <cstdio>
@@ -26,6 +28,9 @@ CaptureInput& defaultInputStorage()
     static CaptureInput input{"video4linux2", "/dev/video0", {}};
     return input;
 }
+
+// Wait before asking a non-blocking device again: well below a frame period.
+constexpr auto kAgainPause = std::chrono::microseconds(1000000 / 240);
 
 int interruptWhenStopped(void* flag)
 {
@@ -71,6 +76,9 @@ VideoCapture::OpenResult VideoCapture::open(const CaptureInput& input)
     _format = avformat_alloc_context();
     if (!_format) return OpenResult::NoInputFormat;
     _format->interrupt_callback = {&interruptWhenStopped, &_stopRequested};
+    // A camera that stops delivering without an error must not hold a blocking read (and so the
+    // eject that joins the capture thread): reads answer "again" and idle waits a pass instead.
+    _format->flags |= AVFMT_FLAG_NONBLOCK;
     AVDictionary* options = nullptr;
     for (const auto& [key, value] : input.options)
         av_dict_set(&options, key.c_str(), value.c_str(), 0);
@@ -107,7 +115,10 @@ bool VideoCapture::idle()
 {
     if (!_format || _stopRequested.load()) return false;
     const int read = av_read_frame(_format, _packet);
-    if (read == AVERROR(EAGAIN)) return true;
+    if (read == AVERROR(EAGAIN)) {
+        std::this_thread::sleep_for(kAgainPause);
+        return true;
+    }
     if (read < 0) return false;
     bool kept = true;
     if (_packet->stream_index == _streamIndex && avcodec_send_packet(_decoder, _packet) >= 0) {

@@ -54,7 +54,7 @@ public:
     // Size of the source video, known once opened.
     Size sourceSize() const { return _sourceSize; }
     // Grabs and decodes one packet; false when the input has ended or failed (a camera that
-    // disappeared). Blocks until the device delivers or stop is requested.
+    // disappeared). Waits at most a short pause when the device has nothing yet.
     bool idle();
     void close();
     // Scales the frames kept from now on by that factor (0 < factor <= 1, sizes rounded), so that
@@ -62,7 +62,7 @@ public:
     void setOutputScale(double factor) { _outputScale.store(factor); }
     // The last grabbed frame carried two fields.
     bool isInterlaced() const { return _interlaced.load(); }
-    // Makes a blocking idle return soon; safe from any thread.
+    // Makes an idle that waits inside the input return soon; safe from any thread.
     void requestStop() { _stopRequested.store(true); }
 
     // The newest frame (BGRA) and its number, counted from 1; null and 0 before the first.
