@@ -40,6 +40,10 @@
 #include "composition/CompositionSource.h"
 #include "control/ControlKeyUtils.h"
 #include "media/TimeSource.h"
+#include "media/AlbumArtSource.h"
+#include "media/DVInputSource.h"
+#include "media/DVScratchSource.h"
+#include "media/ImageSource.h"
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
@@ -119,6 +123,11 @@ void AppController::initialize()
     // Media source kinds register before any other thread exists.
     VideoSource::load();
     CompositionSource::load();
+    DVInputSource::load();
+    ImageSource::load();
+    AlbumArtMP3Source::load();
+    AlbumArtM4ASource::load();
+    DVScratchSource::load();
 }
 
 AppController::AppController() = default;

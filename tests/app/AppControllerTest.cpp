@@ -17,6 +17,7 @@
 
 #include "TestMediaSources.h"
 #include "app/AppController.h"
+#include "media/MediaSource.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "platform/UserDefaults.h"
@@ -81,6 +82,35 @@ protected:
 
     std::unique_ptr<AppController> controller;
 };
+
+TEST(AppControllerMediaKinds, EveryMediaKindIsRegisteredInOrderOfFirstMatch)
+{
+    AppController::initialize();
+    std::vector<std::string> names;
+    // Other tests of this program register stand-ins of their own, named Test...
+    for (const MediaSourceClass* kind : MediaSource::registeredClasses())
+        if (std::string(kind->name()).rfind("Test", 0) != 0) names.push_back(kind->name());
+    const std::vector<std::string> expected = {"VideoSource",    "CompositionSource", "DVInputSource",
+                                               "ImageSource",    "AlbumArtMP3Source", "AlbumArtM4ASource",
+                                               "DVScratchSource"};
+    EXPECT_EQ(names, expected);
+    const struct {
+        const char* path;
+        const char* kind;
+    } cases[] = {{"/m/a.mov", "VideoSource"},
+                 {"/m/a.png", "ImageSource"},
+                 {"/m/a.GIF", "ImageSource"},
+                 {"/m/a.mp3", "AlbumArtMP3Source"},
+                 {"/m/a.m4a", "AlbumArtM4ASource"},
+                 {"/live/camera.DVInputStream", "DVInputSource"},
+                 {"/live/camera.DVScratchStream", "DVScratchSource"}};
+    for (const auto& c : cases) {
+        const MediaSourceClass* kind = MediaSource::_mediaSourceClassForFile(c.path);
+        ASSERT_TRUE(kind) << c.path;
+        EXPECT_STREQ(kind->name(), c.kind) << c.path;
+    }
+    EXPECT_TRUE(MediaSource::isAudioOnlyFile("/m/a.mp3"));
+}
 
 TEST_F(AppControllerTest, TenFullScreenTogglesWithFramesRunningThenQuitSavesTheSettings)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "media/BoundFrame.h"
 #include "media/MediaSourceBuffer.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/VideoSource.h"
@@ -32,18 +33,9 @@ std::shared_ptr<VideoSource> loadedSource(const std::filesystem::path& path)
 // Index of the picture the source binds as its current frame, or -1 when it binds none.
 int boundFrameIndex(VideoSource& source)
 {
-    if (!source.bindFrame(0)) return -1;
-    GLint name = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &name);
-    GLint width = 0, height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    source.unbindFrame(0);
-    const size_t centre = (static_cast<size_t>(height / 2) * width + width / 4) * 4;
-    return test::frameIndexOfColour(texels[centre], texels[centre + 1]);
+    std::array<uint8_t, 4> texel;
+    if (!test::boundFrameTexel(source, &texel, 0.25)) return -1;
+    return test::frameIndexOfColour(texel[0], texel[1]);
 }
 
 double mediaTimeOf(VideoSource& source)

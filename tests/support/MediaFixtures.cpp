@@ -25,24 +25,42 @@ int runProgram(const std::vector<std::string>& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::filesystem::path mediaFixture(const std::string& name, const std::vector<std::string>& ffmpegArguments)
+namespace {
+
+// Runs `command... <temporary output>` unless `name` exists in the fixture folder, then renames
+// the output to `name`; tool names the program in the failure message.
+std::filesystem::path madeFixture(const std::string& name, std::vector<std::string> command, const char* tool)
 {
     const std::filesystem::path folder = PRASKET_TEST_MEDIA_DIR;
     const auto target = folder / name;
     if (std::filesystem::exists(target)) return target;
     std::filesystem::create_directories(folder);
     const auto temporary = folder / (".tmp-" + std::to_string(getpid()) + "-" + name);
-    std::vector<std::string> command = {"ffmpeg", "-y", "-nostdin", "-loglevel", "error"};
-    command.insert(command.end(), ffmpegArguments.begin(), ffmpegArguments.end());
     command.push_back(temporary.string());
     if (runProgram(command) != 0) {
-        ADD_FAILURE() << "ffmpeg could not make the fixture " << name;
+        ADD_FAILURE() << tool << " could not make the fixture " << name;
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return {};
     }
     std::filesystem::rename(temporary, target);
     return target;
+}
+
+}  // namespace
+
+std::filesystem::path mediaFixture(const std::string& name, const std::vector<std::string>& ffmpegArguments)
+{
+    std::vector<std::string> command = {"ffmpeg", "-y", "-nostdin", "-loglevel", "error"};
+    command.insert(command.end(), ffmpegArguments.begin(), ffmpegArguments.end());
+    return madeFixture(name, std::move(command), "ffmpeg");
+}
+
+std::filesystem::path imageFixture(const std::string& name, const std::vector<std::string>& convertArguments)
+{
+    std::vector<std::string> command = {"convert"};
+    command.insert(command.end(), convertArguments.begin(), convertArguments.end());
+    return madeFixture(name, std::move(command), "ImageMagick");
 }
 
 }  // namespace prasket::test

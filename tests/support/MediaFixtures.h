@@ -15,6 +15,10 @@ namespace prasket::test {
 // empty path when ffmpeg fails.
 std::filesystem::path mediaFixture(const std::string& name, const std::vector<std::string>& ffmpegArguments);
 
+// The same for pictures: `convert <convertArguments...> <temporary output>` (ImageMagick), the
+// output format following the extension of `name`; bit depth and colour type through -define.
+std::filesystem::path imageFixture(const std::string& name, const std::vector<std::string>& convertArguments);
+
 // Runs a program without a shell and waits for it; answers its exit status (-1 when it
 // could not be started).
 int runProgram(const std::vector<std::string>& arguments);
