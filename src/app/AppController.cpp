@@ -50,6 +50,7 @@
 #include "control/MappingSetFolder.h"
 #include "effects/BuiltInEffects.h"
 #include "effects/BuiltInTransitions.h"
+#include "effects/EdgeEffects.h"
 #include "effects/EffectUtils.h"
 #include "effects/PluginLoader.h"
 #include "effects/PluginOrderList.h"
@@ -978,6 +979,9 @@ void AppController::applicationWillTerminate()
     freeControlDefinitions();
     ControlKeyUtils::cleanSharedControlKeyUtils();
     TransitionUtils::cleanTransitionUtils();  // no frame can read it any more
+    // A later launch in this process registers the edge effects again: left here, its renderer's
+    // tags would start at 5 while the stored border-fill selection counts from 0.
+    EdgeEffectUtils::cleanEdgeEffectUtils();
     setAlertPresenter({});
     _glContext.reset();
     _splashWindow.reset();

@@ -101,8 +101,7 @@ void Deck::loadMedia(const std::optional<std::string>& path)
 
     if (MediaSource::canLoadInMainThread(loadPath) || !_hasSeparateDisplayThread.load()) {
         _isLoadedInDisplayThread.store(false);
-        _needsDisplayThreadLoad.store(false);
-        _needsDisplayThreadLoadCompletion.store(false);
+        _slot.cancelDisplayThreadLoad();
         {
             const auto guard = _slot.lock();
             _slot.lockedPath() = loadPath;
@@ -120,30 +119,19 @@ void Deck::loadMedia(const std::optional<std::string>& path)
 
     // The frame loop makes the source; the load timer of an earlier load must not complete it too.
     stopLoadTimer();
-    const auto guard = _slot.lock();
-    _slot.lockedPath() = loadPath;
     _isLoadedInDisplayThread.store(true);
-    _needsDisplayThreadLoadCompletion.store(false);
-    _needsDisplayThreadLoad.store(true);
+    _slot.requestDisplayThreadLoad(loadPath);
 }
 
 void Deck::doDisplayThreadLoad()
 {
     const Size size = sourceSize();
-    const auto guard = _slot.lock();
-    // An eject or a new load since the request cancelled it.
-    if (!_needsDisplayThreadLoad.exchange(false)) return;
-    if (!_slot.lockedPath() || _slot.lockedSource()) return;
-    const std::string path = *_slot.lockedPath();
-    auto source = createSource(path, size);
-    if (!source) return;
-    _slot.lockedSource() = std::move(source);
-    _needsDisplayThreadLoadCompletion.store(true);
+    _slot.loadOnDisplayThread([&](const std::string& path) { return createSource(path, size); });
 }
 
 void Deck::completeDisplayThreadLoad()
 {
-    if (!_needsDisplayThreadLoadCompletion.exchange(false)) return;
+    if (!_slot.takeDisplayThreadLoadCompletion()) return;
     const auto source = mediaSource();
     if (!source) return;
     if (source->isMediaReady()) {
@@ -161,16 +149,7 @@ void Deck::ejectMedia()
     // Sent also when nothing is loaded: it is the notice that a load begins.
     if (_onEjectAction) _onEjectAction->performActionWithObject(this);
 
-    std::shared_ptr<MediaSource> source;
-    {
-        const auto guard = _slot.lock();
-        _needsDisplayThreadLoad.store(false);
-        _needsDisplayThreadLoadCompletion.store(false);
-        source = std::move(_slot.lockedSource());
-        _slot.lockedSource().reset();
-        _slot.lockedPath().reset();
-    }
-    if (source) tearDownSource(source);
+    if (const std::shared_ptr<MediaSource> source = _slot.clear()) tearDownSource(source);
 }
 
 bool Deck::isMediaReady()
@@ -224,12 +203,12 @@ bool Deck::isLoadedInDisplayThread() const
 
 bool Deck::needsDisplayThreadLoad() const
 {
-    return _needsDisplayThreadLoad.load();
+    return _slot.needsDisplayThreadLoad();
 }
 
 bool Deck::needsDisplayThreadLoadCompletion() const
 {
-    return _needsDisplayThreadLoadCompletion.load();
+    return _slot.needsDisplayThreadLoadCompletion();
 }
 
 // --- The source and its clock ---

@@ -134,8 +134,6 @@ private:
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};
-    std::atomic<bool> _needsDisplayThreadLoad{false};
-    std::atomic<bool> _needsDisplayThreadLoadCompletion{false};
 
     std::atomic<bool> _fastForward{false};
     std::atomic<bool> _rewind{false};

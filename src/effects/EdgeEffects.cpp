@@ -102,8 +102,13 @@ private:
 
 EdgeEffectUtils& EdgeEffectUtils::sharedEdgeEffectUtils()
 {
-    static EdgeEffectUtils shared;  // filled at launch, read afterwards
+    static EdgeEffectUtils shared;  // filled at launch, read afterwards, emptied at quit
     return shared;
+}
+
+void EdgeEffectUtils::cleanEdgeEffectUtils()
+{
+    sharedEdgeEffectUtils()._edgeEffectMap.clear();
 }
 
 int32_t EdgeEffectUtils::addTitle(const std::string& title)

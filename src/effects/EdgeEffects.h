@@ -6,7 +6,8 @@
 // are), Blur (a two-pass Gaussian of the picture's edge strip), Desaturate, Invert and Reflect
 // (the picture's edge folded outwards).
 //
-// The registry is filled on the main thread at launch and only read afterwards. Everything else
+// The registry is filled on the main thread at launch, only read afterwards and emptied at quit, so
+// that the next launch in the same process numbers the titles from 0 again. Everything else
 // runs on the thread that drives the renderer with its GL context current.
 #pragma once
 
@@ -31,6 +32,8 @@ class RenderSource;
 class EdgeEffectUtils {
 public:
     static EdgeEffectUtils& sharedEdgeEffectUtils();
+    // Forgets every title; nothing may read the registry while it runs.
+    static void cleanEdgeEffectUtils();
 
     // The largest tag so far + 1 (0 for the first title); titles are not checked for repeats.
     int32_t addTitle(const std::string& title);

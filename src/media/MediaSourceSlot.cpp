@@ -1,6 +1,7 @@
 #include "media/MediaSourceSlot.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "media/MediaSource.h"
 
@@ -16,6 +17,14 @@ std::optional<std::string> MediaSourceSlot::path() const
 {
     std::lock_guard guard(_lock);
     return _path;
+}
+
+std::shared_ptr<MediaSource> MediaSourceSlot::clear()
+{
+    const auto guard = lock();
+    cancelDisplayThreadLoad();
+    _path.reset();
+    return std::exchange(_source, nullptr);
 }
 
 std::optional<std::string> MediaSourceSlot::title() const

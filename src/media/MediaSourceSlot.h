@@ -2,13 +2,19 @@
 // made for it. One lock guards both, so that the display-link thread can make a source (holding
 // the lock while it does, so that an eject or a new load waits for it) while the main thread
 // reads or replaces them. Readers get copies; a holder of lock() may change both in place.
+//
+// It also carries a load that the display-link thread finishes: the main thread requests it with
+// the path, the display-link thread makes the source (loadOnDisplayThread) and the main thread
+// takes the completion once. An eject or a new load cancels a request not yet run.
 // Any thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace prasket {
 
@@ -29,10 +35,47 @@ public:
     std::shared_ptr<MediaSource>& lockedSource() { return _source; }
     std::optional<std::string>& lockedPath() { return _path; }
 
+    // Main thread. Holds the path for the display-link thread to make its source.
+    void requestDisplayThreadLoad(const std::string& path)
+    {
+        const auto guard = lock();
+        _path = path;
+        _needsCompletion.store(false);
+        _needsLoad.store(true);
+    }
+    void cancelDisplayThreadLoad()
+    {
+        _needsLoad.store(false);
+        _needsCompletion.store(false);
+    }
+    // Display-link thread. Runs a pending request: make(path) gives the source, or null when no
+    // source kind takes the file. The lock is held throughout, so an eject waits for the source.
+    template <class MakeSource>
+    void loadOnDisplayThread(MakeSource&& make)
+    {
+        const auto guard = lock();
+        // An eject or a new load since the request cancelled it.
+        if (!_needsLoad.exchange(false)) return;
+        if (!_path || _source) return;
+        auto made = make(*_path);
+        if (!made) return;
+        _source = std::move(made);
+        _needsCompletion.store(true);
+    }
+    // Main thread. True once for each source the display-link thread made.
+    bool takeDisplayThreadLoadCompletion() { return _needsCompletion.exchange(false); }
+    bool needsDisplayThreadLoad() const { return _needsLoad.load(); }
+    bool needsDisplayThreadLoadCompletion() const { return _needsCompletion.load(); }
+
+    // Main thread. Cancels a pending load and empties the slot; the source it held, if any.
+    std::shared_ptr<MediaSource> clear();
+
 private:
     mutable std::mutex _lock;
     std::shared_ptr<MediaSource> _source;  // guarded by _lock
     std::optional<std::string> _path;      // guarded by _lock
+    std::atomic<bool> _needsLoad{false};
+    std::atomic<bool> _needsCompletion{false};
 };
 
 }  // namespace prasket

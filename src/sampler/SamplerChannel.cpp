@@ -74,15 +74,12 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
     }
     const Size size = sourceSize();
     if (!MediaSource::canLoadInMainThread(*path) && _hasSeparateDisplayThread.load()) {
-        const auto guard = _slot.lock();
         _isLoadedInDisplayThread.store(true);
-        _needsDisplayThreadLoadCompletion.store(false);
-        _needsDisplayThreadLoad.store(true);
+        _slot.requestDisplayThreadLoad(*path);
         return;
     }
     _isLoadedInDisplayThread.store(false);
-    _needsDisplayThreadLoad.store(false);
-    _needsDisplayThreadLoadCompletion.store(false);
+    _slot.cancelDisplayThreadLoad();
     auto source = createSource(*path, size);
     if (!source) return;  // no source kind takes the file: the channel keeps the path
     {
@@ -95,19 +92,12 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
 void SamplerChannel::doDisplayThreadLoad()
 {
     const Size size = sourceSize();
-    const auto guard = _slot.lock();
-    // An eject or another load since the request cancelled it.
-    if (!_needsDisplayThreadLoad.exchange(false)) return;
-    if (!_slot.lockedPath() || _slot.lockedSource()) return;
-    auto source = createSource(*_slot.lockedPath(), size);
-    if (!source) return;
-    _slot.lockedSource() = std::move(source);
-    _needsDisplayThreadLoadCompletion.store(true);
+    _slot.loadOnDisplayThread([&](const std::string& path) { return createSource(path, size); });
 }
 
 void SamplerChannel::completeDisplayThreadLoad()
 {
-    if (!_needsDisplayThreadLoadCompletion.exchange(false)) return;
+    if (!_slot.takeDisplayThreadLoadCompletion()) return;
     const auto source = mediaSource();
     if (!source) return;
     if (source->isMediaReady()) {
@@ -121,22 +111,14 @@ void SamplerChannel::ejectMedia()
 {
     if (!mediaSource()) {
         // A display-thread load still pending is cancelled; the path stays until the next load.
-        _needsDisplayThreadLoad.store(false);
+        _slot.cancelDisplayThreadLoad();
         return;
     }
     stopLoadTimer();
     // The frame loop lets the source go first: it reads the clock of the sources it holds.
     if (_onEjectAction) _onEjectAction(*this);
     play(false, true);
-    std::shared_ptr<MediaSource> source;
-    {
-        const auto guard = _slot.lock();
-        _needsDisplayThreadLoad.store(false);
-        _needsDisplayThreadLoadCompletion.store(false);
-        source = std::move(_slot.lockedSource());
-        _slot.lockedSource().reset();
-        _slot.lockedPath().reset();
-    }
+    const std::shared_ptr<MediaSource> source = _slot.clear();
     source->prepareForEject();
     source->setPixelBufferAllocator(nullptr);
     source->mainThreadDealloc();

@@ -71,8 +71,8 @@ public:
     void stopLoadTimer();
     void pollDeckLoadTimer();
     bool isLoadedInDisplayThread() const { return _isLoadedInDisplayThread.load(); }
-    bool needsDisplayThreadLoad() const { return _needsDisplayThreadLoad.load(); }
-    bool needsDisplayThreadLoadCompletion() const { return _needsDisplayThreadLoadCompletion.load(); }
+    bool needsDisplayThreadLoad() const { return _slot.needsDisplayThreadLoad(); }
+    bool needsDisplayThreadLoadCompletion() const { return _slot.needsDisplayThreadLoadCompletion(); }
 
     std::shared_ptr<MediaSource> mediaSource() const;
     std::optional<std::string> mediaPath() const;
@@ -135,8 +135,6 @@ private:
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};
-    std::atomic<bool> _needsDisplayThreadLoad{false};
-    std::atomic<bool> _needsDisplayThreadLoadCompletion{false};
 
     std::mutex _transportLock;
     std::atomic<bool> _fastForward{false};

@@ -21,6 +21,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "platform/UserDefaults.h"
+#include "effects/EdgeEffects.h"
 #include "render/TransitionUtils.h"
 #include "platform/RootGLContext.h"
 #include "platform/WindowFrames.h"
@@ -59,6 +60,7 @@ protected:
              {"useSwapInterval1", "linkXFaderToXFader", "linkXFaderToAutofade", "outputQuality", "WindowFrame Output"})
             defaults().removeObjectForKey(key);
         TransitionUtils::cleanTransitionUtils();
+        EdgeEffectUtils::cleanEdgeEffectUtils();
     }
     void launch()
     {
@@ -149,9 +151,14 @@ TEST_F(AppControllerTest, LaunchAppliesTheStoredOutputAndMixerPreferences)
     EXPECT_TRUE(controller->autofadeLinked());
     // Made on the main thread before the first frame, which reads it.
     EXPECT_TRUE(TransitionUtils::sharedTransitionUtilsExists());
+    // The border-fill selection stored as 0 is None.
+    EdgeEffectUtils& edgeEffects = EdgeEffectUtils::sharedEdgeEffectUtils();
+    EXPECT_EQ(edgeEffects.getTitleForTag(0), "None");
+    EXPECT_EQ(edgeEffects.getMaxTag(), 4);
 
     controller->applicationWillTerminate();
     EXPECT_FALSE(TransitionUtils::sharedTransitionUtilsExists());
+    EXPECT_EQ(edgeEffects.getMaxTag(), -1) << "the next launch numbers the edge effects from 0 again";
 }
 
 TEST_F(AppControllerTest, WithoutASavedFrameTheOutputWindowIsCentred)
