@@ -100,16 +100,25 @@ std::shared_ptr<MediaSource> AlbumArtMP3Source::create(const std::string& path, 
 
 AlbumArtMP3Source::AlbumArtMP3Source(std::string path) : AlbumArtSource(std::move(path))
 {
-    // The loader keeps only the cover alive: a source ejected before the tag is read is freed
-    // at once and the picture, when it comes, goes nowhere.
-    std::thread([cover = _cover, filePath = _path] {
+    // The loader keeps only the cover alive, so the picture it writes never goes with the source.
+    _loader = std::thread([cover = _cover, filePath = _path] {
         QImage picture = coverArtOfFile(filePath);
         {
             std::lock_guard<std::mutex> guard(cover->lock);
             cover->picture = std::move(picture);
         }
         cover->loaded.store(true, std::memory_order_release);
-    }).detach();
+    });
+}
+
+void AlbumArtMP3Source::prepareForEject()
+{
+    if (_loader.joinable()) _loader.join();
+}
+
+AlbumArtMP3Source::~AlbumArtMP3Source()
+{
+    if (_loader.joinable()) _loader.join();
 }
 
 void AlbumArtM4ASource::load()

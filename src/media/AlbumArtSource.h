@@ -6,8 +6,9 @@
 // The picture is read through libavformat, which hands out an ID3v2 APIC frame of an mp3 and the
 // iTunes `covr` item of an m4a alike as the stream's attached picture. The mp3 kind reads on a
 // loader thread of its own; the m4a kind reads at once while it is created. The loader thread
-// shares only the loaded picture with the source (shared ownership), so an eject never waits
-// for it and never frees what it writes.
+// shares only the loaded picture with the source (shared ownership), so nothing it writes is
+// freed under it; eject and the source's end join it (reading one tag is short), so that no
+// loader outlives the program's libraries at quit.
 #pragma once
 
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "media/MediaSource.h"
 #include "media/PictureTexture.h"
@@ -71,10 +73,13 @@ public:
     bool isMediaAlmostReady() override { return _cover->loaded.load(std::memory_order_acquire); }
     void completeLoad() override { _isReady = true; }
     bool isMediaReady() override { return _isReady; }
+    void prepareForEject() override;
+    ~AlbumArtMP3Source() override;
 
 private:
     explicit AlbumArtMP3Source(std::string path);
     std::atomic<bool> _isReady{false};
+    std::thread _loader;
 };
 
 class AlbumArtM4ASource : public AlbumArtSource {
