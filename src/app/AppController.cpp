@@ -44,6 +44,7 @@
 #include "media/DVInputSource.h"
 #include "media/DVScratchSource.h"
 #include "media/ImageSource.h"
+#include "media/PIPVideoInput.h"
 #include "media/VideoSource.h"
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
@@ -289,6 +290,8 @@ bool AppController::applicationDidFinishLaunching()
     createPresets();
     createOutputPlugin();
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
+    _pipVideoInput = std::make_shared<PIPVideoInput>();
+    _overlays->setPIPVideoInput(_pipVideoInput);
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -726,6 +729,7 @@ void AppController::pollingTimerFunction()
     if (_sampler) _sampler->pollTick(_controlManager.get());
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
+    if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -936,7 +940,15 @@ void AppController::applicationWillTerminate()
     if (_effects) _effects->save();
     if (_fxAutomation) _fxAutomation->save();
     if (_presets) _presets->save();
-    if (_overlays) _overlays->save();
+    if (_overlays) {
+        _overlays->setPIPVideoInput(nullptr);
+        _overlays->save();
+    }
+    if (_pipVideoInput) {
+        // The camera's texture goes with the context current; the capture thread is joined.
+        withMainThreadContext([this] { _pipVideoInput->openGLDealloc(); });
+        _pipVideoInput.reset();
+    }
     for (QTimer** timer : {&_externalLoadTimer, &_pollingTimer}) {
         if (*timer) {
             (*timer)->stop();

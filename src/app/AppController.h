@@ -48,6 +48,7 @@ class OutputPluginHost;
 class OutputPluginAdapter;
 class PluginOrderList;
 class OverlayServices;
+class PIPVideoInput;
 class FrameLoop;
 class MIDIConnection;
 class OpenGLRenderer;
@@ -187,6 +188,7 @@ private:
     std::unique_ptr<OutputPluginAdapter> _outputPluginAdapter;
     int _shareStateObserver = -1;
     std::unique_ptr<OverlayServices> _overlays;
+    std::shared_ptr<PIPVideoInput> _pipVideoInput;
     std::unique_ptr<DisplayLinkCallback> _displayLinkCallback;
     std::unique_ptr<platform::DisplayLink> _displayLink;
     std::unique_ptr<std::mutex> _variableLock;

@@ -4,20 +4,27 @@
 // overlay renderer (strings copied only when their counters moved) and the renderer is given to
 // the frame for the render engine's overlay stage.
 //
-// Threads: the files on the main thread; takeOverlayState on the frame thread. The model may be
-// edited from either.
+// The picture-in-picture camera is handed over at launch (its camera and quality then come from
+// "VideoInput.xml") and taken back at quit (they are written again). Each frame it is switched on
+// or off as the model says, and while on with a frame ready its newest frame is uploaded and
+// placed for the renderer.
+//
+// Threads: the files and the camera hand-over on the main thread, while no frame runs;
+// takeOverlayState on the frame thread. The model may be edited from either.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "app/FrameServices.h"
+#include "render/OpenGLRenderer.h"
 #include "overlays/OverlayStateFiles.h"
 #include "overlays/OverlayStateModel.h"
 
 namespace prasket {
 
 class OverlayRenderer;
+class PIPVideoInput;
 
 class OverlayServices : public OverlayService {
 public:
@@ -28,6 +35,8 @@ public:
     void plugInto(FrameServices& services) { services.overlays = this; }
     void takeOverlayState(const std::array<std::shared_ptr<Preset>, 4>& presets, Size pipelineSize,
                           OverlayFrame& frame) override;
+    // Null takes the camera back, saving its choice; handing the held camera again does nothing.
+    void setPIPVideoInput(std::shared_ptr<PIPVideoInput> input);
     // Main-thread poll: writes the source files that changed.
     void pollTick();
     // At quit: the changed sources and both effect files.
@@ -44,6 +53,8 @@ private:
     // Kept between frames so that taking a snapshot allocates nothing.
     OverlayStateModel::TextSnapshot text;
     OverlayStateModel::ImageSnapshot image;
+    std::shared_ptr<PIPVideoInput> pipInput;
+    PIPVideoInputData pipData;
 };
 
 }  // namespace prasket

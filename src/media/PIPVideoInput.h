@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "render/Geometry.h"
+#include "render/RenderSource.h"
 
 namespace prasket {
 
@@ -25,7 +26,7 @@ struct PIPVideoInputDevice {
     std::string deviceIdentifier;
 };
 
-class PIPVideoInput {
+class PIPVideoInput : public RenderPIPInput {
 public:
     enum Quality { kQualityHigh = 0, kQualityMedium = 1, kQualityLow = 2 };
     // "High", "Medium", "Low" (as the overlays window shows and stores them); -1 for another name.
@@ -35,7 +36,7 @@ public:
     static std::vector<PIPVideoInputDevice> captureDevicesIn(const std::string& folder = "/dev");
 
     PIPVideoInput();
-    ~PIPVideoInput();
+    ~PIPVideoInput() override;
     PIPVideoInput(const PIPVideoInput&) = delete;
     PIPVideoInput& operator=(const PIPVideoInput&) = delete;
 
@@ -57,11 +58,11 @@ public:
     bool areImagesAvailableNow() const { return _isReady.load(); }
     bool isReady() const { return _isReady.load(); }
     unsigned prepareFrames(unsigned framesWanted);
-    bool bindFrame(unsigned frameOffset);
-    void unbindFrame(unsigned frameOffset);
-    Size size();
-    Size mediaSize();
-    bool deinterlace();
+    bool bindFrame(unsigned frameOffset) override;
+    void unbindFrame(unsigned frameOffset) override;
+    Size size() override;
+    Size mediaSize() override;
+    bool deinterlace() override;
     float fadeOpacity() const { return 1.0f; }
     void openGLDealloc();
 

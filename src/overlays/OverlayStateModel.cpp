@@ -90,6 +90,37 @@ void OverlayStateModel::setImageEnabled(bool enabled)
     imageAttributes._imageOverlayEnabled = enabled ? 1 : 0;
 }
 
+void OverlayStateModel::setVideoInputEnabled(bool enabled)
+{
+    std::lock_guard guard(lock);
+    videoInputState.enabled = enabled;
+}
+
+void OverlayStateModel::setVideoInputOpacity(double opacity)
+{
+    std::lock_guard guard(lock);
+    videoInputState.opacity = opacity;
+}
+
+void OverlayStateModel::setVideoInputScale(double scale)
+{
+    std::lock_guard guard(lock);
+    videoInputState.scale = scale;
+}
+
+void OverlayStateModel::setVideoInputPosition(double x, double y)
+{
+    std::lock_guard guard(lock);
+    videoInputState.x = x;
+    videoInputState.y = y;
+}
+
+OverlayStateModel::VideoInputSnapshot OverlayStateModel::videoInput() const
+{
+    std::lock_guard guard(lock);
+    return videoInputState;
+}
+
 void OverlayStateModel::setImageOpacity(double opacity)
 {
     std::lock_guard guard(lock);

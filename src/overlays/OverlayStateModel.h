@@ -44,6 +44,18 @@ public:
     void setImageEffect(uint32_t tag, double value);
     OverlayEffectSettings& imageEffect() { return imageEffectSettings; }
 
+    // The picture-in-picture camera: on/off, opacity, size around its centre (1 = the whole
+    // output) and the place of its centre (0..1, 0.5 centred).
+    struct VideoInputSnapshot {
+        bool enabled = false;
+        double opacity = 1.0, scale = 1.0, x = 0.5, y = 0.5;
+    };
+    void setVideoInputEnabled(bool enabled);
+    void setVideoInputOpacity(double opacity);
+    void setVideoInputScale(double scale);
+    void setVideoInputPosition(double x, double y);
+    VideoInputSnapshot videoInput() const;
+
     // The composition laid over the mix, kept for the composition overlay; empty for none.
     void setCompositionPath(const std::string& path);
     std::string compositionPath() const;
@@ -71,6 +83,7 @@ private:
     mutable std::mutex lock;
     TextOverlayAttributes textAttributes;
     GraphicOverlayAttributes imageAttributes;
+    VideoInputSnapshot videoInputState;
     OverlayEffectSettings textEffectSettings, imageEffectSettings;
     std::string textValue, fontValue, imagePathValue, compositionPathValue;
     uint32_t textCounter = 0, fontCounter = 0, imageCounter = 0, compositionCounter = 0;

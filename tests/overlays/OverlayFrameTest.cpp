@@ -7,11 +7,14 @@
 #include <thread>
 
 #include "app/OverlayServices.h"
+#include "media/PIPVideoInput.h"
+#include "media/VideoCapture.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 #include "overlays/OverlayTestSupport.h"
 #include "render/UnitStages.h"
 #include "support/FrameLoopFixture.h"
+#include "support/TempHome.h"
 
 namespace prasket {
 namespace {
@@ -118,6 +121,117 @@ TEST(OverlayStateModelTest, EditsFromTwoThreadsNeverTearASnapshot)
     presets.join();
     state.textSnapshot(snapshot);
     EXPECT_EQ(snapshot.textCount, 20000u);
+}
+
+// The picture-in-picture camera through whole frames: a green lavfi picture stands in for the
+// camera over the red and blue decks, and the test plays the main-thread poll between frames.
+class PIPFrameTest : public OverlayFrameTest {
+protected:
+    void SetUp() override
+    {
+        OverlayFrameTest::SetUp();
+        VideoCapture::setDefaultInput({"lavfi", "color=c=0x00ff00:s=64x48:r=30,realtime", {}});
+        overlays.setPIPVideoInput(pip);
+    }
+    void TearDown() override
+    {
+        overlays.setPIPVideoInput(nullptr);
+        pip->mainThreadPoll();
+        view->makeCurrent();
+        pip->openGLDealloc();
+        view->doneCurrent();
+        pip.reset();
+        VideoCapture::setDefaultInput({"video4linux2", "/dev/video0", {}});
+        OverlayFrameTest::TearDown();
+    }
+
+    static bool green(const test::RGBA& colour) { return colour[1] > 200 && colour[0] < 60 && colour[2] < 60; }
+    test::RGBA pixel(int x, int y)
+    {
+        view->makeCurrent();
+        const test::RGBA colour = view->view.pixel(x, y);
+        view->doneCurrent();
+        return colour;
+    }
+    // Frames with the poll between them until the pixel turns green (or three seconds pass).
+    bool stepUntilGreen(int x, int y)
+    {
+        for (int frame = 0; frame < 300; ++frame) {
+            step();
+            pip->mainThreadPoll();
+            if (green(pixel(x, y))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::shared_ptr<PIPVideoInput> pip = std::make_shared<PIPVideoInput>();
+};
+
+TEST_F(PIPFrameTest, CameraIsDrawnInItsAreaOnlyWhileEnabled)
+{
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    OverlayStateModel& state = overlays.state();
+    state.setVideoInputScale(0.5);
+    for (int frame = 0; frame < 20; ++frame) {
+        step();
+        pip->mainThreadPoll();
+    }
+    EXPECT_EQ(pip->opensRequested(), 0) << "off: the camera is never opened";
+    EXPECT_FALSE(green(centre()));
+
+    state.setVideoInputEnabled(true);
+    ASSERT_TRUE(stepUntilGreen(kWidth / 2, kHeight / 2));
+    EXPECT_EQ(pip->opensRequested(), 1);
+    for (const auto& [x, y] : {std::pair{2, 2}, {kWidth - 3, 2}, {2, kHeight - 3}, {kWidth - 3, kHeight - 3}})
+        EXPECT_FALSE(green(pixel(x, y))) << "half size: the corners keep the decks " << x << "," << y;
+
+    // Moved a quarter of the output to the right: the old centre's left neighbourhood is the decks'.
+    state.setVideoInputPosition(0.75, 0.5);
+    ASSERT_TRUE(stepUntilGreen(kWidth * 3 / 4, kHeight / 2));
+    EXPECT_FALSE(green(pixel(kWidth / 2 - 8, kHeight / 2)));
+
+    state.setVideoInputOpacity(0.0);
+    step();
+    EXPECT_FALSE(green(pixel(kWidth * 3 / 4, kHeight / 2))) << "fully transparent";
+    state.setVideoInputOpacity(1.0);
+
+    state.setVideoInputEnabled(false);
+    step();
+    pip->mainThreadPoll();
+    EXPECT_FALSE(pip->isReady()) << "the poll closed the camera";
+    step();
+    EXPECT_FALSE(green(pixel(kWidth * 3 / 4, kHeight / 2)));
+}
+
+// The camera and quality are read from "VideoInput.xml" when the camera is handed over and
+// written back when it is taken back at quit.
+TEST(PIPHandOverTest, SettingsAreLoadedOnHandOverAndSavedOnTakingBack)
+{
+    const std::string folder = (test::TempHome::path() / "settings").string();
+    ASSERT_TRUE(OverlayStateFiles(folder).savePIPVideoInputSettings({"Default", PIPVideoInput::kQualityLow}));
+    auto pip = std::make_shared<PIPVideoInput>();
+    {
+        OverlayServices overlays(folder);
+        overlays.setPIPVideoInput(pip);
+        EXPECT_EQ(pip->quality(), PIPVideoInput::kQualityLow);
+        pip->setQuality(PIPVideoInput::kQualityHigh);
+        overlays.setPIPVideoInput(pip);  // the same camera again: nothing read
+        EXPECT_EQ(pip->quality(), PIPVideoInput::kQualityHigh);
+        pip->setQuality(PIPVideoInput::kQualityMedium);
+        overlays.setPIPVideoInput(nullptr);
+    }
+    const auto saved = OverlayStateFiles(folder).loadPIPVideoInputSettings();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->deviceName, "Default");
+    EXPECT_EQ(saved->quality, PIPVideoInput::kQualityMedium);
+
+    // Taking back with no camera held writes nothing.
+    const std::string empty = (test::TempHome::path() / "empty").string();
+    OverlayServices overlays(empty);
+    overlays.setPIPVideoInput(nullptr);
+    EXPECT_FALSE(OverlayStateFiles(empty).loadPIPVideoInputSettings());
 }
 
 }  // namespace
