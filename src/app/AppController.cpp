@@ -286,9 +286,9 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     createPresets();
     createOutputPlugin();
-    _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -533,9 +533,12 @@ void AppController::createEffects()
 
 void AppController::createPresets()
 {
-    PresetSources sources{_effects.get(), _fxAutomation.get(), _sampler.get(),
+    PresetSources sources{_effects.get(),
+                          _fxAutomation.get(),
+                          _sampler.get(),
                           _settingsFiles ? _settingsFiles->mediaBank() : nullptr,
-                          [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; }};
+                          [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; },
+                          _overlays ? &_overlays->state() : nullptr};
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
 }
 

@@ -7,11 +7,14 @@
 #include <thread>
 
 #include "app/OverlayServices.h"
+#include "app/PresetServices.h"
+#include "control/ControlManager.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 #include "overlays/OverlayTestSupport.h"
 #include "render/UnitStages.h"
 #include "support/FrameLoopFixture.h"
+#include "support/TempHome.h"
 
 namespace prasket {
 namespace {
@@ -87,6 +90,67 @@ TEST_F(OverlayFrameTest, TextRoutedToADeckIsDrawnOnlyWhenThatDeckIsShown)
     deckManager.setSmoothedMix(1.0f);
     step();
     EXPECT_GT(whitePixels(), 10);
+}
+
+// Text overlay presets triggered through the control table, as a controller triggers them: the
+// frame applies them to the model and the renderer draws the new text; saving one takes the
+// live state back.
+TEST_F(OverlayFrameTest, TriggeredTextPresetsChangeTheDrawnTextAndSaveTheLiveOne)
+{
+    using presets::PresetKind;
+    createControlDefinitions();
+    ControlManager controls;
+    PresetSources sources;
+    sources.overlays = &overlays.state();
+    PresetServices presets(test::TempHome::path().string(), std::string(PRASKET_SOURCE_DIR) + "/resources", sources);
+    presets.plugInto(parts.mixer.services);
+    loop.setParts(parts);
+    presets::PresetManager& manager = presets.manager();
+    const auto textPreset = [&](unsigned slot) -> presets::PresetTextOverlay& {
+        return static_cast<presets::PresetTextOverlay&>(*manager.preset(PresetKind::TextOverlay, slot, 0));
+    };
+    const auto press = [&](unsigned slot) {
+        controls.lockControlDefinitions();
+        ControlDefinition* definition =
+            controls.controlDefinition(presets::PresetManager::baseTriggerControl(PresetKind::TextOverlay) + slot);
+        setControlDefinitionValue(definition, 1.0);
+        touchControlDefinition(definition);
+        controls.unlockControlDefinitions();
+        presets.pollTick(&controls);
+    };
+
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    plainText().setTextEnabled(true);
+    const int shown = whitePixels();
+    ASSERT_GT(shown, 10);
+
+    // Slot 0 keeps the live "HH"; its name becomes the text.
+    manager.setSelectedRow(PresetKind::TextOverlay, 0);
+    manager.saveSelected(PresetKind::TextOverlay);
+    EXPECT_EQ(textPreset(0)._text, "HH");
+    EXPECT_EQ(textPreset(0).displayName(), "HH");
+    EXPECT_EQ(textPreset(0)._height, 1.0f);
+    EXPECT_EQ(textPreset(0)._effect.id, "None");
+
+    presets::PresetTextOverlay& longer = textPreset(1);
+    longer = textPreset(0);
+    longer._text = "HHHH";
+    presets::PresetTextOverlay& yellow = textPreset(2);
+    yellow = textPreset(0);
+    yellow._blue = 0.0f;
+
+    press(1);
+    EXPECT_GT(whitePixels(), shown * 3 / 2);
+    EXPECT_EQ(overlays.state().text(), "HHHH");
+    press(2);
+    EXPECT_EQ(whitePixels(), 0) << "yellow text has no white pixels";
+    press(0);
+    EXPECT_NEAR(whitePixels(), shown, shown / 10);
+
+    parts.mixer.services.presetManager = nullptr;  // the presets end with this test
+    loop.setParts(parts);
+    freeControlDefinitions();
 }
 
 // A preset writes the model on the frame thread while the main thread edits it: every frame
