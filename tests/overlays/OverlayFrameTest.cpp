@@ -20,7 +20,7 @@ namespace prasket {
 namespace {
 
 class OverlayFrameTest : public test::FrameLoopFixture {
-protected:
+public:
     void SetUp() override
     {
         test::ensureTextApplication();
@@ -55,7 +55,56 @@ protected:
         return state;
     }
 
+    // Null plugs them out again.
+    void plugInPresets(PresetServices* presets)
+    {
+        if (presets)
+            presets->plugInto(parts.mixer.services);
+        else
+            parts.mixer.services.presetManager = nullptr;
+        loop.setParts(parts);
+    }
+
     OverlayServices overlays;
+};
+
+// The presets as the application plugs them in, filled from and applied to the fixture's
+// overlays, and a trigger pressed as a controller presses it.
+struct OverlayPresets {
+    explicit OverlayPresets(OverlayFrameTest& test) : test(test), services(folder(), resources(), sources(test))
+    {
+        createControlDefinitions();
+        test.plugInPresets(&services);
+    }
+    ~OverlayPresets()
+    {
+        test.plugInPresets(nullptr);
+        freeControlDefinitions();
+    }
+
+    void press(presets::PresetKind kind, unsigned slot)
+    {
+        controls.lockControlDefinitions();
+        ControlDefinition* definition =
+            controls.controlDefinition(presets::PresetManager::baseTriggerControl(kind) + slot);
+        setControlDefinitionValue(definition, 1.0);
+        touchControlDefinition(definition);
+        controls.unlockControlDefinitions();
+        services.pollTick(&controls);
+    }
+
+    static std::string folder() { return test::TempHome::path().string(); }
+    static std::string resources() { return std::string(PRASKET_SOURCE_DIR) + "/resources"; }
+    static PresetSources sources(OverlayFrameTest& test)
+    {
+        PresetSources sources;
+        sources.overlays = &test.overlays.state();
+        return sources;
+    }
+
+    OverlayFrameTest& test;
+    ControlManager controls;
+    PresetServices services;
 };
 
 TEST_F(OverlayFrameTest, TextFromTheStateModelIsDrawnOverTheMixAndFollowsEdits)
@@ -98,26 +147,12 @@ TEST_F(OverlayFrameTest, TextRoutedToADeckIsDrawnOnlyWhenThatDeckIsShown)
 TEST_F(OverlayFrameTest, TriggeredTextPresetsChangeTheDrawnTextAndSaveTheLiveOne)
 {
     using presets::PresetKind;
-    createControlDefinitions();
-    ControlManager controls;
-    PresetSources sources;
-    sources.overlays = &overlays.state();
-    PresetServices presets(test::TempHome::path().string(), std::string(PRASKET_SOURCE_DIR) + "/resources", sources);
-    presets.plugInto(parts.mixer.services);
-    loop.setParts(parts);
-    presets::PresetManager& manager = presets.manager();
+    OverlayPresets presets(*this);
+    presets::PresetManager& manager = presets.services.manager();
     const auto textPreset = [&](unsigned slot) -> presets::PresetTextOverlay& {
         return static_cast<presets::PresetTextOverlay&>(*manager.preset(PresetKind::TextOverlay, slot, 0));
     };
-    const auto press = [&](unsigned slot) {
-        controls.lockControlDefinitions();
-        ControlDefinition* definition =
-            controls.controlDefinition(presets::PresetManager::baseTriggerControl(PresetKind::TextOverlay) + slot);
-        setControlDefinitionValue(definition, 1.0);
-        touchControlDefinition(definition);
-        controls.unlockControlDefinitions();
-        presets.pollTick(&controls);
-    };
+    const auto press = [&](unsigned slot) { presets.press(PresetKind::TextOverlay, slot); };
 
     ASSERT_TRUE(loadBothDecks());
     ASSERT_TRUE(stepUntilBothPrepared());
@@ -147,10 +182,36 @@ TEST_F(OverlayFrameTest, TriggeredTextPresetsChangeTheDrawnTextAndSaveTheLiveOne
     EXPECT_EQ(whitePixels(), 0) << "yellow text has no white pixels";
     press(0);
     EXPECT_NEAR(whitePixels(), shown, shown / 10);
+}
 
-    parts.mixer.services.presetManager = nullptr;  // the presets end with this test
-    loop.setParts(parts);
-    freeControlDefinitions();
+TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
+{
+    using presets::PresetKind;
+    OverlayPresets presets(*this);
+    const auto imagePreset = [&](unsigned slot) -> presets::PresetImageOverlay& {
+        return static_cast<presets::PresetImageOverlay&>(
+            *presets.services.manager().preset(PresetKind::ImageOverlay, slot, 0));
+    };
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    overlays.state().setImageEnabled(true);
+    EXPECT_EQ(whitePixels(), 0) << "no picture yet";
+
+    presets::PresetImageOverlay& shown = imagePreset(0);
+    shown._imagePath = test::picture("overlay-white.png", {"-size", "32x16", "xc:white"});
+    shown._height = 0.5f;
+    shown._x = 0.5f;
+    shown._y = 0.5f;
+    presets::PresetImageOverlay& faded = imagePreset(1);
+    faded = shown;
+    faded._opacity = 0.0f;
+
+    presets.press(PresetKind::ImageOverlay, 0);
+    const int pixels = whitePixels();
+    EXPECT_GT(pixels, kWidth * kHeight / 20) << "half the output wide, twice as wide as high";
+    EXPECT_EQ(overlays.state().imagePath(), shown._imagePath);
+    presets.press(PresetKind::ImageOverlay, 1);
+    EXPECT_EQ(whitePixels(), 0);
 }
 
 // A preset writes the model on the frame thread while the main thread edits it: every frame
