@@ -141,6 +141,22 @@ private:
     float _parameter = 0.0f;
 };
 
+// A kind whose fields all start from their member defaults: reset is a fresh value.
+template <class Derived, PresetKind Kind>
+class NamedPreset : public Preset {
+public:
+    PresetKind kind() const override { return Kind; }
+    std::unique_ptr<Preset> copy() const override
+    {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    void reset() override { static_cast<Derived&>(*this) = Derived(); }
+    std::string displayName() const override { return _displayName; }
+    void setDisplayName(const std::string& name) override { _displayName = name; }
+
+    std::string _displayName = kDefaultDisplayName;
+};
+
 // The overlay effect of a text or image overlay preset: its title and value.
 struct OverlayPresetEffect {
     std::string id = "None";
@@ -150,78 +166,42 @@ struct OverlayPresetEffect {
 };
 
 // The text overlay: text, font, colour, height, place, opacity and effect.
-class PresetTextOverlay : public Preset {
+class PresetTextOverlay : public NamedPreset<PresetTextOverlay, PresetKind::TextOverlay> {
 public:
-    PresetTextOverlay() { reset(); }
-    PresetKind kind() const override { return PresetKind::TextOverlay; }
-    std::unique_ptr<Preset> copy() const override { return std::make_unique<PresetTextOverlay>(*this); }
-    void reset() override { *this = PresetTextOverlay(0); }
-    std::string displayName() const override { return _displayName; }
-    void setDisplayName(const std::string& name) override { _displayName = name; }
     void spitXML(pugi::xml_node parent) const override;
     void eatXML(pugi::xml_node element) override;
 
-    std::string _displayName = kDefaultDisplayName;
     std::string _text, _font;
     float _red = 1.0f, _green = 1.0f, _blue = 1.0f;
     float _height = 0.5f, _x = 0.0f, _y = 0.0f, _opacity = 1.0f;
     OverlayPresetEffect _effect;
-
-private:
-    explicit PresetTextOverlay(int) {}
 };
 
 // The image overlay: picture path, size, place, opacity and effect.
-class PresetImageOverlay : public Preset {
+class PresetImageOverlay : public NamedPreset<PresetImageOverlay, PresetKind::ImageOverlay> {
 public:
-    PresetImageOverlay() { reset(); }
-    PresetKind kind() const override { return PresetKind::ImageOverlay; }
-    std::unique_ptr<Preset> copy() const override { return std::make_unique<PresetImageOverlay>(*this); }
-    void reset() override { *this = PresetImageOverlay(0); }
-    std::string displayName() const override { return _displayName; }
-    void setDisplayName(const std::string& name) override { _displayName = name; }
     void spitXML(pugi::xml_node parent) const override;
     void eatXML(pugi::xml_node element) override;
 
-    std::string _displayName = kDefaultDisplayName;
     std::string _imagePath;
     float _height = 0.5f, _x = 0.0f, _y = 0.0f, _opacity = 1.0f;
     OverlayPresetEffect _effect;
-
-private:
-    explicit PresetImageOverlay(int) {}
 };
 
 // The composition overlay: composition path, opacity and blend mode.
-class PresetQCOverlay : public Preset {
+class PresetQCOverlay : public NamedPreset<PresetQCOverlay, PresetKind::QCOverlay> {
 public:
-    PresetQCOverlay() { reset(); }
-    PresetKind kind() const override { return PresetKind::QCOverlay; }
-    std::unique_ptr<Preset> copy() const override { return std::make_unique<PresetQCOverlay>(*this); }
-    void reset() override { *this = PresetQCOverlay(0); }
-    std::string displayName() const override { return _displayName; }
-    void setDisplayName(const std::string& name) override { _displayName = name; }
     void spitXML(pugi::xml_node parent) const override;
     void eatXML(pugi::xml_node element) override;
 
-    std::string _displayName = kDefaultDisplayName;
     std::string _path;
     float _opacity = 1.0f;
     std::string _blendModeID = "Normal";
-
-private:
-    explicit PresetQCOverlay(int) {}
 };
 
 // The picture-in-picture camera: device, capture quality, size, place and opacity.
-class PresetVideoInputOverlay : public Preset {
+class PresetVideoInputOverlay : public NamedPreset<PresetVideoInputOverlay, PresetKind::VideoInputOverlay> {
 public:
-    PresetVideoInputOverlay() { reset(); }
-    PresetKind kind() const override { return PresetKind::VideoInputOverlay; }
-    std::unique_ptr<Preset> copy() const override { return std::make_unique<PresetVideoInputOverlay>(*this); }
-    void reset() override { *this = PresetVideoInputOverlay(0); }
-    std::string displayName() const override { return _displayName; }
-    void setDisplayName(const std::string& name) override { _displayName = name; }
     void spitXML(pugi::xml_node parent) const override;
     void eatXML(pugi::xml_node element) override;
 
@@ -229,13 +209,9 @@ public:
     static std::string stringForQuality(int32_t quality);
     static int32_t qualityFromString(const std::string& text);
 
-    std::string _displayName = kDefaultDisplayName;
     std::string _deviceName;
     int32_t _quality = 0;  // 0 High, 1 Medium, 2 Low
     float _scale = 0.5f, _x = 0.0f, _y = 0.0f, _opacity = 1.0f;
-
-private:
-    explicit PresetVideoInputOverlay(int) {}
 };
 
 // A kind whose content and XML another subsystem already models (the FX sequence, the mixer FX,
