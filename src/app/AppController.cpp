@@ -287,11 +287,11 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
-    createPresets();
-    createOutputPlugin();
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     _pipVideoInput = std::make_shared<PIPVideoInput>();
     _overlays->setPIPVideoInput(_pipVideoInput);
+    createPresets();
+    createOutputPlugin();
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -536,9 +536,12 @@ void AppController::createEffects()
 
 void AppController::createPresets()
 {
-    PresetSources sources{_effects.get(), _fxAutomation.get(), _sampler.get(),
+    PresetSources sources{_effects.get(),
+                          _fxAutomation.get(),
+                          _sampler.get(),
                           _settingsFiles ? _settingsFiles->mediaBank() : nullptr,
-                          [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; }};
+                          [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; },
+                          _overlays ? &_overlays->state() : nullptr};
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
 }
 

@@ -1,6 +1,8 @@
 #include "app/OverlayServices.h"
 
 #include "media/PIPVideoInput.h"
+#include "app/OverlayPresetView.h"
+#include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 
 namespace prasket {
@@ -46,8 +48,9 @@ void OverlayServices::save()
     files->saveEffectSettings(model);
 }
 
-void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>, 4>&, Size, OverlayFrame& frame)
+void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>, 4>& presets, Size, OverlayFrame& frame)
 {
+    applyPresets(presets);
     model.imageSnapshot(image);
     overlayRenderer->updatedGraphicsAttributes(&image.attributes);
     if (overlayRenderer->needsNewGraphic(image.imageCount)) overlayRenderer->setGraphicPath(model.imagePath());
@@ -72,6 +75,35 @@ void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>,
             frame.pip = &pipData;
         }
     }
+}
+
+// A triggered preset edits the model as the overlays window would, so the window, the state
+// files and the next snapshots all follow it. The picture and composition paths go through the
+// model too: it is safe from any thread, and the renderer reloads only when the path changed.
+// The camera overlay has nothing to draw into yet, so its presets change nothing.
+void OverlayServices::applyPresets(const std::array<std::shared_ptr<Preset>, 4>& presets)
+{
+    const OverlayEffectUtils& effects = OverlayEffectUtils::shared();
+    if (auto* view = dynamic_cast<TextOverlayPresetView*>(presets[0].get())) {
+        const presets::PresetTextOverlay& preset = *view->stored;
+        model.setText(preset._text);
+        model.setFont(preset._font);
+        model.setTextPosition(preset._x, preset._y);
+        model.setTextHeight(preset._height);
+        model.setTextOpacity(preset._opacity);
+        model.setTextColour(preset._red, preset._green, preset._blue);
+        model.setTextEffect(effects.getTagForTitle(preset._effect.id), preset._effect.value);
+    }
+    if (auto* view = dynamic_cast<ImageOverlayPresetView*>(presets[1].get())) {
+        const presets::PresetImageOverlay& preset = *view->stored;
+        model.setImagePath(preset._imagePath);
+        model.setImagePosition(preset._x, preset._y);
+        model.setImageScale(preset._height);
+        model.setImageOpacity(preset._opacity);
+        model.setImageEffect(effects.getTagForTitle(preset._effect.id), preset._effect.value);
+    }
+    if (auto* view = dynamic_cast<QCOverlayPresetView*>(presets[2].get()))
+        model.setCompositionPath(view->stored->_path);
 }
 
 }  // namespace prasket

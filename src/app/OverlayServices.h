@@ -47,6 +47,8 @@ public:
     OverlayRenderer& renderer() { return *overlayRenderer; }
 
 private:
+    void applyPresets(const std::array<std::shared_ptr<Preset>, 4>& presets);
+
     OverlayStateModel model;
     std::unique_ptr<OverlayStateFiles> files;
     std::shared_ptr<OverlayRenderer> overlayRenderer;

@@ -2,12 +2,15 @@
 
 #include "app/EffectsServices.h"
 #include "app/FXAutomationServices.h"
+#include "app/OverlayPresetView.h"
 #include "app/SamplerServices.h"
 #include "control/ControlManager.h"
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
 #include "effects/FXValueController.h"
 #include "media/MediaBank.h"
+#include "overlays/OverlayEffectUnits.h"
+#include "overlays/OverlayStateModel.h"
 #include "render/TransitionUtils.h"
 
 namespace prasket {
@@ -54,6 +57,17 @@ std::unique_ptr<Stored> downcast(std::unique_ptr<presets::Preset> preset)
     return std::unique_ptr<Stored>(static_cast<Stored*>(preset.release()));
 }
 
+std::string lastPathComponent(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+presets::OverlayPresetEffect overlayPresetEffect(OverlayEffectSettings& settings)
+{
+    return {OverlayEffectUtils::shared().getTitleForTag(settings.selectTag()).value_or("None"), settings.value1()};
+}
+
 // An unnamed preset takes the name the live state suggests.
 void nameIfUnnamed(presets::Preset& preset, const char* name)
 {
@@ -70,6 +84,16 @@ std::shared_ptr<Preset> PresetQueueAdapter::takeDisplayThreadPreset()
                 return std::make_shared<FXPresetView>(downcast<presets::PresetFX>(std::move(preset)));
             case PresetKind::Transition:
                 return std::make_shared<TransitionPresetView>(downcast<presets::PresetTransition>(std::move(preset)));
+            case PresetKind::TextOverlay:
+                return std::make_shared<TextOverlayPresetView>(downcast<presets::PresetTextOverlay>(std::move(preset)));
+            case PresetKind::ImageOverlay:
+                return std::make_shared<ImageOverlayPresetView>(
+                    downcast<presets::PresetImageOverlay>(std::move(preset)));
+            case PresetKind::QCOverlay:
+                return std::make_shared<QCOverlayPresetView>(downcast<presets::PresetQCOverlay>(std::move(preset)));
+            case PresetKind::VideoInputOverlay:
+                return std::make_shared<VideoInputOverlayPresetView>(
+                    downcast<presets::PresetVideoInputOverlay>(std::move(preset)));
             default:
                 break;  // a kind the frame does not apply: dropped
         }
@@ -121,6 +145,48 @@ void PresetServices::setFillFunctions()
         stored.setDisplayName(title);
         stored.setTransitionID(title);
         stored.setTransitionParameter(float(transition.SAFEValue1()));
+    });
+    _manager.setFillFunction(PresetKind::TextOverlay, [this](presets::Preset& preset) {
+        if (!_sources.overlays) return;
+        OverlayStateModel& model = *_sources.overlays;
+        OverlayStateModel::TextSnapshot snapshot;
+        model.textSnapshot(snapshot);
+        const TextOverlayAttributes& live = snapshot.attributes;
+        auto& stored = static_cast<presets::PresetTextOverlay&>(preset);
+        stored._text = model.text();
+        stored._font = model.font();
+        stored._red = float(live._colorRed);
+        stored._green = float(live._colorGreen);
+        stored._blue = float(live._colorBlue);
+        stored._height = float(live._textOverlayHeight);
+        stored._x = float(live._textOverlayX);
+        stored._y = float(live._textOverlayY);
+        stored._opacity = float(live._textOverlayOpacity);
+        stored._effect = overlayPresetEffect(model.textEffect());
+        stored.setDisplayName(stored._text);
+    });
+    _manager.setFillFunction(PresetKind::ImageOverlay, [this](presets::Preset& preset) {
+        if (!_sources.overlays) return;
+        OverlayStateModel& model = *_sources.overlays;
+        OverlayStateModel::ImageSnapshot snapshot;
+        model.imageSnapshot(snapshot);
+        const GraphicOverlayAttributes& live = snapshot.attributes;
+        auto& stored = static_cast<presets::PresetImageOverlay&>(preset);
+        stored._imagePath = model.imagePath();
+        stored._height = float(live._imageOverlayWidth);
+        stored._x = float(live._imageOverlayPositionX);
+        stored._y = float(live._imageOverlayPositionY);
+        stored._opacity = float(live._imageOverlayOpacity);
+        stored._effect = overlayPresetEffect(model.imageEffect());
+        stored.setDisplayName(lastPathComponent(stored._imagePath));
+    });
+    // The composition overlay's opacity and blend mode have no live state yet: only the path is
+    // taken; the camera overlay has none at all, so its presets are filled by hand or from files.
+    _manager.setFillFunction(PresetKind::QCOverlay, [this](presets::Preset& preset) {
+        if (!_sources.overlays) return;
+        auto& stored = static_cast<presets::PresetQCOverlay&>(preset);
+        stored._path = _sources.overlays->compositionPath();
+        stored.setDisplayName(lastPathComponent(stored._path));
     });
     _manager.setFillFunction(PresetKind::FXSequence, [this](presets::Preset& preset) {
         if (!_sources.fxAutomation) return;

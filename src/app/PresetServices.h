@@ -19,6 +19,7 @@ class ControlManager;
 class EffectsServices;
 class FXAutomationServices;
 class MediaBank;
+class OverlayStateModel;
 class SamplerServices;
 
 class PresetQueueAdapter : public PresetQueue {
@@ -40,6 +41,7 @@ struct PresetSources {
     MediaBank* mediaBank = nullptr;
     // Where an untargeted effect preset resolves at the current crossfader (0, 1, 2).
     std::function<uint32_t()> resolvedFXTarget;
+    OverlayStateModel* overlays = nullptr;
 };
 
 class PresetServices {

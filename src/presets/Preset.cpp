@@ -1,5 +1,9 @@
 #include "presets/Preset.h"
 
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 #include "effects/FXValueController.h"
 #include "fxauto/DecimalText.h"
 #include "fxauto/PresetFXSequence.h"
@@ -27,6 +31,25 @@ const std::array<KindNames, kNumKinds> kKinds{{
 
 const char* const kDisplayName = "displayname";
 
+struct FloatAttribute {
+    const char* name;
+    float* field;
+};
+
+void spitFloatAttributes(pugi::xml_node element, std::initializer_list<std::pair<const char*, float>> attributes)
+{
+    for (const auto& [name, value] : attributes)
+        element.append_attribute(name).set_value(decimalText(value).c_str());
+}
+
+// Attributes are read after the children, and only the kind's own.
+void eatFloatAttributes(pugi::xml_node element, std::initializer_list<FloatAttribute> attributes)
+{
+    for (pugi::xml_attribute attribute : element.attributes())
+        for (const FloatAttribute& known : attributes)
+            if (std::string_view(attribute.name()) == known.name) *known.field = readFloat(attribute.value());
+}
+
 }  // namespace
 
 const KindNames& kindNames(PresetKind kind)
@@ -41,6 +64,14 @@ std::unique_ptr<Preset> makePreset(PresetKind kind)
             return std::make_unique<PresetFX>();
         case PresetKind::Transition:
             return std::make_unique<PresetTransition>();
+        case PresetKind::TextOverlay:
+            return std::make_unique<PresetTextOverlay>();
+        case PresetKind::ImageOverlay:
+            return std::make_unique<PresetImageOverlay>();
+        case PresetKind::QCOverlay:
+            return std::make_unique<PresetQCOverlay>();
+        case PresetKind::VideoInputOverlay:
+            return std::make_unique<PresetVideoInputOverlay>();
         case PresetKind::FXSequence:
             return std::make_unique<PresetOf<PresetFXSequence, PresetKind::FXSequence>>();
         case PresetKind::MixerFX:
@@ -185,6 +216,136 @@ void PresetTransition::eatXML(pugi::xml_node element)
         else if (isNamed(child, "parameter"))
             _parameter = readFloat(child.text().get());
     }
+}
+
+void OverlayPresetEffect::spitXML(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child("ofx");
+    element.append_attribute("unitname").set_value(id.c_str());
+    element.append_attribute("ofxvalue").set_value(decimalText(float(value)).c_str());
+}
+
+void OverlayPresetEffect::eatXML(pugi::xml_node element)
+{
+    if (pugi::xml_attribute unit = element.attribute("unitname")) id = unit.value();
+    if (pugi::xml_attribute number = element.attribute("ofxvalue")) value = readFloat(number.value());
+}
+
+void PresetTextOverlay::spitXML(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child("textpreset");
+    spitFloatAttributes(element, {{"red", _red},
+                                  {"green", _green},
+                                  {"blue", _blue},
+                                  {"scale", _height},
+                                  {"opacity", _opacity},
+                                  {"x", _x},
+                                  {"y", _y}});
+    appendTextElement(element, kDisplayName, _displayName);
+    appendTextElement(element, "unitname", _text);
+    appendTextElement(element, "font", _font);
+    _effect.spitXML(element);
+}
+
+void PresetTextOverlay::eatXML(pugi::xml_node element)
+{
+    if (!isNamed(element, "textpreset")) return;
+    for (pugi::xml_node child : element.children()) {
+        if (isNamed(child, kDisplayName))
+            _displayName = child.text().get();
+        else if (isNamed(child, "unitname"))
+            _text = child.text().get();
+        else if (isNamed(child, "font"))
+            _font = child.text().get();
+        else if (isNamed(child, "ofx"))
+            _effect.eatXML(child);
+    }
+    eatFloatAttributes(element, {{"red", &_red},
+                                 {"green", &_green},
+                                 {"blue", &_blue},
+                                 {"scale", &_height},
+                                 {"opacity", &_opacity},
+                                 {"x", &_x},
+                                 {"y", &_y}});
+}
+
+void PresetImageOverlay::spitXML(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child("imagepreset");
+    spitFloatAttributes(element, {{"scale", _height}, {"opacity", _opacity}, {"x", _x}, {"y", _y}});
+    appendTextElement(element, kDisplayName, _displayName);
+    appendTextElement(element, "path", _imagePath);
+    _effect.spitXML(element);
+}
+
+void PresetImageOverlay::eatXML(pugi::xml_node element)
+{
+    if (!isNamed(element, "imagepreset")) return;
+    for (pugi::xml_node child : element.children()) {
+        if (isNamed(child, kDisplayName))
+            _displayName = child.text().get();
+        else if (isNamed(child, "path"))
+            _imagePath = child.text().get();
+        else if (isNamed(child, "ofx"))
+            _effect.eatXML(child);
+    }
+    eatFloatAttributes(element, {{"scale", &_height}, {"opacity", &_opacity}, {"x", &_x}, {"y", &_y}});
+}
+
+void PresetQCOverlay::spitXML(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child("quartzcompositionpreset");
+    spitFloatAttributes(element, {{"opacity", _opacity}});
+    appendTextElement(element, kDisplayName, _displayName);
+    appendTextElement(element, "path", _path);
+    appendTextElement(element, "blendmode", _blendModeID);
+}
+
+void PresetQCOverlay::eatXML(pugi::xml_node element)
+{
+    if (!isNamed(element, "quartzcompositionpreset")) return;
+    for (pugi::xml_node child : element.children()) {
+        if (isNamed(child, kDisplayName))
+            _displayName = child.text().get();
+        else if (isNamed(child, "path"))
+            _path = child.text().get();
+        else if (isNamed(child, "blendmode"))
+            _blendModeID = child.text().get();
+    }
+    eatFloatAttributes(element, {{"opacity", &_opacity}});
+}
+
+std::string PresetVideoInputOverlay::stringForQuality(int32_t quality)
+{
+    return quality == 1 ? "Medium" : quality == 2 ? "Low" : "High";
+}
+
+int32_t PresetVideoInputOverlay::qualityFromString(const std::string& text)
+{
+    return text == "Medium" ? 1 : text == "Low" ? 2 : 0;
+}
+
+void PresetVideoInputOverlay::spitXML(pugi::xml_node parent) const
+{
+    pugi::xml_node element = parent.append_child("videoinputpreset");
+    spitFloatAttributes(element, {{"scale", _scale}, {"opacity", _opacity}, {"x", _x}, {"y", _y}});
+    appendTextElement(element, kDisplayName, _displayName);
+    appendTextElement(element, "devicename", _deviceName);
+    appendTextElement(element, "quality", stringForQuality(_quality));
+}
+
+void PresetVideoInputOverlay::eatXML(pugi::xml_node element)
+{
+    if (!isNamed(element, "videoinputpreset")) return;
+    for (pugi::xml_node child : element.children()) {
+        if (isNamed(child, kDisplayName))
+            _displayName = child.text().get();
+        else if (isNamed(child, "devicename"))
+            _deviceName = child.text().get();
+        else if (isNamed(child, "quality"))
+            _quality = qualityFromString(child.text().get());
+    }
+    eatFloatAttributes(element, {{"scale", &_scale}, {"opacity", &_opacity}, {"x", &_x}, {"y", &_y}});
 }
 
 }  // namespace prasket::presets

@@ -3,7 +3,6 @@
 // reading an element fills only what the element holds and ignores elements of other kinds.
 //
 // The kinds keep a fixed order, which numbers their files and their blocks in the control table.
-// Kinds 2 to 5 (the overlays) have no preset class yet: the manager skips them.
 //
 // Main thread, except that a copy handed over through a queue is read by its consumer alone.
 #pragma once
@@ -140,6 +139,79 @@ private:
     std::string _displayName;
     std::string _stringID;
     float _parameter = 0.0f;
+};
+
+// A kind whose fields all start from their member defaults: reset is a fresh value.
+template <class Derived, PresetKind Kind>
+class NamedPreset : public Preset {
+public:
+    PresetKind kind() const override { return Kind; }
+    std::unique_ptr<Preset> copy() const override
+    {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    void reset() override { static_cast<Derived&>(*this) = Derived(); }
+    std::string displayName() const override { return _displayName; }
+    void setDisplayName(const std::string& name) override { _displayName = name; }
+
+    std::string _displayName = kDefaultDisplayName;
+};
+
+// The overlay effect of a text or image overlay preset: its title and value.
+struct OverlayPresetEffect {
+    std::string id = "None";
+    double value = 0.0;  // written with 32-bit precision
+    void spitXML(pugi::xml_node parent) const;
+    void eatXML(pugi::xml_node element);
+};
+
+// The text overlay: text, font, colour, height, place, opacity and effect.
+class PresetTextOverlay : public NamedPreset<PresetTextOverlay, PresetKind::TextOverlay> {
+public:
+    void spitXML(pugi::xml_node parent) const override;
+    void eatXML(pugi::xml_node element) override;
+
+    std::string _text, _font;
+    float _red = 1.0f, _green = 1.0f, _blue = 1.0f;
+    float _height = 0.5f, _x = 0.0f, _y = 0.0f, _opacity = 1.0f;
+    OverlayPresetEffect _effect;
+};
+
+// The image overlay: picture path, size, place, opacity and effect.
+class PresetImageOverlay : public NamedPreset<PresetImageOverlay, PresetKind::ImageOverlay> {
+public:
+    void spitXML(pugi::xml_node parent) const override;
+    void eatXML(pugi::xml_node element) override;
+
+    std::string _imagePath;
+    float _height = 0.5f, _x = 0.0f, _y = 0.0f, _opacity = 1.0f;
+    OverlayPresetEffect _effect;
+};
+
+// The composition overlay: composition path, opacity and blend mode.
+class PresetQCOverlay : public NamedPreset<PresetQCOverlay, PresetKind::QCOverlay> {
+public:
+    void spitXML(pugi::xml_node parent) const override;
+    void eatXML(pugi::xml_node element) override;
+
+    std::string _path;
+    float _opacity = 1.0f;
+    std::string _blendModeID = "Normal";
+};
+
+// The picture-in-picture camera: device, capture quality, size, place and opacity.
+class PresetVideoInputOverlay : public NamedPreset<PresetVideoInputOverlay, PresetKind::VideoInputOverlay> {
+public:
+    void spitXML(pugi::xml_node parent) const override;
+    void eatXML(pugi::xml_node element) override;
+
+    // "Medium" 1, "Low" 2, "High" for anything else; reading maps any other text to 0.
+    static std::string stringForQuality(int32_t quality);
+    static int32_t qualityFromString(const std::string& text);
+
+    std::string _deviceName;
+    int32_t _quality = 0;  // 0 High, 1 Medium, 2 Low
+    float _scale = 0.5f, _x = 0.0f, _y = 0.0f, _opacity = 1.0f;
 };
 
 // A kind whose content and XML another subsystem already models (the FX sequence, the mixer FX,

@@ -18,31 +18,15 @@
 namespace prasket {
 namespace {
 
-// A picture made once per build tree with ImageMagick's convert. Test programs run in parallel
-// and may make the same picture at once: each writes its own temporary and renames it into
-// place, so no reader ever sees a half-written file.
-std::string picture(const std::string& name, std::vector<std::string> arguments)
-{
-    const std::filesystem::path path = std::filesystem::path(PRASKET_TEST_BINARY_DIR) / name;
-    if (!std::filesystem::exists(path)) {
-        const std::filesystem::path temporary = path.parent_path() / (".tmp-" + std::to_string(getpid()) + "-" + name);
-        arguments.insert(arguments.begin(), "convert");
-        arguments.push_back(temporary.string());
-        EXPECT_EQ(test::runProgram(arguments), 0) << "convert " << name;
-        std::filesystem::rename(temporary, path);
-    }
-    return path.string();
-}
-
 std::string stillPicture()
 {
-    return picture("overlay-still.png", {"-size", "32x16", "xc:red"});
+    return test::picture("overlay-still.png", {"-size", "32x16", "xc:red"});
 }
 
 // Red, green and blue for half a second each.
 std::string animation(const std::string& name, const std::string& loop, const std::string& delay = "50")
 {
-    return picture(name, {"-delay", delay, "-size", "16x16", "xc:red", "xc:lime", "xc:blue", "-loop", loop});
+    return test::picture(name, {"-delay", delay, "-size", "16x16", "xc:red", "xc:lime", "xc:blue", "-loop", loop});
 }
 
 class ImageOverlayTest : public test::OverlayGLTest {
@@ -194,8 +178,9 @@ namespace {
 
 TEST(GIFFrameDelaysTest, EachFrameKeepsTheDelayItsFileGives)
 {
-    const std::string varied = picture("overlay-varied.gif", {"-size", "16x16", "-delay", "10", "xc:red", "-delay",
-                                                              "30", "xc:lime", "-delay", "0", "xc:blue"});
+    const std::string varied = test::picture(
+        "overlay-varied.gif",
+        {"-size", "16x16", "-delay", "10", "xc:red", "-delay", "30", "xc:lime", "-delay", "0", "xc:blue"});
     const auto delays = gifFrameDelays(varied);
     ASSERT_TRUE(delays);
     EXPECT_EQ(*delays, (std::vector<double>{0.1, 0.3, 0.0}));

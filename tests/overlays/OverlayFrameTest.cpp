@@ -9,6 +9,8 @@
 #include "app/OverlayServices.h"
 #include "media/PIPVideoInput.h"
 #include "media/VideoCapture.h"
+#include "app/PresetServices.h"
+#include "control/ControlManager.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 #include "overlays/OverlayTestSupport.h"
@@ -20,7 +22,7 @@ namespace prasket {
 namespace {
 
 class OverlayFrameTest : public test::FrameLoopFixture {
-protected:
+public:
     void SetUp() override
     {
         test::ensureTextApplication();
@@ -55,7 +57,56 @@ protected:
         return state;
     }
 
+    // Null plugs them out again.
+    void plugInPresets(PresetServices* presets)
+    {
+        if (presets)
+            presets->plugInto(parts.mixer.services);
+        else
+            parts.mixer.services.presetManager = nullptr;
+        loop.setParts(parts);
+    }
+
     OverlayServices overlays;
+};
+
+// The presets as the application plugs them in, filled from and applied to the fixture's
+// overlays, and a trigger pressed as a controller presses it.
+struct OverlayPresets {
+    explicit OverlayPresets(OverlayFrameTest& test) : test(test), services(folder(), resources(), sources(test))
+    {
+        createControlDefinitions();
+        test.plugInPresets(&services);
+    }
+    ~OverlayPresets()
+    {
+        test.plugInPresets(nullptr);
+        freeControlDefinitions();
+    }
+
+    void press(presets::PresetKind kind, unsigned slot)
+    {
+        controls.lockControlDefinitions();
+        ControlDefinition* definition =
+            controls.controlDefinition(presets::PresetManager::baseTriggerControl(kind) + slot);
+        setControlDefinitionValue(definition, 1.0);
+        touchControlDefinition(definition);
+        controls.unlockControlDefinitions();
+        services.pollTick(&controls);
+    }
+
+    static std::string folder() { return test::TempHome::path().string(); }
+    static std::string resources() { return std::string(PRASKET_SOURCE_DIR) + "/resources"; }
+    static PresetSources sources(OverlayFrameTest& test)
+    {
+        PresetSources sources;
+        sources.overlays = &test.overlays.state();
+        return sources;
+    }
+
+    OverlayFrameTest& test;
+    ControlManager controls;
+    PresetServices services;
 };
 
 TEST_F(OverlayFrameTest, TextFromTheStateModelIsDrawnOverTheMixAndFollowsEdits)
@@ -90,6 +141,79 @@ TEST_F(OverlayFrameTest, TextRoutedToADeckIsDrawnOnlyWhenThatDeckIsShown)
     deckManager.setSmoothedMix(1.0f);
     step();
     EXPECT_GT(whitePixels(), 10);
+}
+
+// Text overlay presets triggered through the control table, as a controller triggers them: the
+// frame applies them to the model and the renderer draws the new text; saving one takes the
+// live state back.
+TEST_F(OverlayFrameTest, TriggeredTextPresetsChangeTheDrawnTextAndSaveTheLiveOne)
+{
+    using presets::PresetKind;
+    OverlayPresets presets(*this);
+    presets::PresetManager& manager = presets.services.manager();
+    const auto textPreset = [&](unsigned slot) -> presets::PresetTextOverlay& {
+        return static_cast<presets::PresetTextOverlay&>(*manager.preset(PresetKind::TextOverlay, slot, 0));
+    };
+    const auto press = [&](unsigned slot) { presets.press(PresetKind::TextOverlay, slot); };
+
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    plainText().setTextEnabled(true);
+    const int shown = whitePixels();
+    ASSERT_GT(shown, 10);
+
+    // Slot 0 keeps the live "HH"; its name becomes the text.
+    manager.setSelectedRow(PresetKind::TextOverlay, 0);
+    manager.saveSelected(PresetKind::TextOverlay);
+    EXPECT_EQ(textPreset(0)._text, "HH");
+    EXPECT_EQ(textPreset(0).displayName(), "HH");
+    EXPECT_EQ(textPreset(0)._height, 1.0f);
+    EXPECT_EQ(textPreset(0)._effect.id, "None");
+
+    presets::PresetTextOverlay& longer = textPreset(1);
+    longer = textPreset(0);
+    longer._text = "HHHH";
+    presets::PresetTextOverlay& yellow = textPreset(2);
+    yellow = textPreset(0);
+    yellow._blue = 0.0f;
+
+    press(1);
+    EXPECT_GT(whitePixels(), shown * 3 / 2);
+    EXPECT_EQ(overlays.state().text(), "HHHH");
+    press(2);
+    EXPECT_EQ(whitePixels(), 0) << "yellow text has no white pixels";
+    press(0);
+    EXPECT_NEAR(whitePixels(), shown, shown / 10);
+}
+
+TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
+{
+    using presets::PresetKind;
+    OverlayPresets presets(*this);
+    const auto imagePreset = [&](unsigned slot) -> presets::PresetImageOverlay& {
+        return static_cast<presets::PresetImageOverlay&>(
+            *presets.services.manager().preset(PresetKind::ImageOverlay, slot, 0));
+    };
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    overlays.state().setImageEnabled(true);
+    EXPECT_EQ(whitePixels(), 0) << "no picture yet";
+
+    presets::PresetImageOverlay& shown = imagePreset(0);
+    shown._imagePath = test::picture("overlay-white.png", {"-size", "32x16", "xc:white"});
+    shown._height = 0.5f;
+    shown._x = 0.5f;
+    shown._y = 0.5f;
+    presets::PresetImageOverlay& faded = imagePreset(1);
+    faded = shown;
+    faded._opacity = 0.0f;
+
+    presets.press(PresetKind::ImageOverlay, 0);
+    const int pixels = whitePixels();
+    EXPECT_GT(pixels, kWidth * kHeight / 20) << "half the output wide, twice as wide as high";
+    EXPECT_EQ(overlays.state().imagePath(), shown._imagePath);
+    presets.press(PresetKind::ImageOverlay, 1);
+    EXPECT_EQ(whitePixels(), 0);
 }
 
 // A preset writes the model on the frame thread while the main thread edits it: every frame

@@ -5,16 +5,37 @@
 
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "overlays/OverlayEffectUnits.h"
 #include "render/OpenGLInfo.h"
 #include "support/GLTestUtils.h"
+#include "support/MediaFixtures.h"
 #include "support/WidgetTestApp.h"
 
 namespace prasket::test {
+
+// A picture made once per build tree with ImageMagick's convert. Test programs run in parallel
+// and may make the same picture at once: each writes its own temporary and renames it into
+// place, so no reader ever sees a half-written file.
+inline std::string picture(const std::string& name, std::vector<std::string> arguments)
+{
+    const std::filesystem::path path = std::filesystem::path(PRASKET_TEST_BINARY_DIR) / name;
+    if (!std::filesystem::exists(path)) {
+        const std::filesystem::path temporary = path.parent_path() / (".tmp-" + std::to_string(getpid()) + "-" + name);
+        arguments.insert(arguments.begin(), "convert");
+        arguments.push_back(temporary.string());
+        EXPECT_EQ(runProgram(arguments), 0) << "convert " << name;
+        std::filesystem::rename(temporary, path);
+    }
+    return path.string();
+}
 
 inline void ensureTextApplication()
 {

@@ -151,10 +151,10 @@ TEST_F(PresetControlsTest, MainThreadKindsGoToTheirOwnQueue)
     press(trigger(0, 3));
     EXPECT_EQ(drained(false), std::vector<std::string>{"0.3"});
     EXPECT_EQ(drained(true), std::vector<std::string>{"0.2"});
-    // Kinds without a preset class have nothing to trigger.
-    EXPECT_EQ(manager.preset(PresetKind::TextOverlay, 0, 0), nullptr);
+    // The overlay kinds are applied by the frame.
+    manager.preset(PresetKind::TextOverlay, 0, 0)->setDisplayName("Title");
     press(trigger(0, 0, PresetKind::TextOverlay));
-    EXPECT_TRUE(drained().empty());
+    EXPECT_EQ(drained(), std::vector<std::string>{"Title"});
 }
 
 }  // namespace

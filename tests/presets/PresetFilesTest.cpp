@@ -146,6 +146,118 @@ TEST(PresetKindTest, CopiesAreIndependentAndRoundTrip)
     EXPECT_EQ(static_cast<SampleBanksPreset&>(*samplesCopy).value().samplerBank(0)->mediaPath(0), "/clips/a.mov");
 }
 
+// The overlay kinds write their numbers as attributes and their strings as children.
+TEST(OverlayPresetKindTest, NewPresetsWriteTheirDefaults)
+{
+    const std::pair<PresetKind, std::string> cases[] = {
+        {PresetKind::TextOverlay,
+         "<textpreset red=\"1\" green=\"1\" blue=\"1\" scale=\"0.5\" opacity=\"1\" x=\"0\" y=\"0\">"
+         "<displayname>Empty</displayname><unitname></unitname><font></font><ofx unitname=\"None\" ofxvalue=\"0\"/>"
+         "</textpreset>"},
+        {PresetKind::ImageOverlay,
+         "<imagepreset scale=\"0.5\" opacity=\"1\" x=\"0\" y=\"0\"><displayname>Empty</displayname><path></path>"
+         "<ofx unitname=\"None\" ofxvalue=\"0\"/></imagepreset>"},
+        {PresetKind::QCOverlay,
+         "<quartzcompositionpreset opacity=\"1\"><displayname>Empty</displayname><path></path>"
+         "<blendmode>Normal</blendmode></quartzcompositionpreset>"},
+        {PresetKind::VideoInputOverlay,
+         "<videoinputpreset scale=\"0.5\" opacity=\"1\" x=\"0\" y=\"0\"><displayname>Empty</displayname>"
+         "<devicename></devicename><quality>High</quality></videoinputpreset>"},
+    };
+    for (const auto& [kind, xml] : cases) {
+        std::unique_ptr<Preset> preset = makePreset(kind);
+        ASSERT_TRUE(preset);
+        EXPECT_EQ(preset->fileExtension(), kindNames(kind).extension);
+        EXPECT_EQ(xmlOf(*preset), xml);
+    }
+}
+
+// Hand-written elements, children and attributes in the order the files use, read and written back
+// unchanged; a copy keeps its own strings.
+TEST(OverlayPresetKindTest, HandWrittenElementsRoundTrip)
+{
+    const std::pair<PresetKind, std::string> cases[] = {
+        {PresetKind::TextOverlay,
+         "<textpreset red=\"0.25\" green=\"0.5\" blue=\"0.75\" scale=\"0.3\" opacity=\"0.8\" x=\"-0.2\" y=\"0.4\">"
+         "<displayname>Intro</displayname><unitname>HELLO &amp; welcome</unitname><font>Sans Bold 24</font>"
+         "<ofx unitname=\"Scroll\" ofxvalue=\"0.3333333\"/></textpreset>"},
+        {PresetKind::ImageOverlay,
+         "<imagepreset scale=\"0.9\" opacity=\"0.5\" x=\"0.25\" y=\"0.75\"><displayname>logo.png</displayname>"
+         "<path>/pictures/logo.png</path><ofx unitname=\"Box Reverse\" ofxvalue=\"1\"/></imagepreset>"},
+        {PresetKind::QCOverlay,
+         "<quartzcompositionpreset opacity=\"0.6\"><displayname>waves.qtz</displayname>"
+         "<path>/compositions/waves.qtz</path><blendmode>Screen</blendmode></quartzcompositionpreset>"},
+        {PresetKind::VideoInputOverlay,
+         "<videoinputpreset scale=\"0.25\" opacity=\"0.7\" x=\"0.1\" y=\"0.9\"><displayname>Camera 1</displayname>"
+         "<devicename>Camera 1</devicename><quality>Low</quality></videoinputpreset>"},
+    };
+    for (const auto& [kind, xml] : cases) {
+        std::unique_ptr<Preset> preset = makePreset(kind);
+        eat(*preset, xml);
+        std::unique_ptr<Preset> copy = preset->copy();
+        preset->reset();
+        EXPECT_EQ(xmlOf(*copy), xml);
+        EXPECT_EQ(xmlOf(*preset), xmlOf(*makePreset(kind))) << "reset brings back every default";
+    }
+
+    PresetTextOverlay text;
+    eat(text, cases[0].second);
+    EXPECT_EQ(text._text, "HELLO & welcome");
+    EXPECT_EQ(text._displayName, "Intro") << "the text travels under unitname, apart from the name";
+    EXPECT_EQ(text._effect.id, "Scroll");
+    EXPECT_FLOAT_EQ(text._x, -0.2f);
+    PresetVideoInputOverlay camera;
+    eat(camera, cases[3].second);
+    EXPECT_EQ(camera._quality, 2);
+}
+
+TEST(OverlayPresetKindTest, ReadingRules)
+{
+    // Only the exact words give Medium and Low.
+    for (const auto& [word, quality] :
+         {std::pair{"Medium", 1}, {"Low", 2}, {"High", 0}, {"low", 0}, {"MEDIUM", 0}, {"", 0}, {"2", 0}}) {
+        PresetVideoInputOverlay camera;
+        camera._quality = 1;
+        eat(camera, std::string("<videoinputpreset><quality>") + word + "</quality></videoinputpreset>");
+        EXPECT_EQ(camera._quality, quality) << word;
+    }
+    EXPECT_EQ(PresetVideoInputOverlay::stringForQuality(7), "High");
+
+    // Nothing is reset: what the element lacks stays.
+    PresetVideoInputOverlay camera;
+    camera._scale = 0.8f;
+    camera._deviceName = "Kept";
+    eat(camera, "<videoinputpreset/>");
+    EXPECT_EQ(camera._scale, 0.8f);
+    EXPECT_EQ(camera._deviceName, "Kept");
+
+    // Another kind's element changes nothing.
+    PresetTextOverlay text;
+    text._text = "mine";
+    const std::string before = xmlOf(text);
+    eat(text, "<imagepreset scale=\"0.9\"><displayname>X</displayname><path>/a.png</path></imagepreset>");
+    EXPECT_EQ(xmlOf(text), before);
+
+    // A later child wins, unknown children and attributes are skipped, numbers are read leniently,
+    // and an ofx attribute that is missing keeps its field.
+    eat(text,
+        "<textpreset red=\"0.5abc\" green=\"none\" size=\"9\"><unitname>one</unitname><colour>1</colour>"
+        "<unitname>two</unitname><ofx ofxvalue=\"0.5\"/></textpreset>");
+    EXPECT_EQ(text._text, "two");
+    EXPECT_EQ(text._red, 0.5f);
+    EXPECT_EQ(text._green, 0.0f);
+    EXPECT_EQ(text._blue, 1.0f);
+    EXPECT_EQ(text._effect.id, "None");
+    EXPECT_EQ(text._effect.value, 0.5);
+
+    // The effect value is kept to 32 bits on its way through a file.
+    PresetImageOverlay image;
+    image._effect.value = 0.1;
+    PresetImageOverlay reread;
+    eat(reread, xmlOf(image));
+    EXPECT_EQ(reread._effect.value, double(0.1f));
+}
+
 TEST(PresetBankTest, ChildNGoesToSlotNWhateverItsKind)
 {
     PresetBank bank(PresetKind::FX);
@@ -215,7 +327,8 @@ TEST_F(PresetManagerFileTest, FirstStartWritesTenFilesThatReadBack)
     const std::string transitions = readFile(folder() / "PresetTransitions.xml");
     EXPECT_NE(transitions.find("<bankarray selectedindex=\"0\" individualtriggermappings=\"1\">"), std::string::npos);
     for (const char* name :
-         {"PresetFXSequences.xml", "PresetMixerFX.xml", "PresetMediaBanks.xml", "PresetSampleBanks.xml"})
+         {"PresetTextOverlays.xml", "PresetImageOverlays.xml", "PresetQCOverlays.xml", "PresetVideoInputOverlays.xml",
+          "PresetFXSequences.xml", "PresetMixerFX.xml", "PresetMediaBanks.xml", "PresetSampleBanks.xml"})
         EXPECT_TRUE(fs::exists(folder() / name)) << name;
 
     PresetManager reloaded(folder().string());
