@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchTexture.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OpenGLTextureRangeKit.h"
@@ -44,28 +45,11 @@ std::shared_ptr<PixelBuffer> decodedPicture(int seed)
     return picture;
 }
 
-GLuint makeTexture(int width, int height, uint8_t red, uint8_t blue)
-{
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = red;
-        pixels[i + 1] = uint8_t(i >> 12);
-        pixels[i + 2] = blue;
-        pixels[i + 3] = 255;
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    return texture;
-}
-
 // A framebuffer with a rectangle colour texture.
 struct Target {
     Target(int width, int height) : width(width), height(height)
     {
-        texture = makeTexture(width, height, 0, 0);
+        texture = bench::makeRampTexture(width, height, 0, 0);
         glGenFramebuffers(1, &framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTexture.h"
 #include "effects/BuiltInTransitions.h"
 #include "effects/TexturedQuad.h"
 #include "render/BuiltInUnits.h"
@@ -30,31 +31,14 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-GLuint makeTexture(uint8_t red, uint8_t blue)
-{
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = red;
-        pixels[i + 1] = uint8_t(i >> 12);
-        pixels[i + 2] = blue;
-        pixels[i + 3] = 255;
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    return texture;
-}
-
 struct Fixture {
     Fixture()
     {
         context.makeCurrent();
         InitOpenGLInfo();
         glEnable(GL_TEXTURE_RECTANGLE);
-        deckA = makeTexture(255, 0);
-        deckB = makeTexture(0, 255);
+        deckA = bench::makeRampTexture(kWidth, kHeight, 255, 0);
+        deckB = bench::makeRampTexture(kWidth, kHeight, 0, 255);
         target = OpenGLFBOKit::initFBOWithSize({double(kWidth), double(kHeight)}, false, false);
         auto units = std::make_shared<BuiltInUnits>();
         registerBuiltInTransitions(*units);
