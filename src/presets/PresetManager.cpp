@@ -133,6 +133,7 @@ unsigned PresetManager::addressedBank(PresetKind kind, unsigned bankOffset) cons
 void PresetManager::queueCopy(const Preset& source)
 {
     std::unique_ptr<Preset> copy = source.copy();
+    if (_trigger) _trigger(*copy);
     lockPresetQueue();
     queuePreset(std::move(copy));
     unlockPresetQueue();

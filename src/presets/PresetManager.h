@@ -38,6 +38,8 @@ public:
     static constexpr unsigned kNumTargets = 5;  // A, B, Mid., Safe, Actv.
     static constexpr unsigned kNumBankListCells = 6;
     using FillFunction = std::function<void(Preset&)>;
+    // Sees each triggered copy on the main thread just before it is queued.
+    using TriggerFunction = std::function<void(const Preset&)>;
 
     // `settingsFolder` holds the bank-array files; `defaultMixerFXPath` is the shipped mixer FX
     // preset read into slot 0 when the mixer FX file is missing or unparsable (empty: none).
@@ -76,6 +78,7 @@ public:
     // Changed by the panel's toggle; the kind's file is saved so the state persists.
     void setIndividualBankMappings(PresetKind kind, bool on);
     void setFillFunction(PresetKind kind, FillFunction fill);
+    void setTriggerFunction(TriggerFunction trigger) { _trigger = std::move(trigger); }
 
     // Triggers.
     void onButton(PresetKind kind, unsigned slot);
@@ -125,6 +128,7 @@ private:
     std::string _settingsFolder;
     std::string _defaultMixerFXPath;
     std::array<KindState, kNumKinds> _kinds;
+    TriggerFunction _trigger;
     std::atomic<uint32_t> _fxTarget{0};
     uint32_t _secondaryTarget = 0;
     bool _initialisedExternalControls = false;
