@@ -1,9 +1,10 @@
 // The presets as the application runs them: the preset manager loaded at launch and saved at
 // quit, the adapter through which the frame loop drains the display-thread queue, the fill
 // functions that store the live state into a preset, and the main-thread poll that fires the
-// preset controls and applies the sequence, mixer FX, media bank and sample-bank presets. A
-// triggered image, composition or camera preset sets its picture, composition or camera (with
-// its quality) at once on the main thread: loading those is no work for the frame.
+// preset controls and applies the sequence, mixer FX, media bank and sample-bank presets. An
+// image, composition or camera preset triggered by a button or a trigger control sets its
+// picture, composition or camera (with its quality) at once on the main thread; one triggered by
+// a list control brings only what the frame applies.
 //
 // Threads: main thread, except the adapter, which the frame calls on the display-link thread.
 #pragma once

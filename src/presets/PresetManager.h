@@ -38,7 +38,9 @@ public:
     static constexpr unsigned kNumTargets = 5;  // A, B, Mid., Safe, Actv.
     static constexpr unsigned kNumBankListCells = 6;
     using FillFunction = std::function<void(Preset&)>;
-    // Sees each triggered copy on the main thread just before it is queued.
+    // Sees the copy of a preset triggered by a panel button or a trigger control on the main
+    // thread just before it is queued. List controls pass through many slots while they turn, so
+    // what they trigger is only queued.
     using TriggerFunction = std::function<void(const Preset&)>;
 
     // `settingsFolder` holds the bank-array files; `defaultMixerFXPath` is the shipped mixer FX
@@ -122,7 +124,7 @@ private:
     KindState& state(PresetKind kind) { return _kinds[static_cast<unsigned>(kind)]; }
     const KindState& state(PresetKind kind) const { return _kinds[static_cast<unsigned>(kind)]; }
     unsigned addressedBank(PresetKind kind, unsigned bankOffset) const;
-    void queueCopy(const Preset& preset);
+    void queueCopy(const Preset& preset, bool announce);
     void pollKind(PresetKind kind, double* lastSeen, ControlManager& controls);
 
     std::string _settingsFolder;
