@@ -21,6 +21,34 @@ void drawTexture(PluginRenderData* renderData, uint32_t index, const PluginRect&
     renderData->unbindTexture(index);
 }
 
+void bindLinearClamped(GLenum target, GLuint texture)
+{
+    glBindTexture(target, texture);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
+SavedBlendState::SavedBlendState()
+{
+    _blend = glIsEnabled(GL_BLEND);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &_depthWrites);
+    glGetIntegerv(GL_BLEND_SRC, &_source);
+    glGetIntegerv(GL_BLEND_DST, &_destination);
+}
+
+SavedBlendState::~SavedBlendState()
+{
+    glBlendFunc(GLenum(_source), GLenum(_destination));
+    glBlendColor(1, 1, 1, 1);
+    glDepthMask(_depthWrites);
+    if (_blend)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+}
+
 void CutDetector::reset()
 {
     _prevHoldChannel = _prevCutChannel = _lastQueueChannel = -1;

@@ -35,12 +35,36 @@ inline constexpr std::initializer_list<QueryAnswer> kFlatTransitionQueries = {
 inline constexpr std::initializer_list<QueryAnswer> kDepthTransitionQueries = {
     {kQueryContinuous, false}, {kQueryDepthBuffer, true}, {kQueryManipulatesView, true}};
 
+// The deck of a hold or cut channel: 0 deck A, any other value deck B.
+inline uint32_t deckOf(uint32_t channel)
+{
+    return channel == 0 ? 0 : 1;
+}
+
+// Remembers whether blending and depth writes are on and the blend factors and colour, and
+// puts them back when it goes.
+class SavedBlendState {
+public:
+    SavedBlendState();
+    ~SavedBlendState();
+    SavedBlendState(const SavedBlendState&) = delete;
+    SavedBlendState& operator=(const SavedBlendState&) = delete;
+
+private:
+    GLboolean _blend = GL_FALSE;
+    GLboolean _depthWrites = GL_TRUE;
+    GLint _source = GL_ONE, _destination = GL_ZERO;
+};
+
 // The beat position of the slot's channel as the host reports it; nothing when it has none.
 std::optional<float> beatOf(PluginRenderData* renderData);
 
 // Binds the texture of the index, draws its texture rectangle onto the vertex rectangle, unbinds.
 void drawTexture(PluginRenderData* renderData, uint32_t index, const PluginRect& textureRect,
                  const PluginRect& vertexRect);
+
+// Binds a texture with linear filtering and clamping (GL_CLAMP) in both directions.
+void bindLinearClamped(GLenum target, GLuint texture);
 
 // The cut detection of the cut-driven transitions: which picture left the screen in this frame.
 // The first frame after a reset takes the channels as its reference and captures nothing; a
