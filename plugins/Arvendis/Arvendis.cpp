@@ -33,19 +33,13 @@ struct GridInfo {
     int32_t& imageOf(int index) { return image[column(index)][row(index)]; }
 };
 
-class ArvendisPlugin : public PrasketPlugin, public TransitionPlugin {
+class ArvendisPlugin : public TransitionUnit {
 public:
     explicit ArvendisPlugin(PluginInitData* initData) : _gridInfo(initData ? initData->numSlots() : 0)
     {
         for (GridInfo& grid : _gridInfo)
             refreshOrderMatrix(grid);
     }
-
-    void beginUsingSlot(uint32_t) override {}
-    void endUsingSlot(uint32_t) override {}
-    bool respondsToQuery(uint32_t code) override { return bundle::respondsToQuery(kFlatTransitionQueries, code); }
-    PluginObject queryObject(uint32_t code) override { return bundle::queryObject(kFlatTransitionQueries, code); }
-    TransitionPlugin* asTransitionPlugin() override { return this; }
 
     void renderTransition(PluginRenderData* renderData) override
     {

@@ -19,7 +19,7 @@ KitRect kitRect(const PluginRect& r)
     return {r.x, r.y, r.width, r.height};
 }
 
-class FenniskPlugin : public PrasketPlugin, public TransitionPlugin {
+class FenniskPlugin : public TransitionUnit {
 public:
     explicit FenniskPlugin(PluginInitData* initData)
     {
@@ -42,9 +42,6 @@ public:
             queue->reset();
         }
     }
-    bool respondsToQuery(uint32_t code) override { return bundle::respondsToQuery(kFlatTransitionQueries, code); }
-    PluginObject queryObject(uint32_t code) override { return bundle::queryObject(kFlatTransitionQueries, code); }
-    TransitionPlugin* asTransitionPlugin() override { return this; }
 
     void renderTransition(PluginRenderData* renderData) override
     {

@@ -9,12 +9,7 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-class HolmarricPlugin : public ScrollTransition {
-public:
-    explicit HolmarricPlugin(PluginInitData* initData) : ScrollTransition(initData, Axis::Vertical) {}
-};
-
-const PluginClass kClass = transitionClass<HolmarricPlugin, 1, 288>(
+const PluginClass kClass = transitionClass<ScrollTransition, 1, 288, ScrollTransition::Axis::Vertical>(
     "HolmarricPlugin", [] { return std::string("Holmarric"); }, [](uint32_t) { return 0.625; });
 
 }  // namespace

@@ -9,12 +9,7 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-class IstravonPlugin : public ScrollTransition {
-public:
-    explicit IstravonPlugin(PluginInitData* initData) : ScrollTransition(initData, Axis::Horizontal) {}
-};
-
-const PluginClass kClass = transitionClass<IstravonPlugin, 1, 288>(
+const PluginClass kClass = transitionClass<ScrollTransition, 1, 288, ScrollTransition::Axis::Horizontal>(
     "IstravonPlugin", [] { return std::string("Istravon"); }, [](uint32_t) { return 0.625; });
 
 }  // namespace

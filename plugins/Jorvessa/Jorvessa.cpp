@@ -53,7 +53,7 @@ void glTriangle(const PluginRect& r, float angle, int kind)
     glPopMatrix();
 }
 
-class JorvessaPlugin : public PrasketPlugin, public TransitionPlugin {
+class JorvessaPlugin : public TransitionUnit {
 public:
     explicit JorvessaPlugin(PluginInitData* initData)
     {
@@ -67,9 +67,6 @@ public:
         _cuts.reset();
     }
     void endUsingSlot(uint32_t) override { _cutQueue.reset(); }
-    bool respondsToQuery(uint32_t code) override { return bundle::respondsToQuery(kFlatTransitionQueries, code); }
-    PluginObject queryObject(uint32_t code) override { return bundle::queryObject(kFlatTransitionQueries, code); }
-    TransitionPlugin* asTransitionPlugin() override { return this; }
 
     void renderTransition(PluginRenderData* renderData) override
     {

@@ -8,12 +8,7 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-class LumbriskPlugin : public ParticleSmashTransition {
-public:
-    explicit LumbriskPlugin(PluginInitData* initData) : ParticleSmashTransition(initData, Motion::Additive) {}
-};
-
-const PluginClass kClass = transitionClass<LumbriskPlugin, 1, 256>(
+const PluginClass kClass = transitionClass<ParticleSmashTransition, 1, 256, ParticleSmashTransition::Motion::Additive>(
     "LumbriskPlugin", [] { return std::string("Lumbrisk"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace

@@ -8,12 +8,7 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-class MervanticPlugin : public ParticleSmashTransition {
-public:
-    explicit MervanticPlugin(PluginInitData* initData) : ParticleSmashTransition(initData, Motion::Falling) {}
-};
-
-const PluginClass kClass = transitionClass<MervanticPlugin, 1, 256>(
+const PluginClass kClass = transitionClass<ParticleSmashTransition, 1, 256, ParticleSmashTransition::Motion::Falling>(
     "MervanticPlugin", [] { return std::string("Mervantic"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace

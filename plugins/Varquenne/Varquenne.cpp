@@ -37,18 +37,17 @@ double beatAngle(float beat, double parameter)
     return angle;
 }
 
-class VarquennePlugin : public PrasketPlugin, public TransitionPlugin {
+class VarquennePlugin : public TransitionUnit {
 public:
-    explicit VarquennePlugin(PluginInitData* initData) : _spinInfo(initData ? initData->numSlots() : 0) {}
+    explicit VarquennePlugin(PluginInitData* initData)
+        : TransitionUnit(View::OwnWithDepth), _spinInfo(initData ? initData->numSlots() : 0)
+    {
+    }
 
     void beginUsingSlot(uint32_t slot) override
     {
         if (slot < _spinInfo.size()) resetSpinInfo(_spinInfo[slot]);
     }
-    void endUsingSlot(uint32_t) override {}
-    bool respondsToQuery(uint32_t code) override { return bundle::respondsToQuery(kDepthTransitionQueries, code); }
-    PluginObject queryObject(uint32_t code) override { return bundle::queryObject(kDepthTransitionQueries, code); }
-    TransitionPlugin* asTransitionPlugin() override { return this; }
 
     void renderTransition(PluginRenderData* renderData) override
     {

@@ -25,15 +25,11 @@ struct MovementInfo {
     bool firstFrame = true;
 };
 
-class BeatMovementTransition : public PrasketPlugin, public TransitionPlugin {
+class BeatMovementTransition : public TransitionUnit {
 public:
     explicit BeatMovementTransition(PluginInitData* initData);
 
     void beginUsingSlot(uint32_t slot) override;
-    void endUsingSlot(uint32_t) override {}
-    bool respondsToQuery(uint32_t code) override { return bundle::respondsToQuery(kFlatTransitionQueries, code); }
-    PluginObject queryObject(uint32_t code) override { return bundle::queryObject(kFlatTransitionQueries, code); }
-    TransitionPlugin* asTransitionPlugin() override { return this; }
     void renderTransition(PluginRenderData* renderData) override;
 
     // Where the motion stands in this frame.

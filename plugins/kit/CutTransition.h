@@ -19,15 +19,12 @@ namespace prasket::bundle {
 // over the whole rectangle.
 void drawBasePicture(PluginRenderData* renderData, int captured);
 
-class FrameQueueTransition : public PrasketPlugin, public TransitionPlugin {
+class FrameQueueTransition : public TransitionUnit {
 public:
     explicit FrameQueueTransition(PluginInitData* initData);
 
     void beginUsingSlot(uint32_t slot) override;
     void endUsingSlot(uint32_t slot) override;
-    bool respondsToQuery(uint32_t code) override { return bundle::respondsToQuery(kFlatTransitionQueries, code); }
-    PluginObject queryObject(uint32_t code) override { return bundle::queryObject(kFlatTransitionQueries, code); }
-    TransitionPlugin* asTransitionPlugin() override { return this; }
     void renderTransition(PluginRenderData* renderData) override;
 
 protected:

@@ -49,7 +49,7 @@ void renderTile(PluginRenderData* renderData, uint32_t index, const float* textu
 }  // namespace
 
 ParticleSmashTransition::ParticleSmashTransition(PluginInitData* initData, Motion motion)
-    : _motion(motion), _spinInfo(initData ? initData->numSlots() : 0)
+    : TransitionUnit(View::OwnWithDepth), _motion(motion), _spinInfo(initData ? initData->numSlots() : 0)
 {
 }
 

@@ -16,7 +16,7 @@
 
 namespace prasket::bundle {
 
-class ParticleSmashTransition : public PrasketPlugin, public TransitionPlugin {
+class ParticleSmashTransition : public TransitionUnit {
 public:
     enum class Motion { Falling, Additive };
 
@@ -24,9 +24,6 @@ public:
 
     void beginUsingSlot(uint32_t slot) override;
     void endUsingSlot(uint32_t slot) override;
-    bool respondsToQuery(uint32_t code) override { return bundle::respondsToQuery(kDepthTransitionQueries, code); }
-    PluginObject queryObject(uint32_t code) override { return bundle::queryObject(kDepthTransitionQueries, code); }
-    TransitionPlugin* asTransitionPlugin() override { return this; }
     void renderTransition(PluginRenderData* renderData) override;
 
     // Tiles per side for the parameter: 2 at 0, 9 at 0.5, 16 at 1.

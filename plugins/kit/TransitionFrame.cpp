@@ -6,6 +6,16 @@
 
 namespace prasket::bundle {
 
+bool TransitionUnit::respondsToQuery(uint32_t code)
+{
+    return bundle::respondsToQuery(_view == View::Host ? kFlatTransitionQueries : kDepthTransitionQueries, code);
+}
+
+PluginObject TransitionUnit::queryObject(uint32_t code)
+{
+    return bundle::queryObject(_view == View::Host ? kFlatTransitionQueries : kDepthTransitionQueries, code);
+}
+
 std::optional<float> beatOf(PluginRenderData* renderData)
 {
     const PluginObject beat = renderData->extendedQuery(

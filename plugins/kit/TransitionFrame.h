@@ -13,7 +13,9 @@
 namespace prasket::bundle {
 
 // The descriptor of a transition bundle's principal class: the unit made from the init data.
-template <class Unit, uint32_t NumParameters, uint32_t SDKVersion>
+// Any further template arguments are handed to the unit's constructor after the init data, so
+// that bundles differing only in a setting of one kit class need no class of their own.
+template <class Unit, uint32_t NumParameters, uint32_t SDKVersion, auto... UnitArguments>
 PluginClass transitionClass(const char* className, std::string (*name)(), double (*defaultParameter)(uint32_t))
 {
     PluginClass c;
@@ -24,7 +26,9 @@ PluginClass transitionClass(const char* className, std::string (*name)(), double
     c.numParameters = [] { return NumParameters; };
     c.defaultParameter = defaultParameter;
     c.SDKVersion = [] { return SDKVersion; };
-    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* { return new Unit(initData); };
+    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* {
+        return new Unit(initData, UnitArguments...);
+    };
     return c;
 }
 
@@ -54,6 +58,23 @@ private:
     GLboolean _blend = GL_FALSE;
     GLboolean _depthWrites = GL_TRUE;
     GLint _source = GL_ONE, _destination = GL_ZERO;
+};
+
+// The plug-in protocol as every transition bundle answers it: the flat or the 3D query answers,
+// and slot start and end doing nothing unless the bundle says otherwise.
+class TransitionUnit : public PrasketPlugin, public TransitionPlugin {
+public:
+    enum class View { Host, OwnWithDepth };
+    explicit TransitionUnit(View view = View::Host) : _view(view) {}
+
+    void beginUsingSlot(uint32_t) override {}
+    void endUsingSlot(uint32_t) override {}
+    bool respondsToQuery(uint32_t code) override;
+    PluginObject queryObject(uint32_t code) override;
+    TransitionPlugin* asTransitionPlugin() override { return this; }
+
+private:
+    View _view;
 };
 
 // The beat position of the slot's channel as the host reports it; nothing when it has none.
