@@ -80,7 +80,9 @@ void ParticleSmashTransition::startSmash(uint32_t channel, double time, int tile
     } catch (const std::bad_alloc&) {
         return;  // no smash this time rather than no frame
     }
-    srand(unsigned(uint64_t(time * 1000.0)));
+    // Seeded with the render time in whole milliseconds, so the same cut time gives the same motion.
+    const double milliseconds = time * 1000.0;
+    srand(std::isfinite(milliseconds) ? unsigned(int64_t(std::fmod(milliseconds, 4294967296.0))) : 0u);
     smash->channel = channel;
     smash->birthTime = time;
     smash->columns = smash->rows = tiles;

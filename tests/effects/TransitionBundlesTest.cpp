@@ -460,6 +460,16 @@ TEST_F(TransitionBundlesTest, BeatSteppedPicturesMoveOneStepPerBeatAndSettleOnTh
             })) << beat;
     }
 
+    // Before the first beat of a song the beat position is negative: the motion settles all the
+    // same once deck B's picture is in place.
+    restart();
+    drawSequence("Holmarric",
+                 {restOn(0, 10.0, 1.0f, -6.0f), fading(0, 0.5f, 10.1, 1.0f, -5.75f), restOn(1, 10.2, 1.0f, -5.4f)});
+    for (float beat : {-4.95f, -4.5f, -3.2f})
+        EXPECT_TRUE(matches(draw("Holmarric", restOn(1, 10.3, 1.0f, beat)), [&](int x, int y) {
+            return deckAt(1, x, y);
+        })) << beat;
+
     // At speed 0.5 a quarter step takes half a beat.
     restart();
     draw("Holmarric", restOn(0, 10.0, 0.6f, 1.0f));
