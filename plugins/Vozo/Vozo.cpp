@@ -1,0 +1,59 @@
+// Vozo: the outgoing picture tips forward about its lower edge until it lies flat, darkening as
+// it falls, over the incoming picture.
+#include "kit/GapStrips.h"
+
+namespace {
+
+using namespace prasket;
+using namespace prasket::bundle;
+
+const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
+
+class FallPlugin : public TransitionUnit {
+public:
+    explicit FallPlugin(PluginInitData*) : TransitionUnit(kViewChangingQueries) {}
+
+    void renderTransition(PluginRenderData* data) override
+    {
+        if (!data) return;
+        const PluginRect t = data->rect();
+        const HeldProgress held = holdChannelRule(*data);
+        const float upright = 1.0f - held.p;
+        pushSquareView(20.0f);
+        data->helperClearBackground();
+        {
+            BlendingOn blending;
+            DepthWrites depthWrites(false);
+            data->bindTexture(held.incoming);
+            glQuad(t, kUnitSquare);
+            data->unbindTexture(held.incoming);
+            const float brightness = 1.0f - (1.0f - upright) * (1.0f - upright);
+            glBlendFunc(GL_CONSTANT_COLOR, GL_ZERO);
+            glBlendColor(brightness, brightness, brightness, 1.0f);
+            renderTipped(*data, held.outgoing, 90.0f - 90.0f * upright, t, kUnitSquare);
+        }
+        glPopMatrix();
+    }
+
+private:
+    // The quad turned about its lower edge.
+    static void renderTipped(PluginRenderData& data, uint32_t texture, float angle, const PluginRect& textureRect,
+                             const PluginRect& v)
+    {
+        glPushMatrix();
+        data.bindTexture(texture);
+        glTranslatef(v.x + v.width / 2, v.y, 0.0f);
+        glRotatef(angle, 1.0f, 0.0f, 0.0f);
+        glTranslatef(-(v.x + v.width / 2), -v.y, 0.0f);
+        glQuad(textureRect, v);
+        data.unbindTexture(texture);
+        glPopMatrix();
+    }
+};
+
+const PluginClass kClass = transitionClass<FallPlugin, 0, 0x100>(
+    "FallPlugin", [] { return std::string("Vozo"); }, [](uint32_t) { return 0.0; });
+
+}  // namespace
+
+PRASKET_BUNDLE_PRINCIPAL_CLASS(kClass)
