@@ -47,26 +47,12 @@ public:
 
         const float angle = 90.0f * p;
         const float forward = 2.0f * p;
-        renderDoor(*data, held.outgoing, {t.x, t.y, t.width / 2, t.height}, {-1.0f, -1.0f, 1.0f, 2.0f}, -1.0f, angle,
-                   forward);
-        renderDoor(*data, held.outgoing, {t.x + t.width / 2, t.y, t.width / 2, t.height}, {0.0f, -1.0f, 1.0f, 2.0f},
-                   1.0f, -angle, forward);
-        glPopMatrix();
-    }
-
-private:
-    // One half of the picture turned about its outer edge at x = hinge, the hinge moved forward.
-    static void renderDoor(PluginRenderData& data, uint32_t texture, const PluginRect& textureRect,
-                           const PluginRect& vertexRect, float hinge, float angle, float forward)
-    {
-        glPushMatrix();
-        data.bindTexture(texture);
-        glTranslatef(hinge, 0.0f, forward);
-        glRotatef(angle, 0.0f, 1.0f, 0.0f);
-        glTranslatef(-hinge, 0.0f, 0.0f);
+        // Doors hinged at their outer edges, the hinges moved toward the viewer.
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glQuad(textureRect, vertexRect);
-        data.unbindTexture(texture);
+        renderPivoted(*data, held.outgoing, {t.x, t.y, t.width / 2, t.height}, {-1.0f, -1.0f, 1.0f, 2.0f},
+                      {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, angle, {-1.0f, 0.0f, forward});
+        renderPivoted(*data, held.outgoing, {t.x + t.width / 2, t.y, t.width / 2, t.height}, {0.0f, -1.0f, 1.0f, 2.0f},
+                      {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, -angle, {1.0f, 0.0f, forward});
         glPopMatrix();
     }
 };

@@ -63,16 +63,12 @@ public:
 
     void renderTransition(PluginRenderData* data) override
     {
-        if (!data) return;
-        const float m = float(data->mix());
-        if (m == 0.0f || m == 1.0f) {
-            data->helperRenderTextureTarget(m == 0.0f ? 0 : 1);
-            return;
-        }
+        if (!data || drawRestingDeck(*data)) return;
         if (_sequences.empty()) return;
         const size_t index = size_t((float(_sequences.size()) - 0.01f) * float(unitParameter(*data, 0)));
         const Sequence& sequence = _sequences[index];
         const bool held1 = data->holdChannel() == 1;
+        const float m = float(data->mix());
         const float t = held1 ? 1.0f - m : m;
         const PluginRect r = data->rect();
         glPushMatrix();

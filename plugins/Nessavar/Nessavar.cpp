@@ -29,13 +29,9 @@ public:
 
     void renderTransition(PluginRenderData* data) override
     {
-        if (!data) return;
-        const float m = float(data->mix());
-        if (m == 0.0f || m == 1.0f) {
-            data->helperRenderTextureTarget(m == 0.0f ? 0 : 1);
-            return;
-        }
+        if (!data || drawRestingDeck(*data)) return;
         const PluginRect r = data->rect();
+        const float m = float(data->mix());
         const int segments = int(unitParameter(*data, 0) * 7.99 + 1.0);
         data->helperRenderTextureTarget(0);
         data->bindTexture(1);

@@ -13,12 +13,7 @@ public:
 
     void renderTransition(PluginRenderData* data) override
     {
-        if (!data) return;
-        const float m = float(data->mix());
-        if (m == 0.0f || m == 1.0f) {
-            data->helperRenderTextureTarget(m == 0.0f ? 0 : 1);
-            return;
-        }
+        if (!data || drawRestingDeck(*data)) return;
         const PluginRect r = data->rect();
         const float z = float(0.5 + 0.5 * unitParameter(*data, 0));
         const PluginRect left = zoomCenterCropRect(r, z, {r.x, r.y, r.width / 2, r.height});

@@ -30,23 +30,11 @@ public:
             const float brightness = 1.0f - (1.0f - upright) * (1.0f - upright);
             glBlendFunc(GL_CONSTANT_COLOR, GL_ZERO);
             glBlendColor(brightness, brightness, brightness, 1.0f);
-            renderTipped(*data, held.outgoing, 90.0f - 90.0f * upright, t, kUnitSquare);
+            // Tipped about its lower edge.
+            const Point3 edge{0.0f, -1.0f, 0.0f};
+            renderPivoted(*data, held.outgoing, t, kUnitSquare, edge, {1.0f, 0.0f, 0.0f}, 90.0f - 90.0f * upright,
+                          edge);
         }
-        glPopMatrix();
-    }
-
-private:
-    // The quad turned about its lower edge.
-    static void renderTipped(PluginRenderData& data, uint32_t texture, float angle, const PluginRect& textureRect,
-                             const PluginRect& v)
-    {
-        glPushMatrix();
-        data.bindTexture(texture);
-        glTranslatef(v.x + v.width / 2, v.y, 0.0f);
-        glRotatef(angle, 1.0f, 0.0f, 0.0f);
-        glTranslatef(-(v.x + v.width / 2), -v.y, 0.0f);
-        glQuad(textureRect, v);
-        data.unbindTexture(texture);
         glPopMatrix();
     }
 };

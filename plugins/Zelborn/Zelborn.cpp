@@ -39,29 +39,17 @@ public:
             glBlendFunc(GL_CONSTANT_COLOR, GL_ZERO);
             glBlendColor(dim, dim, dim, 1.0f);
             const bool toLeft = data->holdChannel() == 0;
-            renderHalf(*data, held.outgoing, leftTexture, leftHalf, toLeft ? -1.0f : 2.0f * q - 1.0f, fold);
-            renderHalf(*data, held.outgoing, rightTexture, rightHalf, toLeft ? 1.0f - 2.0f * q : 1.0f, -fold);
+            // Each half turns about its outer edge, which stays put or slides in with the fold.
+            const Point3 up{0.0f, 1.0f, 0.0f};
+            renderPivoted(*data, held.outgoing, leftTexture, leftHalf, {-1.0f, 0.0f, 0.0f}, up, fold,
+                          {toLeft ? -1.0f : 2.0f * q - 1.0f, 0.0f, 0.0f});
+            renderPivoted(*data, held.outgoing, rightTexture, rightHalf, {1.0f, 0.0f, 0.0f}, up, -fold,
+                          {toLeft ? 1.0f - 2.0f * q : 1.0f, 0.0f, 0.0f});
             glBlendFunc(GL_ONE, GL_ZERO);
             data->bindTexture(held.incoming);
             glQuad(t, {toLeft ? 1.0f - 2.0f * q : 2.0f * q - 3.0f, -1.0f, 2.0f, 2.0f});
             data->unbindTexture(held.incoming);
         }
-        glPopMatrix();
-    }
-
-private:
-    // A half turned about its outer edge, which stands at x = edge.
-    static void renderHalf(PluginRenderData& data, uint32_t texture, const PluginRect& textureRect,
-                           const PluginRect& vertexRect, float edge, float angle)
-    {
-        const float outer = vertexRect.x < 0.0f ? -1.0f : 1.0f;
-        glPushMatrix();
-        glTranslatef(edge, 0.0f, 0.0f);
-        glRotatef(angle, 0.0f, 1.0f, 0.0f);
-        glTranslatef(-outer, 0.0f, 0.0f);
-        data.bindTexture(texture);
-        glQuad(textureRect, vertexRect);
-        data.unbindTexture(texture);
         glPopMatrix();
     }
 };

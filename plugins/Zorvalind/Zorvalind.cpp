@@ -28,12 +28,7 @@ public:
 
     void renderTransition(PluginRenderData* data) override
     {
-        if (!data) return;
-        const float m = float(data->mix());
-        if (m == 0.0f || m == 1.0f) {
-            data->helperRenderTextureTarget(m == 0.0f ? 0 : 1);
-            return;
-        }
+        if (!data || drawRestingDeck(*data)) return;
         const uint32_t slot = data->slot();
         if (slot >= _alternator.size()) return;
         const double period = 0.05 + 0.45 * data->parameter(0);

@@ -97,18 +97,32 @@ PluginRect wallCell(uint32_t cell, const PluginRect& r)
     return {r.x + column * r.width / 3, r.y + rowFromBottom * r.height / 3, r.width / 3, r.height / 3};
 }
 
-void renderTurnedStrip(PluginRenderData& data, uint32_t texture, float angle, const PluginRect& textureRect,
-                       const PluginRect& vertexRect)
+void renderPivoted(PluginRenderData& data, uint32_t texture, const PluginRect& textureRect,
+                   const PluginRect& vertexRect, Point3 pivot, Point3 axis, float angle, Point3 placed)
 {
-    const double centre = double(vertexRect.x) + double(vertexRect.width) / 2.0;
     glPushMatrix();
     data.bindTexture(texture);
-    glTranslated(centre, 0.0, 0.0);
-    glRotatef(angle, 0.0f, 1.0f, 0.0f);
-    glTranslated(-centre, 0.0, 0.0);
+    glTranslatef(placed.x, placed.y, placed.z);
+    glRotatef(angle, axis.x, axis.y, axis.z);
+    glTranslatef(-pivot.x, -pivot.y, -pivot.z);
     glFrontQuad(textureRect, vertexRect);
     data.unbindTexture(texture);
     glPopMatrix();
+}
+
+void renderTurnedStrip(PluginRenderData& data, uint32_t texture, float angle, const PluginRect& textureRect,
+                       const PluginRect& vertexRect)
+{
+    const Point3 centre{float(double(vertexRect.x) + double(vertexRect.width) / 2.0), 0.0f, 0.0f};
+    renderPivoted(data, texture, textureRect, vertexRect, centre, {0.0f, 1.0f, 0.0f}, angle, centre);
+}
+
+bool drawRestingDeck(PluginRenderData& data)
+{
+    const float mix = float(data.mix());
+    if (mix != 0.0f && mix != 1.0f) return false;
+    data.helperRenderTextureTarget(mix == 0.0f ? 0 : 1);
+    return true;
 }
 
 void renderMirrorBelow(PluginRenderData& data, uint32_t texture, const PluginRect& t)

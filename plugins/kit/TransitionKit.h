@@ -112,10 +112,20 @@ inline void glFrontQuad(const PluginRect& t, const PluginRect& v)
 // Cell 0..8 of a 3 x 3 wall over the rect, row by row from the top left.
 PluginRect wallCell(uint32_t cell, const PluginRect& r);
 
-// One texture-rectangle quad turned by the angle (degrees) about the vertical line through its
-// own centre, drawn front-facing at angle 0.
+struct Point3 {
+    float x, y, z;
+};
+// The texture region on the vertex rect, turned by the angle (degrees) about the axis through
+// the pivot, with the pivot then moved to `placed`; front-facing at angle 0.
+void renderPivoted(PluginRenderData& data, uint32_t texture, const PluginRect& textureRect,
+                   const PluginRect& vertexRect, Point3 pivot, Point3 axis, float angle, Point3 placed);
+// The same turned about the vertical line through the quad's own centre.
 void renderTurnedStrip(PluginRenderData& data, uint32_t texture, float angle, const PluginRect& textureRect,
                        const PluginRect& vertexRect);
+
+// At the fader's very ends (mix exactly 0 or 1) the host draws the resting deck unchanged;
+// answers whether it did.
+bool drawRestingDeck(PluginRenderData& data);
 
 // The picture on the unit square mirrored about its lower edge into (-1, -3, 2, 2): 80 % next
 // to the edge, fading to nothing at the far end. Binds and releases the texture.
