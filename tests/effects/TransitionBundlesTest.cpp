@@ -21,6 +21,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The GL state the renderer relies on after a transition: what a bundle changes it must put
+// back. The matrices may stay replaced, but every push has its pop.
+struct GLState {
+    GLboolean blend, cull, depthMask;
+    GLint blendSource, blendDestination, cullMode, envMode, activeTexture, program;
+    GLint modelViewDepth, projectionDepth, matrixMode;
+    std::array<GLfloat, 4> blendColour;
+
+    static GLState now()
+    {
+        GLState s{};
+        s.blend = glIsEnabled(GL_BLEND);
+        s.cull = glIsEnabled(GL_CULL_FACE);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSource);
+        glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDestination);
+        glGetIntegerv(GL_CULL_FACE_MODE, &s.cullMode);
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.envMode);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelViewDepth);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.projectionDepth);
+        glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
+        glGetFloatv(GL_BLEND_COLOR, s.blendColour.data());
+        return s;
+    }
+};
+
 // What one pixel of a drawn frame must show.
 struct Probe {
     int x, y;
@@ -126,7 +154,9 @@ protected:
         data._texuteInfo[1] = {GL_TEXTURE_RECTANGLE, textureB};
         target->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
         glDepthMask(GL_FALSE);
+        stateBefore = GLState::now();
         controller.renderTransition(tag, &data);
+        stateAfter = GLState::now();
         glDepthMask(GL_TRUE);
         target->endUpdate();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << name;
@@ -197,6 +227,7 @@ protected:
     std::unique_ptr<PluginLoader> loader;
     std::map<std::string, uint32_t> tags;
     std::map<std::string, const PluginClass*> pluginClasses;
+    GLState stateBefore{}, stateAfter{};
     int targetWidth = 0;
 };
 
@@ -266,6 +297,36 @@ TEST_F(TransitionBundlesTest, EveryBundleShowsTheRestingDeckAtTheEnds)
     }
 }
 
+TEST_F(TransitionBundlesTest, EveryBundlePutsBackTheStateItChanges)
+{
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // something other than GL's defaults
+    glCullFace(GL_FRONT);
+    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const std::string& name : kBundles)
+        for (const Frame& frame : {Frame{0.3f, 0.5f}, Frame{0.6f, 1.0f, 1, 0}, Frame{0.0f}}) {
+            SCOPED_TRACE(name + " at " + std::to_string(frame.mix));
+            draw(name, frame);
+            const GLState& a = stateBefore;
+            const GLState& b = stateAfter;
+            EXPECT_EQ(a.blend, b.blend);
+            EXPECT_EQ(a.blendSource, b.blendSource);
+            EXPECT_EQ(a.blendDestination, b.blendDestination);
+            EXPECT_EQ(a.blendColour, b.blendColour);
+            EXPECT_EQ(a.cull, b.cull);
+            EXPECT_EQ(a.cullMode, b.cullMode);
+            EXPECT_EQ(a.envMode, b.envMode);
+            EXPECT_EQ(b.activeTexture, GL_TEXTURE0);
+            EXPECT_EQ(b.program, 0);
+            EXPECT_EQ(a.modelViewDepth, b.modelViewDepth);
+            EXPECT_EQ(a.projectionDepth, b.projectionDepth);
+            EXPECT_EQ(b.matrixMode, GL_MODELVIEW);
+            // The strip and tile flips leave depth writes on for the host to set.
+            if (name != "Tarquessa" && name != "Norquellin") {
+                EXPECT_EQ(a.depthMask, b.depthMask);
+            }
+        }
+}
+
 TEST_F(TransitionBundlesTest, MidwayEachBundleDrawsItsGeometry)
 {
     struct Case {
@@ -300,6 +361,10 @@ TEST_F(TransitionBundlesTest, MidwayEachBundleDrawsItsGeometry)
          {0.5f, 0.5f},
          {sampleB(48, 32, 48.0, 32.0, 6), likeA(10, 32), likeA(90, 32), black(48, 52), dim(48, 10, 2, 40, 200)}},
         {"Delvarro", {0.5f, 0.5f, 1, 0}, {sampleA(48, 32, 48.0, 32.0, 6), likeB(10, 32), likeB(90, 32)}},
+        // The field of view: 40 degrees brings the doors into view up to pixel 32, 140 degrees puts
+        // the camera so close that they pass behind it and the incoming deck shrinks to 26 pixels.
+        {"Delvarro", {0.5f, 0.0f}, {likeA(30, 32), likeB(38, 32)}},
+        {"Delvarro", {0.5f, 1.0f}, {black(30, 32), likeB(38, 32), black(48, 5)}},
         // Crease at x = -0.5 pushed back; halves dimmed to 0.906; deck B enters from x = 0.
         {"Zelborn",
          {0.5f, 0.0f, 0, 1},
@@ -307,9 +372,11 @@ TEST_F(TransitionBundlesTest, MidwayEachBundleDrawsItsGeometry)
         {"Zelborn", {0.5f, 0.0f, 1, 0}, {sampleA(30, 32, 78.5, 32.5), dim(56, 32, 2, 200, 218), dim(86, 32, 2, 190, 222)}},
         // Tipped forward by 45 degrees: its top edge near row 50, deck B above, A dimmed to 0.75.
         {"Vozo", {0.5f}, {inB(48, 58), inB(10, 62), dim(48, 10, 0, 150, 180), dim(10, 20, 0, 150, 180)}},
+        {"Vozo", {0.5f, 0.0f, 1, 0}, {inA(48, 58), dim(48, 10, 2, 160, 185)}},
         // A quarter size, turned 45 degrees, over deck B.
         {"Wintrevel", {0.5f, 0.25f}, {sampleA(48, 32, 48.5, 32.5, 6), inB(10, 10), inB(85, 55), inB(60, 32)}},
         {"Wintrevel", {0.95f}, {inB(10, 10)}},
+        {"Wintrevel", {0.5f, 0.25f, 1, 0}, {sampleB(48, 32, 48.5, 32.5, 6), inA(10, 10)}},
         // Iris of radius 28.8 at the centre; outside it deck A pushed outward.
         {"Belquorra", {0.5f}, {inB(48, 32), inB(70, 40), sampleA(2, 2, 48 - 25.36 * 45.5 / 54.2, 32 - 25.36 * 29.5 / 54.2)}},
         {"Belquorra", {0.5f, 0.0f, 1, 0}, {inA(48, 32), sampleB(10, 32, 48 - 8.65, 32.1)}},
@@ -317,8 +384,10 @@ TEST_F(TransitionBundlesTest, MidwayEachBundleDrawsItsGeometry)
         {"Corsanth", {0.5f, 0.5f}, {inB(48, 32), inA(48, 63), inA(48, 0)}},
         // A hard edge at time 0.5: rows 16 and 48.
         {"Corsanth", {0.5f, 0.0f}, {inB(48, 46), inA(48, 50), inB(48, 18), inA(48, 14)}},
+        {"Corsanth", {0.5f, 0.5f, 1, 0}, {inA(48, 32), inB(48, 63)}},
         // One segment swept from 12 o'clock clockwise to 90 degrees.
         {"Nessavar", {0.25f}, {inB(70, 50), inA(70, 14), inA(26, 50), inA(26, 14)}},
+        {"Nessavar", {0.25f, 0.0f, 1, 0}, {inB(70, 50), inA(70, 14)}},  // no hold-channel rule
         // 270 degrees: across three corners.
         {"Nessavar", {0.75f}, {inB(94, 1), inB(1, 1), inA(1, 62), inB(94, 62)}},
         // Eight segments of 22.5 of their 45 degrees each.
@@ -337,6 +406,7 @@ TEST_F(TransitionBundlesTest, MidwayEachBundleDrawsItsGeometry)
         {"Vesparo", {0.5f, 1.0f}, {sampleA(10, 2, 24 + 10.5, 2.5), sampleB(58, 62, 24 + 10.5, 62.5)}},
         // Zoomed by 3 about the centre, opaque; at 0.75 by 4, half over deck B.
         {"Yastrolle", {0.5f, 0.25f}, {sampleA(0, 0, 96.5 / 3, 64.5 / 3), sampleA(48, 32, 144.5 / 3, 96.5 / 3)}},
+        {"Yastrolle", {0.5f, 0.25f, 1, 0}, {sampleB(0, 0, 96.5 / 3, 64.5 / 3)}},
         {"Yastrolle",
          {0.75f, 0.25f},
          {{48, 32,
