@@ -124,9 +124,9 @@ protected:
         double time = 10.0;
     };
 
-    // Draws the bundle at the frame into a target of the given width (the decks keep their
-    // size) and reads it back.
-    Picture draw(const std::string& name, const Frame& frame, int width = kWidth)
+    // Draws the bundle at the frame into a target of the given size (the decks keep theirs) and
+    // reads it back.
+    Picture draw(const std::string& name, const Frame& frame, int width = kWidth, int height = kHeight)
     {
         const int32_t tag = int32_t(tags.at(name));
         RenderTransitionAttributes record = crossfadeRecord(frame.mix, frame.p0);
@@ -134,9 +134,10 @@ protected:
         if (frame.cut >= 0) record.cutIndex = uint8_t(frame.cut);
         record.renderTime = frame.time;
         const bool depth = controller.requiresDepthBuffer(tag);
-        if (!target || target->hasDepthBuffer() != depth || width != targetWidth) {
-            target = OpenGLFBOKit::initFBOWithSize({double(width), double(kHeight)}, depth, false);
+        if (!target || target->hasDepthBuffer() != depth || width != targetWidth || height != targetHeight) {
+            target = OpenGLFBOKit::initFBOWithSize({double(width), double(height)}, depth, false);
             targetWidth = width;
+            targetHeight = height;
         }
         fillTarget({0, 255, 0, 255});
 
@@ -146,7 +147,7 @@ protected:
         InternalRenderData data(&attributes, &inputs);
         data._isEffectSlot = false;
         data._slot = 0;
-        data._rect = {0.0f, 0.0f, float(width), float(kHeight)};
+        data._rect = {0.0f, 0.0f, float(width), float(height)};
         data._numParameters = 1;
         data._parameters[0] = frame.p0;
         data._numTextures = 2;
@@ -164,8 +165,8 @@ protected:
         GLint previous = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         target->beginCaptureUpdate();
-        Picture picture{width, kHeight, std::vector<uint8_t>(size_t(width) * kHeight * 4)};
-        glReadPixels(0, 0, width, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+        Picture picture{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         return picture;
     }
@@ -229,6 +230,7 @@ protected:
     std::map<std::string, const PluginClass*> pluginClasses;
     GLState stateBefore{}, stateAfter{};
     int targetWidth = 0;
+    int targetHeight = 0;
 };
 
 const std::vector<std::string> kBundles = {"Gentavor",  "Essomire",  "Tarquessa", "Norquellin", "Xantello",
@@ -507,6 +509,49 @@ TEST_F(TransitionBundlesTest, CubeTurnsAtItsSpeedAndSettlesOnTheRestingDeck)
         EXPECT_FALSE(wholeDeck(draw("Yorvanta", {1.0f, p0, 1, 1, 20.0 + seconds - 0.1}), pictureB));
         EXPECT_TRUE(wholeDeck(draw("Yorvanta", {1.0f, p0, 1, 1, 20.0 + seconds}), pictureB));
         EXPECT_TRUE(wholeDeck(draw("Yorvanta", {1.0f, p0, 1, 1, 21.0 + seconds}), pictureB));
+    }
+}
+
+// Runs of deck pixels along a line, separated by black gaps.
+int tileRuns(const Picture& picture, bool alongX, int at)
+{
+    int runs = 0;
+    bool inTile = false;
+    for (int i = 0; i < (alongX ? picture.width : picture.height); ++i) {
+        const RGBA c = alongX ? picture.at(i, at) : picture.at(at, i);
+        const bool tile = looksLikeA(c);
+        runs += tile && !inTile;
+        inTile = tile;
+    }
+    return runs;
+}
+
+TEST_F(TransitionBundlesTest, FlippingTilesMakeSquareTilesInAnEvenRowCount)
+{
+    // On a 4:3 picture: 3, 6 and 12 columns give 4, 6 and 10 rows. Just past the gap phase no tile
+    // has turned yet and the gaps are cleared black. Lines through the first tile's centre.
+    struct Grid {
+        float p0;
+        int columns, rows;
+    };
+    for (const Grid& grid : {Grid{0.0f, 3, 4}, Grid{0.33f, 6, 6}, Grid{1.0f, 12, 10}}) {
+        SCOPED_TRACE(grid.columns);
+        const Picture picture = draw("Norquellin", {0.13f, grid.p0}, 384, 288);
+        const double u = 2.0 / (16 * grid.columns + 1), a = 0.75;
+        const int x = int((8.5 * u) * 192);
+        const int y = int((1 + (grid.rows / 2 - 1) * 16 * u / a + u / (2 * a) + 7.5 * u / a) * 144);
+        EXPECT_EQ(tileRuns(picture, true, y), grid.columns);
+        EXPECT_EQ(tileRuns(picture, false, x), grid.rows);
+        // Square tiles: as many pixels wide as high (the second row, whole on every grid).
+        const int second = y - int(16 * u / a * 144);
+        auto extent = [&](int dx, int dy) {
+            int n = 1;
+            while (n < 200 && looksLikeA(picture.at(x + n * dx, second + n * dy)))
+                ++n;
+            return n;
+        };
+        const int wide = extent(1, 0) + extent(-1, 0) - 1, high = extent(0, 1) + extent(0, -1) - 1;
+        EXPECT_NEAR(wide, high, 2);
     }
 }
 
