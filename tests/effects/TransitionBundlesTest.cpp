@@ -28,10 +28,13 @@ struct GLState {
     GLint blendSource, blendDestination, cullMode, envMode, activeTexture, program;
     GLint modelViewDepth, projectionDepth, matrixMode;
     std::array<GLfloat, 4> blendColour;
+    std::array<GLfloat, 16> projection, modelView;
 
     static GLState now()
     {
         GLState s{};
+        glGetFloatv(GL_PROJECTION_MATRIX, s.projection.data());
+        glGetFloatv(GL_MODELVIEW_MATRIX, s.modelView.data());
         s.blend = glIsEnabled(GL_BLEND);
         s.cull = glIsEnabled(GL_CULL_FACE);
         glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
@@ -322,6 +325,15 @@ TEST_F(TransitionBundlesTest, EveryBundlePutsBackTheStateItChanges)
             EXPECT_EQ(a.modelViewDepth, b.modelViewDepth);
             EXPECT_EQ(a.projectionDepth, b.projectionDepth);
             EXPECT_EQ(b.matrixMode, GL_MODELVIEW);
+            // A bundle that says it keeps the host's view keeps it; so do the cube and prisms while
+            // they show a resting deck.
+            const bool keepsView =
+                !controller.transitionUnit(int32_t(tags.at(name)))->queryObject(kQueryManipulatesView).boolValue();
+            const bool resting = frame.mix == 0.0f && (name == "Zelborn" || name == "Ombrasset" || name == "Rostivane");
+            if (keepsView || resting) {
+                EXPECT_EQ(a.projection, b.projection);
+                EXPECT_EQ(a.modelView, b.modelView);
+            }
             // The strip and tile flips leave depth writes on for the host to set.
             if (name != "Tarquessa" && name != "Norquellin") {
                 EXPECT_EQ(a.depthMask, b.depthMask);
