@@ -76,7 +76,7 @@ bool looksLikeB(RGBA c)
     return c[2] >= 212 && c[0] <= 195;
 }
 
-class TransitionBundlesTest : public TransitionTest {
+class TransitionBundleGeometryTest : public TransitionTest {
 protected:
     void SetUp() override
     {
@@ -242,7 +242,7 @@ const std::vector<std::string> kBundles = {"Gentavor",  "Essomire",  "Tarquessa"
                                            "Abrenquel", "Bossavint", "Cadrevol",  "Eskelvane",  "Lorvantis",
                                            "Zorvalind", "Dresmolt",  "Ombrasset", "Rostivane",  "Yorvanta"};
 
-TEST_F(TransitionBundlesTest, EveryBundleLoadsAndAnswersItsClassAndQueries)
+TEST_F(TransitionBundleGeometryTest, EveryBundleLoadsAndAnswersItsClassAndQueries)
 {
     ASSERT_TRUE(log.empty()) << log.front();
     struct Answers {
@@ -289,7 +289,7 @@ TEST_F(TransitionBundlesTest, EveryBundleLoadsAndAnswersItsClassAndQueries)
 }
 
 // At the fader's ends every transition shows one whole deck, in place.
-TEST_F(TransitionBundlesTest, EveryBundleShowsTheRestingDeckAtTheEnds)
+TEST_F(TransitionBundleGeometryTest, EveryBundleShowsTheRestingDeckAtTheEnds)
 {
     for (const std::string& name : kBundles) {
         SCOPED_TRACE(name);
@@ -302,7 +302,7 @@ TEST_F(TransitionBundlesTest, EveryBundleShowsTheRestingDeckAtTheEnds)
     }
 }
 
-TEST_F(TransitionBundlesTest, EveryBundlePutsBackTheStateItChanges)
+TEST_F(TransitionBundleGeometryTest, EveryBundlePutsBackTheStateItChanges)
 {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // something other than GL's defaults
     glCullFace(GL_FRONT);
@@ -341,7 +341,7 @@ TEST_F(TransitionBundlesTest, EveryBundlePutsBackTheStateItChanges)
         }
 }
 
-TEST_F(TransitionBundlesTest, MidwayEachBundleDrawsItsGeometry)
+TEST_F(TransitionBundleGeometryTest, MidwayEachBundleDrawsItsGeometry)
 {
     struct Case {
         std::string name;
@@ -470,7 +470,7 @@ int swappedSides(const Picture& hold0, const Picture& hold1, int fromX, int toX)
     return count;
 }
 
-TEST_F(TransitionBundlesTest, RollingPrismsShowTheirFacesAndInnerSides)
+TEST_F(TransitionBundleGeometryTest, RollingPrismsShowTheirFacesAndInnerSides)
 {
     // Three slices midway: turned 45 degrees, spread apart and pulled back. Even slices roll
     // upward (deck A above, B below), the odd middle one downward.
@@ -496,7 +496,7 @@ TEST_F(TransitionBundlesTest, RollingPrismsShowTheirFacesAndInnerSides)
     EXPECT_GT(swappedSides(rows, rowsHeld1, 0, 96), 100);
 }
 
-TEST_F(TransitionBundlesTest, CubeTurnsAtItsSpeedAndSettlesOnTheRestingDeck)
+TEST_F(TransitionBundleGeometryTest, CubeTurnsAtItsSpeedAndSettlesOnTheRestingDeck)
 {
     // A slot that starts with the hold channel at 1 starts on deck B's face.
     draw("Gentavor", {0.0f});
@@ -538,7 +538,7 @@ int tileRuns(const Picture& picture, bool alongX, int at)
     return runs;
 }
 
-TEST_F(TransitionBundlesTest, FlippingTilesMakeSquareTilesInAnEvenRowCount)
+TEST_F(TransitionBundleGeometryTest, FlippingTilesMakeSquareTilesInAnEvenRowCount)
 {
     // On a 4:3 picture: 3, 6 and 12 columns give 4, 6 and 10 rows. Just past the gap phase no tile
     // has turned yet and the gaps are cleared black. Lines through the first tile's centre.
@@ -567,7 +567,7 @@ TEST_F(TransitionBundlesTest, FlippingTilesMakeSquareTilesInAnEvenRowCount)
     }
 }
 
-TEST_F(TransitionBundlesTest, FlippingTilesFollowOneRandomOrderPerTransition)
+TEST_F(TransitionBundleGeometryTest, FlippingTilesFollowOneRandomOrderPerTransition)
 {
     // Parameter 0.33: 6 columns; on a 3:2 picture 4 rows. Gap width u = 2/97 of the unit square,
     // about one pixel: vertical gaps every 15.8 pixels, a horizontal one around row 47.7.
@@ -623,7 +623,7 @@ std::string wallKinds(const Picture& picture)
     return kinds;
 }
 
-TEST_F(TransitionBundlesTest, WallCellsSwitchByTheirDelaysAndStrobe)
+TEST_F(TransitionBundleGeometryTest, WallCellsSwitchByTheirDelaysAndStrobe)
 {
     // The first shipped sequence switches the cells in reading order, a ninth apart.
     EXPECT_EQ(wallKinds(draw("Lorvantis", {0.5f})), "BBBBBAAAA");
@@ -646,7 +646,7 @@ TEST_F(TransitionBundlesTest, WallCellsSwitchByTheirDelaysAndStrobe)
 }
 
 // Lorvantis built into a scratch folder with a Sequences.xml of the test's own.
-class SequenceFileTest : public TransitionBundlesTest {
+class LorvantisSequencesTest : public TransitionBundleGeometryTest {
 protected:
     void useSequences(const std::string& text)
     {
@@ -664,7 +664,7 @@ protected:
     std::string logged;
 };
 
-TEST_F(SequenceFileTest, ReaderKeepsSequencesAmidCommentsAndClampsDelays)
+TEST_F(LorvantisSequencesTest, ReaderKeepsSequencesAmidCommentsAndClampsDelays)
 {
     // Indented, with comments and a stray element between the sequences; delays out of range,
     // a cell number out of range, a name too short to carry one, and an empty sequence.
@@ -690,7 +690,7 @@ TEST_F(SequenceFileTest, ReaderKeepsSequencesAmidCommentsAndClampsDelays)
     EXPECT_EQ(wallKinds(draw("Lorvantis", {0.7f, 1.0f})), "BBBBBBBBB");
 }
 
-TEST_F(SequenceFileTest, WithoutSequencesTheWallIsNotDrawn)
+TEST_F(LorvantisSequencesTest, WithoutSequencesTheWallIsNotDrawn)
 {
     for (const std::string& text : {std::string("<other><sequence/></other>"), std::string("not xml <")}) {
         useSequences(text);
@@ -705,7 +705,7 @@ TEST_F(SequenceFileTest, WithoutSequencesTheWallIsNotDrawn)
     }
 }
 
-TEST_F(TransitionBundlesTest, NoisySwitchCutsMidwayBehindTearingRollAndBars)
+TEST_F(TransitionBundleGeometryTest, NoisySwitchCutsMidwayBehindTearingRollAndBars)
 {
     // Strength 0: no tearing and no bars, but the roll of the first frame (1/60 s at two heights
     // per second) moves the picture up by 64/30 pixels; the cut is at 0.5.
