@@ -11,7 +11,7 @@ using namespace prasket::bundle;
 
 class AbrenquelPlugin : public TransitionUnit {
 public:
-    explicit AbrenquelPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit AbrenquelPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

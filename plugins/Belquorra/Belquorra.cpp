@@ -12,7 +12,7 @@ using namespace prasket::bundle;
 
 class BelquorraPlugin : public TransitionUnit {
 public:
-    explicit BelquorraPlugin(PluginInitData* initData) : TransitionUnit(kFlatTransitionQueries)
+    explicit BelquorraPlugin(PluginInitData* initData)
     {
         const PluginSize size = initData->size();
         _maxRadius = std::sqrt(size.width * size.width + size.height * size.height) * 0.5f;

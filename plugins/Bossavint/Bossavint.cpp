@@ -11,7 +11,7 @@ using namespace prasket::bundle;
 
 class BossavintPlugin : public TransitionUnit {
 public:
-    explicit BossavintPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit BossavintPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

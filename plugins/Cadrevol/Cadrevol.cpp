@@ -9,7 +9,7 @@ using namespace prasket::bundle;
 
 class CadrevolPlugin : public TransitionUnit {
 public:
-    explicit CadrevolPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit CadrevolPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

@@ -12,7 +12,7 @@ using namespace prasket::bundle;
 
 class CorsanthPlugin : public TransitionUnit {
 public:
-    explicit CorsanthPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries)
+    explicit CorsanthPlugin(PluginInitData*)
     {
         _program = std::make_unique<GLSLProgram>("Corsanth", "Quad.vert", "Corsanth.frag");
         if (!_program->valid()) return;

@@ -10,9 +10,9 @@ using namespace prasket::bundle;
 
 const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
 
-class DelvarroPlugin : public TransitionUnit {
+class DelvarroPlugin : public OwnViewTransitionUnit {
 public:
-    explicit DelvarroPlugin(PluginInitData*) : TransitionUnit(kViewChangingQueries) {}
+    explicit DelvarroPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

@@ -59,8 +59,7 @@ struct LineSync {
 class DresmoltPlugin : public TransitionUnit {
 public:
     explicit DresmoltPlugin(PluginInitData* initData)
-        : TransitionUnit(kFlatTransitionQueries),
-          _outputSize(initData->size()),
+        : _outputSize(initData->size()),
           _lineSync(initData->numSlots()),
           _lastTimes(initData->numSlots(), 0.0),
           _yOffsets(initData->numSlots(), 0.0)

@@ -9,7 +9,7 @@ using namespace prasket::bundle;
 
 class EskelvanePlugin : public TransitionUnit {
 public:
-    explicit EskelvanePlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit EskelvanePlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

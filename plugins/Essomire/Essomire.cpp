@@ -9,7 +9,7 @@ using namespace prasket::bundle;
 
 class EssomirePlugin : public TransitionUnit {
 public:
-    explicit EssomirePlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit EssomirePlugin(PluginInitData*) {}
     void renderTransition(PluginRenderData* data) override
     {
         if (data) renderGapStrips(*data, StripOrder::OutsideIn);

@@ -9,7 +9,7 @@ using namespace prasket::bundle;
 
 class GentavorPlugin : public TransitionUnit {
 public:
-    explicit GentavorPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit GentavorPlugin(PluginInitData*) {}
     void renderTransition(PluginRenderData* data) override
     {
         if (data) renderGapStrips(*data, StripOrder::CentreOutward);

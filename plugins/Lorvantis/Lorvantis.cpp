@@ -59,7 +59,7 @@ std::vector<Sequence> loadSequences()
 
 class LorvantisPlugin : public TransitionUnit {
 public:
-    explicit LorvantisPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries), _sequences(loadSequences()) {}
+    explicit LorvantisPlugin(PluginInitData*) : _sequences(loadSequences()) {}
 
     void renderTransition(PluginRenderData* data) override
     {

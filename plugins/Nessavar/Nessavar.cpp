@@ -12,7 +12,7 @@ using namespace prasket::bundle;
 
 class NessavarPlugin : public TransitionUnit {
 public:
-    explicit NessavarPlugin(PluginInitData* initData) : TransitionUnit(kFlatTransitionQueries)
+    explicit NessavarPlugin(PluginInitData* initData)
     {
         // The corners' angles seen from the centre, from straight up, clockwise: top right,
         // bottom right, bottom left, top left.

@@ -19,7 +19,7 @@ const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
 
 class NorquellinPlugin : public TransitionUnit {
 public:
-    explicit NorquellinPlugin(PluginInitData*) : TransitionUnit(kDepthTransitionQueries) {}
+    explicit NorquellinPlugin(PluginInitData*) : TransitionUnit(View::OwnWithDepth) {}
 
     void renderTransition(PluginRenderData* data) override
     {

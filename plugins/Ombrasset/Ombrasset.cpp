@@ -11,7 +11,7 @@ using namespace prasket::bundle;
 
 class OmbrassetPlugin : public TransitionUnit {
 public:
-    explicit OmbrassetPlugin(PluginInitData*) : TransitionUnit(kDepthTransitionQueries) {}
+    explicit OmbrassetPlugin(PluginInitData*) : TransitionUnit(View::OwnWithDepth) {}
     void renderTransition(PluginRenderData* data) override
     {
         if (data) renderRollingPrisms(*data, PrismSlices::Columns);

@@ -11,7 +11,7 @@ using namespace prasket::bundle;
 
 class RostivanePlugin : public TransitionUnit {
 public:
-    explicit RostivanePlugin(PluginInitData*) : TransitionUnit(kDepthTransitionQueries) {}
+    explicit RostivanePlugin(PluginInitData*) : TransitionUnit(View::OwnWithDepth) {}
     void renderTransition(PluginRenderData* data) override
     {
         if (data) renderRollingPrisms(*data, PrismSlices::Rows);

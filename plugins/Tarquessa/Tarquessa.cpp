@@ -10,7 +10,7 @@ using namespace prasket::bundle;
 
 class TarquessaPlugin : public TransitionUnit {
 public:
-    explicit TarquessaPlugin(PluginInitData*) : TransitionUnit(kDepthTransitionQueries) {}
+    explicit TarquessaPlugin(PluginInitData*) : TransitionUnit(View::OwnWithDepth) {}
 
     void renderTransition(PluginRenderData* data) override
     {

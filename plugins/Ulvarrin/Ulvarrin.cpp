@@ -12,7 +12,7 @@ using namespace prasket::bundle;
 
 class UlvarrinPlugin : public TransitionUnit {
 public:
-    explicit UlvarrinPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit UlvarrinPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

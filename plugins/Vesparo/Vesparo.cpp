@@ -9,7 +9,7 @@ using namespace prasket::bundle;
 
 class VesparoPlugin : public TransitionUnit {
 public:
-    explicit VesparoPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit VesparoPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

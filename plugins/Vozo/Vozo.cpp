@@ -9,9 +9,9 @@ using namespace prasket::bundle;
 
 const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
 
-class FallPlugin : public TransitionUnit {
+class FallPlugin : public OwnViewTransitionUnit {
 public:
-    explicit FallPlugin(PluginInitData*) : TransitionUnit(kViewChangingQueries) {}
+    explicit FallPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

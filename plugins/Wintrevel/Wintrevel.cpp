@@ -9,7 +9,7 @@ using namespace prasket::bundle;
 
 class WintrevelPlugin : public TransitionUnit {
 public:
-    explicit WintrevelPlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit WintrevelPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

@@ -20,9 +20,9 @@ struct Pose {
     }
 };
 
-class XantelloPlugin : public TransitionUnit {
+class XantelloPlugin : public OwnViewTransitionUnit {
 public:
-    explicit XantelloPlugin(PluginInitData*) : TransitionUnit(kViewChangingQueries) {}
+    explicit XantelloPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

@@ -9,7 +9,7 @@ using namespace prasket::bundle;
 
 class YastrollePlugin : public TransitionUnit {
 public:
-    explicit YastrollePlugin(PluginInitData*) : TransitionUnit(kFlatTransitionQueries) {}
+    explicit YastrollePlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

@@ -38,7 +38,7 @@ double nextAngle(double angle, double turned, uint32_t hold, uint32_t cut)
 class YorvantaPlugin : public TransitionUnit {
 public:
     explicit YorvantaPlugin(PluginInitData* initData)
-        : TransitionUnit(kDepthTransitionQueries), _spinInfo(initData->numSlots())
+        : TransitionUnit(View::OwnWithDepth), _spinInfo(initData->numSlots())
     {
     }
 

@@ -9,9 +9,9 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-class ZelbornPlugin : public TransitionUnit {
+class ZelbornPlugin : public OwnViewTransitionUnit {
 public:
-    explicit ZelbornPlugin(PluginInitData*) : TransitionUnit(kViewChangingQueries) {}
+    explicit ZelbornPlugin(PluginInitData*) {}
 
     void renderTransition(PluginRenderData* data) override
     {

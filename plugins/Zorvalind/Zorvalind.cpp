@@ -13,9 +13,7 @@ using namespace prasket::bundle;
 class ZorvalindPlugin : public TransitionUnit {
 public:
     explicit ZorvalindPlugin(PluginInitData* initData)
-        : TransitionUnit(kFlatTransitionQueries),
-          _alternator(initData->numSlots(), true),
-          _lastStrobeTime(initData->numSlots(), 0.0)
+        : _alternator(initData->numSlots(), true), _lastStrobeTime(initData->numSlots(), 0.0)
     {
     }
 

@@ -6,6 +6,16 @@
 
 namespace prasket::bundle {
 
+bool TransitionUnit::respondsToQuery(uint32_t code)
+{
+    return bundle::respondsToQuery(_view == View::Host ? kFlatTransitionQueries : kDepthTransitionQueries, code);
+}
+
+PluginObject TransitionUnit::queryObject(uint32_t code)
+{
+    return bundle::queryObject(_view == View::Host ? kFlatTransitionQueries : kDepthTransitionQueries, code);
+}
+
 std::optional<float> beatOf(PluginRenderData* renderData)
 {
     const PluginObject beat = renderData->extendedQuery(
@@ -19,6 +29,34 @@ void drawTexture(PluginRenderData* renderData, uint32_t index, const PluginRect&
     renderData->bindTexture(index);
     glQuad(t.x, t.y, t.width, t.height, v.x, v.y, v.width, v.height);
     renderData->unbindTexture(index);
+}
+
+void bindLinearClamped(GLenum target, GLuint texture)
+{
+    glBindTexture(target, texture);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
+SavedBlendState::SavedBlendState()
+{
+    _blend = glIsEnabled(GL_BLEND);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &_depthWrites);
+    glGetIntegerv(GL_BLEND_SRC, &_source);
+    glGetIntegerv(GL_BLEND_DST, &_destination);
+}
+
+SavedBlendState::~SavedBlendState()
+{
+    glBlendFunc(GLenum(_source), GLenum(_destination));
+    glBlendColor(1, 1, 1, 1);
+    glDepthMask(_depthWrites);
+    if (_blend)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
 }
 
 void CutDetector::reset()

@@ -13,7 +13,9 @@
 namespace prasket::bundle {
 
 // The descriptor of a transition bundle's principal class: the unit made from the init data.
-template <class Unit, uint32_t NumParameters, uint32_t SDKVersion>
+// Any further template arguments are handed to the unit's constructor after the init data, so
+// that bundles differing only in a setting of one kit class need no class of their own.
+template <class Unit, uint32_t NumParameters, uint32_t SDKVersion, auto... UnitArguments>
 PluginClass transitionClass(const char* className, std::string (*name)(), double (*defaultParameter)(uint32_t))
 {
     PluginClass c;
@@ -24,7 +26,9 @@ PluginClass transitionClass(const char* className, std::string (*name)(), double
     c.numParameters = [] { return NumParameters; };
     c.defaultParameter = defaultParameter;
     c.SDKVersion = [] { return SDKVersion; };
-    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* { return new Unit(initData); };
+    c.initWithPluginInitData = [](PluginInitData* initData) -> PrasketPlugin* {
+        return new Unit(initData, UnitArguments...);
+    };
     return c;
 }
 
@@ -35,12 +39,53 @@ inline constexpr std::initializer_list<QueryAnswer> kFlatTransitionQueries = {
 inline constexpr std::initializer_list<QueryAnswer> kDepthTransitionQueries = {
     {kQueryContinuous, false}, {kQueryDepthBuffer, true}, {kQueryManipulatesView, true}};
 
+// The deck of a hold or cut channel: 0 deck A, any other value deck B.
+inline uint32_t deckOf(uint32_t channel)
+{
+    return channel == 0 ? 0 : 1;
+}
+
+// Remembers whether blending and depth writes are on and the blend factors and colour, and
+// puts them back when it goes.
+class SavedBlendState {
+public:
+    SavedBlendState();
+    ~SavedBlendState();
+    SavedBlendState(const SavedBlendState&) = delete;
+    SavedBlendState& operator=(const SavedBlendState&) = delete;
+
+private:
+    GLboolean _blend = GL_FALSE;
+    GLboolean _depthWrites = GL_TRUE;
+    GLint _source = GL_ONE, _destination = GL_ZERO;
+};
+
+// The plug-in protocol as every transition bundle answers it: the flat or the 3D query answers,
+// and slot start and end doing nothing unless the bundle says otherwise.
+class TransitionUnit : public PrasketPlugin, public TransitionPlugin {
+public:
+    enum class View { Host, OwnWithDepth };
+    explicit TransitionUnit(View view = View::Host) : _view(view) {}
+
+    void beginUsingSlot(uint32_t) override {}
+    void endUsingSlot(uint32_t) override {}
+    bool respondsToQuery(uint32_t code) override;
+    PluginObject queryObject(uint32_t code) override;
+    TransitionPlugin* asTransitionPlugin() override { return this; }
+
+private:
+    View _view;
+};
+
 // The beat position of the slot's channel as the host reports it; nothing when it has none.
 std::optional<float> beatOf(PluginRenderData* renderData);
 
 // Binds the texture of the index, draws its texture rectangle onto the vertex rectangle, unbinds.
 void drawTexture(PluginRenderData* renderData, uint32_t index, const PluginRect& textureRect,
                  const PluginRect& vertexRect);
+
+// Binds a texture with linear filtering and clamping (GL_CLAMP) in both directions.
+void bindLinearClamped(GLenum target, GLuint texture);
 
 // The cut detection of the cut-driven transitions: which picture left the screen in this frame.
 // The first frame after a reset takes the channels as its reference and captures nothing; a

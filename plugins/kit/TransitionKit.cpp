@@ -4,20 +4,6 @@
 
 namespace prasket::bundle {
 
-bool TransitionUnit::respondsToQuery(uint32_t code)
-{
-    for (const QueryAnswer& entry : _queries)
-        if (entry.code == code) return true;
-    return false;
-}
-
-PluginObject TransitionUnit::queryObject(uint32_t code)
-{
-    for (const QueryAnswer& entry : _queries)
-        if (entry.code == code) return PluginObject::boolean(entry.answer);
-    return {};
-}
-
 HeldProgress holdChannelRule(const PluginRenderData& data)
 {
     const float mix = float(data.mix());

@@ -1,6 +1,6 @@
-// What the two-picture transition bundles share beyond the transition frame: the base of a
-// transition unit, the hold-channel rule, the perspective view of the 3D transitions, scoped GL state
-// changes that put back what they found, and the few drawing helpers several bundles use.
+// What the two-picture transition bundles share beyond the transition frame: the unit of the
+// view-changing transitions without depth, the hold-channel rule, the perspective view of the 3D transitions, scoped GL
+// state changes that put back what they found, and the few drawing helpers several bundles use.
 //
 // Everything runs inside the host's transition calls on its render thread, with the host's GL
 // context current and the transition target bound.
@@ -8,27 +8,20 @@
 
 #include <epoxy/gl.h>
 
-#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "kit/TransitionFrame.h"
 
 namespace prasket::bundle {
 
-// A transition unit without per-slot state: it answers its queries and does nothing when a slot
-// begins or ends.
-class TransitionUnit : public PrasketPlugin, public TransitionPlugin {
+// A transition that sets its own view without asking for a depth buffer: what it draws later
+// covers what it drew earlier.
+class OwnViewTransitionUnit : public TransitionUnit {
 public:
-    explicit TransitionUnit(std::initializer_list<QueryAnswer> queries) : _queries(queries) {}
-    void beginUsingSlot(uint32_t) override {}
-    void endUsingSlot(uint32_t) override {}
-    bool respondsToQuery(uint32_t code) override;
-    PluginObject queryObject(uint32_t code) override;
-    TransitionPlugin* asTransitionPlugin() override { return this; }
-
-private:
-    std::vector<QueryAnswer> _queries;
+    PluginObject queryObject(uint32_t code) override
+    {
+        return code == kQueryManipulatesView ? PluginObject::boolean(true) : TransitionUnit::queryObject(code);
+    }
 };
 
 // The outgoing and incoming pictures and the progress: texture 0 to texture 1 with p = mix
