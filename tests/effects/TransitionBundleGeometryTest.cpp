@@ -508,8 +508,10 @@ TEST_F(TransitionBundleGeometryTest, CubeTurnsAtItsSpeedAndSettlesOnTheRestingDe
     EXPECT_TRUE(wholeDeck(draw("Yorvanta", {0.0f, 0.0f, -1, -1, 11.5}), pictureA));
     // Midway the cube backs away by 0.8: deck A's face at 0.684 of the size, its reflection
     // below it at half strength next to the edge, black above.
-    expectProbes(draw("Yorvanta", {0.5f, 0.0f, 0, 1, 11.5}),
-                 {sampleA(48, 32, 48.5, 32.5, 6), dim(48, 5, 0, 70, 130), black(48, 60)});
+    // The full pull-back holds from 0.34 to 0.66.
+    for (float mix : {0.34f, 0.5f, 0.66f})
+        expectProbes(draw("Yorvanta", {mix, 0.0f, 0, 1, 11.5}),
+                     {sampleA(48, 32, 48.5, 32.5, 6), dim(48, 5, 0, 70, 130), black(48, 60)});
 
     // At rest on deck B the cube turns on at 45 degrees a second (parameter 0) or 135 (1)
     // until deck B's face is in front, and stays there.
@@ -719,6 +721,10 @@ TEST_F(TransitionBundleGeometryTest, NoisySwitchCutsMidwayBehindTearingRollAndBa
     for (int y = 2; y < kHeight - 2; ++y)
         if (!near(torn.at(48, y), pictureB.sample(48.5, y + 0.5), 12)) ++movedRows;
     EXPECT_GT(movedRows, 8);
+    // Scan bars 7.7 pixels high, 20.5 apart, at half opacity midway; at 50 s the first starts at
+    // row 6. Deck B's blue is 230 wherever the tearing and roll take a pixel from.
+    for (const auto& [y, blue] : {std::pair{10, 115}, {20, 230}, {30, 115}, {40, 230}, {50, 115}})
+        EXPECT_NEAR(torn.at(48, y)[2], blue, 4) << y;
     // Narrow outputs whose run bounds round to nothing draw without faulting.
     for (int width : {4, 16, 19})
         EXPECT_TRUE(looksLikeB(draw("Dresmolt", {1.0f, 1.0f}, width).at(1, 30))) << width;
