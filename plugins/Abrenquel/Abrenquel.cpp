@@ -2,7 +2,7 @@
 // incoming picture's strips follow them in. Parameter 1 sets 3 to 20 strips.
 #include <cmath>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

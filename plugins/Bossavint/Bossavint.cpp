@@ -2,7 +2,7 @@
 // own centre at its own pixel size on its side of it.
 #include <cmath>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Cadrevol: the incoming picture is added to the outgoing one at rising strength until both show
 // in full at the middle, then the outgoing one is taken away.
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Delvarro: the outgoing picture opens like a pair of doors hinged at its side edges, which fly
 // toward the viewer, while the incoming picture comes forward from the back over its fading
 // mirror image. Parameter 1 sets the camera's field of view (40 to 140 degrees).
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

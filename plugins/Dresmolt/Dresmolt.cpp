@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 #include "kit/TextureKit.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Eskelvane: the outgoing picture shrinks toward the left edge while the incoming one grows from
 // the right edge, both centred vertically.
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

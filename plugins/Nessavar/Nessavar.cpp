@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tarquessa: 3 to 12 vertical strips flip about their centre lines one after another from left
 // to right, the outgoing picture on their fronts and the incoming one on their backs; about four
 // strips turn at once. Parameter 1 sets the strip count.
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // out to the left, each half eased.
 #include <algorithm>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Vesparo: while the transition runs both decks show side by side, each half showing the centre
 // of its picture scaled by the zoom. Parameter 1 sets the zoom (0.5 to 1).
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Vozo: the outgoing picture tips forward about its lower edge until it lies flat, darkening as
 // it falls, over the incoming picture.
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

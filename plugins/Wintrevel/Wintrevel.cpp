@@ -1,6 +1,6 @@
 // Wintrevel: the outgoing picture turns, shrinks to nothing and finally fades over the incoming
 // one, drawn flat in the host's view. Parameter 1 sets up to one full turn.
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

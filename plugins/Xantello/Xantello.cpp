@@ -1,7 +1,7 @@
 // Xantello: the two pictures swap places in a perspective view, texture 0 swinging away to the
 // back left while texture 1 swings in from the back right, each over a fading mirror image.
 // Parameter 1 sets the camera's field of view (40 to 140 degrees).
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

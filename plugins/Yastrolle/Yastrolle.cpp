@@ -1,6 +1,6 @@
 // Yastrolle: the outgoing picture zooms toward the viewer and fades out over the incoming one in
 // the second half. Parameter 1 sets the zoom speed.
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // side edge, darkening as it folds, while the incoming picture slides in from the other side.
 #include <cmath>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

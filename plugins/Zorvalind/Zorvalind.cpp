@@ -3,7 +3,7 @@
 // period (0.05 to 0.5 s).
 #include <vector>
 
-#include "kit/GapStrips.h"
+#include "kit/TransitionKit.h"
 
 namespace {
 

@@ -12,11 +12,6 @@ constexpr float kEdge = 0.06125f;
 
 }  // namespace
 
-double unitParameter(const PluginRenderData& data, uint32_t index)
-{
-    return std::clamp(data.parameter(index), 0.0, 1.0);
-}
-
 void renderGapStrips(PluginRenderData& data, StripOrder order)
 {
     const PluginRect r = data.rect();

@@ -11,8 +11,4 @@ enum class StripOrder { CentreOutward, OutsideIn };
 
 void renderGapStrips(PluginRenderData& data, StripOrder order);
 
-// A parameter clamped to 0..1, so a value from outside the fader's range cannot ask for a huge
-// count of strips or tiles.
-double unitParameter(const PluginRenderData& data, uint32_t index);
-
 }  // namespace prasket::bundle

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "kit/GapStrips.h"
-
 namespace prasket::bundle {
 
 namespace {

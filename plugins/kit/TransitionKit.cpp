@@ -1,5 +1,6 @@
 #include "kit/TransitionKit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace prasket::bundle {
@@ -9,6 +10,11 @@ HeldProgress holdChannelRule(const PluginRenderData& data)
     const float mix = float(data.mix());
     if (data.holdChannel() == 0) return {0, 1, mix};
     return {1, 0, 1.0f - mix};
+}
+
+double unitParameter(const PluginRenderData& data, uint32_t index)
+{
+    return std::clamp(data.parameter(index), 0.0, 1.0);
 }
 
 void pushSquareView(float fieldOfViewDegrees)

@@ -33,6 +33,10 @@ struct HeldProgress {
 };
 HeldProgress holdChannelRule(const PluginRenderData& data);
 
+// A parameter clamped to 0..1, so a value from outside the fader's range cannot ask for a huge
+// count of strips, slices or tiles.
+double unitParameter(const PluginRenderData& data, uint32_t index);
+
 // Pushes the model-view matrix and looks at the square (-1, -1, 2, 2) at depth 0 through a
 // vertical field of view with aspect 1 from the distance at which it exactly fills the target.
 // The caller pops the model-view matrix; the projection stays replaced.
