@@ -1,6 +1,7 @@
 // What the two-picture transition bundles share beyond the transition frame: the unit of the
-// view-changing transitions without depth, the hold-channel rule, the perspective view of the 3D transitions, scoped GL
-// state changes that put back what they found, and the few drawing helpers several bundles use.
+// view-changing transitions without depth, the hold-channel rule, the perspective view of the 3D
+// transitions, scoped GL state changes that put back what they found, and the few drawing
+// helpers several bundles use.
 //
 // Everything runs inside the host's transition calls on its render thread, with the host's GL
 // context current and the transition target bound.
