@@ -489,6 +489,23 @@ TEST_F(TransitionBundleGeometryTest, RollingPrismsShowTheirFacesAndInnerSides)
     const Picture six = draw("Ombrasset", {0.5f, 0.5f}), sixHeld1 = draw("Ombrasset", {0.5f, 0.5f, 1, 0});
     EXPECT_GT(swappedSides(six, sixHeld1, 0, 96), 200);
     expectProbes(six, {black(48, 32)});
+    // Nine slices: the side faces sample the incoming deck beside each slice's inner edge, cut at
+    // the deck's border. With deck B's outer columns green, the middle of the frame shows green
+    // only as slivers where a side ends at the border; sampling past the border would smear the
+    // edge column over a sixth of the side faces of slices 3 and 5.
+    const Picture edged = makePicture([this](int x, int y) {
+        return x == 0 || x == kWidth - 1 ? RGBA{0, 255, 0, 255} : pictureB.at(x, y);
+    });
+    const GLuint plainB = textureB;
+    textureB = makeRectTexture(kWidth, kHeight, edged.rgba);
+    const Picture nine = draw("Ombrasset", {0.5f, 1.0f});
+    glDeleteTextures(1, &textureB);
+    textureB = plainB;
+    int green = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 24; x < 72; ++x)
+            green += nine.at(x, y)[1] > 200 && nine.at(x, y)[0] < 60 && nine.at(x, y)[2] < 60;
+    EXPECT_LT(green, 8);  // 2 with the cut, 16 without it
     // Rows turning about the vertical axis: even rows show A on the left and B on the right,
     // the odd middle row the other way round; the rows above and below show their inner sides.
     const Picture rows = draw("Rostivane", {0.5f}), rowsHeld1 = draw("Rostivane", {0.5f, 0.0f, 1, 0});
