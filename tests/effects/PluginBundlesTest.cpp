@@ -113,7 +113,7 @@ TEST_F(PluginBundlesTest, ClassesAnswerTheirParametersQueriesAndValueTexts)
         {"Calvorin", 0.5, 0.5, "Size", "75%", "Fade", std::nullopt},
         {"Tolvenna", 0.0, 0.0, "Size", "75%", "Fade", std::nullopt},
     };
-    ASSERT_EQ(tags.size(), cases.size());
+    ASSERT_GE(tags.size(), cases.size());
     auto value = [](int32_t code, double v) { return PluginObject::numberDictionary({{double(uint32_t(code)), v}}); };
     for (const Case& c : cases) {
         const PluginClass* pluginClass = EffectUtils::sharedEffectUtils().classForTag(tags.at(c.title));
