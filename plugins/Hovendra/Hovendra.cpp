@@ -14,11 +14,8 @@ public:
     void renderEffect(PluginRenderData* renderData) override
     {
         if (!renderData) return;
-        const std::optional<std::vector<double>> bands = slotSpectrum(*renderData);
-        if (!bands || bands->empty()) {
-            renderData->helperRenderTextureTarget(0);
-            return;
-        }
+        const std::optional<std::vector<double>> bands = spectrumOrPlainPicture(*renderData);
+        if (!bands) return;
         const PluginRect r = renderData->rect();
         const double gain = 0.25 + 1.75 * renderData->parameter(0);
         const double lift = r.height * renderData->parameter(1) * 0.9;

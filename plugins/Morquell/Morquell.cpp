@@ -1,6 +1,9 @@
 // Morquell: random rectangles cut out of both pictures, each fading in and out over black, a new
 // one every half life; the crops cross-fade from the first picture to the second with the mix.
 // The parameter sets the life of a crop (0.2 to 4 s).
+#include <algorithm>
+#include <vector>
+
 #include "kit/EffectBase.h"
 #include "kit/RandomCrop.h"
 #include "kit/ShaderQuad.h"
@@ -35,17 +38,10 @@ public:
         const uint32_t slot = renderData->slot();
         const double life = renderData->parameter(0);
         _crops.update(slot, renderData->renderTime(), life, r.width, r.height);
-        glPushMatrix();
-        renderData->helperClearBackground();
-        {
-            SavedBlending saved;
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE);
-            const double incoming = smoothstep(0, 1, mix);
-            for (uint32_t i = 0; i < renderData->numTextures() && i < 2; ++i)
-                _crops.drawCrops(*renderData, slot, i, life, i == 0 ? 1 - incoming : incoming);
-        }
-        glPopMatrix();
+        const double incoming = smoothstep(0, 1, mix);
+        std::vector<double> weights = {1 - incoming, incoming};
+        weights.resize(std::min<size_t>(renderData->numTextures(), 2));
+        _crops.drawCrops(*renderData, slot, life, weights);
     }
 
 private:

@@ -16,9 +16,9 @@ public:
     void renderEffect(PluginRenderData* renderData) override
     {
         if (!renderData) return;
+        const std::optional<std::vector<double>> bands = spectrumOrPlainPicture(*renderData);
+        if (!bands) return;
         renderData->helperRenderTextureTarget(0);
-        const std::optional<std::vector<double>> bands = slotSpectrum(*renderData);
-        if (!bands || bands->empty()) return;
         const PluginRect r = renderData->rect();
         const double height = renderData->parameter(0);
         const double hue = renderData->parameter(1);

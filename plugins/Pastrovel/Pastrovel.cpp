@@ -2,7 +2,6 @@
 // one every half life so that two overlap. The parameter sets the life of a crop (0.2 to 4 s).
 #include "kit/EffectBase.h"
 #include "kit/RandomCrop.h"
-#include "kit/ShaderQuad.h"
 
 namespace {
 
@@ -25,15 +24,7 @@ public:
         const PluginRect r = renderData->rect();
         const double life = renderData->parameter(0);
         _crops.update(slot, renderData->renderTime(), life, r.width, r.height);
-        glPushMatrix();
-        renderData->helperClearBackground();
-        {
-            SavedBlending saved;
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE);
-            _crops.drawCrops(*renderData, slot, 0, life, 1.0);
-        }
-        glPopMatrix();
+        _crops.drawCrops(*renderData, slot, life, {1.0});
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/EffectBase.h"
+#include "kit/OwnPerspective.h"
 
 namespace {
 
@@ -60,33 +61,14 @@ public:
         spin.angle = std::fmod(spin.angle + (renderData->parameter(0) * 180 - 90) * dt, 360);
         if (spin.angle < 0) spin.angle += 360;
 
-        const float f = std::tan(0.5235988f) * 0.1f;
-        const float aspect = r.height > 0 ? r.width / r.height : 1;
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glFrustum(-f, f, -f / aspect, f / aspect, 0.1, 1000);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        // The camera on the z axis looking at the origin, y up.
-        glTranslatef(0, 0, -1 / std::tan(0.5235988f));
-
+        const double f = std::tan(0.5235988f) * 0.1;
+        const double aspect = r.height > 0 ? r.width / r.height : 1;
+        // 60 degrees across; the host's depth test lets the near faces hide the far ones.
+        OwnPerspective view(f, f / aspect, 0.1, 1000, 1 / std::tan(0.5235988f));
         renderData->helperClearBackground();
-        GLboolean depthWrites = GL_TRUE;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-        glDepthMask(GL_TRUE);
         glTranslatef(0, 0, float(-spin.distance));
-        glPushMatrix();
         for (const auto& face : kFaces)
             drawFace(*renderData, float(spin.angle), square, face);
-        glPopMatrix();
-        glDepthMask(depthWrites);
-
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/AudioSpectrum.h"
+#include "kit/OwnPerspective.h"
 
 namespace {
 
@@ -24,29 +25,16 @@ public:
     void renderEffect(PluginRenderData* renderData) override
     {
         if (!renderData) return;
-        const std::optional<std::vector<double>> bands = slotSpectrum(*renderData);
-        if (!bands || bands->empty()) {
-            renderData->helperRenderTextureTarget(0);
-            return;
-        }
+        const std::optional<std::vector<double>> bands = spectrumOrPlainPicture(*renderData);
+        if (!bands) return;
         const PluginRect r = renderData->rect();
         const double height = (renderData->parameter(0) - 0.5) * 4 * 0.5;
         const int direction = int(renderData->parameter(1) * 3.99);
         const uint32_t slot = renderData->slot();
 
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
         // 40 degrees vertical field, aspect 1: the square -1..1 at depth 0 fills the view.
-        const double near = 0.01, far = 60, top = near * std::tan(20.0 * M_PI / 180.0);
-        glFrustum(-top, top, -top, top, near, far);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glTranslated(0, 0, -1 / std::tan(20.0 * M_PI / 180.0));
-        GLboolean depthWrites = GL_TRUE;
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-        glDepthMask(GL_TRUE);
+        const double near = 0.01, top = near * std::tan(20.0 * M_PI / 180.0);
+        OwnPerspective view(top, top, near, 60, 1 / std::tan(20.0 * M_PI / 180.0));
         renderData->helperClearBackground();
         renderData->bindTexture(0);
 
@@ -73,11 +61,6 @@ public:
         }
         glEnd();
         renderData->unbindTexture(0);
-        glDepthMask(depthWrites);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
     }
 
 private:

@@ -13,6 +13,14 @@ std::optional<std::vector<double>> slotSpectrum(PluginRenderData& renderData)
     return answer.numbers();
 }
 
+std::optional<std::vector<double>> spectrumOrPlainPicture(PluginRenderData& renderData)
+{
+    std::optional<std::vector<double>> bands = slotSpectrum(renderData);
+    if (bands && !bands->empty()) return bands;
+    renderData.helperRenderTextureTarget(0);
+    return std::nullopt;
+}
+
 double sectionLevel(const std::vector<double>& bands, int section, int count)
 {
     const int n = int(bands.size());

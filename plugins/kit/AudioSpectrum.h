@@ -13,6 +13,10 @@ namespace prasket::bundle {
 // no spectrum for it.
 std::optional<std::vector<double>> slotSpectrum(PluginRenderData& renderData);
 
+// The same, but without a spectrum (or with an empty one) the picture is drawn unchanged and
+// nothing is answered.
+std::optional<std::vector<double>> spectrumOrPlainPicture(PluginRenderData& renderData);
+
 // Section i of count sections: the mean of the bands it covers (the bands are spread evenly).
 double sectionLevel(const std::vector<double>& bands, int section, int count);
 

@@ -1,5 +1,7 @@
 #include "kit/RandomCrop.h"
 
+#include "kit/ShaderQuad.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -50,18 +52,28 @@ float CropLayers::opacity(const CropInfo& layer, double lifeParameter)
     return u < 0.5 ? smoothstep(0, 1, 2 * u) : smoothstep(0, 1, 1 - 2 * (u - 0.5));
 }
 
-void CropLayers::drawCrops(PluginRenderData& renderData, uint32_t slot, uint32_t textureIndex, double lifeParameter,
-                           double weight) const
+void CropLayers::drawCrops(PluginRenderData& renderData, uint32_t slot, double lifeParameter,
+                           const std::vector<double>& textureWeights) const
 {
     if (slot >= _layers.size()) return;
-    renderData.bindTexture(textureIndex);
-    for (const CropInfo& layer : _layers[slot]) {
-        if (layer.expired) continue;
-        glBlendColor(1, 1, 1, float(opacity(layer, lifeParameter) * weight));
-        const PluginRect& c = layer.cropRect;
-        glQuadB(c.x, c.y, c.width, c.height, c.x, c.y, c.width, c.height);
+    glPushMatrix();
+    renderData.helperClearBackground();
+    {
+        SavedBlending saved;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE);
+        for (uint32_t index = 0; index < textureWeights.size(); ++index) {
+            renderData.bindTexture(index);
+            for (const CropInfo& layer : _layers[slot]) {
+                if (layer.expired) continue;
+                glBlendColor(1, 1, 1, float(opacity(layer, lifeParameter) * textureWeights[index]));
+                const PluginRect& c = layer.cropRect;
+                glQuadB(c.x, c.y, c.width, c.height, c.x, c.y, c.width, c.height);
+            }
+            renderData.unbindTexture(index);
+        }
     }
-    renderData.unbindTexture(textureIndex);
+    glPopMatrix();
 }
 
 }  // namespace prasket::bundle

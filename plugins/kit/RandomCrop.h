@@ -34,10 +34,11 @@ public:
     static float opacity(const CropInfo& layer, double lifeParameter);
     static double life(double lifeParameter) { return 0.2 + 3.8 * lifeParameter; }
 
-    // Adds the texture's pixels at each live crop of the slot into the same place, weighted by
-    // the crop's opacity x weight (blending must be additive with a constant alpha).
-    void drawCrops(PluginRenderData& renderData, uint32_t slot, uint32_t textureIndex, double lifeParameter,
-                   double weight) const;
+    // Clears the target and adds each texture's pixels at each live crop of the slot into the
+    // same place, weighted by the crop's opacity x the texture's weight; the host's blending is
+    // as it was afterwards.
+    void drawCrops(PluginRenderData& renderData, uint32_t slot, double lifeParameter,
+                   const std::vector<double>& textureWeights) const;
 
 private:
     std::vector<std::array<CropInfo, 2>> _layers;

@@ -11,16 +11,12 @@
 #include <map>
 #include <optional>
 
-#include "EffectsFixture.h"
-#include "effects/BuiltInEffects.h"
-#include "effects/EffectUtils.h"
-#include "effects/PluginLoader.h"
+#include "BundleHostFixture.h"
 #include "render/EffectUnitsController.h"
 #include "render/InternalRenderData.h"
 #include "render/RenderAttributes.h"
 #include "render/SupportedInputs.h"
 #include "render/TransitionUnitController.h"
-#include "render/TransitionUtils.h"
 
 namespace prasket::test {
 namespace {
@@ -50,31 +46,15 @@ Colour scaled(const Colour& c, double k)
 
 const Colour kBlack{0, 0, 0, 1};
 
-class EffectBundlesTest : public EffectGLTest {
+class EffectBundlesTest : public BundleHostTest {
 protected:
-    void SetUp() override
-    {
-        EffectGLTest::SetUp();
-        EffectUtils::cleanEffectUtils();
-        TransitionUtils::cleanTransitionUtils();
-        registerBuiltInEffectTitles();
-        loader.loadPluginsAtPath(std::string(PRASKET_BUILD_PLUGINS));
-        ASSERT_TRUE(log.empty()) << log.front();
-        for (const PluginGroup* group : {loader.pluginGroupFX().get(), loader.pluginGroupTransitions().get()})
-            for (size_t i = 0; i < group->count(); ++i) {
-                tags[group->pluginClassAtIndex(i)->name()] = group->tagAtIndex(i);
-                pluginClasses[group->pluginClassAtIndex(i)->name()] = group->pluginClassAtIndex(i);
-            }
-    }
     void TearDown() override
     {
         effects.reset();
         transitions.reset();
         for (GLuint name : depthBuffers)
             glDeleteRenderbuffers(1, &name);
-        EffectUtils::cleanEffectUtils();
-        TransitionUtils::cleanTransitionUtils();
-        EffectGLTest::TearDown();
+        BundleHostTest::TearDown();
     }
 
     // A target of the picture's size, bound with the state the host gives a unit: the pixel
@@ -157,11 +137,6 @@ protected:
         return *target;
     }
 
-    std::vector<std::string> log;
-    LoadedPluginClasses classes;
-    PluginLoader loader{[this](const std::string& line) { log.push_back(line); }, &classes};
-    std::map<std::string, uint32_t> tags;
-    std::map<std::string, const PluginClass*> pluginClasses;
     std::unique_ptr<EffectUnitsController> effects;
     std::unique_ptr<TransitionUnitController> transitions;
     std::unique_ptr<RectFramebuffer> target;
