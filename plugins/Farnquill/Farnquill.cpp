@@ -15,10 +15,7 @@ constexpr int kRows = 6;
 
 class FarnquillPlugin : public AudioSpectrumEffect {
 public:
-    explicit FarnquillPlugin(PluginInitData* initData)
-        : AudioSpectrumEffect(false, false), _peaks(initData ? initData->numSlots() : 0, kColumns)
-    {
-    }
+    explicit FarnquillPlugin(PluginInitData* initData) : AudioSpectrumEffect(false, false, initData, kColumns) {}
 
     void renderEffect(PluginRenderData* renderData) override
     {
@@ -59,9 +56,6 @@ public:
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
         }
     }
-
-private:
-    FallingPeaks _peaks;
 };
 
 const PluginClass kClass = effectClass<FarnquillPlugin, 2, 0x100>(

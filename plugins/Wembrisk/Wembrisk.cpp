@@ -17,10 +17,7 @@ constexpr int kSamples = 64;
 
 class WembriskPlugin : public AudioSpectrumEffect {
 public:
-    explicit WembriskPlugin(PluginInitData* initData)
-        : AudioSpectrumEffect(true, true), _peaks(initData ? initData->numSlots() : 0, kSections)
-    {
-    }
+    explicit WembriskPlugin(PluginInitData* initData) : AudioSpectrumEffect(true, true, initData, kSections) {}
 
     void renderEffect(PluginRenderData* renderData) override
     {
@@ -83,8 +80,6 @@ private:
         vertex(r.x + r.width, r.y + r.height * t1, z1, 1, 2 * t1 - 1);
         vertex(r.x, r.y + r.height * t1, z1, -1, 2 * t1 - 1);
     }
-
-    FallingPeaks _peaks;
 };
 
 const PluginClass kClass = effectClass<WembriskPlugin, 2, 0x100>(

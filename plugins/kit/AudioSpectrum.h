@@ -39,16 +39,22 @@ private:
 };
 
 // The base of the audio-spectrum effects: the vocabulary "cont", "dpth", "mnpl" and "audi", with
-// YES answers for "audi" and for the codes the effect names.
+// YES answers for "audi" and for the codes the effect names, and falling peaks for the sections
+// of the effects that keep them (none for sections 0).
 class AudioSpectrumEffect : public EffectBase {
 public:
-    AudioSpectrumEffect(bool depthBuffer, bool manipulatesView)
+    AudioSpectrumEffect(bool depthBuffer, bool manipulatesView, const PluginInitData* initData = nullptr,
+                        int sections = 0)
         : EffectBase({{kQueryContinuous, false},
                       {kQueryDepthBuffer, depthBuffer},
                       {kQueryManipulatesView, manipulatesView},
-                      {kQueryAudioSpectrum, true}})
+                      {kQueryAudioSpectrum, true}}),
+          _peaks(initData ? initData->numSlots() : 0, sections)
     {
     }
+
+protected:
+    FallingPeaks _peaks;
 };
 
 }  // namespace prasket::bundle

@@ -5,7 +5,7 @@
 namespace prasket::bundle {
 
 SpectrumPanelsEffect::SpectrumPanelsEffect(PluginInitData* initData, int panels)
-    : AudioSpectrumEffect(false, false), _panels(panels), _peaks(initData ? initData->numSlots() : 0, panels)
+    : AudioSpectrumEffect(false, false, initData, panels), _panels(panels)
 {
 }
 

@@ -14,7 +14,6 @@ public:
 
 private:
     int _panels;
-    FallingPeaks _peaks;
 };
 
 // Parameter defaults of the panel, grid and curve effects: 0.5 for both parameters.

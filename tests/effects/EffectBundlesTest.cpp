@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "render/RenderAttributes.h"
 #include "render/SupportedInputs.h"
 #include "render/TransitionUnitController.h"
+#include "support/TempHome.h"
 
 namespace prasket::test {
 namespace {
@@ -822,6 +824,75 @@ TEST_F(EffectBundlesTest, UnitsLeaveTheHostsGLStateAsTheyFoundIt)
             EXPECT_TRUE(std::equal(before.modelView, before.modelView + 16, after.modelView)) << title;
             RectFramebuffer::unbind();
         }
+    }
+}
+
+TEST_F(EffectBundlesTest, GradientLookUpIsSharedByTheSlotsThatUseIt)
+{
+    const Picture picture = Picture::gradient(64, 48);
+    const RGBA mapped = draw("Ilvoreth", picture, {0.5, 0}).pixel(20, 20);
+    ASSERT_FALSE(colourNear(mapped, toRGBA(picture.at(20, 20)), 8));
+    draw("Ilvoreth", picture, {0.5, 0}, {.slot = 1});
+    // Another effect takes slot 0; slot 1 still maps through the gradients.
+    draw("Zadir", picture, {0, 0});
+    EXPECT_TRUE(colourNear(draw("Ilvoreth", picture, {0.5, 0}, {.slot = 1}).pixel(20, 20), mapped, 0));
+    // The last slot lets go; the next one to begin makes the lookup again.
+    draw("Zadir", picture, {0, 0}, {.slot = 1});
+    EXPECT_TRUE(colourNear(draw("Ilvoreth", picture, {0.5, 0}, {.slot = 2}).pixel(20, 20), mapped, 0));
+}
+
+TEST_F(EffectBundlesTest, GradientMapWithoutItsImagePassesThePicture)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = TempHome::path() / "Plug-Ins";
+    fs::create_directories(folder);
+    fs::copy(fs::path(PRASKET_BUILD_PLUGINS) / "Ilvoreth.plugin", folder / "Ilvoreth.plugin",
+             fs::copy_options::recursive);
+    fs::remove(folder / "Ilvoreth.plugin/Contents/Resources/Gradients.png");
+
+    EffectUtils::cleanEffectUtils();
+    registerBuiltInEffectTitles();
+    LoadedPluginClasses ownClasses;
+    PluginLoader ownLoader([](const std::string&) {}, &ownClasses);
+    ownLoader.loadPluginsAtPath(folder.string());
+    ASSERT_EQ(ownLoader.pluginGroupFX()->count(), 1u);
+
+    const Picture picture = Picture::gradient(64, 48);
+    const PluginSize size{64, 48};
+    EffectUnitsController controller;
+    controller.setPluginGroup(ownLoader.pluginGroupFX());
+    controller.getShaderUnitsWithSize(&size, nullptr, nullptr);
+    InternalRenderData data(&attributes, nullptr);
+    fillRenderData(data, picture, {0.5, 0.5}, {}, nullptr);
+    RectFramebuffer& result = bindTarget(picture, false);
+    ::testing::internal::CaptureStderr();
+    controller.renderEffect(int32_t(ownLoader.pluginGroupFX()->tagAtIndex(0)), &data);
+    ::testing::internal::GetCapturedStderr();
+    RectFramebuffer::unbind();
+    for (auto [x, y] : {std::pair{3, 3}, {40, 30}})
+        EXPECT_TRUE(colourNear(result.pixel(x, y), toRGBA(picture.at(x, y)), 1)) << x << "," << y;
+}
+
+TEST_F(EffectBundlesTest, TinyPicturesDrawWithoutErrors)
+{
+    // Sizes whose run lengths, slices and crops round to nothing.
+    for (auto [w, h] : {std::pair{8, 6}, {1, 1}}) {
+        const Picture picture = Picture::gradient(std::max(w, 2), std::max(h, 2));
+        const Picture tiny(w, h, [&](int x, int y) { return toRGBA(picture.at(x, y)); });
+        effects.reset();
+        transitions.reset();
+        for (const char* title :
+             {"Ilvoreth", "Pellivar", "Quandrel", "Sabrevik", "Esquiral", "Jassamun", "Kelvadro", "Ustravel", "Dadoz",
+              "Zadir", "Wembrisk", "Farnquill", "Orvelline", "Quintarre", "Rembavel", "Hovendra", "Pastrovel"}) {
+            for (double value : {0.0, 1.0}) {
+                draw(title, tiny, {value, value}, {.time = 3 + value, .beat = 2.5f, .spectrum = uniformSpectrum(0.7f)},
+                     &tiny);
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << title << " " << w << "x" << h;
+            }
+        }
+        drawTransition("Morquell", tiny, tiny, 0.5, {.time = 2, .mix = 0.5});
+        drawTransition("Morquell", tiny, tiny, 0.5, {.time = 2.1, .mix = 0.5});
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << w << "x" << h;
     }
 }
 
