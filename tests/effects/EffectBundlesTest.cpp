@@ -784,9 +784,20 @@ TEST_F(EffectBundlesTest, UnitsLeaveTheHostsGLStateAsTheyFoundIt)
 {
     const Picture picture = Picture::gradient(64, 48);
     const Frame frame{.time = 12, .beat = 1.2f, .spectrum = uniformSpectrum(0.4f)};
+    struct Case {
+        const char* title;
+        GLboolean depthWrites;  // as the stage has them before the call
+    };
+    std::vector<Case> cases;
     for (const char* title :
          {"Ilvoreth", "Pellivar", "Quandrel", "Sabrevik", "Esquiral", "Jassamun", "Kelvadro", "Ustravel", "Dadoz",
-          "Zadir", "Wembrisk", "Farnquill", "Orvelline", "Quintarre", "Rembavel", "Hovendra", "Pastrovel"}) {
+          "Zadir", "Wembrisk", "Farnquill", "Orvelline", "Quintarre", "Rembavel", "Hovendra", "Pastrovel"})
+        cases.push_back({title, GL_TRUE});
+    // The units that switch depth writes on for their own drawing put back a stage's "off".
+    for (const char* title : {"Ustravel", "Wembrisk", "Jassamun"})
+        cases.push_back({title, GL_FALSE});
+    for (const Case& c : cases) {
+        const std::string title = c.title;
         for (double value : {0.3, 1.0}) {
             const PluginSize size{64, 48};
             if (!effects) {
@@ -802,6 +813,7 @@ TEST_F(EffectBundlesTest, UnitsLeaveTheHostsGLStateAsTheyFoundIt)
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glBlendColor(1, 1, 1, 1);
             glColor4f(1, 1, 1, 1);
+            glDepthMask(c.depthWrites);
             const GLStateSnapshot before = GLStateSnapshot::take();
             effects->renderEffect(int32_t(tags.at(title)), &data);
             const GLStateSnapshot after = GLStateSnapshot::take();
