@@ -675,6 +675,29 @@ TEST_F(EffectBundlesTest, SpectrumPeaksFallPerSlot)
     EXPECT_EQ(panelZeroEdge(draw("Quintarre", picture, {0.5, 0}, {.time = 9, .spectrum = Spectrum{}})), 9);
 }
 
+TEST_F(EffectBundlesTest, SurfaceLaysTheLowBandsInItsDirection)
+{
+    const Picture picture = Picture::gradient(160, 120);
+    // Only the lowest band sounds: the surface is lifted at the low end and flat at the high end.
+    Spectrum lowOnly{};
+    lowOnly[0] = 1;
+    struct Case {
+        double direction;
+        std::pair<int, int> lifted, flat;  // pixels at the low end and at the high end
+    };
+    const std::vector<Case> cases = {
+        {0.0, {1, 60}, {158, 60}}, {0.3, {80, 118}, {80, 1}}, {0.6, {158, 60}, {1, 60}}, {0.9, {80, 1}, {80, 118}}};
+    for (const Case& c : cases) {
+        effects.reset();
+        RectFramebuffer& result = draw("Wembrisk", picture, {1.0, c.direction}, {.spectrum = lowOnly});
+        auto [fx, fy] = c.flat;
+        auto [lx, ly] = c.lifted;
+        EXPECT_TRUE(colourNear(result.pixel(fx, fy), toRGBA(picture.at(fx, fy)), 2)) << c.direction;
+        // Lifted toward the viewer, the edge shows a part of the picture further in.
+        EXPECT_FALSE(colourNear(result.pixel(lx, ly), toRGBA(picture.at(lx, ly)), 10)) << c.direction;
+    }
+}
+
 TEST_F(EffectBundlesTest, WithoutASpectrumThePictureShows)
 {
     const Picture picture = Picture::gradient(64, 48);
