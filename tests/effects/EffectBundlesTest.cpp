@@ -202,12 +202,26 @@ struct Probe {
     Colour expected;
 };
 
+// The crop the random-crop units choose at the render time, from the C library's generator
+// seeded with the time in milliseconds.
+PluginRect cropAt(double time, float width, float height)
+{
+    std::srand(unsigned(int64_t(time * 1000)));
+    const float w = width * float(std::rand() % 5 + 2) * 0.125f;
+    const float h = height * float(std::rand() % 5 + 2) * 0.125f;
+    const float x = float(std::rand() % 15) / 15.0f * (width - w);
+    const float y = float(std::rand() % 15) / 15.0f * (height - h);
+    return {x, y, w, h};
+}
+
 struct Row {
     std::string title;
     std::array<double, 2> parameters;
     Frame frame;
     std::function<std::vector<Probe>(const Picture&)> probes;
-    bool secondPicture = false;
+    bool secondPicture = false;        // the flat picture as texture 1 (the incoming one of a transition)
+    std::optional<Frame> warmUp = {};  // a frame drawn first, for the units that take two to show
+    bool transition = false;
 };
 
 TEST_F(EffectBundlesTest, EveryBundleDrawsWhatItsFormulaSays)
@@ -305,6 +319,21 @@ TEST_F(EffectBundlesTest, EveryBundleDrawsWhatItsFormulaSays)
         const double u = (px + 0.5 - left - ix) / (w - 2 * ix), v = (py + 0.5 - iy) / (120 - 2 * iy);
         if (u < 0 || u > 1 || v < 0 || v > 1) return kBlack;
         return picture.sample(left + u * w, v * 120);
+    };
+    // The crop chosen at t0, seen dt later at its opacity, from the first picture alone (an effect,
+    // mix 0) or from both weighted by the mix's Hermite step (the transition); black outside.
+    auto crops = [&](double t0, double dt, double life, double mix) {
+        return [&picture, &flat, t0, dt, life, mix](const Picture&) {
+            const PluginRect c = cropAt(t0, 160, 120);
+            const double o = hermite(0, 1, 2 * dt / (0.2 + 3.8 * life)), in = hermite(0, 1, mix);
+            const int x = int(c.x + c.width / 2), y = int(c.y + c.height / 2);
+            Colour inside{};
+            for (size_t i = 0; i < 3; ++i)
+                inside[i] = o * ((1 - in) * picture.at(x, y)[i] + in * flat.at(x, y)[i]);
+            inside[3] = 1;
+            const int ox = c.x > 2 ? 0 : 159, oy = c.y > 2 ? 0 : 119;
+            return std::vector<Probe>{{x, y, inside}, {ox, oy, kBlack}};
+        };
     };
     const Frame half{.spectrum = uniformSpectrum(0.5f)};
     // Quintarre's bands rise by 0.1 from 0: panel 0 shrinks to half, panel 7 fills its slice.
@@ -434,6 +463,17 @@ TEST_F(EffectBundlesTest, EveryBundleDrawsWhatItsFormulaSays)
          [&](const Picture&) {
              return std::vector<Probe>{{80, 110, picture.at(80, 110)}};
          }},
+        {"Pastrovel", {0.5, 0}, {.time = 6.3}, crops(6.0, 0.3, 0.5, 0), false, Frame{.time = 6.0}},
+        {"Pastrovel", {0, 0}, {.time = 6.05}, crops(6.0, 0.05, 0, 0), false, Frame{.time = 6.0}},
+        {"Morquell", {0.25, 0}, {.mix = 0}, each([&](int x, int y) { return picture.at(x, y); }), true, {}, true},
+        {"Morquell", {0.25, 0}, {.mix = 1}, each([&](int x, int y) { return flat.at(x, y); }), true, {}, true},
+        {"Morquell",
+         {0.25, 0},
+         {.time = 8.4, .mix = 0.25},
+         crops(8.0, 0.4, 0.25, 0.25),
+         true,
+         Frame{.time = 8.0, .mix = 0.25},
+         true},
     };
 
     // Every effect bundle of the build that this table covers, and no row for one that is not.
@@ -443,10 +483,15 @@ TEST_F(EffectBundlesTest, EveryBundleDrawsWhatItsFormulaSays)
         ASSERT_TRUE(tags.count(title)) << title;
 
     for (const Row& row : rows) {
-        // Each row begins its slot afresh, as a newly chosen effect does.
+        // Each row begins its slot afresh, as a newly chosen unit does.
         effects.reset();
-        RectFramebuffer& result =
-            draw(row.title, picture, row.parameters, row.frame, row.secondPicture ? &flat : nullptr);
+        transitions.reset();
+        auto render = [&](const Frame& frame) -> RectFramebuffer& {
+            if (row.transition) return drawTransition(row.title, picture, flat, row.parameters[0], frame);
+            return draw(row.title, picture, row.parameters, frame, row.secondPicture ? &flat : nullptr);
+        };
+        if (row.warmUp) render(*row.warmUp);
+        RectFramebuffer& result = render(row.frame);
         for (const Probe& probe : row.probes(picture)) {
             RGBA actual = result.pixel(probe.x, probe.y);
             RGBA expected = toRGBA(probe.expected);
@@ -706,18 +751,6 @@ TEST_F(EffectBundlesTest, WithoutASpectrumThePictureShows)
         for (auto [x, y] : {std::pair{3, 3}, {32, 24}, {60, 40}})
             EXPECT_TRUE(colourNear(result.pixel(x, y), toRGBA(picture.at(x, y)), 1)) << title << " " << x << "," << y;
     }
-}
-
-// The crop the random-crop units choose at the render time, from the C library's generator
-// seeded with the time in milliseconds.
-PluginRect cropAt(double time, float width, float height)
-{
-    std::srand(unsigned(int64_t(time * 1000)));
-    const float w = width * float(std::rand() % 5 + 2) * 0.125f;
-    const float h = height * float(std::rand() % 5 + 2) * 0.125f;
-    const float x = float(std::rand() % 15) / 15.0f * (width - w);
-    const float y = float(std::rand() % 15) / 15.0f * (height - h);
-    return {x, y, w, h};
 }
 
 TEST_F(EffectBundlesTest, RandomCropsFadeInAtTheirSeededPlaces)
