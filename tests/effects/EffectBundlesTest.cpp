@@ -56,6 +56,7 @@ protected:
         transitions.reset();
         for (GLuint name : depthBuffers)
             glDeleteRenderbuffers(1, &name);
+        target.reset();  // while the context is still current
         BundleHostTest::TearDown();
     }
 
