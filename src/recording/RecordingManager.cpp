@@ -22,12 +22,17 @@ std::string RecordingManager::audioPathForRecording(const std::string& recording
     return recordingPath + "." + extension;
 }
 
+std::string RecordingManager::audioExtensionForFormat(RecordingAudioFormat format)
+{
+    return format == RecordingAudioFormat::Wave ? "wav" : "m4a";
+}
+
 std::optional<std::string> RecordingManager::startRecording(const std::string& path,
                                                             const std::optional<RecordingAudioInput>& audio)
 {
     stopRecording();
     DebugLogger::logMessage("Start Recording.");
-    const std::string extension = "wav";
+    const std::string extension = audioExtensionForFormat(audio ? audio->format : RecordingAudioFormat::Wave);
     auto recorder = std::make_unique<OutputDataRecorder>(_titles);
     recorder->setAudioExtension(extension);
     recorder->beginRecordingToFile(path);
