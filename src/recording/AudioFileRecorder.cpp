@@ -29,6 +29,23 @@ SNDFILE* openWave(const std::string& path, uint32_t sampleRate)
 
 }  // namespace
 
+std::vector<AudioFileRecorder::InputDevice> AudioFileRecorder::inputDevices(bool jack)
+{
+    std::vector<InputDevice> devices;
+    try {
+        RtAudio audio(jack ? RtAudio::UNIX_JACK : RtAudio::UNSPECIFIED);
+        audio.showWarnings(false);
+        for (unsigned int index = 0; index < audio.getDeviceCount(); ++index) {
+            const RtAudio::DeviceInfo info = audio.getDeviceInfo(index);
+            if (info.probed && info.inputChannels > 0 && !info.name.empty())
+                devices.push_back({info.name, info.inputChannels});
+        }
+    } catch (const RtAudioError& error) {
+        DebugLogger::logMessage(std::string("Audio devices: ") + error.what());
+    }
+    return devices;
+}
+
 AudioFileRecorder::AudioFileRecorder() = default;
 
 AudioFileRecorder::~AudioFileRecorder()

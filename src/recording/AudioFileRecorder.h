@@ -31,6 +31,14 @@ class AlacFileWriter;
 
 class AudioFileRecorder {
 public:
+    struct InputDevice {
+        std::string name;
+        uint32_t channels = 0;
+    };
+    // The input devices of the audio system (JACK's clients with outputs, or the sound cards),
+    // by name; devices without inputs are left out.
+    static std::vector<InputDevice> inputDevices(bool jack = false);
+
     AudioFileRecorder();
     ~AudioFileRecorder();
     AudioFileRecorder(const AudioFileRecorder&) = delete;

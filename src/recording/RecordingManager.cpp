@@ -95,6 +95,30 @@ std::optional<std::string> RecordingManager::status() const
     return _lastError;
 }
 
+bool RecordingManager::hasAudio() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder != nullptr;
+}
+
+double RecordingManager::audioPeakLevel() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->peakLevel() : 0.0;
+}
+
+std::optional<std::string> RecordingManager::audioRenderError() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->renderError() : std::nullopt;
+}
+
+std::optional<std::string> RecordingManager::audioWriteError() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->writeError() : std::nullopt;
+}
+
 std::optional<std::string> RecordingManager::readDataFromFile(const std::string& path, std::atomic<float>* progress)
 {
     auto reader = std::make_unique<OutputDataReader>(_titles);

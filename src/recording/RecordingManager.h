@@ -58,6 +58,13 @@ public:
     // The first write error of the running or last recording; none while all is well.
     std::optional<std::string> status() const;
 
+    // The sound of the running recording: whether it is captured, its peak (the largest squared
+    // sample of the last buffer) and the first error of each kind. Main thread.
+    bool hasAudio() const;
+    double audioPeakLevel() const;
+    std::optional<std::string> audioRenderError() const;
+    std::optional<std::string> audioWriteError() const;
+
     void lock() { _lock.lock(); }
     void unlock() { _lock.unlock(); }
     // Under the lock: the running recording's recorder, null when none.

@@ -1,0 +1,155 @@
+// The Record and Recording windows on a real JACK server with the test client: the saved
+// device and channels come back, the idle and recording meters follow the input, a recording
+// started from the window writes its audio file, and a saved device that no longer exists
+// records without sound. The windows are rendered to PNGs next to the test binary.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/RecordingWindows.h"
+#include "recording/RecordingManager.h"
+#include "support/TempHome.h"
+#include "support/WidgetTestApp.h"
+#include "ui/CustomLabel.h"
+#include "ui/CustomLevelIndicator.h"
+#include "ui/NSCustomPopUpButton.h"
+#include "ui/UIRetroDarkTheme.h"
+#include "ui/UIThemeManager.h"
+#include "JackSines.h"
+
+namespace prasket::test {
+namespace {
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+std::string plist(const std::string& entries)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Polls as the application does, until `done` or about two seconds.
+template <class Done>
+void pollUntil(RecordingWindows& windows, Done done)
+{
+    for (int tick = 0; tick < 120 && !done(); ++tick) {
+        windows.updateRecording();
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+class RecordingWindowsTest : public JackSinesTest {
+protected:
+    void SetUp() override
+    {
+        if (!widgetApplicationAvailable()) GTEST_SKIP() << "no DISPLAY";
+        // The application's theme draws the controls.
+        if (!UIThemeManager::theme())
+            UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
+        JackSinesTest::SetUp();
+    }
+    std::filesystem::path folder = TempHome::path();
+    std::string recording = (TempHome::path() / "set.PrasketPerformance").string();
+    std::vector<QString> alerts;
+
+    std::unique_ptr<RecordingWindows> windows(RecordingManager& manager)
+    {
+        auto made = std::make_unique<RecordingWindows>(manager, folder.string(), true);
+        made->setAlertFunction([this](const QString&, const QString& text) { alerts.push_back(text); });
+        return made;
+    }
+};
+
+TEST_F(RecordingWindowsTest, TheSavedInputRecordsFromTheWindowsWithLiveMeters)
+{
+    // Channel 6 is more than the test client has: it falls back to the second.
+    writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>sines</string>"));
+    writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>Wave</string><key>AudioChannelLeft</key>"
+                                              "<integer>1</integer><key>AudioChannelRight</key><integer>5</integer>"));
+    RecordingManager manager;
+    auto recordingWindows = windows(manager);
+    recordingWindows->showRecordWindow(recording);
+    ASSERT_NE(recordingWindows->recordWindow(), nullptr);
+    EXPECT_EQ(recordingWindows->devicePopUp()->titleOfSelectedItem(), "sines");
+    EXPECT_EQ(recordingWindows->devicePopUp()->items().front().title, "None");
+    EXPECT_EQ(recordingWindows->leftChannelPopUp()->numberOfItems(), 2);
+    EXPECT_EQ(recordingWindows->leftChannelPopUp()->selectedTag(), 1);
+    EXPECT_EQ(recordingWindows->rightChannelPopUp()->selectedTag(), 1);
+    EXPECT_EQ(recordingWindows->formatPopUp()->titleOfSelectedItem(), "Wave");
+    // The idle capture drives the Record window's meter: a sine of amplitude 0.5 is -6 dB.
+    pollUntil(*recordingWindows, [&] { return recordingWindows->recordLevel()->audioLevel() > 0.0; });
+    EXPECT_NEAR(recordingWindows->recordLevel()->audioLevel(), RecordingWindows::meterValue(0.25), 0.01);
+    recordingWindows->recordWindow()->grab().save(PRASKET_TEST_BINARY_DIR "/record-window.png");
+
+    // Picking the first channel on the right is kept for the next time.
+    recordingWindows->rightChannelPopUp()->selectItemWithTag(0);
+    recordingWindows->onRecordAudioDeviceChannels(recordingWindows->rightChannelPopUp());
+    EXPECT_NE(readText(folder / "Audio.Setting").find("<key>AudioChannelRight</key>\n\t<integer>0</integer>"),
+              std::string::npos)
+        << readText(folder / "Audio.Setting");
+
+    recordingWindows->onRecord();
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_TRUE(manager.isRecording());
+    EXPECT_EQ(recordingWindows->recordWindow(), nullptr);
+    ASSERT_NE(recordingWindows->recordingWindow(), nullptr);
+    EXPECT_TRUE(recordingWindows->recordingLevel()->isEnabled());
+    pollUntil(*recordingWindows, [&] { return recordingWindows->recordingLevel()->audioLevel() > 0.0; });
+    EXPECT_GT(recordingWindows->recordingLevel()->audioLevel(), 0.8);
+    EXPECT_EQ(recordingWindows->recordingTimeString()->string(), "0:00:00");
+    recordingWindows->recordingWindow()->grab().save(PRASKET_TEST_BINARY_DIR "/recording-window.png");
+    recordingWindows->onStopRecording();
+    EXPECT_FALSE(manager.isRecording());
+    EXPECT_EQ(recordingWindows->recordingWindow(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_GT(std::filesystem::file_size(RecordingManager::audioPathForRecording(recording, "wav")), 44u);
+}
+
+TEST_F(RecordingWindowsTest, AVanishedDeviceRecordsWithoutSound)
+{
+    writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>gone</string>"));
+    RecordingManager manager;
+    auto recordingWindows = windows(manager);
+    recordingWindows->showRecordWindow(recording);
+    EXPECT_EQ(recordingWindows->devicePopUp()->titleOfSelectedItem(), "None");
+    EXPECT_EQ(recordingWindows->leftChannelPopUp()->numberOfItems(), 0);
+    pollUntil(*recordingWindows, [] { return false; });
+    EXPECT_EQ(recordingWindows->recordLevel()->audioLevel(), 0.0);
+    recordingWindows->onRecord();
+    ASSERT_TRUE(manager.isRecording());
+    EXPECT_FALSE(recordingWindows->recordingLevel()->isEnabled());
+    recordingWindows->onStopRecording();
+    EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_FALSE(std::filesystem::exists(RecordingManager::audioPathForRecording(recording, "m4a")));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST(RecordingWindowsText, MetersAndElapsedTimeRead)
+{
+    struct MeterCase {
+        double peak, value;
+    };
+    for (const MeterCase& c :
+         {MeterCase{0.0, 0.0}, MeterCase{1.0, 1.0}, MeterCase{4.0, 1.0}, MeterCase{std::pow(10.0, -5.5), 0.0},
+          MeterCase{std::pow(10.0, -8.0), 0.0}, MeterCase{std::pow(10.0, -2.75), 0.5}})
+        EXPECT_NEAR(RecordingWindows::meterValue(c.peak), c.value, 1e-9) << c.peak;
+    EXPECT_EQ(RecordingWindows::elapsedText(0.4), "0:00:00");
+    EXPECT_EQ(RecordingWindows::elapsedText(3 * 3600 + 4 * 60 + 5.9), "3:04:05");
+    EXPECT_EQ(RecordingWindows::elapsedText(125 * 3600.0), "125:00:00");
+}
+
+}  // namespace
+}  // namespace prasket::test
