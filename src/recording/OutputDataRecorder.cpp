@@ -216,32 +216,33 @@ void OutputDataRecorder::addObjectToQueue(std::shared_ptr<TimedEvent> event)
 
 namespace {
 
+template <class Kind>
+bool sameAttributes(const TimedEvent& a, const TimedEvent& b)
+{
+    return static_cast<const Kind&>(a).isEqualToAttributes(static_cast<const Kind&>(b));
+}
+
 // Equal by the kind's own comparison; the time never counts.
 bool sameOverlay(OverlayRecordKind kind, const TimedEvent& a, const TimedEvent& b)
 {
     switch (kind) {
         case OverlayRecordKind::GraphicChange:
             return static_cast<const GraphicChangeEvent&>(a).isEqualToEvent(&static_cast<const GraphicChangeEvent&>(b));
-        case OverlayRecordKind::GraphicAttributes:
-            return static_cast<const GraphicOverlayAttributes&>(a).isEqualToAttributes(
-                static_cast<const GraphicOverlayAttributes&>(b));
         case OverlayRecordKind::TextChange:
             return static_cast<const TextChangeEvent&>(a).isEqualToEvent(&static_cast<const TextChangeEvent&>(b));
-        case OverlayRecordKind::TextAttributes:
-            return static_cast<const TextOverlayAttributes&>(a).isEqualToAttributes(
-                static_cast<const TextOverlayAttributes&>(b));
-        case OverlayRecordKind::BorderFill:
-            return static_cast<const BorderFillAttributes&>(a).isEqualToAttributes(
-                static_cast<const BorderFillAttributes&>(b));
         case OverlayRecordKind::CompositionChange:
             return static_cast<const QuartzCompositionOverlayChangeEvent&>(a).isEqualToEvent(
                 static_cast<const QuartzCompositionOverlayChangeEvent&>(b));
+        case OverlayRecordKind::GraphicAttributes:
+            return sameAttributes<GraphicOverlayAttributes>(a, b);
+        case OverlayRecordKind::TextAttributes:
+            return sameAttributes<TextOverlayAttributes>(a, b);
+        case OverlayRecordKind::BorderFill:
+            return sameAttributes<BorderFillAttributes>(a, b);
         case OverlayRecordKind::CompositionAttributes:
-            return static_cast<const QuartzCompositionOverlayAttributes&>(a).isEqualToAttributes(
-                static_cast<const QuartzCompositionOverlayAttributes&>(b));
+            return sameAttributes<QuartzCompositionOverlayAttributes>(a, b);
         case OverlayRecordKind::CompositionInput:
-            return static_cast<const QuartzCompositionInputAttributes&>(a).isEqualToAttributes(
-                static_cast<const QuartzCompositionInputAttributes&>(b));
+            return sameAttributes<QuartzCompositionInputAttributes>(a, b);
     }
     return false;
 }
