@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPalette>
@@ -13,15 +14,20 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
+#include "media/RelocationList.h"
 #include "platform/FileWriting.h"
+#include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
 #include "ui/CustomLabel.h"
 #include "ui/CustomLevelIndicator.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
+#include "ui/NSCustomSlider.h"
+#include "ui/RelocateLostFilesDialog.h"
 
 namespace prasket {
 
@@ -136,6 +142,16 @@ RecordingWindows::RecordingWindows(RecordingManager& manager, std::string settin
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
         return panel.selectedFiles().first().toStdString();
     };
+    _loadPanel = []() -> std::optional<std::string> {
+        const QString path = QFileDialog::getOpenFileName(nullptr, "Export a Recording", QString(),
+                                                          "Performance recordings (*.PrasketPerformance)");
+        if (path.isEmpty()) return std::nullopt;
+        return path.toStdString();
+    };
+    _relocate = [](const std::vector<std::string>& missing) {
+        RelocateLostFilesDialog dialog;
+        return dialog.relocateLostFiles(missing);
+    };
 }
 
 RecordingWindows::~RecordingWindows()
@@ -245,6 +261,58 @@ void RecordingWindows::closeWindow()
     _recordingTimeString = nullptr;
     _recordingLevel = nullptr;
     _stopButton = nullptr;
+}
+
+bool RecordingWindows::openRecording()
+{
+    if (_manager.isRecording()) _manager.stopRecording();
+    closeWindow();
+    const std::optional<std::string> path = _loadPanel ? _loadPanel() : std::nullopt;
+    if (!path) return false;
+    if (const std::optional<std::string> error = readDataFromFile(*path)) {
+        if (_alert) _alert("Error", QString::fromStdString(*error));
+        return false;
+    }
+    OutputDataReader* reader = _manager.reader();
+    const std::vector<std::string> missing = reader->missingFilesArray();
+    if (missing.empty()) return true;
+    const std::optional<std::vector<std::string>> relocated = _relocate ? _relocate(missing) : std::nullopt;
+    DebugLogger::logMessage(relocated ? "Relocated " + std::to_string(relocated->size()) + " missing media files"
+                                      : std::string("Relocation of missing media files cancelled"));
+    if (!relocated || relocated->size() != missing.size()) return false;
+    reader->relocateMissingFiles(missing, *relocated);
+    // Pairs already in the list stay: a file relocated once is not asked for again.
+    RelocatedFiles list = readRelocatedFiles(relocationListPathForRecording(*path)).value_or(RelocatedFiles{});
+    list.original.insert(list.original.end(), missing.begin(), missing.end());
+    list.relocated.insert(list.relocated.end(), relocated->begin(), relocated->end());
+    writeRelocatedFiles(relocationListPathForRecording(*path), list.original, list.relocated);
+    return true;
+}
+
+std::optional<std::string> RecordingWindows::readDataFromFile(const std::string& path)
+{
+    // A determinate bar inside a 152 x 49 window, 12 points from every edge.
+    auto window = makeWindow(QString::fromUtf8("Importing\u2026"), QSize(152, 49));
+    window->setWindowModality(Qt::ApplicationModal);
+    // The panels' progress bar, shown only: it does not seek here.
+    auto* bar = new NSCustomProgressSlider(QRect(12, 12, 128, 25), window.get());
+    bar->setEnabled(false);
+    window->show();
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> finished{false};
+    std::optional<std::string> error;
+    std::thread reader([&] {
+        error = _manager.readDataFromFile(path, &progress);
+        finished = true;
+    });
+    while (!finished) {
+        if (const float done = progress.load(); done != 0.0f) bar->setDoubleValue(done);
+        QApplication::processEvents();
+        if (_importObserver) _importObserver(window.get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    reader.join();
+    return error;
 }
 
 void RecordingWindows::stopLevelDetector()

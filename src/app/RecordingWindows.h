@@ -48,6 +48,12 @@ public:
     void showRecordWindow(const std::string& path);
     // Closes the open window and stops the idle level capture.
     void closeWindow();
+    // "Export a Recording..." up to the export settings: stops a running recording, asks for a
+    // recording, reads it on a worker thread under the "Importing…" window, and has the user
+    // re-point its missing media (kept in the relocation list beside it). False when the panel
+    // or the relocation was cancelled or the file could not be read (after an alert); the
+    // recording read is then the manager's reader.
+    bool openRecording();
 
     // Window actions.
     void onRecord();
@@ -79,8 +85,16 @@ public:
     // Tests put their own in place of the message box and the save panel.
     void setAlertFunction(AlertFunction alert) { _alert = std::move(alert); }
     void setSavePanelFunction(std::function<std::optional<std::string>()> panel) { _savePanel = std::move(panel); }
+    void setLoadPanelFunction(std::function<std::optional<std::string>()> panel) { _loadPanel = std::move(panel); }
+    // Answers the new paths for the missing ones, none when the user cancels.
+    using RelocateFunction = std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)>;
+    void setRelocateFunction(RelocateFunction relocate) { _relocate = std::move(relocate); }
+    // Called with the "Importing…" window on every turn of its loop (tests look at it).
+    void setImportObserver(std::function<void(QWidget*)> observer) { _importObserver = std::move(observer); }
 
 private:
+    // Reads the recording on a worker thread while the "Importing…" window shows its progress.
+    std::optional<std::string> readDataFromFile(const std::string& path);
     void buildRecordWindow();
     void buildRecordingWindow();
     void showRecordingWindow();
@@ -106,6 +120,9 @@ private:
     std::unique_ptr<AudioFileRecorder> _audioInputLevelDetector;
     AlertFunction _alert;
     std::function<std::optional<std::string>()> _savePanel;
+    std::function<std::optional<std::string>()> _loadPanel;
+    RelocateFunction _relocate;
+    std::function<void(QWidget*)> _importObserver;
 
     std::unique_ptr<QWidget> _recordWindow;
     NSCustomPopUpButton* _devicePopUp = nullptr;

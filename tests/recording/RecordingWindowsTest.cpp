@@ -11,7 +11,10 @@
 #include <fstream>
 
 #include "app/RecordingWindows.h"
+#include "recording/OutputDataReader.h"
+#include "recording/OutputDataRecorder.h"
 #include "recording/RecordingManager.h"
+#include "render/RenderAttributes.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/CustomLabel.h"
@@ -135,6 +138,64 @@ TEST_F(RecordingWindowsTest, AVanishedDeviceRecordsWithoutSound)
     EXPECT_TRUE(std::filesystem::exists(recording));
     EXPECT_FALSE(std::filesystem::exists(RecordingManager::audioPathForRecording(recording, "m4a")));
     EXPECT_TRUE(alerts.empty());
+}
+
+TEST(RecordingImportTest, MissingMediaIsRelocatedOnceAndUnreadableFilesAlert)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    const std::filesystem::path folder = TempHome::path();
+    const std::string recording = (folder / "gig.PrasketPerformance").string();
+    {
+        OutputDataRecorder recorder;
+        recorder.beginRecordingToFile(recording);
+        auto session = std::make_shared<RecordingSessionGlobalData>();
+        session->numChannels = 2;
+        recorder.addObjectToQueue(session);
+        for (int frame = 0; frame < 40; ++frame) {
+            std::shared_ptr<RenderAttributes> state = defaultRenderAttributes(session.get());
+            state->transitionAttributes()->renderTime = 5.0 + frame / 60.0;
+            recorder.addObjectToQueue(state);
+            recorder.setMediaPath(std::string("/gone/clip.mov"), 0, 5.0 + frame / 60.0);
+        }
+        recorder.finishRecording();
+    }
+    const std::string moved = (folder / "clip.mov").string();
+    writeText(moved, "not really a movie");
+
+    RecordingManager manager;
+    RecordingWindows windows(manager, folder.string());
+    std::optional<std::string> chosen = recording;
+    windows.setLoadPanelFunction([&] { return chosen; });
+    std::vector<std::vector<std::string>> asked;
+    windows.setRelocateFunction([&](const std::vector<std::string>& missing) {
+        asked.push_back(missing);
+        return std::optional<std::vector<std::string>>(std::vector<std::string>{moved});
+    });
+    std::vector<QString> alerts;
+    windows.setAlertFunction([&](const QString&, const QString& text) { alerts.push_back(text); });
+    bool pictured = false;
+    windows.setImportObserver([&](QWidget* window) {
+        // The last picture shows the furthest progress.
+        pictured = window->grab().save(PRASKET_TEST_BINARY_DIR "/importing-window.png");
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Importing\u2026"));
+    });
+
+    ASSERT_TRUE(windows.openRecording());
+    EXPECT_TRUE(pictured);
+    EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"/gone/clip.mov"}}));
+    ASSERT_NE(manager.reader(), nullptr);
+    EXPECT_EQ(manager.reader()->mediaPathForTime(0.1, 0), moved);
+    // Opened again, the relocation list answers without asking.
+    ASSERT_TRUE(windows.openRecording());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(manager.reader()->mediaPathForTime(0.1, 0), moved);
+
+    // A cancelled panel opens nothing; a file that is no recording alerts.
+    chosen.reset();
+    EXPECT_FALSE(windows.openRecording());
+    chosen = moved;
+    EXPECT_FALSE(windows.openRecording());
+    EXPECT_EQ(alerts, std::vector<QString>{"An error was encountered while importing the file."});
 }
 
 TEST(RecordingWindowsText, MetersAndElapsedTimeRead)
