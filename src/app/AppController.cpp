@@ -885,6 +885,7 @@ void AppController::changeInScreens()
 
 bool AppController::applicationShouldTerminate()
 {
+    if (_recordingWindows && _recordingWindows->isRecording()) return _recordingWindows->confirmQuit();
     if (!_deckManager) return true;
     bool playing = false;
     stopDisplayLink();  // the decks and their sources must not change while they are read
@@ -912,6 +913,7 @@ void AppController::applicationWillTerminate()
     logMessage(" ");
     logMessage("Closing Prasket");
     if (_displayLink) _displayLink->stop();  // no new frame starts after this
+    if (_recordingWindows && _recordingWindows->isRecording()) _recordingWindows->onStopRecording();
     _resumePending = false;
     if (_resumeTimer) _resumeTimer->stop();
     saveControlMappings();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPalette>
 
 #include <algorithm>
@@ -147,6 +148,15 @@ RecordingWindows::RecordingWindows(RecordingManager& manager, std::string settin
                                                           "Performance recordings (*.PrasketPerformance)");
         if (path.isEmpty()) return std::nullopt;
         return path.toStdString();
+    };
+    _confirm = [](const QString& message, const QString& question) {
+        QMessageBox box(QMessageBox::Warning, "Prasket", message, QMessageBox::NoButton);
+        box.setInformativeText(question);
+        QAbstractButton* no = box.addButton("No", QMessageBox::RejectRole);
+        box.addButton("Yes", QMessageBox::AcceptRole)->setShortcut(QKeySequence("y"));
+        box.setDefaultButton(static_cast<QPushButton*>(no));
+        box.exec();
+        return box.clickedButton() != no;
     };
     _relocate = [](const std::vector<std::string>& missing) {
         RelocateLostFilesDialog dialog;
@@ -385,6 +395,12 @@ void RecordingWindows::onRecordAudioFormat()
 bool RecordingWindows::isRecording() const
 {
     return _manager.isRecording();
+}
+
+bool RecordingWindows::confirmQuit()
+{
+    if (!_manager.isRecording() || !_confirm) return true;
+    return _confirm("You are currently recording", "Are you sure you want to Quit?");
 }
 
 std::optional<std::string> RecordingWindows::updateRecording()

@@ -63,6 +63,8 @@ public:
     void onRecordAudioFormat();
 
     bool isRecording() const;
+    // Asked at quit while a recording runs: whether the user still wants to quit.
+    bool confirmQuit();
     // The poll; the first audio write error of the running recording once, else none.
     std::optional<std::string> updateRecording();
 
@@ -89,6 +91,11 @@ public:
     // Answers the new paths for the missing ones, none when the user cancels.
     using RelocateFunction = std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)>;
     void setRelocateFunction(RelocateFunction relocate) { _relocate = std::move(relocate); }
+    // Answers whether the user confirmed the question (title, informative text).
+    void setConfirmFunction(std::function<bool(const QString&, const QString&)> confirm)
+    {
+        _confirm = std::move(confirm);
+    }
     // Called with the "Importing…" window on every turn of its loop (tests look at it).
     void setImportObserver(std::function<void(QWidget*)> observer) { _importObserver = std::move(observer); }
 
@@ -122,6 +129,7 @@ private:
     std::function<std::optional<std::string>()> _savePanel;
     std::function<std::optional<std::string>()> _loadPanel;
     RelocateFunction _relocate;
+    std::function<bool(const QString&, const QString&)> _confirm;
     std::function<void(QWidget*)> _importObserver;
 
     std::unique_ptr<QWidget> _recordWindow;

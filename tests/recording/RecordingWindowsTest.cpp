@@ -114,7 +114,17 @@ TEST_F(RecordingWindowsTest, TheSavedInputRecordsFromTheWindowsWithLiveMeters)
     EXPECT_GT(recordingWindows->recordingLevel()->audioLevel(), 0.8);
     EXPECT_EQ(recordingWindows->recordingTimeString()->string(), "0:00:00");
     recordingWindows->recordingWindow()->grab().save(PRASKET_TEST_BINARY_DIR "/recording-window.png");
+    // Quitting asks first while the set is recorded.
+    std::vector<QString> asked;
+    recordingWindows->setConfirmFunction([&](const QString& message, const QString&) {
+        asked.push_back(message);
+        return false;
+    });
+    EXPECT_FALSE(recordingWindows->confirmQuit());
+    EXPECT_EQ(asked, std::vector<QString>{"You are currently recording"});
     recordingWindows->onStopRecording();
+    EXPECT_TRUE(recordingWindows->confirmQuit());
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_FALSE(manager.isRecording());
     EXPECT_EQ(recordingWindows->recordingWindow(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(recording));
