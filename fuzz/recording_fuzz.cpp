@@ -33,7 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)reader.samplePathForTime(time, channel);
             double start = 0, end = 0;
             reader.mediaCutPoints(time, channel, &start, &end);
+            reader.qcOverlayCutPoints(time, channel, &start, &end);
+            (void)reader.quartzCompositionInputAttributesForTime(time, channel, start, end);
         }
+        (void)reader.graphicChangeEventForTime(time);
+        (void)reader.graphicOverlayAttributesForTime(time);
+        (void)reader.textChangeEventForTime(time);
+        (void)reader.textOverlayAttributesForTime(time);
+        (void)reader.quartzCompositionOverlayChangeEventForTime(time);
+        (void)reader.quartzCompositionOverlayAttributesForTime(time);
+        (void)reader.borderFillAttributesForTime(time);
     }
     return 0;
 }

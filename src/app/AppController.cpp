@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/RecordingFrameAdapter.h"
+#include "app/RecordingWindows.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -517,6 +518,7 @@ void AppController::createDJLink()
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
+    _recordingWindows = std::make_unique<RecordingWindows>(*_recordingManager, platform::settingsFolder());
 }
 
 void AppController::createEffects()
@@ -734,6 +736,7 @@ void AppController::pollingTimerFunction()
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
+    if (_recordingWindows) _recordingWindows->updateRecording();
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -883,6 +886,7 @@ void AppController::changeInScreens()
 
 bool AppController::applicationShouldTerminate()
 {
+    if (_recordingWindows && _recordingWindows->isRecording()) return _recordingWindows->confirmQuit();
     if (!_deckManager) return true;
     bool playing = false;
     stopDisplayLink();  // the decks and their sources must not change while they are read
@@ -910,6 +914,7 @@ void AppController::applicationWillTerminate()
     logMessage(" ");
     logMessage("Closing Prasket");
     if (_displayLink) _displayLink->stop();  // no new frame starts after this
+    if (_recordingWindows && _recordingWindows->isRecording()) _recordingWindows->onStopRecording();
     _resumePending = false;
     if (_resumeTimer) _resumeTimer->stop();
     saveControlMappings();

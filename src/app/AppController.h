@@ -40,6 +40,7 @@ class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
 class RecordingFrameAdapter;
+class RecordingWindows;
 class RecordingManager;
 class SamplerServices;
 class PresetServices;
@@ -105,6 +106,7 @@ public:
     const DisplayLinkCallback* displayLinkCallback() const { return _displayLinkCallback.get(); }
     platform::DisplayLink* displayLink() const { return _displayLink.get(); }
     OutputWindow* outputWindow() const { return _outputWindow.get(); }
+    RecordingWindows* recordingWindows() const { return _recordingWindows.get(); }
     int videoCardCacheMBSize() const { return _videoCardCacheMBSize; }
     uint64_t framesRendered() const;
     DeckManager* deckManager() const { return _deckManager.get(); }
@@ -180,6 +182,7 @@ private:
     std::unique_ptr<FXAutomationServices> _fxAutomation;
     std::unique_ptr<RecordingManager> _recordingManager;
     std::unique_ptr<RecordingFrameAdapter> _recordingFrameAdapter;
+    std::unique_ptr<RecordingWindows> _recordingWindows;
     std::unique_ptr<SamplerServices> _sampler;
     std::unique_ptr<PresetServices> _presets;
     std::unique_ptr<PluginOrderList> _effectList;

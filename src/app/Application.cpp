@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/AppController.h"
+#include "app/RecordingWindows.h"
 #include "platform/RootGLContext.h"
 #include "ui/OutputWindow.h"
 
@@ -135,6 +136,14 @@ int runApplication(int argc, char** argv)
     auto* menu = new QMenu(controller.outputWindow());
     QAction* fullScreen = menu->addAction("Full Screen");
     QObject::connect(fullScreen, &QAction::triggered, &application, [&controller] { controller.doFullscreen(); });
+    QAction* newRecording = menu->addAction("New Recording...");
+    QObject::connect(newRecording, &QAction::triggered, &application, [&controller] {
+        if (RecordingWindows* windows = controller.recordingWindows()) windows->newRecording();
+    });
+    // Not while a recording runs: the Recording window stops it.
+    QObject::connect(menu, &QMenu::aboutToShow, newRecording, [&controller, newRecording] {
+        newRecording->setEnabled(!controller.recordingWindows() || !controller.recordingWindows()->isRecording());
+    });
     menu->addSeparator();
     QAction* quit = menu->addAction("Quit Prasket");
     quit->setShortcut(QKeySequence::Quit);

@@ -127,6 +127,9 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     fillSequencerAndMixerFX(_frame.mix);
 
     clearOverlayFrame(_overlays);
+    // Snapshots are only made for a recording: the recorder keeps each one it is handed.
+    if (RecorderService* recorder = _parts.mixer.services.recordingManager)
+        _overlays.wantsRecordedSnapshots = recorder->isRecording();
     if (OverlayService* overlays = _parts.mixer.services.overlays) {
         overlays->takeOverlayState(_frame.overlayPresets, geometry.pipelineSize, _overlays);
         if (_overlays.overlayRenderer) renderer->addOverlayRenderer(_overlays.overlayRenderer);

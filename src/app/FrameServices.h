@@ -244,6 +244,7 @@ public:
 // the border fill and picture-in-picture the renderer gets, and the overlay renderer itself.
 struct OverlayFrame {
     std::vector<std::shared_ptr<TimedEvent>> recordedSnapshots;  // in the recorder's order
+    bool wantsRecordedSnapshots = false;  // a recording runs: fill recordedSnapshots with new objects
     std::shared_ptr<const BorderFillAttributes> borderFill;
     PIPVideoInputData* pip = nullptr;  // owned by the overlays, valid for the frame
     std::shared_ptr<RenderOverlayRenderer> overlayRenderer;

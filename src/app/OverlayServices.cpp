@@ -6,6 +6,7 @@
 #include "media/PIPVideoInput.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
+#include "render/OverlayChangeEvents.h"
 
 namespace prasket {
 
@@ -105,6 +106,7 @@ void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>,
     }
 
     frame.overlayRenderer = overlayRenderer;
+    if (frame.wantsRecordedSnapshots) addRecordedSnapshots(frame);
 
     if (pipInput) {
         const OverlayStateModel::VideoInputSnapshot video = model.videoInput();
@@ -119,6 +121,24 @@ void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>,
             frame.pip = &pipData;
         }
     }
+}
+
+// New objects every frame: the recorder keeps what it is handed and drops the repeats itself.
+void OverlayServices::addRecordedSnapshots(OverlayFrame& frame)
+{
+    auto textAttributes = std::make_shared<TextOverlayAttributes>();
+    textAttributes->copyFromTextOverlayAttributes(text.attributes);
+    auto imageAttributes = std::make_shared<GraphicOverlayAttributes>();
+    imageAttributes->copyFromGraphicOverlayAttributes(image.attributes);
+    auto textChange = std::make_shared<TextChangeEvent>();
+    textChange->setTextString(model.text());
+    textChange->setFontString(model.font());
+    auto imageChange = std::make_shared<GraphicChangeEvent>();
+    imageChange->setGraphicPath(model.imagePath());
+    auto compositionChange = std::make_shared<QuartzCompositionOverlayChangeEvent>();
+    compositionChange->setQuartzCompositionPath(model.compositionPath());
+    frame.recordedSnapshots.insert(frame.recordedSnapshots.end(),
+                                   {imageChange, imageAttributes, textChange, textAttributes, compositionChange});
 }
 
 // A triggered preset edits the model as the overlays window would, so the window, the state

@@ -62,6 +62,7 @@ public:
 
 private:
     void applyPresets(const std::array<std::shared_ptr<Preset>, 4>& presets);
+    void addRecordedSnapshots(OverlayFrame& frame);
 
     OverlayStateModel model;
     std::unique_ptr<OverlayStateFiles> files;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/DebugLogger.h"
+#include "recording/AlacFileWriter.h"
 
 namespace prasket {
 
@@ -17,7 +18,33 @@ namespace {
 constexpr size_t kRingFrames = 1 << 19;
 constexpr auto kWriterInterval = std::chrono::milliseconds(20);
 
+SNDFILE* openWave(const std::string& path, uint32_t sampleRate)
+{
+    SF_INFO format{};
+    format.samplerate = int(sampleRate);
+    format.channels = 2;  // exactly the picked pair, whatever the device has
+    format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    return sf_open(path.c_str(), SFM_WRITE, &format);
+}
+
 }  // namespace
+
+std::vector<AudioFileRecorder::InputDevice> AudioFileRecorder::inputDevices(bool jack)
+{
+    std::vector<InputDevice> devices;
+    try {
+        RtAudio audio(jack ? RtAudio::UNIX_JACK : RtAudio::UNSPECIFIED);
+        audio.showWarnings(false);
+        for (unsigned int index = 0; index < audio.getDeviceCount(); ++index) {
+            const RtAudio::DeviceInfo info = audio.getDeviceInfo(index);
+            if (info.probed && info.inputChannels > 0 && !info.name.empty())
+                devices.push_back({info.name, info.inputChannels});
+        }
+    } catch (const RtAudioError& error) {
+        DebugLogger::logMessage(std::string("Audio devices: ") + error.what());
+    }
+    return devices;
+}
 
 AudioFileRecorder::AudioFileRecorder() = default;
 
@@ -82,16 +109,24 @@ std::optional<std::string> AudioFileRecorder::configureInput(const std::string& 
 std::optional<std::string> AudioFileRecorder::configureFile(const std::string& path)
 {
     if (!_audio) return std::string("No audio input");
-    SF_INFO format{};
-    format.samplerate = int(_sampleRate);
-    format.channels = 2;  // exactly the picked pair, whatever the device has
-    format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    _file = sf_open(path.c_str(), SFM_WRITE, &format);
-    if (!_file) {
+    if (path.ends_with(".m4a")) {
+        _alacFile = std::make_unique<AlacFileWriter>();
+        if (std::optional<std::string> problem = _alacFile->open(path, _sampleRate)) {
+            _alacFile.reset();
+            DebugLogger::logMessage("Unable to create audio file: " + *problem);
+            return problem;
+        }
+    } else if (!(_file = openWave(path, _sampleRate))) {
         const std::string message = std::string("Unable to create audio file: ") + sf_strerror(nullptr);
         DebugLogger::logMessage(message);
         return message;
     }
+    startWriter();
+    return std::nullopt;
+}
+
+void AudioFileRecorder::startWriter()
+{
     _ring.assign(kRingFrames * 2, 0.0f);
     _drainBuffer.assign(kRingFrames * 2, 0.0f);
     _ringWritten = _ringRead = 0;
@@ -101,7 +136,6 @@ std::optional<std::string> AudioFileRecorder::configureFile(const std::string& p
     }
     _writer = std::thread([this] { writerMain(); });
     _isWriting = true;
-    return std::nullopt;
 }
 
 std::optional<std::string> AudioFileRecorder::start()
@@ -137,6 +171,11 @@ void AudioFileRecorder::stop()
     if (_file) {
         sf_close(_file);
         _file = nullptr;
+    }
+    if (_alacFile) {
+        // The index at the end of the file is written here; without it nothing plays the file.
+        if (std::optional<std::string> problem = _alacFile->close()) noteError(_hasWriteError, _writeError, *problem);
+        _alacFile.reset();
     }
 }
 
@@ -193,6 +232,13 @@ void AudioFileRecorder::drain()
     }
     _ringRead.store(read + frames, std::memory_order_release);
     if (frames == 0) return;
+    if (_alacFile) {
+        if (std::optional<std::string> problem = _alacFile->write(_drainBuffer.data(), frames))
+            noteError(_hasWriteError, _writeError, *problem);
+        else
+            _framesWritten += frames;
+        return;
+    }
     const sf_count_t done = sf_writef_float(_file, _drainBuffer.data(), sf_count_t(frames));
     if (done > 0) _framesWritten += uint64_t(done);
     if (done != sf_count_t(frames))

@@ -1,6 +1,7 @@
 // AudioFileRecorder: captures two chosen channels of an audio input device (through RtAudio:
 // JACK, or ALSA where a card exists) and, when given a file, writes exactly those two channels as
-// a 16-bit stereo Wave file. Without a file it serves as an input level meter.
+// a 16-bit stereo Wave file, or as Apple Lossless in an MPEG-4 audio file for a path ending in
+// ".m4a". Without a file it serves as an input level meter.
 //
 // The input callback runs on the audio system's thread: it allocates nothing and never waits,
 // only measuring the peak and copying the picked channels into a preallocated ring; a writer
@@ -26,8 +27,18 @@ struct sf_private_tag;
 
 namespace prasket {
 
+class AlacFileWriter;
+
 class AudioFileRecorder {
 public:
+    struct InputDevice {
+        std::string name;
+        uint32_t channels = 0;
+    };
+    // The input devices of the audio system (JACK's clients with outputs, or the sound cards),
+    // by name; devices without inputs are left out.
+    static std::vector<InputDevice> inputDevices(bool jack = false);
+
     AudioFileRecorder();
     ~AudioFileRecorder();
     AudioFileRecorder(const AudioFileRecorder&) = delete;
@@ -38,7 +49,8 @@ public:
     // the pair (0, 0)). None on success, else what failed.
     std::optional<std::string> configureInput(const std::string& deviceName, uint32_t left, uint32_t right,
                                               bool jack = false);
-    // Creates the Wave file (replacing one of that name) the captured pair is written to.
+    // Creates the file (replacing one of that name) the captured pair is written to: Apple
+    // Lossless for a path ending in ".m4a", a Wave file otherwise.
     std::optional<std::string> configureFile(const std::string& path);
     std::optional<std::string> start();
     // Stops the input; the file is complete when it returns.
@@ -58,6 +70,7 @@ private:
     static int inputProc(void* output, void* input, unsigned int frames, double time, unsigned int status,
                          void* recorder);
     int capture(const float* input, unsigned int frames, unsigned int status);
+    void startWriter();
     void writerMain();
     void drain();
     void noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, const std::string& message);
@@ -76,6 +89,7 @@ private:
     std::vector<float> _drainBuffer;
 
     sf_private_tag* _file = nullptr;
+    std::unique_ptr<AlacFileWriter> _alacFile;
     std::atomic<bool> _isWriting{false};
     std::atomic<uint64_t> _framesWritten{0};
     std::thread _writer;

@@ -10,6 +10,8 @@
 #include "core/BinaryFileObject.h"
 #include "core/DebugLogger.h"
 #include "recording/RecordingChunks.h"
+#include "render/OverlayAttributes.h"
+#include "render/OverlayChangeEvents.h"
 #include "render/RenderAttributes.h"
 #include "render/RenderSampleAttributes.h"
 #include "render/SupportedInputs.h"
@@ -23,47 +25,8 @@ constexpr size_t kApproximateSnapshotSize = 764;
 // The number of earlier sample changes a repeated path is looked for among.
 constexpr size_t kSampleChangeLookBack = 9;
 
-// The sub-chunks of a record, one at a time; each value comes in an object of its own, so a value
-// shorter than its type reads as missing and bytes after it are passed over.
-class SubChunks {
-public:
-    explicit SubChunks(BinaryFileObject& record) : _record(record) {}
-    bool next()
-    {
-        if (_record.hasReadEverything()) return false;
-        const std::optional<std::string> tag = _record.readHeader();
-        if (!tag) return false;
-        _tag = *tag;
-        _value = _record.readObject(_record.readSize());
-        return true;
-    }
-    bool is(std::string_view tag) const { return _tag == tag; }
-    BinaryFileObject& value() { return *_value; }
-    std::optional<double> f64() { return size() >= 8 ? std::optional(_value->readFloat64()) : std::nullopt; }
-    std::optional<double> f32() { return size() >= 4 ? std::optional(_value->readFloat32()) : std::nullopt; }
-    std::optional<uint64_t> u64() { return size() >= 8 ? std::optional(_value->readUInt64()) : std::nullopt; }
-    std::optional<uint8_t> byte() { return size() >= 1 ? std::optional(_value->readByte()) : std::nullopt; }
-    // None for an empty text, which leaves a field as it was, and for text that is not UTF-8.
-    std::optional<std::string> text()
-    {
-        if (size() == 0) return std::nullopt;
-        return chunkcodec::textUpToZero(_value->byteBuffer(), size());
-    }
-    // An empty title is a title too: it names tag 0.
-    std::string title() { return size() == 0 ? std::string() : text().value_or(std::string()); }
-
-private:
-    uint64_t size() const { return _value && _value->byteBuffer() ? _value->bytesFull() : 0; }
-    BinaryFileObject& _record;
-    std::string _tag;
-    std::unique_ptr<BinaryFileObject> _value;
-};
-
-template <class T, class V>
-void set(T& field, const std::optional<V>& value)
-{
-    if (value) field = static_cast<T>(*value);
-}
+using recordingchunks::set;
+using recordingchunks::SubChunks;
 
 void readEffect(SubChunks& effect, RenderEffectAttributes* slot, const RecordingTitles& titles)
 {
@@ -240,6 +203,10 @@ bool OutputDataReader::load(const std::string& path, std::atomic<float>* progres
             _version = uint32_t(version);
         } else if (_version > recordingchunks::kVersion) {
             file.readOver(length);
+        } else if (const std::optional<OverlayRecordKind> overlay = overlayrecords::kindForTag(*tag)) {
+            // A record cut short by the end of the file is dropped, not read as defaults.
+            std::unique_ptr<BinaryFileObject> record = file.readObject(length);
+            if (record->bytesFull() == length) readOverlay(*overlay, *record);
         } else if (*tag == "oSGD" || *tag == "oRAT" || *tag == "oSAT" || *tag == "oSCH" || *tag == "oSIN" ||
                    *tag == "oMCE" || *tag == "oSCE") {
             std::unique_ptr<BinaryFileObject> record = file.readObject(length);
@@ -299,6 +266,20 @@ void OutputDataReader::readSession(BinaryFileObject& record)
         _numSampleChannels = session.numSampleChannels;
         _sampleDataArrays.assign(_numSampleChannels, {});
     }
+    _quartzCompositionInputArrays.assign(session.numChannels + session.numOutputChannels, {});
+}
+
+void OutputDataReader::readOverlay(OverlayRecordKind kind, BinaryFileObject& record)
+{
+    std::shared_ptr<TimedEvent> event = overlayrecords::decode(kind, record, _titles);
+    if (!event) return;
+    if (kind != OverlayRecordKind::CompositionInput) {
+        _overlayArrays[size_t(kind)].push_back(std::move(event));
+        return;
+    }
+    auto inputs = std::static_pointer_cast<QuartzCompositionInputAttributes>(std::move(event));
+    if (inputs->_channel < _quartzCompositionInputArrays.size())
+        _quartzCompositionInputArrays[inputs->_channel].push_back(std::move(inputs));
 }
 
 void OutputDataReader::readRenderAttributes(BinaryFileObject& record)
@@ -655,6 +636,8 @@ std::string OutputDataReader::samplePathForTime(double time, uint32_t channel)
 
 bool OutputDataReader::mediaCutPoints(double time, uint32_t channel, double* startTime, double* endTime)
 {
+    // The tables are those of the path lookup, made here when nothing asked for a path yet.
+    if (_mediaChangeTimedEventArrays.empty()) (void)mediaPathForTime(time, channel);
     if (channel >= _mediaChangeTimedEventArrays.size() || _mediaChangeTimedEventArrays[channel]->count() == 0)
         return false;
     const TimedEventArray& table = *_mediaChangeTimedEventArrays[channel];
@@ -662,6 +645,86 @@ bool OutputDataReader::mediaCutPoints(double time, uint32_t channel, double* sta
     if (startTime) *startTime = table.items[index]->_renderTime;
     if (endTime) *endTime = index + 1 < table.count() ? table.items[index + 1]->_renderTime : _duration;
     return true;
+}
+
+const TimedEvent* OutputDataReader::overlayForTime(OverlayRecordKind kind, double time)
+{
+    std::unique_ptr<TimedEventArray>& table = _overlayTimedEventArrays[size_t(kind)];
+    if (!table) table = NewTimedEventArray(&_overlayArrays[size_t(kind)]);
+    if (table->count() == 0) return nullptr;
+    return table->items[FindTimedEventIndex(table.get(), time)];
+}
+
+const GraphicChangeEvent* OutputDataReader::graphicChangeEventForTime(double time)
+{
+    return static_cast<const GraphicChangeEvent*>(overlayForTime(OverlayRecordKind::GraphicChange, time));
+}
+
+const GraphicOverlayAttributes* OutputDataReader::graphicOverlayAttributesForTime(double time)
+{
+    return static_cast<const GraphicOverlayAttributes*>(overlayForTime(OverlayRecordKind::GraphicAttributes, time));
+}
+
+const TextChangeEvent* OutputDataReader::textChangeEventForTime(double time)
+{
+    return static_cast<const TextChangeEvent*>(overlayForTime(OverlayRecordKind::TextChange, time));
+}
+
+const TextOverlayAttributes* OutputDataReader::textOverlayAttributesForTime(double time)
+{
+    return static_cast<const TextOverlayAttributes*>(overlayForTime(OverlayRecordKind::TextAttributes, time));
+}
+
+const QuartzCompositionOverlayChangeEvent* OutputDataReader::quartzCompositionOverlayChangeEventForTime(double time)
+{
+    return static_cast<const QuartzCompositionOverlayChangeEvent*>(
+        overlayForTime(OverlayRecordKind::CompositionChange, time));
+}
+
+const QuartzCompositionOverlayAttributes* OutputDataReader::quartzCompositionOverlayAttributesForTime(double time)
+{
+    return static_cast<const QuartzCompositionOverlayAttributes*>(
+        overlayForTime(OverlayRecordKind::CompositionAttributes, time));
+}
+
+const BorderFillAttributes* OutputDataReader::borderFillAttributesForTime(double time)
+{
+    return static_cast<const BorderFillAttributes*>(overlayForTime(OverlayRecordKind::BorderFill, time));
+}
+
+bool OutputDataReader::qcOverlayCutPoints(double time, uint32_t channel, double* startTime, double* endTime)
+{
+    if (channel != _numChannels || !quartzCompositionOverlayChangeEventForTime(time)) return false;
+    const TimedEventArray& table = *_overlayTimedEventArrays[size_t(OverlayRecordKind::CompositionChange)];
+    const uint32_t index = FindTimedEventIndex(&table, time);
+    if (startTime) *startTime = table.items[index]->_renderTime;
+    if (endTime) *endTime = index + 1 < table.count() ? table.items[index + 1]->_renderTime : _duration;
+    return true;
+}
+
+const QuartzCompositionInputAttributes* OutputDataReader::quartzCompositionInputAttributesForTime(double time,
+                                                                                                  uint32_t channel,
+                                                                                                  double startTime,
+                                                                                                  double endTime)
+{
+    if (_numChannels == 0) return nullptr;
+    if (_quartzCompositionInputTimedEventArrays.empty())
+        for (const auto& list : _quartzCompositionInputArrays)
+            _quartzCompositionInputTimedEventArrays.push_back(NewTimedEventArray(&list));
+    if (channel >= _quartzCompositionInputTimedEventArrays.size()) return nullptr;
+    const TimedEventArray& table = *_quartzCompositionInputTimedEventArrays[channel];
+    if (table.count() == 0) return nullptr;
+    const uint32_t index = FindTimedEventIndex(&table, time);
+    const TimedEvent* event = table.items[index];
+    // Inputs recorded before the period belong to an earlier composition, inputs stamped at or
+    // after its end to a later one; then the event before them may be the period's last.
+    if (event->_renderTime >= startTime && event->_renderTime < endTime)
+        return static_cast<const QuartzCompositionInputAttributes*>(event);
+    if (event->_renderTime < startTime || index == 0) return nullptr;
+    const TimedEvent* before = table.items[index - 1];
+    if (before->_renderTime >= startTime && before->_renderTime <= endTime)
+        return static_cast<const QuartzCompositionInputAttributes*>(before);
+    return nullptr;
 }
 
 std::vector<std::string> OutputDataReader::missingFilesArray() const

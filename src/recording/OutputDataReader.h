@@ -1,8 +1,9 @@
 // OutputDataReader: loads a performance recording written by OutputDataRecorder, thins the
 // per-frame render states where interpolation replays them exactly, and answers what the output
 // looked like at any time: the render state interpolated between the two snapshots around the
-// time, the sampler channels, the media on every deck and sampler channel, and the analysis
-// inputs in force. Before export the missing media can be re-pointed at relocated files.
+// time, the sampler channels, the media on every deck and sampler channel, the overlays and the
+// analysis inputs in force, and the composition inputs of the composition loaded at the time.
+// Before export the missing media can be re-pointed at relocated files.
 //
 // Every count and size in the file is bounded before anything is allocated for it; a file that
 // cannot be opened, is empty, is of a newer version or holds no session fails to load with an
@@ -12,6 +13,7 @@
 // build their lookup tables on first use). The progress value may be read by another thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "recording/OverlayRecords.h"
 #include "recording/RecordingSession.h"
 #include "recording/RecordingTitles.h"
 #include "render/TimedEvent.h"
@@ -26,11 +29,19 @@
 namespace prasket {
 
 class BinaryFileObject;
+class BorderFillAttributes;
+class GraphicChangeEvent;
+class GraphicOverlayAttributes;
+class QuartzCompositionInputAttributes;
+class QuartzCompositionOverlayAttributes;
+class QuartzCompositionOverlayChangeEvent;
 class RenderAttributes;
 class RenderSampleAttributes;
 class RenderSampleChannelAttributes;
 class RenderSampleChannelsAttributes;
 class SupportedInputs;
+class TextChangeEvent;
+class TextOverlayAttributes;
 
 class OutputDataReader {
 public:
@@ -71,8 +82,25 @@ public:
     // The empty text for none.
     std::string mediaPathForTime(double time, uint32_t channel);
     std::string samplePathForTime(double time, uint32_t channel);
-    // The period during which the deck's media at the time stays loaded; NO when unknown.
+    // The period during which the deck's media at the time stays loaded; NO when the deck has no
+    // media change.
     bool mediaCutPoints(double time, uint32_t channel, double* startTime, double* endTime);
+
+    // The overlay state in force at the time; null when the recording has none of the kind.
+    const GraphicChangeEvent* graphicChangeEventForTime(double time);
+    const GraphicOverlayAttributes* graphicOverlayAttributesForTime(double time);
+    const TextChangeEvent* textChangeEventForTime(double time);
+    const TextOverlayAttributes* textOverlayAttributesForTime(double time);
+    const QuartzCompositionOverlayChangeEvent* quartzCompositionOverlayChangeEventForTime(double time);
+    const QuartzCompositionOverlayAttributes* quartzCompositionOverlayAttributesForTime(double time);
+    const BorderFillAttributes* borderFillAttributesForTime(double time);
+    // The period during which the output's composition overlay at the time stays loaded; the
+    // channel must be the output's (the number of deck channels). NO when unknown.
+    bool qcOverlayCutPoints(double time, uint32_t channel, double* startTime, double* endTime);
+    // The composition inputs recorded for the composition loaded from start to end on the
+    // channel (the decks, then the output): null when none were recorded in that period.
+    const QuartzCompositionInputAttributes* quartzCompositionInputAttributesForTime(double time, uint32_t channel,
+                                                                                    double startTime, double endTime);
 
     // The media paths of the recording that do not exist, once per event naming them.
     std::vector<std::string> missingFilesArray() const;
@@ -87,6 +115,8 @@ private:
     void readSampleChannel(BinaryFileObject& record);
     void readSupportedInputs(BinaryFileObject& record);
     void readMediaChange(BinaryFileObject& record, bool sampler);
+    void readOverlay(OverlayRecordKind kind, BinaryFileObject& record);
+    const TimedEvent* overlayForTime(OverlayRecordKind kind, double time);
     bool isRedundant(const RenderAttributes& a, RenderAttributes& m, const RenderAttributes& b) const;
     template <class Event>
     std::string pathForTime(double time, uint32_t channel, const std::vector<std::shared_ptr<Event>>& events,
@@ -110,12 +140,17 @@ private:
     std::vector<std::shared_ptr<SupportedInputs>> _supportedInputsArray;
     std::vector<std::shared_ptr<MediaChangeEvent>> _mediaChangeArray;
     std::vector<std::shared_ptr<SampleChangeEvent>> _sampleChangeArray;
+    std::array<std::vector<std::shared_ptr<TimedEvent>>, kOverlayRecordListKinds> _overlayArrays;
+    // One list per composition source: the decks, then the output.
+    std::vector<std::vector<std::shared_ptr<QuartzCompositionInputAttributes>>> _quartzCompositionInputArrays;
 
     std::unique_ptr<TimedEventArray> _sampleAttributesEventArray;
     std::unique_ptr<TimedEventArray> _supportedInputsTimedEventArray;
     std::vector<std::unique_ptr<TimedEventArray>> _sampleDataEventArrays;
     std::vector<std::unique_ptr<TimedEventArray>> _mediaChangeTimedEventArrays;
     std::vector<std::unique_ptr<TimedEventArray>> _sampleChangeTimedEventArrays;
+    std::array<std::unique_ptr<TimedEventArray>, kOverlayRecordListKinds> _overlayTimedEventArrays;
+    std::vector<std::unique_ptr<TimedEventArray>> _quartzCompositionInputTimedEventArrays;
 };
 
 }  // namespace prasket

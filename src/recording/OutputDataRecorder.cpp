@@ -8,7 +8,10 @@
 #include "core/BinaryFileObject.h"
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
+#include "recording/OverlayRecords.h"
 #include "recording/RecordingChunks.h"
+#include "render/OverlayAttributes.h"
+#include "render/OverlayChangeEvents.h"
 #include "render/RenderAttributes.h"
 #include "render/RenderSampleAttributes.h"
 #include "render/SupportedInputs.h"
@@ -166,6 +169,12 @@ void OutputDataRecorder::addObjectToQueue(std::shared_ptr<RecordingSessionGlobal
     }
     if (!session->audioExtension && !_audioExtension.empty()) session->audioExtension = _audioExtension;
     std::lock_guard<std::mutex> guard(_lock);
+    _quartzCompositionInputAttributeArray.clear();
+    for (uint32_t channel = 0; channel < session->numChannels + session->numOutputChannels; ++channel) {
+        auto entry = std::make_unique<QuartzCompositionInputAttributes>();
+        entry->_channel = channel;
+        _quartzCompositionInputAttributeArray.push_back(std::move(entry));
+    }
     _writtenSessionHeader = true;
     _dataArray.emplace_back(std::move(session));
 }
@@ -199,12 +208,64 @@ void OutputDataRecorder::addObjectToQueue(std::shared_ptr<TimedEvent> event)
     } else if (auto inputs = std::dynamic_pointer_cast<SupportedInputs>(event)) {
         if (_supportedInputs && inputs->isEqualToSupportedInputs(_supportedInputs.get())) return;
         _supportedInputs = inputs;
-    } else {
-        // The overlay kinds have no record in this file version's writer: left out rather than
-        // counted as write errors on every frame.
+    } else if (!acceptOverlay(event)) {
         return;
     }
     _dataArray.emplace_back(std::move(event));
+}
+
+namespace {
+
+template <class Kind>
+bool sameAttributes(const TimedEvent& a, const TimedEvent& b)
+{
+    return static_cast<const Kind&>(a).isEqualToAttributes(static_cast<const Kind&>(b));
+}
+
+// Equal by the kind's own comparison; the time never counts.
+bool sameOverlay(OverlayRecordKind kind, const TimedEvent& a, const TimedEvent& b)
+{
+    switch (kind) {
+        case OverlayRecordKind::GraphicChange:
+            return static_cast<const GraphicChangeEvent&>(a).isEqualToEvent(&static_cast<const GraphicChangeEvent&>(b));
+        case OverlayRecordKind::TextChange:
+            return static_cast<const TextChangeEvent&>(a).isEqualToEvent(&static_cast<const TextChangeEvent&>(b));
+        case OverlayRecordKind::CompositionChange:
+            return static_cast<const QuartzCompositionOverlayChangeEvent&>(a).isEqualToEvent(
+                static_cast<const QuartzCompositionOverlayChangeEvent&>(b));
+        case OverlayRecordKind::GraphicAttributes:
+            return sameAttributes<GraphicOverlayAttributes>(a, b);
+        case OverlayRecordKind::TextAttributes:
+            return sameAttributes<TextOverlayAttributes>(a, b);
+        case OverlayRecordKind::BorderFill:
+            return sameAttributes<BorderFillAttributes>(a, b);
+        case OverlayRecordKind::CompositionAttributes:
+            return sameAttributes<QuartzCompositionOverlayAttributes>(a, b);
+        case OverlayRecordKind::CompositionInput:
+            return sameAttributes<QuartzCompositionInputAttributes>(a, b);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool OutputDataRecorder::acceptOverlay(const std::shared_ptr<TimedEvent>& event)
+{
+    const std::optional<OverlayRecordKind> kind = overlayrecords::kindOf(*event);
+    if (!kind) return false;
+    if (*kind == OverlayRecordKind::CompositionInput) {
+        // Compared per source with a copy of its last queued values.
+        const auto& inputs = static_cast<const QuartzCompositionInputAttributes&>(*event);
+        if (inputs._channel >= _quartzCompositionInputAttributeArray.size()) return false;
+        QuartzCompositionInputAttributes& last = *_quartzCompositionInputAttributeArray[inputs._channel];
+        if (inputs.isEqualToAttributes(last)) return false;
+        last.copyFromQuartzCompositionInputAttributes(inputs);
+        return true;
+    }
+    std::shared_ptr<TimedEvent>& last = _lastOverlays[size_t(*kind)];
+    if (last && sameOverlay(*kind, *event, *last)) return false;
+    last = event;
+    return true;
 }
 
 void OutputDataRecorder::setMediaPath(const std::optional<std::string>& path, uint32_t channel, double time)
@@ -326,6 +387,10 @@ bool OutputDataRecorder::writeQueued(const Queued& object, std::string& kind)
     if (auto sampleChange = dynamic_cast<const SampleChangeEvent*>(event)) {
         kind = "SampleChangeEvent";
         return writeSampleChangeEvent(*sampleChange);
+    }
+    if (const std::optional<OverlayRecordKind> overlay = overlayrecords::kindOf(*event)) {
+        kind = overlayrecords::classNameOf(*overlay);
+        return writeOverlayRecord(*event);
     }
     kind = "TimedEvent";
     return false;
@@ -518,6 +583,14 @@ bool OutputDataRecorder::writeSampleChangeEvent(const SampleChangeEvent& event)
                           rc::addFloat64(content, "mTIM", event._renderTime) &&
                           rc::addText(content, "mPTH", event._samplePath);
     return complete && appendRecord("oSCE", content);
+}
+
+bool OutputDataRecorder::writeOverlayRecord(const TimedEvent& event)
+{
+    const std::optional<OverlayRecordKind> kind = overlayrecords::kindOf(event);
+    BinaryFileObject content(rc::kRecordCapacity);
+    return kind && overlayrecords::encode(event, _titles, content) &&
+           appendRecord(overlayrecords::tagOf(*kind), content);
 }
 
 }  // namespace prasket

@@ -15,6 +15,7 @@
 // the queue. One recorder serves one recording.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -26,13 +27,16 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
+#include "recording/OverlayRecords.h"
 #include "recording/RecordingSession.h"
 #include "recording/RecordingTitles.h"
 
 namespace prasket {
 
 class BinaryFileObject;
+class QuartzCompositionInputAttributes;
 class RenderAttributes;
 class RenderSampleAttributes;
 class RenderSampleChannelsAttributes;
@@ -75,6 +79,8 @@ public:
     bool writeSupportedInputs(const SupportedInputs& inputs);
     bool writeMediaChangeEvent(const MediaChangeEvent& event);
     bool writeSampleChangeEvent(const SampleChangeEvent& event);
+    // The overlay snapshots, the border fill and the composition inputs.
+    bool writeOverlayRecord(const TimedEvent& event);
     // Writes up to n queued objects, everything for -1.
     void writeData(int n);
 
@@ -84,6 +90,9 @@ private:
 
     bool appendRecord(const char* tag, const BinaryFileObject& content);
     bool writeQueued(const Queued& object, std::string& kind);
+    // Under _lock: whether an overlay or composition snapshot differs from the last of its kind
+    // (which it then replaces) and is to be queued.
+    bool acceptOverlay(const std::shared_ptr<TimedEvent>& event);
     void noteWriteError(const std::string& kind);
     void setPath(std::map<uint32_t, std::string>& paths, const std::optional<std::string>& path, uint32_t channel,
                  double time, bool sampler);
@@ -98,6 +107,9 @@ private:
     std::shared_ptr<RenderSampleAttributes> _renderSampleAttributes;
     std::shared_ptr<RenderSampleChannelsAttributes> _lastSampleChannelsAttributes;
     std::shared_ptr<SupportedInputs> _supportedInputs;
+    std::array<std::shared_ptr<TimedEvent>, kOverlayRecordListKinds> _lastOverlays;  // by overlay record kind
+    // One entry per composition source (the decks, then the output), made with the session.
+    std::vector<std::unique_ptr<QuartzCompositionInputAttributes>> _quartzCompositionInputAttributeArray;
     bool _writtenSessionHeader = false;
     std::optional<std::string> _firstWriteError;
 

@@ -22,12 +22,17 @@ std::string RecordingManager::audioPathForRecording(const std::string& recording
     return recordingPath + "." + extension;
 }
 
+std::string RecordingManager::audioExtensionForFormat(RecordingAudioFormat format)
+{
+    return format == RecordingAudioFormat::Wave ? "wav" : "m4a";
+}
+
 std::optional<std::string> RecordingManager::startRecording(const std::string& path,
                                                             const std::optional<RecordingAudioInput>& audio)
 {
     stopRecording();
     DebugLogger::logMessage("Start Recording.");
-    const std::string extension = "wav";
+    const std::string extension = audioExtensionForFormat(audio ? audio->format : RecordingAudioFormat::Wave);
     auto recorder = std::make_unique<OutputDataRecorder>(_titles);
     recorder->setAudioExtension(extension);
     recorder->beginRecordingToFile(path);
@@ -88,6 +93,30 @@ std::optional<std::string> RecordingManager::status() const
         return _audioRecorder ? _audioRecorder->writeError() : std::nullopt;
     }
     return _lastError;
+}
+
+bool RecordingManager::hasAudio() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder != nullptr;
+}
+
+double RecordingManager::audioPeakLevel() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->peakLevel() : 0.0;
+}
+
+std::optional<std::string> RecordingManager::audioRenderError() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->renderError() : std::nullopt;
+}
+
+std::optional<std::string> RecordingManager::audioWriteError() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->writeError() : std::nullopt;
 }
 
 std::optional<std::string> RecordingManager::readDataFromFile(const std::string& path, std::atomic<float>* progress)

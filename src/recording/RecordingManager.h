@@ -24,12 +24,17 @@ class AudioFileRecorder;
 class OutputDataReader;
 class OutputDataRecorder;
 
+// The audio file formats a recording's sound is written in; the numbers are the items' tags of
+// the format pop-up.
+enum class RecordingAudioFormat : int { AppleLossless = 0, Wave = 1 };
+
 // The input whose two channels are recorded beside the state timeline.
 struct RecordingAudioInput {
     std::string deviceName;  // empty: the default input
     uint32_t leftChannel = 0;
     uint32_t rightChannel = 1;
     bool jack = false;  // the JACK interface rather than the default one
+    RecordingAudioFormat format = RecordingAudioFormat::Wave;
 };
 
 class RecordingManager {
@@ -39,8 +44,10 @@ public:
 
     // The sibling audio file: the recording's path with "." and the extension appended.
     static std::string audioPathForRecording(const std::string& recordingPath, const std::string& extension);
+    // "wav" for Wave, "m4a" for Apple Lossless.
+    static std::string audioExtensionForFormat(RecordingAudioFormat format);
 
-    // Starts a recording to `path`, with the sound of `audio` in the sibling Wave file when
+    // Starts a recording to `path`, with the sound of `audio` in the sibling audio file when
     // given. A failure of the audio side is answered but never stops the recording itself. A
     // running recording is stopped first.
     std::optional<std::string> startRecording(const std::string& path,
@@ -50,6 +57,13 @@ public:
     bool isRecording() const { return _isRecording.load(); }
     // The first write error of the running or last recording; none while all is well.
     std::optional<std::string> status() const;
+
+    // The sound of the running recording: whether it is captured, its peak (the largest squared
+    // sample of the last buffer) and the first error of each kind. Main thread.
+    bool hasAudio() const;
+    double audioPeakLevel() const;
+    std::optional<std::string> audioRenderError() const;
+    std::optional<std::string> audioWriteError() const;
 
     void lock() { _lock.lock(); }
     void unlock() { _lock.unlock(); }

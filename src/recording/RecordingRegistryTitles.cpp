@@ -1,4 +1,8 @@
+#include <algorithm>
+
+#include "effects/EdgeEffects.h"
 #include "effects/EffectUtils.h"
+#include "overlays/OverlayEffectUnits.h"
 #include "recording/RecordingTitles.h"
 #include "render/TransitionUtils.h"
 
@@ -16,6 +20,18 @@ RecordingTitles registryTitles()
     };
     titles.transitionTag = [](const std::string& title) {
         return TransitionUtils::sharedTransitionUtils().getTagForTitle(title);
+    };
+    titles.overlayEffectTitle = [](uint32_t tag) {
+        return OverlayEffectUtils::shared().getTitleForTag(tag).value_or(std::string());
+    };
+    titles.overlayEffectTag = [](const std::string& title) {
+        return OverlayEffectUtils::shared().getTagForTitle(title);
+    };
+    titles.edgeEffectTitle = [](uint32_t tag) {
+        return EdgeEffectUtils::sharedEdgeEffectUtils().getTitleForTag(int32_t(tag)).value_or(std::string());
+    };
+    titles.edgeEffectTag = [](const std::string& title) {
+        return uint32_t(std::max(0, EdgeEffectUtils::sharedEdgeEffectUtils().getTagForTitle(title)));
     };
     return titles;
 }

@@ -1,6 +1,7 @@
 // Recordings name effects, transitions and blend modes by title rather than by tag, because tags
 // are handed out at launch in plug-in loading order and differ from one run to the next. These
-// are the four lookups the writer and the reader use; a missing function, an unknown tag or an
+// are the lookups the writer and the reader use (effects, transitions, overlay effects, edge
+// effects); a missing function, an unknown tag or an
 // unknown title gives the empty title or tag 0.
 #pragma once
 
@@ -15,6 +16,10 @@ struct RecordingTitles {
     std::function<uint32_t(const std::string&)> effectTag;
     std::function<std::string(uint32_t)> transitionTitle;
     std::function<uint32_t(const std::string&)> transitionTag;
+    std::function<std::string(uint32_t)> overlayEffectTitle;
+    std::function<uint32_t(const std::string&)> overlayEffectTag;
+    std::function<std::string(uint32_t)> edgeEffectTitle;
+    std::function<uint32_t(const std::string&)> edgeEffectTag;
 
     std::string titleForEffect(uint32_t tag) const { return effectTitle ? effectTitle(tag) : std::string(); }
     uint32_t tagForEffect(const std::string& title) const { return effectTag && !title.empty() ? effectTag(title) : 0; }
@@ -25,6 +30,22 @@ struct RecordingTitles {
     uint32_t tagForTransition(const std::string& title) const
     {
         return transitionTag && !title.empty() ? transitionTag(title) : 0;
+    }
+    std::string titleForOverlayEffect(uint32_t tag) const
+    {
+        return overlayEffectTitle ? overlayEffectTitle(tag) : std::string();
+    }
+    uint32_t tagForOverlayEffect(const std::string& title) const
+    {
+        return overlayEffectTag && !title.empty() ? overlayEffectTag(title) : 0;
+    }
+    std::string titleForEdgeEffect(uint32_t tag) const
+    {
+        return edgeEffectTitle ? edgeEffectTitle(tag) : std::string();
+    }
+    uint32_t tagForEdgeEffect(const std::string& title) const
+    {
+        return edgeEffectTag && !title.empty() ? edgeEffectTag(title) : 0;
     }
 };
 

@@ -1,12 +1,13 @@
 // Sound captured from a real JACK server (dummy driver) fed by a test client that plays a
-// different sine on each of its two outputs; the Wave file beside the recording is checked for
-// its channels, length and frequencies.
+// different sine on each of its two outputs; the Wave or Apple Lossless file beside the recording
+// is checked with ffprobe and ffmpeg for its format, channels, length and frequencies.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 #include "recording/AudioFileRecorder.h"
@@ -14,54 +15,12 @@
 #include "recording/OutputDataRecorder.h"
 #include "recording/RecordingManager.h"
 #include "render/RenderAttributes.h"
-#include "support/JackServer.h"
+#include "support/MediaFixtures.h"
 #include "support/TempHome.h"
+#include "JackSines.h"
 
 namespace prasket {
 namespace {
-
-constexpr double kFrequencies[2] = {440.0, 1000.0};
-
-// A JACK client with two outputs, "sines:out_1" at 440 Hz and "sines:out_2" at 1000 Hz.
-class SineClient {
-public:
-    bool open()
-    {
-        _client = jack_client_open("sines", JackNoStartServer, nullptr);
-        if (!_client) return false;
-        for (int port = 0; port < 2; ++port)
-            _ports[port] = jack_port_register(_client, ("out_" + std::to_string(port + 1)).c_str(),
-                                              JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        _rate = jack_get_sample_rate(_client);
-        jack_set_process_callback(_client, &SineClient::process, this);
-        return jack_activate(_client) == 0;
-    }
-    ~SineClient()
-    {
-        if (!_client) return;
-        jack_deactivate(_client);
-        jack_client_close(_client);
-    }
-
-private:
-    static int process(jack_nframes_t frames, void* argument)
-    {
-        auto* self = static_cast<SineClient*>(argument);
-        for (int port = 0; port < 2; ++port) {
-            auto* out = static_cast<float*>(jack_port_get_buffer(self->_ports[port], frames));
-            for (jack_nframes_t frame = 0; frame < frames; ++frame)
-                out[frame] =
-                    0.5f *
-                    float(std::sin(2 * M_PI * kFrequencies[port] * double(self->_frame + frame) / double(self->_rate)));
-        }
-        self->_frame += frames;
-        return 0;
-    }
-    jack_client_t* _client = nullptr;
-    jack_port_t* _ports[2] = {};
-    jack_nframes_t _rate = 0;
-    uint64_t _frame = 0;
-};
 
 // Frequency from the upward zero crossings of one channel.
 double frequency(const std::vector<float>& interleaved, int channel, double rate)
@@ -74,67 +33,74 @@ double frequency(const std::vector<float>& interleaved, int channel, double rate
     return crossings * rate / double(frames);
 }
 
-class AudioCaptureTest : public ::testing::Test {
-protected:
-    // Servers of other test processes come and go in the shared JACK registry meanwhile: a
-    // start or a first connection that meets one of them is tried again.
-    void SetUp() override
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (server.start()) {
-                for (int wait = 0; wait < 20; ++wait) {
-                    sines = std::make_unique<SineClient>();
-                    if (sines->open()) return;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-                server.stop();
-            }
-        }
-        FAIL() << "no JACK server with the test client";
-    }
-    void TearDown() override { sines.reset(); }
-    test::JackServer server;
-    std::unique_ptr<SineClient> sines;
-};
+class AudioCaptureTest : public test::JackSinesTest {};
 
-TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoWaveBesideIt)
+using test::kFrequencies;
+
+// What ffprobe, which is not ours, sees of the file's audio stream: "codec,rate,channels".
+std::string probe(const std::string& path)
 {
-    const std::string path = (test::TempHome::path() / "set.PrasketPerformance").string();
-    RecordingManager manager;
-    // The right input first: the file's channels are the picked pair, in the order picked.
-    RecordingAudioInput input{"sines", 1, 0, true};
-    ASSERT_EQ(manager.startRecording(path, input), std::nullopt);
-    manager.lock();
-    auto session = std::make_shared<RecordingSessionGlobalData>();
-    session->numChannels = 2;
-    manager.outputDataRecorder()->addObjectToQueue(session);
-    manager.unlock();
-    const auto started = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    manager.stopRecording();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(manager.status(), std::nullopt);
+    const std::string out = path + ".probe";
+    if (test::runProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                          "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", "-o", out, path}) != 0)
+        return "unreadable";
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
 
-    SF_INFO info{};
-    SNDFILE* file = sf_open(RecordingManager::audioPathForRecording(path, "wav").c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.samplerate, 48000);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    std::vector<float> samples(size_t(info.frames) * 2);
-    ASSERT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
-    sf_close(file);
-    const double seconds = double(info.frames) / info.samplerate;
-    EXPECT_GT(seconds, 1.2);
-    EXPECT_LE(seconds, elapsed + 0.05);
-    EXPECT_NEAR(frequency(samples, 0, info.samplerate), kFrequencies[1], 10.0);
-    EXPECT_NEAR(frequency(samples, 1, info.samplerate), kFrequencies[0], 10.0);
+TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoFileBesideIt)
+{
+    struct Case {
+        RecordingAudioFormat format;
+        const char* extension;
+        const char* probed;
+    };
+    for (const Case& c : {Case{RecordingAudioFormat::Wave, "wav", "pcm_s16le,48000,2"},
+                          Case{RecordingAudioFormat::AppleLossless, "m4a", "alac,48000,2"}}) {
+        SCOPED_TRACE(c.extension);
+        const std::string path = (test::TempHome::path() / "set.PrasketPerformance").string();
+        RecordingManager manager;
+        // The right input first: the file's channels are the picked pair, in the order picked.
+        RecordingAudioInput input{"sines", 1, 0, true, c.format};
+        ASSERT_EQ(manager.startRecording(path, input), std::nullopt);
+        manager.lock();
+        auto session = std::make_shared<RecordingSessionGlobalData>();
+        session->numChannels = 2;
+        manager.outputDataRecorder()->addObjectToQueue(session);
+        manager.unlock();
+        const auto started = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        manager.stopRecording();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(manager.status(), std::nullopt);
 
-    // The session points at the Wave file and carries when the sound started.
-    OutputDataReader reader;
-    ASSERT_EQ(reader.readFile(path), std::nullopt);
-    EXPECT_EQ(reader.audioExtension(), "wav");
-    EXPECT_GE(reader.session()->audioOffset, 0.0);
+        const std::string audioPath = RecordingManager::audioPathForRecording(path, c.extension);
+        EXPECT_EQ(probe(audioPath), c.probed);
+        // The samples as ffmpeg decodes them.
+        const std::string decoded = audioPath + ".decoded.wav";
+        ASSERT_EQ(
+            test::runProgram({"ffmpeg", "-y", "-loglevel", "error", "-i", audioPath, "-c:a", "pcm_f32le", decoded}), 0);
+        SF_INFO info{};
+        SNDFILE* file = sf_open(decoded.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(info.channels, 2);
+        std::vector<float> samples(size_t(info.frames) * 2);
+        ASSERT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
+        sf_close(file);
+        const double seconds = double(info.frames) / info.samplerate;
+        EXPECT_GT(seconds, 1.2);
+        EXPECT_LE(seconds, elapsed + 0.05);
+        EXPECT_NEAR(frequency(samples, 0, info.samplerate), kFrequencies[1], 10.0);
+        EXPECT_NEAR(frequency(samples, 1, info.samplerate), kFrequencies[0], 10.0);
+
+        // The session points at the audio file and carries when the sound started.
+        OutputDataReader reader;
+        ASSERT_EQ(reader.readFile(path), std::nullopt);
+        EXPECT_EQ(reader.audioExtension(), c.extension);
+        EXPECT_GE(reader.session()->audioOffset, 0.0);
+    }
 }
 
 TEST_F(AudioCaptureTest, TheMeterFollowsTheInputWithoutAFileAndBadChannelsAreRefused)

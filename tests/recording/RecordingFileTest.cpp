@@ -35,7 +35,12 @@ RecordingTitles testTitles()
             return 0u;
         };
     };
-    return {title(effects), tag(effects), title(transitions), tag(transitions)};
+    RecordingTitles titles;
+    titles.effectTitle = title(effects);
+    titles.effectTag = tag(effects);
+    titles.transitionTitle = title(transitions);
+    titles.transitionTag = tag(transitions);
+    return titles;
 }
 
 std::shared_ptr<RecordingSessionGlobalData> session(uint32_t decks = 2, uint32_t samplers = 8)

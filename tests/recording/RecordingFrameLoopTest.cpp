@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "app/EffectsServices.h"
+#include "app/OverlayServices.h"
 #include "app/RecordingFrameAdapter.h"
 #include "control/ControlManager.h"
 #include "platform/UserDefaults.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
+#include "render/OverlayChangeEvents.h"
 #include "support/ControlWriting.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
@@ -30,6 +32,7 @@ protected:
         parts.mixer.controlManager = &controls;
         effects->plugInto(parts.mixer.services);
         parts.mixer.services.recordingManager = &adapter;
+        overlays.plugInto(parts.mixer.services);
         loop.setParts(parts);
     }
 
@@ -56,6 +59,7 @@ protected:
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<EffectsServices> effects;
     ControlManager controls;
+    OverlayServices overlays;
     RecordingManager manager;
     RecordingFrameAdapter adapter{manager};
     std::vector<std::unique_ptr<RenderAttributes>> frames;
@@ -67,12 +71,16 @@ TEST_F(RecordingFrameLoopTest, AScriptedPerformanceReadsBackAsTheFrameLoopRender
     deckManager.setSmoothedMix(0.0f);
     ASSERT_TRUE(stepUntilBothPrepared());
     const std::string path = (test::TempHome::path() / "show.PrasketPerformance").string();
+    overlays.state().setText("Opening");
+    overlays.state().setTextEnabled(true);
     manager.startRecording(path);
 
     for (int index = 0; index < 30; ++index) {  // a crossfade while both decks play
         deckManager.setSmoothedMix(float(index) / 30.0f);
         recordedStep();
     }
+    const double closingTime = frames.back()->transitionAttributes()->renderTime + 1.0 / 60.0;
+    overlays.state().setText("Closing");
     test::writeControl(controls, kFXO1Select, 1.0 / 29.0);
     test::writeControl(controls, kFXO1Mix, 0.75);
     for (int index = 0; index < 10; ++index)
@@ -113,6 +121,13 @@ TEST_F(RecordingFrameLoopTest, AScriptedPerformanceReadsBackAsTheFrameLoopRender
     EXPECT_NE(reader.mediaPathForTime(0.0, 1).find("tint-blue"), std::string::npos);
     EXPECT_EQ(reader.mediaPathForTime(ejectTime + 0.05, 1), "");
     EXPECT_NE(reader.mediaPathForTime(ejectTime + 0.05, 0).find("tint-red"), std::string::npos);
+    // The overlays' snapshots came along with every frame; only their changes are in the file.
+    ASSERT_NE(reader.textChangeEventForTime(0.0), nullptr);
+    EXPECT_EQ(reader.textChangeEventForTime(0.0)->textString(), "Opening");
+    EXPECT_EQ(reader.textChangeEventForTime(closingTime + 0.005)->textString(), "Closing");
+    EXPECT_EQ(reader.textChangeEventForTime(closingTime - 0.02)->textString(), "Opening");
+    ASSERT_NE(reader.textOverlayAttributesForTime(1.0), nullptr);
+    EXPECT_EQ(reader.textOverlayAttributesForTime(1.0)->_textOverlayEnabled, 1u);
 }
 
 }  // namespace

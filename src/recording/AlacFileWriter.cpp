@@ -1,0 +1,162 @@
+#include "recording/AlacFileWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace prasket {
+
+namespace {
+
+std::string describe(const std::string& step, int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return std::string("Audio file: ") + step + ": " + text;
+}
+
+int16_t toSample(float value)
+{
+    const float clipped = std::clamp(value, -1.0f, 1.0f);
+    return int16_t(std::lround(clipped * 32767.0f));
+}
+
+}  // namespace
+
+AlacFileWriter::~AlacFileWriter()
+{
+    close();
+}
+
+std::optional<std::string> AlacFileWriter::open(const std::string& path, uint32_t sampleRate)
+{
+    close();
+    // The "ipod" muxer writes the MPEG-4 audio flavour (.m4a) that players expect for ALAC.
+    int code = avformat_alloc_output_context2(&_format, nullptr, "ipod", path.c_str());
+    if (code < 0 || !_format) return describe("no MPEG-4 audio muxer", code);
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_ALAC);
+    if (!encoder) {
+        release();
+        return std::string("Audio file: no Apple Lossless encoder");
+    }
+    _codec = avcodec_alloc_context3(encoder);
+    _stream = avformat_new_stream(_format, nullptr);
+    _frame = av_frame_alloc();
+    _packet = av_packet_alloc();
+    if (!_codec || !_stream || !_frame || !_packet) {
+        release();
+        return std::string("Audio file: out of memory");
+    }
+    _codec->sample_fmt = AV_SAMPLE_FMT_S16P;
+    _codec->sample_rate = int(sampleRate);
+    av_channel_layout_default(&_codec->ch_layout, 2);
+    _codec->time_base = AVRational{1, int(sampleRate)};
+    if (_format->oformat->flags & AVFMT_GLOBALHEADER) _codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((code = avcodec_open2(_codec, encoder, nullptr)) < 0) {
+        release();
+        return describe("cannot open the Apple Lossless encoder", code);
+    }
+    _stream->time_base = _codec->time_base;
+    if ((code = avcodec_parameters_from_context(_stream->codecpar, _codec)) < 0) {
+        release();
+        return describe("cannot describe the stream", code);
+    }
+    if ((code = avio_open(&_format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+        release();
+        return describe("cannot create " + path, code);
+    }
+    if ((code = avformat_write_header(_format, nullptr)) < 0) {
+        release();
+        return describe("cannot write the header", code);
+    }
+    _headerWritten = true;
+    _nextPts = 0;
+    for (auto& channel : _pending)
+        channel.reserve(size_t(std::max(_codec->frame_size, 1)) * 2);
+    return std::nullopt;
+}
+
+std::optional<std::string> AlacFileWriter::write(const float* interleaved, size_t frames)
+{
+    if (!_headerWritten) return std::string("Audio file: not open");
+    for (size_t frame = 0; frame < frames; ++frame) {
+        _pending[0].push_back(toSample(interleaved[frame * 2]));
+        _pending[1].push_back(toSample(interleaved[frame * 2 + 1]));
+    }
+    return encodePending(false);
+}
+
+std::optional<std::string> AlacFileWriter::encodePending(bool last)
+{
+    const size_t frameSize = size_t(_codec->frame_size > 0 ? _codec->frame_size : 4096);
+    size_t done = 0;
+    std::optional<std::string> problem;
+    while (!problem && (_pending[0].size() - done >= frameSize || (last && _pending[0].size() > done))) {
+        const size_t count = std::min(frameSize, _pending[0].size() - done);
+        av_frame_unref(_frame);
+        _frame->format = _codec->sample_fmt;
+        _frame->sample_rate = _codec->sample_rate;
+        _frame->nb_samples = int(count);
+        av_channel_layout_copy(&_frame->ch_layout, &_codec->ch_layout);
+        int code = av_frame_get_buffer(_frame, 0);
+        if (code < 0) return describe("out of memory", code);
+        for (int channel = 0; channel < 2; ++channel)
+            std::memcpy(_frame->data[channel], _pending[channel].data() + done, count * sizeof(int16_t));
+        _frame->pts = _nextPts;
+        _nextPts += int64_t(count);
+        problem = encode(_frame);
+        done += count;
+    }
+    for (auto& channel : _pending)
+        channel.erase(channel.begin(), channel.begin() + long(done));
+    return problem;
+}
+
+std::optional<std::string> AlacFileWriter::encode(AVFrame* frame)
+{
+    int code = avcodec_send_frame(_codec, frame);
+    if (code < 0) return describe("encoding failed", code);
+    while ((code = avcodec_receive_packet(_codec, _packet)) >= 0) {
+        av_packet_rescale_ts(_packet, _codec->time_base, _stream->time_base);
+        _packet->stream_index = _stream->index;
+        code = av_interleaved_write_frame(_format, _packet);
+        if (code < 0) return describe("write failed", code);
+    }
+    return code == AVERROR(EAGAIN) || code == AVERROR_EOF ? std::nullopt
+                                                          : std::optional(describe("encoding failed", code));
+}
+
+std::optional<std::string> AlacFileWriter::close()
+{
+    std::optional<std::string> problem;
+    if (_headerWritten) {
+        problem = encodePending(true);
+        if (std::optional<std::string> flushed = encode(nullptr); !problem) problem = flushed;
+        if (const int code = av_write_trailer(_format); code < 0 && !problem) problem = describe("write failed", code);
+        _headerWritten = false;
+    }
+    release();
+    return problem;
+}
+
+void AlacFileWriter::release()
+{
+    if (_format && _format->pb) avio_closep(&_format->pb);
+    avformat_free_context(_format);
+    _format = nullptr;
+    _stream = nullptr;
+    avcodec_free_context(&_codec);
+    av_frame_free(&_frame);
+    av_packet_free(&_packet);
+    for (auto& channel : _pending)
+        channel.clear();
+}
+
+}  // namespace prasket

@@ -1,0 +1,226 @@
+// The Record and Recording windows on a real JACK server with the test client: the saved
+// device and channels come back, the idle and recording meters follow the input, a recording
+// started from the window writes its audio file, and a saved device that no longer exists
+// records without sound. The windows are rendered to PNGs next to the test binary.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/RecordingWindows.h"
+#include "recording/OutputDataReader.h"
+#include "recording/OutputDataRecorder.h"
+#include "recording/RecordingManager.h"
+#include "render/RenderAttributes.h"
+#include "support/TempHome.h"
+#include "support/WidgetTestApp.h"
+#include "ui/CustomLabel.h"
+#include "ui/CustomLevelIndicator.h"
+#include "ui/NSCustomPopUpButton.h"
+#include "ui/UIRetroDarkTheme.h"
+#include "ui/UIThemeManager.h"
+#include "JackSines.h"
+
+namespace prasket::test {
+namespace {
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+std::string plist(const std::string& entries)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Polls as the application does, until `done` or about two seconds.
+template <class Done>
+void pollUntil(RecordingWindows& windows, Done done)
+{
+    for (int tick = 0; tick < 120 && !done(); ++tick) {
+        windows.updateRecording();
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+class RecordingWindowsTest : public JackSinesTest {
+protected:
+    void SetUp() override
+    {
+        if (!widgetApplicationAvailable()) GTEST_SKIP() << "no DISPLAY";
+        // The application's theme draws the controls.
+        if (!UIThemeManager::theme())
+            UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
+        JackSinesTest::SetUp();
+    }
+    std::filesystem::path folder = TempHome::path();
+    std::string recording = (TempHome::path() / "set.PrasketPerformance").string();
+    std::vector<QString> alerts;
+
+    std::unique_ptr<RecordingWindows> windows(RecordingManager& manager)
+    {
+        auto made = std::make_unique<RecordingWindows>(manager, folder.string(), true);
+        made->setAlertFunction([this](const QString&, const QString& text) { alerts.push_back(text); });
+        return made;
+    }
+};
+
+TEST_F(RecordingWindowsTest, TheSavedInputRecordsFromTheWindowsWithLiveMeters)
+{
+    // Channel 6 is more than the test client has: it falls back to the second.
+    writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>sines</string>"));
+    writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>Wave</string><key>AudioChannelLeft</key>"
+                                              "<integer>1</integer><key>AudioChannelRight</key><integer>5</integer>"));
+    RecordingManager manager;
+    auto recordingWindows = windows(manager);
+    recordingWindows->showRecordWindow(recording);
+    ASSERT_NE(recordingWindows->recordWindow(), nullptr);
+    EXPECT_EQ(recordingWindows->devicePopUp()->titleOfSelectedItem(), "sines");
+    EXPECT_EQ(recordingWindows->devicePopUp()->items().front().title, "None");
+    EXPECT_EQ(recordingWindows->leftChannelPopUp()->numberOfItems(), 2);
+    EXPECT_EQ(recordingWindows->leftChannelPopUp()->selectedTag(), 1);
+    EXPECT_EQ(recordingWindows->rightChannelPopUp()->selectedTag(), 1);
+    EXPECT_EQ(recordingWindows->formatPopUp()->titleOfSelectedItem(), "Wave");
+    // The idle capture drives the Record window's meter: a sine of amplitude 0.5 is -6 dB.
+    pollUntil(*recordingWindows, [&] { return recordingWindows->recordLevel()->audioLevel() > 0.0; });
+    EXPECT_NEAR(recordingWindows->recordLevel()->audioLevel(), RecordingWindows::meterValue(0.25), 0.01);
+    recordingWindows->recordWindow()->grab().save(PRASKET_TEST_BINARY_DIR "/record-window.png");
+
+    // Picking the first channel on the right is kept for the next time.
+    recordingWindows->rightChannelPopUp()->selectItemWithTag(0);
+    recordingWindows->onRecordAudioDeviceChannels(recordingWindows->rightChannelPopUp());
+    EXPECT_NE(readText(folder / "Audio.Setting").find("<key>AudioChannelRight</key>\n\t<integer>0</integer>"),
+              std::string::npos)
+        << readText(folder / "Audio.Setting");
+
+    recordingWindows->onRecord();
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_TRUE(manager.isRecording());
+    EXPECT_EQ(recordingWindows->recordWindow(), nullptr);
+    ASSERT_NE(recordingWindows->recordingWindow(), nullptr);
+    EXPECT_TRUE(recordingWindows->recordingLevel()->isEnabled());
+    pollUntil(*recordingWindows, [&] { return recordingWindows->recordingLevel()->audioLevel() > 0.0; });
+    EXPECT_GT(recordingWindows->recordingLevel()->audioLevel(), 0.8);
+    EXPECT_EQ(recordingWindows->recordingTimeString()->string(), "0:00:00");
+    recordingWindows->recordingWindow()->grab().save(PRASKET_TEST_BINARY_DIR "/recording-window.png");
+    // Quitting asks first while the set is recorded.
+    std::vector<QString> asked;
+    recordingWindows->setConfirmFunction([&](const QString& message, const QString&) {
+        asked.push_back(message);
+        return false;
+    });
+    EXPECT_FALSE(recordingWindows->confirmQuit());
+    EXPECT_EQ(asked, std::vector<QString>{"You are currently recording"});
+    recordingWindows->onStopRecording();
+    EXPECT_TRUE(recordingWindows->confirmQuit());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(manager.isRecording());
+    EXPECT_EQ(recordingWindows->recordingWindow(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_GT(std::filesystem::file_size(RecordingManager::audioPathForRecording(recording, "wav")), 44u);
+}
+
+TEST_F(RecordingWindowsTest, AVanishedDeviceRecordsWithoutSound)
+{
+    writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>gone</string>"));
+    RecordingManager manager;
+    auto recordingWindows = windows(manager);
+    recordingWindows->showRecordWindow(recording);
+    EXPECT_EQ(recordingWindows->devicePopUp()->titleOfSelectedItem(), "None");
+    EXPECT_EQ(recordingWindows->leftChannelPopUp()->numberOfItems(), 0);
+    pollUntil(*recordingWindows, [] { return false; });
+    EXPECT_EQ(recordingWindows->recordLevel()->audioLevel(), 0.0);
+    recordingWindows->onRecord();
+    ASSERT_TRUE(manager.isRecording());
+    EXPECT_FALSE(recordingWindows->recordingLevel()->isEnabled());
+    recordingWindows->onStopRecording();
+    EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_FALSE(std::filesystem::exists(RecordingManager::audioPathForRecording(recording, "m4a")));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST(RecordingImportTest, MissingMediaIsRelocatedOnceAndUnreadableFilesAlert)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    const std::filesystem::path folder = TempHome::path();
+    const std::string recording = (folder / "gig.PrasketPerformance").string();
+    {
+        OutputDataRecorder recorder;
+        recorder.beginRecordingToFile(recording);
+        auto session = std::make_shared<RecordingSessionGlobalData>();
+        session->numChannels = 2;
+        recorder.addObjectToQueue(session);
+        for (int frame = 0; frame < 40; ++frame) {
+            std::shared_ptr<RenderAttributes> state = defaultRenderAttributes(session.get());
+            state->transitionAttributes()->renderTime = 5.0 + frame / 60.0;
+            recorder.addObjectToQueue(state);
+            recorder.setMediaPath(std::string("/gone/clip.mov"), 0, 5.0 + frame / 60.0);
+        }
+        recorder.finishRecording();
+    }
+    const std::string moved = (folder / "clip.mov").string();
+    writeText(moved, "not really a movie");
+
+    RecordingManager manager;
+    RecordingWindows windows(manager, folder.string());
+    std::optional<std::string> chosen = recording;
+    windows.setLoadPanelFunction([&] { return chosen; });
+    std::vector<std::vector<std::string>> asked;
+    windows.setRelocateFunction([&](const std::vector<std::string>& missing) {
+        asked.push_back(missing);
+        return std::optional<std::vector<std::string>>(std::vector<std::string>{moved});
+    });
+    std::vector<QString> alerts;
+    windows.setAlertFunction([&](const QString&, const QString& text) { alerts.push_back(text); });
+    bool pictured = false;
+    windows.setImportObserver([&](QWidget* window) {
+        // The last picture shows the furthest progress.
+        pictured = window->grab().save(PRASKET_TEST_BINARY_DIR "/importing-window.png");
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Importing\u2026"));
+    });
+
+    ASSERT_TRUE(windows.openRecording());
+    EXPECT_TRUE(pictured);
+    EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"/gone/clip.mov"}}));
+    ASSERT_NE(manager.reader(), nullptr);
+    EXPECT_EQ(manager.reader()->mediaPathForTime(0.1, 0), moved);
+    // Opened again, the relocation list answers without asking.
+    ASSERT_TRUE(windows.openRecording());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(manager.reader()->mediaPathForTime(0.1, 0), moved);
+
+    // A cancelled panel opens nothing; a file that is no recording alerts.
+    chosen.reset();
+    EXPECT_FALSE(windows.openRecording());
+    chosen = moved;
+    EXPECT_FALSE(windows.openRecording());
+    EXPECT_EQ(alerts, std::vector<QString>{"An error was encountered while importing the file."});
+}
+
+TEST(RecordingWindowsText, MetersAndElapsedTimeRead)
+{
+    struct MeterCase {
+        double peak, value;
+    };
+    for (const MeterCase& c :
+         {MeterCase{0.0, 0.0}, MeterCase{1.0, 1.0}, MeterCase{4.0, 1.0}, MeterCase{std::pow(10.0, -5.5), 0.0},
+          MeterCase{std::pow(10.0, -8.0), 0.0}, MeterCase{std::pow(10.0, -2.75), 0.5}})
+        EXPECT_NEAR(RecordingWindows::meterValue(c.peak), c.value, 1e-9) << c.peak;
+    EXPECT_EQ(RecordingWindows::elapsedText(0.4), "0:00:00");
+    EXPECT_EQ(RecordingWindows::elapsedText(3 * 3600 + 4 * 60 + 5.9), "3:04:05");
+    EXPECT_EQ(RecordingWindows::elapsedText(125 * 3600.0), "125:00:00");
+}
+
+}  // namespace
+}  // namespace prasket::test
