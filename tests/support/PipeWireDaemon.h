@@ -1,0 +1,179 @@
+// A real PipeWire graph for the frame-sharing tests: a session bus, the PipeWire daemon and its
+// session manager WirePlumber (which links a receiving stream to its target), each started as a
+// process of its own in a private 0700 XDG_RUNTIME_DIR and stopped by its process id.
+// Every PipeWire client of this process, and the programs the test starts, then talk to it.
+// PRASKET_PIPEWIRE_LOG names a file for the daemons' messages (otherwise discarded).
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace prasket::test {
+
+class PipeWireDaemon {
+public:
+    // False when a daemon could not be started or the session manager did not join within 10 s.
+    bool start()
+    {
+        // A short private folder of its own: socket paths may not exceed 107 bytes, and the
+        // test's home folder carries the test's name.
+        char folder[] = "/tmp/prasket-pw-XXXXXX";
+        if (!mkdtemp(folder)) return false;
+        _runtime = folder;
+        chmod(_runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", _runtime.c_str(), 1);
+        const std::string bus = "unix:path=" + _runtime + "/bus";
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        unsetenv("PIPEWIRE_REMOTE");
+        const char* log = std::getenv("PRASKET_PIPEWIRE_LOG");
+        const char* output = log ? log : "/dev/null";
+        _bus = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}, output);
+        if (_bus <= 0 || !waitFor([&] { return std::filesystem::exists(_runtime + "/bus"); })) return fail();
+        _pipewire = spawn({"pipewire"}, output);
+        if (_pipewire <= 0 || !waitFor([&] { return std::filesystem::exists(_runtime + "/pipewire-0"); }))
+            return fail();
+        _wireplumber = spawn({"wireplumber"}, output);
+        if (_wireplumber <= 0 || !waitFor([&] { return dump().find("\"WirePlumber\"") != std::string::npos; }))
+            return fail();
+        return true;
+    }
+
+    void stop()
+    {
+        stopProcess(_wireplumber);
+        stopProcess(_pipewire);
+        stopProcess(_bus);
+        if (!_runtime.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(_runtime, ignored);
+            _runtime.clear();
+        }
+    }
+
+    ~PipeWireDaemon() { stop(); }
+
+    // The graph's objects as pw-dump prints them (a JSON array); empty when it could not run.
+    std::string dump() const { return run({"pw-dump", "--no-colors"}); }
+
+    // The object serial of the node with that node.name, or -1 when there is none.
+    long nodeSerial(const std::string& nodeName) const
+    {
+        const auto objects = nlohmann::json::parse(dump(), nullptr, false);
+        if (!objects.is_array()) return -1;
+        for (const auto& object : objects) {
+            if (object.value("type", "") != "PipeWire:Interface:Node") continue;
+            const auto props = object.value("info", nlohmann::json::object()).value("props", nlohmann::json::object());
+            if (props.value("node.name", "") != nodeName) continue;
+            const auto serial = props.value("object.serial", nlohmann::json());
+            return serial.is_number()   ? serial.get<long>()
+                   : serial.is_string() ? std::stol(serial.get<std::string>())
+                                        : -1;
+        }
+        return -1;
+    }
+
+    // Runs a program found on PATH with its output sent to `output`; its process id, or -1.
+    static pid_t spawn(std::vector<std::string> arguments, const std::string& output = "/dev/null")
+    {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = -1;
+        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return error == 0 ? pid : -1;
+    }
+
+    // Stops a process the test started: SIGTERM, then SIGKILL after 2 s.
+    static void stopProcess(pid_t& pid)
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int wait = 0; wait < 100; ++wait) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    bool fail()
+    {
+        stop();
+        return false;
+    }
+
+    template <class Condition>
+    static bool waitFor(Condition condition)
+    {
+        for (int wait = 0; wait < 200; ++wait) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The standard output of a program (its error output discarded), read to the end.
+    static std::string run(std::vector<std::string> arguments)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) return {};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        std::string text;
+        if (error == 0) {
+            char buffer[65536];
+            ssize_t count;
+            while ((count = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+                text.append(buffer, size_t(count));
+            waitpid(pid, nullptr, 0);
+        }
+        close(pipeEnds[0]);
+        return text;
+    }
+
+    std::string _runtime;
+    pid_t _bus = -1;
+    pid_t _pipewire = -1;
+    pid_t _wireplumber = -1;
+};
+
+}  // namespace prasket::test
