@@ -1,9 +1,11 @@
 // Time on the frame thread of handing one 1280 x 720 slot to the output plug-in:
 // - PublishWithoutReceiver: the server is announced but nobody receives (the usual case);
-// - PublishWithReceiver: GStreamer's pipewiresrc receives every frame (into fakesink);
+// - PublishWithReceiver: GStreamer's pipewiresrc receives every frame (through videoconvert into
+//   fakesink);
 // - ReadBack: the floor of the receiving case, the same picture read into a pixel-buffer object
 //   and copied out of it, with no PipeWire at all.
 // The counters give the frames handed to PipeWire and dropped (no free buffer) per iteration.
+// PRASKET_BENCH_LOG names a file for the receiver's messages.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <stdlib.h>
@@ -14,6 +16,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <cstdlib>
 
 #include "DunmarrowPlugin.h"
 #include "support/EglContext.h"
@@ -110,9 +114,10 @@ void PublishWithReceiver(benchmark::State& state)
     RenderData data(f.texture);
     if (f.receiver <= 0) {
         const long serial = f.daemon.nodeSerial("Prasket Output");
-        f.receiver =
-            test::PipeWireDaemon::spawn({"gst-launch-1.0", "-q", "pipewiresrc",
-                                         "target-object=" + std::to_string(serial), "!", "fakesink", "sync=false"});
+        f.receiver = test::PipeWireDaemon::spawn(
+            {"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + std::to_string(serial), "!", "videoconvert", "!",
+             "fakesink", "sync=false"},
+            std::getenv("PRASKET_BENCH_LOG") ? std::getenv("PRASKET_BENCH_LOG") : "/dev/null");
         for (int wait = 0; wait < 400 && !f.plugin->server(2)->hasClients(); ++wait) {
             f.plugin->renderOutput(&data);
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
