@@ -67,7 +67,7 @@ struct Fixture {
     }
     ~Fixture()
     {
-        test::PipeWireDaemon::stopProcess(receiver);
+        test::stopProcess(receiver);
         plugin.reset();
         glDeleteTextures(1, &texture);
         daemon.stop();
@@ -99,7 +99,7 @@ void PublishWithoutReceiver(benchmark::State& state)
 {
     Fixture& f = fixture();
     if (!f.daemonUp || !f.plugin->server(2)) return state.SkipWithError("no PipeWire graph");
-    test::PipeWireDaemon::stopProcess(f.receiver);
+    test::stopProcess(f.receiver);
     RenderData data(f.texture);
     for (auto _ : state)
         f.plugin->renderOutput(&data);
@@ -114,10 +114,10 @@ void PublishWithReceiver(benchmark::State& state)
     RenderData data(f.texture);
     if (f.receiver <= 0) {
         const long serial = f.daemon.nodeSerial("Prasket Output");
-        f.receiver = test::PipeWireDaemon::spawn(
-            {"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + std::to_string(serial), "!", "videoconvert", "!",
-             "fakesink", "sync=false"},
-            std::getenv("PRASKET_BENCH_LOG") ? std::getenv("PRASKET_BENCH_LOG") : "/dev/null");
+        f.receiver =
+            test::spawnProcess({"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + std::to_string(serial), "!",
+                                "videoconvert", "!", "fakesink", "sync=false"},
+                               std::getenv("PRASKET_BENCH_LOG") ? std::getenv("PRASKET_BENCH_LOG") : "/dev/null");
         for (int wait = 0; wait < 400 && !f.plugin->server(2)->hasClients(); ++wait) {
             f.plugin->renderOutput(&data);
             std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -42,18 +42,6 @@ private:
     PluginRect _rect;
 };
 
-GLuint make2DTexture(int width, int height, const std::vector<uint8_t>& rgba)
-{
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
-
 class DunmarrowTest : public GLTest {
 protected:
     void SetUp() override
@@ -89,7 +77,7 @@ protected:
     // Starts pipewiresrc on the node, writing the raw BGRx frames it receives to the file.
     pid_t startReceiver(long serial, int frames, const std::string& file, int width, int height)
     {
-        return PipeWireDaemon::spawn(
+        return spawnProcess(
             {"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + std::to_string(serial),
              "num-buffers=" + std::to_string(frames), "!",
              "video/x-raw,format=BGRx,width=" + std::to_string(width) + ",height=" + std::to_string(height), "!",
@@ -108,7 +96,7 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        PipeWireDaemon::stopProcess(receiver);
+        stopProcess(receiver);
         return false;
     }
 
@@ -208,8 +196,7 @@ TEST_F(DunmarrowTest, AReceiverGetsTheWholeTextureUprightWhateverTheRectOriginOr
     ASSERT_GE(serial, 0);
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const GLuint texture =
-            c.target == GL_TEXTURE_2D ? make2DTexture(width, height, picture) : makeRectTexture(width, height, picture);
+        const GLuint texture = makeTexture(c.target, width, height, picture);
         RenderData data(0, texture, c.target, c.rect);
         const std::string file = (TempHome::path() / "received.bgrx").string();
         const uint64_t queued = publishCounters().framesQueued;
@@ -259,7 +246,7 @@ TEST_F(DunmarrowTest, ReceiversComingAndGoingWhileFramesRunNeverStopTheFrames)
         for (int i = 0; i < 3; ++i)
             receivers.push_back(startReceiver(serial, 5 + 20 * i, "/dev/null", width, height));
         runFrames(60);
-        PipeWireDaemon::stopProcess(receivers[receivers.size() - 1]);
+        stopProcess(receivers[receivers.size() - 1]);
         kill(receivers[receivers.size() - 2], SIGKILL);
         runFrames(30);
     }
@@ -267,7 +254,7 @@ TEST_F(DunmarrowTest, ReceiversComingAndGoingWhileFramesRunNeverStopTheFrames)
         if (receiver <= 0) continue;
         // Whatever has not finished by now is stopped.
         runFrames(20);
-        PipeWireDaemon::stopProcess(receiver);
+        stopProcess(receiver);
     }
     runFrames(20);
 

@@ -5,24 +5,16 @@
 // PRASKET_PIPEWIRE_LOG names a file for the daemons' messages (otherwise discarded).
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace prasket::test {
 
@@ -43,12 +35,12 @@ public:
         unsetenv("PIPEWIRE_REMOTE");
         const char* log = std::getenv("PRASKET_PIPEWIRE_LOG");
         const char* output = log ? log : "/dev/null";
-        _bus = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}, output);
+        _bus = spawnProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}, output);
         if (_bus <= 0 || !waitFor([&] { return std::filesystem::exists(_runtime + "/bus"); })) return fail();
-        _pipewire = spawn({"pipewire"}, output);
+        _pipewire = spawnProcess({"pipewire"}, output);
         if (_pipewire <= 0 || !waitFor([&] { return std::filesystem::exists(_runtime + "/pipewire-0"); }))
             return fail();
-        _wireplumber = spawn({"wireplumber"}, output);
+        _wireplumber = spawnProcess({"wireplumber"}, output);
         if (_wireplumber <= 0 || !waitFor([&] { return dump().find("\"WirePlumber\"") != std::string::npos; }))
             return fail();
         return true;
@@ -69,7 +61,7 @@ public:
     ~PipeWireDaemon() { stop(); }
 
     // The graph's objects as pw-dump prints them (a JSON array); empty when it could not run.
-    std::string dump() const { return run({"pw-dump", "--no-colors"}); }
+    std::string dump() const { return processOutput({"pw-dump", "--no-colors"}); }
 
     // The object serial of the node with that node.name, or -1 when there is none.
     long nodeSerial(const std::string& nodeName) const
@@ -88,41 +80,6 @@ public:
         return -1;
     }
 
-    // Runs a program found on PATH with its output sent to `output`; its process id, or -1.
-    static pid_t spawn(std::vector<std::string> arguments, const std::string& output = "/dev/null")
-    {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = -1;
-        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return error == 0 ? pid : -1;
-    }
-
-    // Stops a process the test started: SIGTERM, then SIGKILL after 2 s.
-    static void stopProcess(pid_t& pid)
-    {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        for (int wait = 0; wait < 100; ++wait) {
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
 private:
     bool fail()
     {
@@ -138,36 +95,6 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
-    }
-
-    // The standard output of a program (its error output discarded), read to the end.
-    static std::string run(std::vector<std::string> arguments)
-    {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) return {};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        std::string text;
-        if (error == 0) {
-            char buffer[65536];
-            ssize_t count;
-            while ((count = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
-                text.append(buffer, size_t(count));
-            waitpid(pid, nullptr, 0);
-        }
-        close(pipeEnds[0]);
-        return text;
     }
 
     std::string _runtime;
