@@ -175,6 +175,27 @@ TEST_F(DunmarrowTest, WithoutAReceiverNothingIsReadBackAndNoLockIsTaken)
     glDeleteTextures(1, &texture);
 }
 
+// Whether the last frame in a file of raw BGRx frames is the RGBA picture (first row at the
+// bottom) shown upright; the file must end with a whole frame of that size.
+::testing::AssertionResult endsWithPicture(const std::string& file, int width, int height,
+                                           const std::vector<uint8_t>& picture)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t frameBytes = size_t(width) * height * 4;
+    if (received.size() < frameBytes) return ::testing::AssertionFailure() << received.size() << " bytes received";
+    const uint8_t* last = received.data() + received.size() - frameBytes;
+    int wrong = 0;
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* got = last + (size_t(row) * width + x) * 4;  // B G R x, top row first
+            const uint8_t* want = picture.data() + (size_t(height - 1 - row) * width + x) * 4;  // R G B A
+            if (got[0] != want[2] || got[1] != want[1] || got[2] != want[0]) ++wrong;
+        }
+    if (wrong) return ::testing::AssertionFailure() << wrong << " pixels differ";
+    return ::testing::AssertionSuccess();
+}
+
 struct PictureCase {
     const char* name;
     GLenum target;
@@ -205,22 +226,42 @@ TEST_F(DunmarrowTest, AReceiverGetsTheWholeTextureUprightWhateverTheRectOriginOr
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_GE(publishCounters().framesQueued - queued, 3u);
 
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t frameBytes = size_t(width) * height * 4;
-        ASSERT_GE(received.size(), frameBytes);
-        const uint8_t* last = received.data() + received.size() / frameBytes * frameBytes - frameBytes;
-        int wrong = 0;
-        for (int row = 0; row < height; ++row)
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* got = last + (size_t(row) * width + x) * 4;  // B G R x, top row first
-                const uint8_t* want = picture.data() + (size_t(height - 1 - row) * width + x) * 4;  // R G B A
-                if (got[0] != want[2] || got[1] != want[1] || got[2] != want[0]) ++wrong;
-            }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_TRUE(endsWithPicture(file, width, height, picture));
         glDeleteTextures(1, &texture);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(DunmarrowTest, AResizedSlotIsOfferedAtItsNewSizeToTheReceiverAlreadyAttached)
+{
+    const std::vector<uint8_t> small = coordinateRamp(320, 240), large = coordinateRamp(480, 270);
+    const GLuint smallTexture = makeRectTexture(320, 240, small), largeTexture = makeRectTexture(480, 270, large);
+    makePlugin();
+    plugin->beginUsingSlot(2);
+    const long serial = waitForNode("Prasket Output", true);
+    ASSERT_GE(serial, 0);
+    RenderData smallData(2, smallTexture, GL_TEXTURE_RECTANGLE, {0, 0, 320, 240});
+    RenderData largeData(2, largeTexture, GL_TEXTURE_RECTANGLE, {0, 0, 480, 270});
+    plugin->renderOutput(&smallData);
+
+    // The receiver takes any size; it first gets small frames, then the large ones.
+    const std::string file = (TempHome::path() / "resized.bgrx").string();
+    const pid_t receiver = spawnProcess(
+        {"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + std::to_string(serial), "num-buffers=12", "!",
+         "videoconvert", "!", "video/x-raw,format=BGRx", "!", "filesink", "location=" + file});
+    const uint64_t queued = publishCounters().framesQueued;
+    for (int frame = 0; frame < 4000 && publishCounters().framesQueued < queued + 3; ++frame) {
+        plugin->renderOutput(&smallData);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(publishCounters().framesQueued, queued + 3);
+    int status = -1;
+    ASSERT_TRUE(publishUntilExit(receiver, largeData, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(endsWithPicture(file, 480, 270, large));
+    plugin.reset();
+    glDeleteTextures(1, &smallTexture);
+    glDeleteTextures(1, &largeTexture);
 }
 
 TEST_F(DunmarrowTest, ReceiversComingAndGoingWhileFramesRunNeverStopTheFrames)
@@ -261,11 +302,7 @@ TEST_F(DunmarrowTest, ReceiversComingAndGoingWhileFramesRunNeverStopTheFrames)
     // Afterwards the server still serves a newcomer the right picture.
     const std::string file = (TempHome::path() / "after.bgrx").string();
     ASSERT_TRUE(publishUntilExit(startReceiver(serial, 2, file, width, height), data));
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(received.size(), size_t(width) * height * 4);
-    const uint8_t* top = received.data();  // the top row is the texture's last row
-    EXPECT_EQ(top[1], uint8_t(height - 1));
+    EXPECT_TRUE(endsWithPicture(file, width, height, picture));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     plugin.reset();
     glDeleteTextures(1, &texture);
