@@ -33,6 +33,7 @@ public:
         const std::string bus = "unix:path=" + _runtime + "/bus";
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
         unsetenv("PIPEWIRE_REMOTE");
+        unsetenv("PIPEWIRE_RUNTIME_DIR");
         const char* log = std::getenv("PRASKET_PIPEWIRE_LOG");
         const char* output = log ? log : "/dev/null";
         _bus = spawnProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}, output);
