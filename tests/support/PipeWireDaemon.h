@@ -42,7 +42,13 @@ public:
         if (_pipewire <= 0 || !waitFor([&] { return std::filesystem::exists(_runtime + "/pipewire-0"); }))
             return fail();
         _wireplumber = spawnProcess({"wireplumber"}, output);
-        if (_wireplumber <= 0 || !waitFor([&] { return dump().find("\"WirePlumber\"") != std::string::npos; }))
+        // WirePlumber joins with two clients; the second, which exports its objects, comes once
+        // its components are loaded.
+        if (_wireplumber <= 0 || !waitFor([&] {
+                const std::string graph = dump();
+                return graph.find("\"WirePlumber\"") != std::string::npos &&
+                       graph.find("\"WirePlumber [export]\"") != std::string::npos;
+            }))
             return fail();
         return true;
     }
