@@ -46,6 +46,8 @@ private:
 
 // A rectangle texture made from RGBA bytes (bottom row first).
 GLuint makeRectTexture(int width, int height, const std::vector<uint8_t>& rgba);
+// The same for another target (GL_TEXTURE_2D).
+GLuint makeTexture(GLenum target, int width, int height, const std::vector<uint8_t>& rgba);
 // Procedural pictures for uploads: the value of each texel is a function of its position,
 // so a test can say what any texel must be.
 std::vector<uint8_t> checkerboard(int width, int height, int cell, RGBA a, RGBA b);

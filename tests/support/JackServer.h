@@ -4,19 +4,13 @@
 // of this process, RtMidi's included, talks to it.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace prasket::test {
 
@@ -30,9 +24,10 @@ public:
         setenv("JACK_NO_START_SERVER", "1", 1);
         // PRASKET_JACK_LOG names a file for the server's own messages (otherwise discarded).
         const char* log = std::getenv("PRASKET_JACK_LOG");
-        _pid = spawn({"jackd", "--no-realtime", "-S", "-d", "dummy", "-r", "48000", "-p", "256"}, log ? log : "/dev/null");
+        _pid = spawnProcess({"jackd", "--no-realtime", "-S", "-d", "dummy", "-r", "48000", "-p", "256"},
+                            log ? log : "/dev/null");
         if (_pid <= 0) return false;
-        const pid_t waiter = spawn({"jack_wait", "-w", "-t", "10"});
+        const pid_t waiter = spawnProcess({"jack_wait", "-w", "-t", "10"});
         int status = 0;
         if (waiter <= 0 || waitpid(waiter, &status, 0) != waiter || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             stop();
@@ -41,42 +36,11 @@ public:
         return true;
     }
 
-    void stop()
-    {
-        if (_pid <= 0) return;
-        kill(_pid, SIGTERM);
-        for (int wait = 0; wait < 100; ++wait) {
-            if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
-                _pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(_pid, SIGKILL);
-        waitpid(_pid, nullptr, 0);
-        _pid = -1;
-    }
+    void stop() { stopProcess(_pid); }
 
     ~JackServer() { stop(); }
 
 private:
-    // Runs a program found on PATH with its output sent to `output`; its process id, or -1.
-    static pid_t spawn(std::vector<std::string> arguments, const char* output = "/dev/null")
-    {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = -1;
-        const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return error == 0 ? pid : -1;
-    }
-
     pid_t _pid = -1;
 };
 
