@@ -4,11 +4,11 @@
 // at both ends. Parameter 1 sets the strength.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "kit/GLErrors.h"
 #include "kit/TransitionKit.h"
 #include "kit/TextureKit.h"
 
@@ -16,32 +16,6 @@ namespace {
 
 using namespace prasket;
 using namespace prasket::bundle;
-
-const char* glErrorText(GLenum error)
-{
-    switch (error) {
-        case GL_INVALID_ENUM:
-            return "invalid enumerant";
-        case GL_INVALID_VALUE:
-            return "invalid value";
-        case GL_INVALID_OPERATION:
-            return "invalid operation";
-        case GL_STACK_OVERFLOW:
-            return "stack overflow";
-        case GL_STACK_UNDERFLOW:
-            return "stack underflow";
-        case GL_OUT_OF_MEMORY:
-            return "out of memory";
-        default:
-            return "unknown error";
-    }
-}
-
-void reportGLErrors(unsigned line)
-{
-    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-        std::fprintf(stderr, "glError: %s caught at %s:%u\n", glErrorText(error), __FILE__, line);
-}
 
 // A run bound of the line-sync walk: a share of the width in pixels, kept to 1..255 so that it
 // can divide at every render width.
@@ -78,12 +52,12 @@ public:
         LineSync& sync = _lineSync[slot];
         sync.kit = std::make_unique<TextureKit>(
             TextureKit::nsImageCompatible(TextureKit::Kind::Range, 1.0f, _outputSize.height, 4));
-        reportGLErrors(__LINE__);
+        drainGLErrors(__FILE__, __LINE__);
         // A flat signal: no row is torn until the first frame's walk.
         sync.signal.assign(size_t(4 * std::max(0.0f, _outputSize.height)), 128);
         sync.kit->updateWithData(sync.signal.data());
         sync.kit->unbind();
-        reportGLErrors(__LINE__);
+        drainGLErrors(__FILE__, __LINE__);
     }
 
     void endUsingSlot(uint32_t slot) override

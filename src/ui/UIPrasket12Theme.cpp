@@ -161,11 +161,7 @@ void UIPrasket12Theme::drawPopUpButton(QPainter& painter, const NSCustomPopUpBut
     QRectF textBox = r;
     textBox.setWidth(r.width() - 4);
     drawFittedText(view, popUp.displayTitle(), textBox, textColor);
-    const QRectF arrows =
-        inset(QRectF(r.x() + r.width() - r.height(), r.y(), r.height(), r.height()), 6.5, 7.5).translated(4, 0);
-    view.painter().setBrush(half(textColor, background));
-    UIRetroDarkTheme::drawTriangle(view, arrows.translated(0, 2.5), false);
-    UIRetroDarkTheme::drawTriangle(view, arrows.translated(0, -2.5), true);
+    UIRetroDarkTheme::drawPopUpArrows(view, UIRetroDarkTheme::popUpArrowBox(r, 4), half(textColor, background));
 }
 
 void UIPrasket12Theme::drawKnob(QPainter& painter, const NSCustomKnob& knob)

@@ -96,6 +96,10 @@ public:
     // top (inverted: base on top, apex below); the horizontal one points to +x (inverted: -x).
     static void drawTriangle(ViewPainter& view, const QRectF& rect, bool invert);
     void drawHorizontalTriangle(ViewPainter& view, const QRectF& rect, bool invert) const;
+    // The pop-up's two arrows (up above, down below) in `box`, and that box: the square of the
+    // bounds' height at their right end, inset and moved right by `shift`.
+    static void drawPopUpArrows(ViewPainter& view, const QRectF& box, const QColor& color);
+    static QRectF popUpArrowBox(const QRectF& bounds, double shift);
     void drawDisabledSquareBackground(ViewPainter& view, const QRectF& rect) const;
     void drawDisabledRoundBackground(ViewPainter& view, const QRectF& rect) const;
     // The metal image clipped to the circle of `radius` at the rectangle's centre; nothing

@@ -140,6 +140,18 @@ void UIRetroDarkTheme::drawButton(QPainter& painter, const NSCustomButton& butto
     NSCustomButtonCell::drawButtonInner(view, r, false, color, cell, true);
 }
 
+QRectF UIRetroDarkTheme::popUpArrowBox(const QRectF& r, double shift)
+{
+    return inset(QRectF(r.x() + r.width() - r.height(), r.y(), r.height(), r.height()), 6.5, 7.5).translated(shift, 0);
+}
+
+void UIRetroDarkTheme::drawPopUpArrows(ViewPainter& view, const QRectF& box, const QColor& color)
+{
+    view.painter().setBrush(color);
+    drawTriangle(view, box.translated(0, 2.5), false);
+    drawTriangle(view, box.translated(0, -2.5), true);
+}
+
 void UIRetroDarkTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp)
 {
     ViewPainter view(painter, popUp.bounds().size(), NSCustomPopUpButton::isFlipped());
@@ -148,13 +160,8 @@ void UIRetroDarkTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpBut
     const QString title = popUp.displayTitle();
     QRectF textRect = r;
     if (!cell.displayOnlyTitle()) textRect.setWidth(textRect.width() - 4);
-    const QRectF arrowBox =
-        inset(QRectF(r.x() + r.width() - r.height(), r.y(), r.height(), r.height()), 6.5, 7.5).translated(3, 0);
-    const auto drawArrows = [&](const QRectF& box, const QColor& color) {
-        view.painter().setBrush(color);
-        drawTriangle(view, box.translated(0, 2.5), false);
-        drawTriangle(view, box.translated(0, -2.5), true);
-    };
+    const QRectF arrowBox = popUpArrowBox(r, 3);
+    const auto drawArrows = [&](const QRectF& box, const QColor& color) { drawPopUpArrows(view, box, color); };
     if (cell.isRecessed()) {
         // Engraved: a light copy one point lower, then the dark text and arrows in place.
         const QFont font = defaultBoldFontOfSize(10);

@@ -138,13 +138,8 @@ void UIRetroLightTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpBu
     const QRectF r = popUp.bounds();
     QRectF textRect = r;
     textRect.setWidth(textRect.width() - 4);
-    const QRectF arrowBox =
-        inset(QRectF(r.x() + r.width() - r.height(), r.y(), r.height(), r.height()), 6.5, 7.5).translated(3, 0);
-    const auto drawArrows = [&](const QRectF& box, const QColor& color) {
-        view.painter().setBrush(color);
-        drawTriangle(view, box.translated(0, 2.5), false);
-        drawTriangle(view, box.translated(0, -2.5), true);
-    };
+    const QRectF arrowBox = popUpArrowBox(r, 3);
+    const auto drawArrows = [&](const QRectF& box, const QColor& color) { drawPopUpArrows(view, box, color); };
     const QString title = popUp.displayTitle();
     if (popUp.cell().isRecessed()) {
         const QFont font = defaultBoldFontOfSize(10);
