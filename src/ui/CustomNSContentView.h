@@ -8,8 +8,11 @@
 #pragma once
 
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+#include <vector>
 
 namespace prasket {
 
@@ -34,11 +37,14 @@ public:
     bool drawsGrowBox() const { return _drawsGrowBox; }
     // True while the user moves or resizes the window through this view.
     bool isChanging() const { return _isResizing || _isDragging; }
+    // Outlines `view` (in the colour "PreviewFrame") from now on; null is ignored.
+    void frameWindow(QWidget* view);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QRect resizedFrame(const QPointF& offset) const;
@@ -49,6 +55,7 @@ private:
     QRect _startWindowFrame;  // the window's frame at the press; empty otherwise
     QPointF _startLocation;   // the press in screen coordinates; zero otherwise
     bool _drawsGrowBox = true;
+    std::vector<QPointer<QWidget>> _frameWindowArray;
 };
 
 }  // namespace prasket

@@ -166,6 +166,29 @@ void PanelWindow::setToggleFloatingWindowsAction(std::function<void(QAbstractBut
     toggleFloatingWindowsAction() = std::move(action);
 }
 
+namespace {
+
+bool& floatingWindowsState()
+{
+    static bool floating = false;
+    return floating;
+}
+
+}  // namespace
+
+void PanelWindow::setFloatingWindows(bool floating)
+{
+    floatingWindowsState() = floating;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* panel = dynamic_cast<PanelWindow*>(window); panel && panel->_pinButton)
+            panel->_pinButton->setChecked(floating);
+}
+
+bool PanelWindow::floatingWindows()
+{
+    return floatingWindowsState();
+}
+
 PanelWindow::PanelWindow(const QRect& contentRect, bool resizable)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -203,6 +226,7 @@ void PanelWindow::addPinWidget()
     delete _pinButton;
     _pinButton = new PanelWidgetButton(PanelWidgetButton::Pin, _customContentView);
     _pinButton->setGeometry(pinFrame());
+    _pinButton->setChecked(floatingWindows());
     QObject::connect(_pinButton, &QAbstractButton::clicked, this, [this] {
         if (toggleFloatingWindowsAction()) toggleFloatingWindowsAction()(_pinButton);
     });
@@ -237,7 +261,8 @@ void PanelWindow::resizeEvent(QResizeEvent*)
 
 void PanelWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (_eventWindow) {
+    if (_keyForwarder.keyPressed(*event)) return;
+    if (_eventWindow && !_keyForwarder.hasInterface()) {
         QCoreApplication::sendEvent(_eventWindow, event);
         return;
     }

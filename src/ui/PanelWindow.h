@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ui/CustomNSContentView.h"
+#include "ui/KeyForwarding.h"
 
 namespace prasket {
 
@@ -67,6 +68,9 @@ public:
     // preference) and switch all panels between the floating and the normal level.
     static void setHideWindowAction(std::function<void(QWidget*)> action);
     static void setToggleFloatingWindowsAction(std::function<void(QAbstractButton*)> action);
+    // Whether the panels float: every pin widget, present and future, shows it.
+    static void setFloatingWindows(bool floating);
+    static bool floatingWindows();
 
     ~PanelWindow() override;
 
@@ -82,6 +86,12 @@ public:
     PanelWidgetButton* closeWidget() const { return _closeButton; }
     PanelWidgetButton* pinWidget() const { return _pinButton; }
 
+    // Keys none of the window's views took go to the DJ software while this is set (see
+    // KeyForwarder); an empty function removes it.
+    void setExternalControlInterface(std::function<std::string()> processDescription)
+    {
+        _keyForwarder.setExternalControlInterface(std::move(processDescription));
+    }
     // Where keys go when no DJ-software interface takes them (the main window for panels).
     void setEventWindow(QWidget* window) { _eventWindow = window; }
     // Asked for the size of every new frame; its answer is then held to the minimum size.
@@ -119,6 +129,7 @@ protected:
     PanelWidgetButton* _closeButton = nullptr;
     PanelWidgetButton* _pinButton = nullptr;
     QPointer<QWidget> _eventWindow;
+    KeyForwarder _keyForwarder;
 
 private:
     void onClose();
