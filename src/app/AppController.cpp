@@ -35,6 +35,7 @@
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
+#include "app/InterfaceServices.h"
 #include "app/RegisterUserDefaults.h"
 #include "composition/CompositionPlugins.h"
 #include "composition/CompositionSource.h"
@@ -292,6 +293,7 @@ bool AppController::applicationDidFinishLaunching()
     _overlays->setPIPVideoInput(_pipVideoInput);
     createPresets();
     createOutputPlugin();
+    _interface = std::make_unique<InterfaceServices>(defaults());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -733,6 +735,7 @@ void AppController::pollingTimerFunction()
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
+    if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -960,6 +963,7 @@ void AppController::applicationWillTerminate()
         }
     }
     _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _interface.reset();
     _variableLock.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
