@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "ui/ColorManager.h"
-#include "ui/NSCustomBox.h"
 
 namespace prasket {
 
@@ -79,16 +78,14 @@ QRect CustomNSContentView::resizedFrame(const QPointF& offset) const
 
 void CustomNSContentView::frameWindow(QWidget* view)
 {
-    if (!view) return;
-    _frameWindowArray.emplace_back(view);
-    update();
+    if (_frameWindowArray.add(view)) update();
 }
 
 void CustomNSContentView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    drawViewOutlines(painter, *this, _frameWindowArray,
-                     ColorManager::getColor(ColorManager::getColorIDForName("PreviewFrame")), event->region());
+    _frameWindowArray.draw(painter, *this, ColorManager::getColor(ColorManager::getColorIDForName("PreviewFrame")),
+                           event->region());
     const QRect growBox(width() - 8, height() - 8, 8, 8);
     if (!_isResizable || !_drawsGrowBox || !event->region().intersects(growBox)) return;
     // Two quarter circles around the point 8 up from the bottom, at the window's corner.

@@ -8,11 +8,10 @@
 #pragma once
 
 #include <QPointF>
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
-#include <vector>
+#include "ui/ViewOutlines.h"
 
 namespace prasket {
 
@@ -55,7 +54,7 @@ private:
     QRect _startWindowFrame;  // the window's frame at the press; empty otherwise
     QPointF _startLocation;   // the press in screen coordinates; zero otherwise
     bool _drawsGrowBox = true;
-    std::vector<QPointer<QWidget>> _frameWindowArray;
+    ViewOutlines _frameWindowArray;
 };
 
 }  // namespace prasket
