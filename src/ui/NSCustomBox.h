@@ -1,28 +1,19 @@
-// A transparent box that outlines the views registered with it: a one-point frame in the
-// interface colour "ControlFrame" one point outside each view. It draws nothing else, so the
-// window's background shows through. Registered views may lie anywhere in the box's window.
+// A transparent box that outlines the views registered with it (frameWindow): a one-point
+// frame in the interface colour "ControlFrame" one point outside each view, as the button
+// background view draws them. It draws nothing else and takes no clicks, so the window's
+// background and the views below show and work through it. Registered views may lie anywhere
+// in the box's window.
 //
 // Main thread only.
 #pragma once
 
-#include <QWidget>
-
-#include "ui/ViewOutlines.h"
+#include "ui/NSCustomButton.h"
 
 namespace prasket {
 
-class NSCustomBox : public QWidget {
+class NSCustomBox : public NSCustomBackgroundView {
 public:
     explicit NSCustomBox(QWidget* parent = nullptr);
-
-    // Outlines `view` from now on; null is ignored.
-    void frameWindow(QWidget* view);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ViewOutlines _frameWindowArray;
 };
 
 }  // namespace prasket
