@@ -23,6 +23,18 @@ ReplyPtr<Reply> owned(Reply* reply)
     return ReplyPtr<Reply>(reply, &std::free);
 }
 
+// A reply whose error (a window that went away meanwhile) is taken and dropped here, so that it
+// does not reach the application's event queue as a warning.
+template <typename Reply, typename Cookie>
+ReplyPtr<Reply> replyOf(xcb_connection_t* c, Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                        Cookie cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    Reply* answer = reply(c, cookie, &error);
+    std::free(error);
+    return owned(answer);
+}
+
 xcb_connection_t* connection()
 {
     auto* application = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -37,21 +49,19 @@ xcb_window_t rootWindow(xcb_connection_t* c)
 
 xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
 {
-    auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
+    auto reply = replyOf(c, xcb_intern_atom_reply, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name));
     return reply ? reply->atom : xcb_atom_t(XCB_NONE);
 }
 
-// Errors (a window that went away meanwhile) come back with the reply and are dropped here.
 bool isViewable(xcb_connection_t* c, xcb_window_t window)
 {
-    auto reply = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    auto reply = replyOf(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, window));
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 int processOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom)
 {
-    auto reply =
-        owned(xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    auto reply = replyOf(c, xcb_get_property_reply, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4) return 0;
     return int(*static_cast<const uint32_t*>(xcb_get_property_value(reply.get())));
 }
@@ -59,7 +69,7 @@ int processOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom)
 // Children in stacking order, topmost first.
 std::vector<xcb_window_t> childrenTopFirst(xcb_connection_t* c, xcb_window_t window)
 {
-    auto reply = owned(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    auto reply = replyOf(c, xcb_query_tree_reply, xcb_query_tree(c, window));
     if (!reply) return {};
     const xcb_window_t* children = xcb_query_tree_children(reply.get());
     return std::vector<xcb_window_t>(std::make_reverse_iterator(children + xcb_query_tree_children_length(reply.get())),
@@ -124,7 +134,7 @@ bool KeyEventPosting::postKey(uint32_t window, uint32_t keyCode, uint32_t modifi
     };
     std::vector<Modifier> modifiers;
     if (modifierFlags != 0) {
-        auto mapping = owned(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+        auto mapping = replyOf(c, xcb_get_modifier_mapping_reply, xcb_get_modifier_mapping(c));
         if (!mapping) return false;
         const int perModifier = mapping->keycodes_per_modifier;
         const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
