@@ -1,4 +1,4 @@
-// Key forwarding under a real X server: keys are typed into a panel through XTest, and copies
+// Key forwarding under a real X server: keys are typed into a panel through the server, and copies
 // of a small X client of another process (tests/ui/keypeer.c, standing in for the DJ software)
 // log what reaches them.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "XTestKeyboard.h"
+#include "XKeyTyping.h"
 #include "platform/UserDefaults.h"
 #include "support/WidgetTestApp.h"
 #include "ui/KeyForwarding.h"
@@ -93,6 +93,12 @@ protected:
     }
     void TearDown() override { panel_.reset(); }
 
+    // A key typed in the panel, arriving from the X server.
+    void type(const std::vector<std::string>& modifiers, const std::string& key)
+    {
+        keyboard_.type(panel_->winId(), modifiers, key);
+    }
+
     void focusPanel()
     {
         panel_->activateWindow();
@@ -100,7 +106,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return panel_->isActiveWindow() && QApplication::focusWidget() == panel_.get(); }));
     }
 
-    test::XTestKeyboard keyboard_;
+    test::XKeyTyping keyboard_;
     std::unique_ptr<HUDWindowHorizontal> panel_;
     QLineEdit* field_ = nullptr;
 };
@@ -112,13 +118,13 @@ TEST_F(KeyForwardingTest, KeyTypedInAPanelReachesEveryCopyOfTheDJSoftwareWithIts
     Peer first, second;
     ASSERT_TRUE(first.ready() && second.ready());
 
-    keyboard_.type({"Shift_L"}, "a");
+    type({"Shift_L"}, "a");
     const std::vector<std::string> shiftA{"press Shift_L 0 1", "press a 1 1", "release a 1 1", "release Shift_L 1 1"};
     EXPECT_EQ(first.take(4), shiftA);
     EXPECT_EQ(second.take(4), shiftA);
 
     // Alt is Mod1 (0x8) and Super Mod4 (0x40) in the server's modifier map.
-    keyboard_.type({"Super_L", "Alt_L"}, "b");
+    type({"Super_L", "Alt_L"}, "b");
     const std::vector<std::string> optionCommandB{"press Alt_L 0 1", "press Super_L 8 1",  "press b 48 1",
                                                   "release b 48 1",  "release Alt_L 48 1", "release Super_L 40 1"};
     EXPECT_EQ(first.take(6), optionCommandB);
@@ -132,10 +138,10 @@ TEST_F(KeyForwardingTest, QuitKeyKeysWithForwardingOffAndTextFieldKeysAreNotForw
     Peer peer;
     ASSERT_TRUE(peer.ready());
 
-    keyboard_.type({"Control_L"}, "q");
-    keyboard_.type({"Control_L", "Shift_L"}, "q");
+    type({"Control_L"}, "q");
+    type({"Control_L", "Shift_L"}, "q");
     platform::UserDefaults::standardUserDefaults().setBool(false, "forwardKeyDown");
-    keyboard_.type({}, "c");
+    type({}, "c");
     for (int i = 0; i < 20; ++i) {  // the key arrives and is handled while forwarding is off
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -144,11 +150,11 @@ TEST_F(KeyForwardingTest, QuitKeyKeysWithForwardingOffAndTextFieldKeysAreNotForw
 
     field_->setFocus();
     ASSERT_TRUE(waitFor([&] { return field_->hasFocus(); }));
-    keyboard_.type({}, "x");
+    type({}, "x");
     ASSERT_TRUE(waitFor([&] { return field_->text() == "x"; })) << "the field took the key";
 
     focusPanel();
-    keyboard_.type({}, "z");
+    type({}, "z");
     EXPECT_EQ(peer.take(2), (std::vector<std::string>{"press z 0 1", "release z 0 1"}));
 }
 

@@ -95,7 +95,10 @@ protected:
         root_->setOutputSurface(output_.get());
 
         top_ = std::make_unique<QWidget>();
-        top_->setGeometry(100, 100, 200, 160);
+        // In the screen's bottom-right corner, away from the windows other test programs open on
+        // the shared server, as the picture is read from the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        top_->setGeometry(screen.right() - 240, screen.bottom() - 200, 200, 160);
         view_ = new PreviewView(top_.get());
         view_->setGeometry(20, 20, 160, 120);
         view_->setBackgroundColor(QColor(255, 0, 255));
@@ -146,6 +149,7 @@ protected:
     // The view's area as the screen shows it.
     QImage screenOfView() const
     {
+        top_->raise();
         const QPoint origin = view_->mapToGlobal(QPoint(0, 0));
         return QGuiApplication::primaryScreen()
             ->grabWindow(0, origin.x(), origin.y(), view_->width(), view_->height())
