@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QWindow>
+
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 
 #include "XKeyTyping.h"
 #include "platform/UserDefaults.h"
+#include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/KeyForwarding.h"
 #include "ui/PanelWindow.h"
@@ -24,7 +29,18 @@ using namespace prasket;
 
 namespace {
 
-constexpr const char* kPeerName = "prasket_keypeer";
+// The peer program under a name of this test process's own, so that test programs running at the
+// same time forward only to their own peers.
+const std::filesystem::path& peerProgram()
+{
+    static const std::filesystem::path path = [] {
+        const auto copy = test::TempHome::path() / ("keypeer-" + std::to_string(getpid()));
+        std::filesystem::copy_file(PRASKET_KEYPEER, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+        return copy;
+    }();
+    return path;
+}
 
 bool waitFor(const std::function<bool()>& condition)
 {
@@ -40,7 +56,7 @@ class Peer {
 public:
     Peer()
     {
-        process_.start(PRASKET_KEYPEER, {});
+        process_.start(QString::fromStdString(peerProgram().string()), {});
         ready_ = process_.waitForStarted(5000) && waitFor([&] {
                      read();
                      return !lines_.empty() && lines_.front() == "ready";
@@ -87,9 +103,14 @@ protected:
         panel_ = std::make_unique<HUDWindowHorizontal>(QRect(400, 300, 240, 120));
         field_ = new QLineEdit(panel_->contentView());
         field_->setGeometry(20, 40, 120, 24);
-        panel_->setExternalControlInterface([] { return std::string(kPeerName); });
+        field_->setFocusPolicy(Qt::ClickFocus);  // the panel keeps its keys until the field is chosen
+        panel_->setExternalControlInterface([] { return peerProgram().filename().string(); });
         panel_->show();
-        focusPanel();
+        panel_->setFocus();
+        ASSERT_TRUE(waitFor([&] { return panel_->windowHandle() && panel_->windowHandle()->isExposed(); }));
+        // Best effort: the keys are sent to the panel's window and reach its focus widget (or the
+        // panel) whether or not another program on the shared server holds the keyboard focus.
+        panel_->activateWindow();
     }
     void TearDown() override { panel_.reset(); }
 
@@ -97,13 +118,6 @@ protected:
     void type(const std::vector<std::string>& modifiers, const std::string& key)
     {
         keyboard_.type(panel_->winId(), modifiers, key);
-    }
-
-    void focusPanel()
-    {
-        panel_->activateWindow();
-        panel_->setFocus();
-        ASSERT_TRUE(waitFor([&] { return panel_->isActiveWindow() && QApplication::focusWidget() == panel_.get(); }));
     }
 
     test::XKeyTyping keyboard_;
@@ -149,17 +163,19 @@ TEST_F(KeyForwardingTest, QuitKeyKeysWithForwardingOffAndTextFieldKeysAreNotForw
     platform::UserDefaults::standardUserDefaults().setBool(true, "forwardKeyDown");
 
     field_->setFocus();
-    ASSERT_TRUE(waitFor([&] { return field_->hasFocus(); }));
+    ASSERT_EQ(panel_->focusWidget(), field_);
     type({}, "x");
     ASSERT_TRUE(waitFor([&] { return field_->text() == "x"; })) << "the field took the key";
 
-    focusPanel();
+    panel_->setFocus();
+    ASSERT_EQ(panel_->focusWidget(), panel_.get());
     type({}, "z");
     EXPECT_EQ(peer.take(2), (std::vector<std::string>{"press z 0 1", "release z 0 1"}));
 }
 
 TEST(KeyForwarder, QuitKeysAndModifierFlags)
 {
+    PRASKET_REQUIRE_WIDGETS();  // the platform's key bindings name the quit shortcut
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
