@@ -374,7 +374,9 @@ void HUDWindowHorizontal::setAutohideTitlebar(bool autohide)
 {
     if (autohide == _autohideTitlebar) return;
     _autohideTitlebar = autohide;
-    if (!autohide) setTitlebarVisible(true);
+    // Hidden until the mouse enters. Switched off, the title bar comes back: left hidden, the
+    // panel would have lost its title and close widget with nothing left to bring them back.
+    setTitlebarVisible(!autohide);
 }
 
 void HUDWindowHorizontal::setTitle(const QString& title)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 
 #include "support/WidgetTestApp.h"
@@ -186,6 +187,20 @@ TEST_F(PanelWindowTest, WidgetsTitleBarAndKeys)
     EXPECT_TRUE(parent->closeWidget()->isHidden());
     EXPECT_FALSE(parent->pinWidget()->isHidden());
     parent->setTitlebarVisible(true);
+
+    // Auto-hide hides the title bar at once; the mouse entering shows it, leaving hides it.
+    parent->setAutohideTitlebar(true);
+    EXPECT_FALSE(parent->titleBarVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(parent.get(), &enter);
+    EXPECT_TRUE(parent->titleBarVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(parent.get(), &leave);
+    EXPECT_FALSE(parent->titleBarVisible());
+    // Switched off while hidden, the title bar and its close widget come back.
+    parent->setAutohideTitlebar(false);
+    EXPECT_TRUE(parent->titleBarVisible());
+    EXPECT_FALSE(parent->closeWidget()->isHidden());
 
     int toggles = 0;
     QWidget* hidden = nullptr;
