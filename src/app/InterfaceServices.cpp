@@ -1,7 +1,5 @@
 #include "app/InterfaceServices.h"
 
-#include <QAbstractButton>
-
 #include <algorithm>
 
 #include "control/ControlNotification.h"
@@ -39,7 +37,7 @@ InterfaceServices::InterfaceServices(platform::UserDefaults& defaults)
 
     PanelWindow::setFloatingWindows(_defaults.boolForKey("floatingWindows"));
     PanelWindow::setHideWindowAction([this](QWidget* window) { hideThisWindow(window); });
-    PanelWindow::setToggleFloatingWindowsAction([this](QAbstractButton*) { toggleFloatingWindows(true); });
+    PanelWindow::setToggleFloatingWindowsAction([this](NSCustomButton*) { toggleFloatingWindows(true); });
     MediaSourceView::setPreviewImageProvider([](const std::string& path) {
         const std::shared_ptr<PixelBuffer> picture = MediaSource::previewImageForFile(path);
         return picture ? ImageUtils::imageOfPixelBuffer(*picture) : QImage();

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-class QAbstractButton;
-
 namespace prasket {
 
 namespace platform {

@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
+#include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/ControlNotificationController.h"
 #include "ui/DropViews.h"
@@ -69,25 +70,28 @@ TEST_F(InterfaceServicesTest, CloseStoresThePanelHiddenAndPinFlipsFloating)
     defaults->setBool(true, "displayEffects");
     services->addPanel(&panel, "displayEffects");
     panel.show();
-    EXPECT_FALSE(panel.pinWidget()->isChecked());
+    EXPECT_EQ(panel.pinWidget()->state(), 0);
 
-    panel.pinWidget()->click();
+    test::clickWidget(*panel.pinWidget());
     EXPECT_TRUE(defaults->boolForKey("floatingWindows"));
     EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(panel.isVisible()) << "a visible panel stays visible at its new level";
-    EXPECT_TRUE(panel.pinWidget()->isChecked());
+    EXPECT_EQ(panel.pinWidget()->state(), 1);
     HUDWindowHorizontal later(QRect(400, 100, 240, 120));
     later.addPinWidget();
-    EXPECT_TRUE(later.pinWidget()->isChecked()) << "a new pin shows the state";
+    EXPECT_EQ(later.pinWidget()->state(), 1) << "a new pin shows the state";
 
-    panel.pinWidget()->click();
+    test::clickWidget(*panel.pinWidget());
     EXPECT_FALSE(defaults->boolForKey("floatingWindows"));
     EXPECT_FALSE(panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_FALSE(later.pinWidget()->isChecked());
+    EXPECT_EQ(later.pinWidget()->state(), 0);
 
-    panel.closeWidget()->click();
+    test::clickWidget(*panel.closeWidget());
     EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(panel.closeWidget()->state(), 0) << "the close widget does not stay on";
     EXPECT_FALSE(defaults->boolForKey("displayEffects"));
+    ASSERT_NE(panel.pinWidget()->controlMapHelper(), nullptr);
+    EXPECT_EQ(panel.pinWidget()->controlMapHelper()->controlKey(), "FXWindowFloat") << "the pin can be mapped";
 }
 
 TEST_F(InterfaceServicesTest, MediaWellMakesItsThumbnailFromTheFilesPicture)

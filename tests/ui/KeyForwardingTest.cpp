@@ -29,17 +29,14 @@ using namespace prasket;
 
 namespace {
 
-// The peer program under a name of this test process's own, so that test programs running at the
-// same time forward only to their own peers.
-const std::filesystem::path& peerProgram()
+// The peer program under a name of this test process's own (in the test's temporary home), so
+// that test programs running at the same time forward only to their own peers.
+std::filesystem::path copyPeerProgram()
 {
-    static const std::filesystem::path path = [] {
-        const auto copy = test::TempHome::path() / ("keypeer-" + std::to_string(getpid()));
-        std::filesystem::copy_file(PRASKET_KEYPEER, copy, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-        return copy;
-    }();
-    return path;
+    const auto copy = test::TempHome::path() / ("keypeer-" + std::to_string(getpid()));
+    std::filesystem::copy_file(PRASKET_KEYPEER, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    return copy;
 }
 
 bool waitFor(const std::function<bool()>& condition)
@@ -54,9 +51,9 @@ bool waitFor(const std::function<bool()>& condition)
 // One running copy of the peer; its log lines, as they arrive.
 class Peer {
 public:
-    Peer()
+    explicit Peer(const std::filesystem::path& program)
     {
-        process_.start(QString::fromStdString(peerProgram().string()), {});
+        process_.start(QString::fromStdString(program.string()), {});
         ready_ = process_.waitForStarted(5000) && waitFor([&] {
                      read();
                      return !lines_.empty() && lines_.front() == "ready";
@@ -104,7 +101,8 @@ protected:
         field_ = new QLineEdit(panel_->contentView());
         field_->setGeometry(20, 40, 120, 24);
         field_->setFocusPolicy(Qt::ClickFocus);  // the panel keeps its keys until the field is chosen
-        panel_->setExternalControlInterface([] { return peerProgram().filename().string(); });
+        peerProgram_ = copyPeerProgram();
+        panel_->setExternalControlInterface([name = peerProgram_.filename().string()] { return name; });
         panel_->show();
         panel_->setFocus();
         ASSERT_TRUE(waitFor([&] { return panel_->windowHandle() && panel_->windowHandle()->isExposed(); }));
@@ -121,6 +119,7 @@ protected:
     }
 
     test::XKeyTyping keyboard_;
+    std::filesystem::path peerProgram_;
     std::unique_ptr<HUDWindowHorizontal> panel_;
     QLineEdit* field_ = nullptr;
 };
@@ -129,7 +128,7 @@ protected:
 // that order, each event carrying the modifiers held before it. Every running copy gets it.
 TEST_F(KeyForwardingTest, KeyTypedInAPanelReachesEveryCopyOfTheDJSoftwareWithItsModifiers)
 {
-    Peer first, second;
+    Peer first(peerProgram_), second(peerProgram_);
     ASSERT_TRUE(first.ready() && second.ready());
 
     type({"Shift_L"}, "a");
@@ -149,7 +148,7 @@ TEST_F(KeyForwardingTest, KeyTypedInAPanelReachesEveryCopyOfTheDJSoftwareWithIts
 // takes are not forwarded: the first key the peer gets is the one typed after them.
 TEST_F(KeyForwardingTest, QuitKeyKeysWithForwardingOffAndTextFieldKeysAreNotForwarded)
 {
-    Peer peer;
+    Peer peer(peerProgram_);
     ASSERT_TRUE(peer.ready());
 
     type({"Control_L"}, "q");

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 
+#include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/PanelWindow.h"
 
@@ -204,10 +205,10 @@ TEST_F(PanelWindowTest, WidgetsTitleBarAndKeys)
 
     int toggles = 0;
     QWidget* hidden = nullptr;
-    PanelWindow::setToggleFloatingWindowsAction([&](QAbstractButton*) { ++toggles; });
+    PanelWindow::setToggleFloatingWindowsAction([&](NSCustomButton*) { ++toggles; });
     PanelWindow::setHideWindowAction([&](QWidget* window) { hidden = window; });
-    parent->pinWidget()->click();
-    parent->closeWidget()->click();
+    prasket::test::clickWidget(*parent->pinWidget());
+    prasket::test::clickWidget(*parent->closeWidget());
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(hidden, parent.get());
     EXPECT_FALSE(parent->isVisible());
