@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include "ui/MessagesWindow.h"
+#include "ui/NSCustomBox.h"
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
 #include "ui/UIFonts.h"
@@ -100,6 +102,43 @@ void panels(QPainter& painter, QRect area)
     }
 }
 
+// A resizable panel whose pin shows floating panels, its content view outlining two previews
+// and drawing the grip; beside it an outline box around three fields.
+void outlines(QPainter& painter, QRect area)
+{
+    PanelWindow::setFloatingWindows(true);
+    HUDWindowHorizontal panel(QRect(0, 0, 260, 130), true);
+    panel.setTitle("Previews");
+    panel.addPinWidget();
+    PreviewView a(panel.contentView()), b(panel.contentView());
+    a.setGeometry(12, 32, 110, 70);
+    a.setTitle("A");
+    b.setGeometry(138, 32, 110, 70);
+    b.setTitle("B");
+    panel.contentView()->frameWindow(&a);
+    panel.contentView()->frameWindow(&b);
+    panel.render(&painter, area.topLeft(), QRegion(), QWidget::DrawChildren);
+    PanelWindow::setFloatingWindows(false);
+
+    QWidget plate;
+    plate.resize(260, 130);
+    plate.setAutoFillBackground(true);
+    QPalette palette = plate.palette();
+    palette.setColor(QPalette::Window, ColorManager::getColor(0));
+    plate.setPalette(palette);
+    NSCustomBox box(&plate);
+    box.setGeometry(plate.rect());
+    std::vector<std::unique_ptr<QWidget>> fields;
+    for (int i = 0; i < 3; ++i) {
+        auto field = std::make_unique<QWidget>(&plate);
+        field->setGeometry(16 + i * 80, 40, 64, 40);
+        box.frameWindow(field.get());
+        fields.push_back(std::move(field));
+    }
+    box.raise();
+    plate.render(&painter, area.topLeft() + QPoint(284, 0), QRegion(), QWidget::DrawChildren);
+}
+
 void dropViews(QPainter& painter, QRect area)
 {
     MediaBank bank;
@@ -160,6 +199,7 @@ int writeWindowsGallery(const std::string& output)
         {"Media bank trash (idle; a bank file dragged over it) and an empty media well", 70, dropViews},
         {"Messages text, message boxes, full-screen output view", 80, messages},
         {"Panel windows (close and pin; title bar hidden; black borderless)", 130, panels},
+        {"Floating panel's pin, outlined previews and grip; an outline box around three fields", 140, outlines},
     };
     int height = 16;
     for (const Page& page : pages)

@@ -36,6 +36,7 @@
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
+#include "app/InterfaceServices.h"
 #include "app/RegisterUserDefaults.h"
 #include "composition/CompositionPlugins.h"
 #include "composition/CompositionSource.h"
@@ -293,6 +294,7 @@ bool AppController::applicationDidFinishLaunching()
     _overlays->setPIPVideoInput(_pipVideoInput);
     createPresets();
     createOutputPlugin();
+    _interface = std::make_unique<InterfaceServices>(defaults());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -737,6 +739,7 @@ void AppController::pollingTimerFunction()
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
     if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
 }
@@ -967,6 +970,7 @@ void AppController::applicationWillTerminate()
         }
     }
     _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _interface.reset();
     _variableLock.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);

@@ -39,6 +39,7 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
+class InterfaceServices;
 class RecordingFrameAdapter;
 class RecordingWindows;
 class RecordingManager;
@@ -201,6 +202,7 @@ private:
     std::unique_ptr<MIDIConnection> _midiConnection;
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
+    std::unique_ptr<InterfaceServices> _interface;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;

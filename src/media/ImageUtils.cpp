@@ -36,4 +36,12 @@ std::shared_ptr<PixelBuffer> ImageUtils::bgraPixelBuffer(const QImage& image)
     return buffer;
 }
 
+QImage ImageUtils::imageOfPixelBuffer(const PixelBuffer& buffer)
+{
+    if (buffer.pixelFormat() != PixelFormat::BGRA32 || buffer.width() <= 0 || buffer.height() <= 0) return {};
+    const QImage view(buffer.data(), buffer.width(), buffer.height(), qsizetype(buffer.rowBytes()),
+                      QImage::Format_ARGB32);
+    return view.copy();  // the buffer's pixels go with the buffer
+}
+
 }  // namespace prasket

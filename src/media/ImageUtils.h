@@ -19,6 +19,8 @@ public:
     static QImage textureForm(const QImage& image);
     // A BGRA pixel buffer of the picture (for thumbnails); null for a null picture.
     static std::shared_ptr<PixelBuffer> bgraPixelBuffer(const QImage& image);
+    // A copy of a BGRA pixel buffer as a picture; a null image for other formats.
+    static QImage imageOfPixelBuffer(const PixelBuffer& buffer);
 };
 
 }  // namespace prasket

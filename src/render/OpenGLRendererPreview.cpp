@@ -97,8 +97,9 @@ void OpenGLRenderer::drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size 
 void OpenGLRenderer::renderPreview(RenderContext* context, bool shouldFlushContext, Size size, const OpenGLFBOKit* fbo,
                                    bool, RenderMediaBuffer* mediaSourceBuffer)
 {
-    if (context == nullptr) return;
-    context->makeCurrent();
+    // A context that cannot be made current (its window is gone) leaves the previous context
+    // current: drawing on would clear and overwrite another surface's picture.
+    if (context == nullptr || !context->makeCurrent()) return;
     preparePreviewState(size);
     if (fbo != nullptr) {
         glDisable(GL_TEXTURE_2D);
@@ -128,8 +129,7 @@ void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
 
 void OpenGLRenderer::renderPreviewOutput(uint32_t)
 {
-    if (!_previewMixContext) return;
-    _previewMixContext->makeCurrent();
+    if (!_previewMixContext || !_previewMixContext->makeCurrent()) return;
     preparePreviewState(_previewMixSize);
     Size source = _pipelineSize;
     if (_outputArrangement == kOutputArrangementDecksAndMix)

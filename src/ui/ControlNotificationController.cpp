@@ -16,36 +16,6 @@
 
 namespace prasket {
 
-void NotificationKnob::setKnobStyle(int style)
-{
-    _style = style;
-    update();
-}
-
-void NotificationKnob::setDoubleValue(double value)
-{
-    _value = std::clamp(value, 0.0, 1.0);
-    update();
-}
-
-void NotificationKnob::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(width(), height());
-    const double pen = std::max(2.0, side * 0.1);
-    const QRectF ring(QPointF(pen / 2, pen / 2) + QPointF((width() - side) / 2, (height() - side) / 2),
-                      QSizeF(side - pen, side - pen));
-    // A 300-degree track from the lower left, clockwise, filled up to the value.
-    constexpr int kStart = 240 * 16;
-    constexpr int kSpan = -300 * 16;
-    painter.setPen(QPen(QColor(255, 255, 255, 60), pen, Qt::SolidLine, Qt::FlatCap));
-    painter.drawArc(ring, kStart, kSpan);
-    const QColor fill = _style == 2 ? QColor(255, 170, 40) : QColor(255, 255, 255);
-    painter.setPen(QPen(fill, pen, Qt::SolidLine, Qt::FlatCap));
-    painter.drawArc(ring, kStart, static_cast<int>(std::lround(kSpan * _value)));
-}
-
 void NotificationTextField::setText(const QString& text)
 {
     _text = text;
@@ -308,9 +278,8 @@ void ControlNotificationController::setupSideWindow(MessageWindowRecord& record,
 {
     record._messageWindow = std::make_unique<NSCustomMessageWindow>(frame.toRect());
     const QRectF knobSquare = NotificationGeometry::knobRect(frame);
-    auto* knob = new NotificationKnob(record._messageWindow.get());
-    knob->setGeometry(knobSquare.toRect());
-    record._view0 = knob;
+    // The themed knob, on the window's clear background.
+    record._view0 = new NSCustomKnob(knobSquare.toRect(), record._messageWindow.get());
     record._view1 = makeTextField(record._messageWindow.get(), NotificationGeometry::captionRect(frame));
     if (withGraph) {
         record._view2 = new NotificationRangeGraph(record._messageWindow.get());
@@ -344,7 +313,7 @@ void ControlNotificationController::showMessage()
 
     const auto mixes = _notification->parametersForPosition(0);
     if (!mixes.empty()) {
-        auto* knob = static_cast<NotificationKnob*>(left._view0);
+        auto* knob = static_cast<NSCustomKnob*>(left._view0);
         knob->setKnobStyle(2);
         knob->setDoubleValue(mixes.front().doubleValue());
         left._view1->setText(QString::fromStdString(mixes.front().title()));
@@ -361,7 +330,7 @@ void ControlNotificationController::showMessage()
             continue;
         }
         const ControlNotificationParameter& parameter = values[index];
-        auto* knob = static_cast<NotificationKnob*>(right._view0);
+        auto* knob = static_cast<NSCustomKnob*>(right._view0);
         if (parameter.type() == ControlNotificationParameter::MappingRange) {
             const NotificationRange range = parameter.rangeValue();
             knob->hide();

@@ -18,26 +18,10 @@
 #include <vector>
 
 #include "control/ControlNotification.h"
+#include "ui/NSCustomKnob.h"
 #include "ui/NSCustomMessageWindow.h"
 
 namespace prasket {
-
-// The knob of a notification window: a value 0..1 shown as an arc. Style 2 marks a mix.
-class NotificationKnob : public QWidget {
-public:
-    using QWidget::QWidget;
-    void setKnobStyle(int style);
-    void setDoubleValue(double value);
-    int knobStyle() const { return _style; }
-    double doubleValue() const { return _value; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int _style = 0;
-    double _value = 0.0;
-};
 
 // The text of a notification window: white, centred, wrapped at any character, the last line
 // that fits ending in an ellipsis when the text goes on.
@@ -97,7 +81,7 @@ public:
     enum Window { Left = 0, Main = 1, Right1 = 2, Right2 = 3 };
     struct MessageWindowRecord {
         std::unique_ptr<NSCustomMessageWindow> _messageWindow;
-        QWidget* _view0 = nullptr;                 // main: its text; side windows: the knob
+        QWidget* _view0 = nullptr;                 // main: its text; side windows: the knob (NSCustomKnob)
         NotificationTextField* _view1 = nullptr;   // side windows: the caption
         NotificationRangeGraph* _view2 = nullptr;  // right windows: the range graph
         double _messageWindowLastNotificationTime = 0.0;

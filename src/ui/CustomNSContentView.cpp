@@ -1,6 +1,10 @@
 #include "ui/CustomNSContentView.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "ui/ColorManager.h"
 
 namespace prasket {
 
@@ -70,6 +74,26 @@ QRect CustomNSContentView::resizedFrame(const QPointF& offset) const
     if (minimum.height() > 0 && newHeight < minimum.height()) newHeight = minimum.height();
     if (maximum.height() > 0 && newHeight > maximum.height()) newHeight = maximum.height();
     return QRect(_startWindowFrame.topLeft(), QSize(newWidth, newHeight));
+}
+
+void CustomNSContentView::frameWindow(QWidget* view)
+{
+    if (_frameWindowArray.add(view)) update();
+}
+
+void CustomNSContentView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    _frameWindowArray.draw(painter, *this, ColorManager::getColor(ColorManager::getColorIDForName("PreviewFrame")),
+                           event->region());
+    const QRect growBox(width() - 8, height() - 8, 8, 8);
+    if (!_isResizable || !_drawsGrowBox || !event->region().intersects(growBox)) return;
+    // Two quarter circles around the point 8 up from the bottom, at the window's corner.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ColorManager::getColor(ColorManager::getColorIDForName("TitleControlBackground")), 1.0));
+    const QPointF centre(width() - 8, height() - 8);
+    for (const double radius : {6.0, 3.0})
+        painter.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), -90 * 16, 90 * 16);
 }
 
 }  // namespace prasket

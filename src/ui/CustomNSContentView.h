@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ui/ViewOutlines.h"
+
 namespace prasket {
 
 // A window that decides its own frames (screen limits, snapped windows that move along): the
@@ -34,11 +36,14 @@ public:
     bool drawsGrowBox() const { return _drawsGrowBox; }
     // True while the user moves or resizes the window through this view.
     bool isChanging() const { return _isResizing || _isDragging; }
+    // Outlines `view` (in the colour "PreviewFrame") from now on; null is ignored.
+    void frameWindow(QWidget* view);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QRect resizedFrame(const QPointF& offset) const;
@@ -49,6 +54,7 @@ private:
     QRect _startWindowFrame;  // the window's frame at the press; empty otherwise
     QPointF _startLocation;   // the press in screen coordinates; zero otherwise
     bool _drawsGrowBox = true;
+    ViewOutlines _frameWindowArray;
 };
 
 }  // namespace prasket

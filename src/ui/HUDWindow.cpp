@@ -1,6 +1,7 @@
 #include "ui/HUDWindow.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -110,6 +111,11 @@ void HUDWindow::resizeEvent(QResizeEvent* event)
     _customContentView->setGeometry(rect());
     background_ = sizedHUDBackground();
     QWidget::resizeEvent(event);
+}
+
+void HUDWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!_keyForwarder.keyPressed(*event)) QWidget::keyPressEvent(event);
 }
 
 }  // namespace prasket

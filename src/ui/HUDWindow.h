@@ -13,6 +13,11 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+#include <string>
+
+#include "ui/KeyForwarding.h"
+
 namespace prasket {
 
 class CustomNSContentView;
@@ -46,13 +51,20 @@ public:
     QImage sizedHUDBackground() const;
     // Draws the background anew (after the interface theme changed) and repaints.
     void refreshBackground();
+    // Keys none of the window's views took go to the DJ software while this is set.
+    void setExternalControlInterface(std::function<std::string()> processDescription)
+    {
+        _keyForwarder.setExternalControlInterface(std::move(processDescription));
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     HUDWindowLook look_;
+    KeyForwarder _keyForwarder;
     CustomNSContentView* _customContentView = nullptr;  // owned as a child
     QImage background_;
 };

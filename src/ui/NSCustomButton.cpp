@@ -133,26 +133,14 @@ NSCustomBackgroundView::NSCustomBackgroundView(const QRect& frame, QWidget* pare
 
 void NSCustomBackgroundView::frameWindow(QWidget* view)
 {
-    if (!view) return;
-    _frameWindowArray.emplace_back(view);
-    update();
+    if (_frameWindowArray.add(view)) update();
 }
 
-void NSCustomBackgroundView::paintEvent(QPaintEvent*)
+void NSCustomBackgroundView::paintEvent(QPaintEvent* event)
 {
     if (_frameWindowArray.empty()) return;
     QPainter painter(this);
-    const QColor color = ColorManager::getColor(11);
-    for (const QPointer<QWidget>& view : _frameWindowArray) {
-        if (!view || view->window() != window()) continue;
-        // The view's frame grown by one point, in this view's coordinates.
-        const QRect frame =
-            QRect(view->mapTo(window(), QPoint()) - mapTo(window(), QPoint()), view->size()).adjusted(-1, -1, 1, 1);
-        painter.fillRect(QRect(frame.left(), frame.top(), frame.width(), 1), color);
-        painter.fillRect(QRect(frame.left(), frame.bottom(), frame.width(), 1), color);
-        painter.fillRect(QRect(frame.left(), frame.top(), 1, frame.height()), color);
-        painter.fillRect(QRect(frame.right(), frame.top(), 1, frame.height()), color);
-    }
+    _frameWindowArray.draw(painter, *this, ColorManager::getColor(11), event->region());
 }
 
 }  // namespace prasket

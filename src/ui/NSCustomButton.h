@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/ActionObject.h"
+#include "ui/ViewOutlines.h"
 #include "ui/MappableControl.h"
 
 class QColor;
@@ -151,8 +152,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Guarded: a framed view that goes is skipped.
-    std::vector<QPointer<QWidget>> _frameWindowArray;
+    ViewOutlines _frameWindowArray;
 };
 
 }  // namespace prasket

@@ -111,9 +111,9 @@ std::function<void(QWidget*)>& hideWindowAction()
     return action;
 }
 
-std::function<void(QAbstractButton*)>& toggleFloatingWindowsAction()
+std::function<void(NSCustomButton*)>& toggleFloatingWindowsAction()
 {
-    static std::function<void(QAbstractButton*)> action;
+    static std::function<void(NSCustomButton*)> action;
     return action;
 }
 
@@ -127,43 +127,52 @@ QRectF upFrame(const QWidget* window)
     return PanelSnap::flipFrame(QRectF(window->geometry()));
 }
 
+constexpr uint32_t kCloseGlyph = 30;
+constexpr uint32_t kPinGlyph = 32;
+
+// A title-bar widget: the themed button with the glyph, sub-type 1.
+NSCustomButton* makeWidget(const QRect& frame, uint32_t glyph, QWidget* parent)
+{
+    auto* button = new NSCustomButton(frame, parent);
+    button->setCBType(glyph);
+    button->setCBSubType(1);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
 }  // namespace
-
-PanelWidgetButton::PanelWidgetButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), _glyph(glyph)
-{
-    setFocusPolicy(Qt::NoFocus);
-    setCheckable(glyph == Pin);
-}
-
-void PanelWidgetButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor face = isDown() ? QColor(200, 200, 200) : QColor(150, 150, 150);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(face);
-    painter.drawEllipse(box);
-    painter.setPen(QPen(QColor(30, 30, 30), 1.5, Qt::SolidLine, Qt::RoundCap));
-    const QPointF c = box.center();
-    if (_glyph == Close) {
-        painter.drawLine(c + QPointF(-2.5, -2.5), c + QPointF(2.5, 2.5));
-        painter.drawLine(c + QPointF(-2.5, 2.5), c + QPointF(2.5, -2.5));
-    } else {
-        // A pin head, filled when the panels float.
-        painter.setBrush(isChecked() ? QColor(30, 30, 30) : Qt::transparent);
-        painter.drawEllipse(c, 2.5, 2.5);
-    }
-}
 
 void PanelWindow::setHideWindowAction(std::function<void(QWidget*)> action)
 {
     hideWindowAction() = std::move(action);
 }
 
-void PanelWindow::setToggleFloatingWindowsAction(std::function<void(QAbstractButton*)> action)
+void PanelWindow::setToggleFloatingWindowsAction(std::function<void(NSCustomButton*)> action)
 {
     toggleFloatingWindowsAction() = std::move(action);
+}
+
+namespace {
+
+bool& floatingWindowsState()
+{
+    static bool floating = false;
+    return floating;
+}
+
+}  // namespace
+
+void PanelWindow::setFloatingWindows(bool floating)
+{
+    floatingWindowsState() = floating;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* panel = dynamic_cast<PanelWindow*>(window); panel && panel->_pinButton)
+            panel->_pinButton->setState(floating ? 1 : 0);
+}
+
+bool PanelWindow::floatingWindows()
+{
+    return floatingWindowsState();
 }
 
 PanelWindow::PanelWindow(const QRect& contentRect, bool resizable)
@@ -192,25 +201,29 @@ void PanelWindow::setHasDoubleTitleBar(bool hasDoubleTitleBar)
 void PanelWindow::addCloseWidget()
 {
     delete _closeButton;
-    _closeButton = new PanelWidgetButton(PanelWidgetButton::Close, _customContentView);
-    _closeButton->setGeometry(closeFrame());
-    QObject::connect(_closeButton, &QAbstractButton::clicked, this, [this] { onClose(); });
+    _closeButton = makeWidget(closeFrame(), kCloseGlyph, _customContentView);
+    _closeButton->setAction(
+        ActionObject<NSCustomButton>::actionObject([this](NSCustomButton* sender) { onClose(sender); }));
     _closeButton->show();
 }
 
 void PanelWindow::addPinWidget()
 {
     delete _pinButton;
-    _pinButton = new PanelWidgetButton(PanelWidgetButton::Pin, _customContentView);
-    _pinButton->setGeometry(pinFrame());
-    QObject::connect(_pinButton, &QAbstractButton::clicked, this, [this] {
-        if (toggleFloatingWindowsAction()) toggleFloatingWindowsAction()(_pinButton);
-    });
+    _pinButton = makeWidget(pinFrame(), kPinGlyph, _customContentView);
+    // Shows whether the panels float, and can be mapped to a MIDI control.
+    _pinButton->setState(floatingWindows() ? 1 : 0);
+    _pinButton->setControlKey("FXWindowFloat");
+    _pinButton->setAction(ActionObject<NSCustomButton>::actionObject([](NSCustomButton* sender) {
+        if (toggleFloatingWindowsAction()) toggleFloatingWindowsAction()(sender);
+    }));
     _pinButton->show();
 }
 
-void PanelWindow::onClose()
+void PanelWindow::onClose(NSCustomButton* sender)
 {
+    // A momentary widget: it does not stay on.
+    if (sender == _closeButton) _closeButton->setState(0);
     hide();
     if (hideWindowAction()) hideWindowAction()(this);
 }
@@ -237,7 +250,8 @@ void PanelWindow::resizeEvent(QResizeEvent*)
 
 void PanelWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (_eventWindow) {
+    if (_keyForwarder.keyPressed(*event)) return;
+    if (_eventWindow && !_keyForwarder.hasInterface()) {
         QCoreApplication::sendEvent(_eventWindow, event);
         return;
     }
@@ -349,7 +363,9 @@ void HUDWindowHorizontal::setAutohideTitlebar(bool autohide)
 {
     if (autohide == _autohideTitlebar) return;
     _autohideTitlebar = autohide;
-    if (!autohide) setTitlebarVisible(true);
+    // Hidden until the mouse enters. Switched off, the title bar comes back: left hidden, the
+    // panel would have lost its title and close widget with nothing left to bring them back.
+    setTitlebarVisible(!autohide);
 }
 
 void HUDWindowHorizontal::setTitle(const QString& title)

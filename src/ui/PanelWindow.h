@@ -14,7 +14,6 @@
 // Main thread only.
 #pragma once
 
-#include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
@@ -24,6 +23,8 @@
 #include <vector>
 
 #include "ui/CustomNSContentView.h"
+#include "ui/KeyForwarding.h"
+#include "ui/NSCustomButton.h"
 
 namespace prasket {
 
@@ -47,26 +48,15 @@ QRectF constrainFrameRect(const QRectF& frame, const QRectF& screen);
 
 }  // namespace PanelSnap
 
-// The close and pin widgets: 12-point glyph buttons in the title bar.
-class PanelWidgetButton : public QAbstractButton {
-public:
-    enum Glyph { Close, Pin };
-    PanelWidgetButton(Glyph glyph, QWidget* parent);
-    Glyph glyph() const { return _glyph; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Glyph _glyph;
-};
-
 class PanelWindow : public QWidget, public FrameSettingWindow {
 public:
     // What the application does for the widgets: hide a panel (clearing its visibility
     // preference) and switch all panels between the floating and the normal level.
     static void setHideWindowAction(std::function<void(QWidget*)> action);
-    static void setToggleFloatingWindowsAction(std::function<void(QAbstractButton*)> action);
+    static void setToggleFloatingWindowsAction(std::function<void(NSCustomButton*)> action);
+    // Whether the panels float: every pin widget, present and future, shows it.
+    static void setFloatingWindows(bool floating);
+    static bool floatingWindows();
 
     ~PanelWindow() override;
 
@@ -79,9 +69,15 @@ public:
     QRect pinFrame() const { return QRect(width() - 15, 3, 12, 12); }
     void addCloseWidget();
     void addPinWidget();
-    PanelWidgetButton* closeWidget() const { return _closeButton; }
-    PanelWidgetButton* pinWidget() const { return _pinButton; }
+    NSCustomButton* closeWidget() const { return _closeButton; }
+    NSCustomButton* pinWidget() const { return _pinButton; }
 
+    // Keys none of the window's views took go to the DJ software while this is set (see
+    // KeyForwarder); an empty function removes it.
+    void setExternalControlInterface(std::function<std::string()> processDescription)
+    {
+        _keyForwarder.setExternalControlInterface(std::move(processDescription));
+    }
     // Where keys go when no DJ-software interface takes them (the main window for panels).
     void setEventWindow(QWidget* window) { _eventWindow = window; }
     // Asked for the size of every new frame; its answer is then held to the minimum size.
@@ -116,12 +112,13 @@ protected:
     void addSnapped(QWidget* child);
     void removeSnapped(const QWidget* child);
 
-    PanelWidgetButton* _closeButton = nullptr;
-    PanelWidgetButton* _pinButton = nullptr;
+    NSCustomButton* _closeButton = nullptr;
+    NSCustomButton* _pinButton = nullptr;
     QPointer<QWidget> _eventWindow;
+    KeyForwarder _keyForwarder;
 
 private:
-    void onClose();
+    void onClose(NSCustomButton* sender);
 
     bool _hasDoubleTitleBar = false;
     CustomNSContentView* _customContentView = nullptr;

@@ -10,6 +10,7 @@
 #include "media/MediaSource.h"
 #include "ui/ColorManager.h"
 #include "ui/DropViews.h"
+#include "ui/PreviewGLSurface.h"
 #include "ui/UIFonts.h"
 
 namespace prasket {
@@ -26,7 +27,37 @@ PreviewView::PreviewView(QWidget* parent) : QWidget(parent), _mappable(this)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-PreviewView::~PreviewView() = default;
+PreviewView::~PreviewView()
+{
+    // The renderer may keep the context: it stops drawing before the window goes.
+    if (_glContext) _glContext->setSurface(nullptr);
+    delete _glWindow.data();
+}
+
+std::shared_ptr<PreviewGLContext> PreviewView::openGLContext(QOpenGLContext* shareContext,
+                                                             platform::DisplayLock* displayLock)
+{
+    if (_glContext) return _glContext;
+    QWidget* top = window();
+    top->winId();  // the child needs the top-level's native window
+    _glWindow = new PreviewGLWindow(top->windowHandle(), this);
+    placeGLWindow();
+    _glContext = std::make_shared<PreviewGLContext>(shareContext, displayLock);
+    _glContext->setSurface(_glWindow);
+    return _glContext;
+}
+
+QSize PreviewView::previewPixelSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+void PreviewView::placeGLWindow()
+{
+    if (!_glWindow) return;
+    _glWindow->setGeometry(QRect(mapTo(window(), QPoint(0, 0)), size()));
+}
 
 void PreviewView::setBackgroundColor(const std::optional<QColor>& color)
 {
@@ -112,6 +143,22 @@ void PreviewView::paintEvent(QPaintEvent*)
 void PreviewView::resizeEvent(QResizeEvent*)
 {
     if (ControlMapHelper* helper = _mappable.controlMapHelper()) helper->setFrame(QRectF(geometry()));
+    placeGLWindow();
+}
+
+void PreviewView::moveEvent(QMoveEvent*)
+{
+    placeGLWindow();
+}
+
+void PreviewView::showEvent(QShowEvent*)
+{
+    if (_glWindow && _glWindow->hasPicture()) _glWindow->show();
+}
+
+void PreviewView::hideEvent(QHideEvent*)
+{
+    if (_glWindow) _glWindow->hide();
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event)

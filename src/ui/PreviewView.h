@@ -14,15 +14,24 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "ui/MappableControl.h"
+#include "ui/PreviewGLSurface.h"
 
 class QMimeData;
+class QOpenGLContext;
 
 namespace prasket {
+
+namespace platform {
+class DisplayLock;
+}
 
 class PreviewView : public QWidget {
 public:
@@ -44,6 +53,14 @@ public:
     void setControlKey(const std::string& key);
     ControlMapHelper* controlMapHelper() const { return _mappable.controlMapHelper(); }
 
+    // The context the frame loop draws the picture with, for the renderer's preview path: made
+    // on first use, with a GL window laid over the view and a context sharing `shareContext`
+    // (the root context). The display lock is held while the window is detached at the end.
+    std::shared_ptr<PreviewGLContext> openGLContext(QOpenGLContext* shareContext, platform::DisplayLock* displayLock);
+    PreviewGLWindow* glWindow() const { return _glWindow; }
+    // The picture's size in device pixels, the preview size the renderer draws at.
+    QSize previewPixelSize() const;
+
     QColor fillColor() const;
     // Whether a point of the parent's coordinates is left to the window's resize corner.
     bool passesThrough(const QPoint& pointInParent) const;
@@ -54,6 +71,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -71,6 +91,10 @@ private:
     std::optional<QColor> _backgroundColor;
     std::function<void()> _fullScreenAction;
     MappableControl _mappable;
+    std::shared_ptr<PreviewGLContext> _glContext;
+    QPointer<PreviewGLWindow> _glWindow;
+
+    void placeGLWindow();
 };
 
 class BackgroundWindow : public QWidget {

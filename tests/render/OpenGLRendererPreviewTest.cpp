@@ -128,6 +128,37 @@ TEST_F(PreviewTest, DeckPreviewIsLetterboxedWithItsBufferIndicator)
     EXPECT_TRUE(colourNear(out.pixel(80, 115), {0, 0, 255, 255})) << "blue marker without buffered frames";
 }
 
+// A preview whose window is gone refuses to become current: nothing is drawn into whatever
+// surface was current before (here the other deck's preview), and nothing is shown.
+TEST_F(PreviewTest, PreviewWhoseContextRefusesDrawsNothing)
+{
+    class RefusingContext : public ViewContext {
+    public:
+        using ViewContext::ViewContext;
+        bool makeCurrent() override { return false; }
+    };
+    OpenGLRenderer& r = makeRenderer(32, 32, kOutputArrangementDecks);
+    r.setMediaSource(TextureSource::solid(8, 8, kRed), 0);
+    r.setMediaSource(TextureSource::solid(8, 8, kBlue), 1);
+    auto deckA = std::make_shared<ViewContext>(context(), 32, 32);
+    auto gone = std::make_shared<RefusingContext>(context(), 32, 32);
+    r.setPreviewContext(deckA, 0);
+    r.setPreviewSize({32, 32}, 0);
+    r.setPreviewContext(gone, 1);
+    r.setPreviewSize({32, 32}, 1);
+    r.setPreviewContextForMix(gone, 0);
+    r.setPreviewSizeForMix({32, 32}, 0);
+    renderFrame();
+
+    r.renderPreviewChannel(0, true, nullptr);
+    r.renderPreviewChannel(1, true, nullptr);
+    r.renderPreviewMix(0, true);
+    r.renderPreviewOutput(0);
+    EXPECT_TRUE(colourNear(deckA->view->pixel(16, 16), kRed)) << "deck A's picture kept";
+    EXPECT_EQ(deckA->swaps, 1);
+    EXPECT_EQ(gone->swaps, 0);
+}
+
 TEST_F(PreviewTest, ExportPreviewShowsOnlyTheClearWithTwoDecks)
 {
     const struct {

@@ -167,13 +167,13 @@ TEST_F(NotificationControllerTest, WindowsCarryTheParametersAndFadeAfterTwoSecon
     controller.sendNotification(notification);
 
     const auto& left = controller.record(ControlNotificationController::Left);
-    auto* mixKnob = static_cast<NotificationKnob*>(left._view0);
+    auto* mixKnob = static_cast<NSCustomKnob*>(left._view0);
     EXPECT_EQ(mixKnob->knobStyle(), 2);
     EXPECT_DOUBLE_EQ(mixKnob->doubleValue(), 0.75);
     EXPECT_EQ(left._view1->text(), "Add");
     const auto& right1 = controller.record(ControlNotificationController::Right1);
-    EXPECT_EQ(static_cast<NotificationKnob*>(right1._view0)->knobStyle(), 0);
-    EXPECT_DOUBLE_EQ(static_cast<NotificationKnob*>(right1._view0)->doubleValue(), 0.25);
+    EXPECT_EQ(static_cast<NSCustomKnob*>(right1._view0)->knobStyle(), 0);
+    EXPECT_DOUBLE_EQ(static_cast<NSCustomKnob*>(right1._view0)->doubleValue(), 0.25);
     EXPECT_TRUE(right1._view2->isHidden());
     const auto& right2 = controller.record(ControlNotificationController::Right2);
     EXPECT_TRUE(right2._view0->isHidden());

@@ -101,11 +101,18 @@ TEST(HideMouseView, HidesTheCursorOverTheOutputAndLeavesFullScreenOnDoubleClick)
     view.addTrackingRect();            // the cursor is already over it: hidden at once
     EXPECT_TRUE(view.hidesCursor());
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
-    QCursor::setPos(5, 5);
-    EXPECT_TRUE(waitFor([&] { return !view.hidesCursor(); }));
+    // Other test programs share the X server and its pointer: the pointer is put back and the
+    // view raised while waiting, so that a window they open meanwhile does not hide the crossing.
+    EXPECT_TRUE(waitFor([&] {
+        QCursor::setPos(5, 5);
+        return !view.hidesCursor();
+    }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    QCursor::setPos(300, 300);
-    EXPECT_TRUE(waitFor([&] { return view.hidesCursor(); }));
+    EXPECT_TRUE(waitFor([&] {
+        view.raise();
+        QCursor::setPos(300, 300);
+        return view.hidesCursor();
+    }));
     view.removeTrackingRect();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 
+#include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/PanelWindow.h"
 
@@ -187,12 +189,26 @@ TEST_F(PanelWindowTest, WidgetsTitleBarAndKeys)
     EXPECT_FALSE(parent->pinWidget()->isHidden());
     parent->setTitlebarVisible(true);
 
+    // Auto-hide hides the title bar at once; the mouse entering shows it, leaving hides it.
+    parent->setAutohideTitlebar(true);
+    EXPECT_FALSE(parent->titleBarVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(parent.get(), &enter);
+    EXPECT_TRUE(parent->titleBarVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(parent.get(), &leave);
+    EXPECT_FALSE(parent->titleBarVisible());
+    // Switched off while hidden, the title bar and its close widget come back.
+    parent->setAutohideTitlebar(false);
+    EXPECT_TRUE(parent->titleBarVisible());
+    EXPECT_FALSE(parent->closeWidget()->isHidden());
+
     int toggles = 0;
     QWidget* hidden = nullptr;
-    PanelWindow::setToggleFloatingWindowsAction([&](QAbstractButton*) { ++toggles; });
+    PanelWindow::setToggleFloatingWindowsAction([&](NSCustomButton*) { ++toggles; });
     PanelWindow::setHideWindowAction([&](QWidget* window) { hidden = window; });
-    parent->pinWidget()->click();
-    parent->closeWidget()->click();
+    prasket::test::clickWidget(*parent->pinWidget());
+    prasket::test::clickWidget(*parent->closeWidget());
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(hidden, parent.get());
     EXPECT_FALSE(parent->isVisible());

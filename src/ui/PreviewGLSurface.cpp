@@ -1,0 +1,92 @@
+#include "ui/PreviewGLSurface.h"
+
+#include <QMetaObject>
+#include <QOpenGLContext>
+
+#include <cstdio>
+
+#include "platform/DisplayLock.h"
+#include "platform/RootGLContext.h"
+
+namespace prasket {
+
+PreviewGLWindow::PreviewGLWindow(QWindow* parent, QWidget* view) : QWindow(parent), _view(view)
+{
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFormat(platform::RootGLContext::defaultFormat());
+    // Input goes to the view below, which takes the clicks, drags and drops.
+    setFlag(Qt::WindowTransparentForInput);
+    create();
+}
+
+void PreviewGLWindow::pictureShown()
+{
+    _hasPicture.store(true);
+    if (_showPosted.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_view && _view->isVisible()) show();
+        },
+        Qt::QueuedConnection);
+}
+
+PreviewGLContext::PreviewGLContext(QOpenGLContext* shareContext, platform::DisplayLock* displayLock)
+    : _context(std::make_unique<QOpenGLContext>()), _displayLock(displayLock)
+{
+    _context->setFormat(platform::RootGLContext::defaultFormat());
+    _context->setShareContext(shareContext ? shareContext : QOpenGLContext::globalShareContext());
+    if (!_context->create()) std::fprintf(stderr, "PreviewGLContext: the GL context cannot be created\n");
+}
+
+PreviewGLContext::~PreviewGLContext()
+{
+    if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
+}
+
+bool PreviewGLContext::isValid() const
+{
+    return _context->isValid();
+}
+
+void PreviewGLContext::setSurface(PreviewGLWindow* window)
+{
+    if (_displayLock) _displayLock->lock();
+    {
+        std::lock_guard guard(_mutex);
+        // A context left current on this thread must not keep a window that goes away.
+        if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
+        _holder = std::thread::id();
+        _window = window;
+    }
+    if (_displayLock) _displayLock->unlock();
+}
+
+bool PreviewGLContext::makeCurrent()
+{
+    std::lock_guard guard(_mutex);
+    if (!_window || !_context->isValid()) return false;
+    if (!_context->makeCurrent(_window)) return false;
+    _holder = std::this_thread::get_id();
+    return true;
+}
+
+void PreviewGLContext::doneCurrent()
+{
+    std::lock_guard guard(_mutex);
+    if (_holder != std::this_thread::get_id()) return;
+    // QOpenGLContext::doneCurrent releases whatever is current on the thread, which after the
+    // next preview or the root context was made current is no longer this one.
+    if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
+    _holder = std::thread::id();
+}
+
+void PreviewGLContext::swapBuffers()
+{
+    std::lock_guard guard(_mutex);
+    if (!_window || _holder != std::this_thread::get_id() || QOpenGLContext::currentContext() != _context.get()) return;
+    _context->swapBuffers(_window);
+    _window->pictureShown();
+}
+
+}  // namespace prasket

@@ -1,0 +1,219 @@
+// A preview view's GL window on the renderer's preview path, under a real X server: the
+// renderer draws a frame on a render thread with the root context, then the deck's preview
+// through the view's own context; the picture is read back from the window on the screen.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "platform/DisplayLock.h"
+#include "platform/RootGLContext.h"
+#include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/RenderAttributes.h"
+#include "render/SupportedInputs.h"
+#include "support/WidgetTestApp.h"
+#include "ui/PreviewGLSurface.h"
+#include "ui/PreviewView.h"
+
+using namespace prasket;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// An 8 x 8 picture, red in its bottom half and green in its top half, made in the context
+// current when it is first bound.
+class HalvesSource : public RenderSource {
+public:
+    ~HalvesSource() override
+    {
+        if (_texture) glDeleteTextures(1, &_texture);
+    }
+    Size size() override { return {8.0, 8.0}; }
+    bool bindFrame(uint32_t offset) override
+    {
+        if (offset != 0) return false;
+        if (_texture == 0) {
+            std::vector<uint8_t> rgba(8 * 8 * 4);
+            for (int i = 0; i < 64; ++i) {
+                const bool top = i / 8 >= 4;  // rows go bottom first
+                rgba[size_t(i) * 4 + 0] = top ? 0 : 255;
+                rgba[size_t(i) * 4 + 1] = top ? 255 : 0;
+                rgba[size_t(i) * 4 + 3] = 255;
+            }
+            glGenTextures(1, &_texture);
+            glBindTexture(GL_TEXTURE_RECTANGLE, _texture);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        }
+        glBindTexture(GL_TEXTURE_RECTANGLE, _texture);
+        return true;
+    }
+    void unbindFrame(uint32_t) override { glBindTexture(GL_TEXTURE_RECTANGLE, 0); }
+
+private:
+    GLuint _texture = 0;
+};
+
+bool near(QRgb pixel, QColor expected)
+{
+    return std::abs(qRed(pixel) - expected.red()) <= 8 && std::abs(qGreen(pixel) - expected.green()) <= 8 &&
+           std::abs(qBlue(pixel) - expected.blue()) <= 8;
+}
+
+class PreviewGLSurfaceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        root_ = std::make_shared<platform::RootGLContext>();
+        ASSERT_TRUE(root_->isValid());
+        output_ = std::make_unique<QWindow>();
+        output_->setSurfaceType(QSurface::OpenGLSurface);
+        output_->setFormat(platform::RootGLContext::defaultFormat());
+        output_->resize(64, 64);
+        output_->create();
+        root_->setOutputSurface(output_.get());
+
+        top_ = std::make_unique<QWidget>();
+        // In the screen's bottom-right corner, away from the windows other test programs open on
+        // the shared server, as the picture is read from the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        top_->setGeometry(screen.right() - 240, screen.bottom() - 200, 200, 160);
+        view_ = new PreviewView(top_.get());
+        view_->setGeometry(20, 20, 160, 120);
+        view_->setBackgroundColor(QColor(255, 0, 255));
+        top_->show();
+        ASSERT_TRUE(waitFor([&] { return top_->windowHandle() && top_->windowHandle()->isExposed(); }));
+
+        onRenderThread([&] {
+            InitOpenGLInfo();
+            renderer_ = std::make_unique<OpenGLRenderer>();
+            renderer_->setOpenGLContext(root_);
+            renderer_->setBounds({0.0, 0.0, 64.0, 64.0});
+            renderer_->setOutputArrangement(kOutputArrangementMix);
+            renderer_->setOutputSize({64.0, 64.0});
+            renderer_->setMediaSource(std::make_shared<HalvesSource>(), 0);
+        });
+    }
+    void TearDown() override
+    {
+        if (renderer_) onRenderThread([&] { renderer_.reset(); });
+        top_.reset();
+        if (root_) root_->setOutputSurface(nullptr);
+    }
+
+    // Runs `work` on a thread of its own with the root context current, as a frame does.
+    void onRenderThread(const std::function<void()>& work)
+    {
+        std::async(std::launch::async, [&] {
+            std::lock_guard frame(lock_);
+            ASSERT_TRUE(root_->makeCurrent());
+            work();
+            root_->makeCurrent();
+            root_->doneCurrent();
+        }).get();
+    }
+
+    // One frame and deck A's preview, as the frame loop draws them.
+    void renderFrameAndPreview()
+    {
+        attributes_.channelAttributes(0)->preparedFrames = 1;  // deck A has a new frame
+        onRenderThread([&] {
+            renderer_->renderAtTime(1.0, &attributes_, nullptr, nullptr, &inputs_, nullptr, &borderFill_, nullptr);
+            renderer_->setPreviewSize(
+                {double(view_->previewPixelSize().width()), double(view_->previewPixelSize().height())}, 0);
+            renderer_->renderPreviewChannel(0, true, nullptr);
+        });
+    }
+
+    // The view's area as the screen shows it.
+    QImage screenOfView() const
+    {
+        top_->raise();
+        const QPoint origin = view_->mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), view_->width(), view_->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    platform::DisplayLock lock_;
+    std::shared_ptr<platform::RootGLContext> root_;
+    std::unique_ptr<QWindow> output_;
+    std::unique_ptr<QWidget> top_;
+    PreviewView* view_ = nullptr;
+    std::unique_ptr<OpenGLRenderer> renderer_;
+    RenderAttributes attributes_{2};
+    SupportedInputs inputs_{2};
+    BorderFillAttributes borderFill_;
+};
+
+// The 64 x 64 pipeline fitted into the 160 x 120 preview: 120 x 120 from x 20, the renderer's
+// dark grey beside it. Until the first picture the view's own fill shows.
+TEST_F(PreviewGLSurfaceTest, WindowShowsTheRenderersPreviewPicture)
+{
+    const auto context = view_->openGLContext(root_->context(), &lock_);
+    ASSERT_TRUE(context->isValid());
+    EXPECT_EQ(view_->openGLContext(root_->context(), &lock_), context) << "one context per view";
+    renderer_->setPreviewContext(context, 0);
+    EXPECT_EQ(view_->previewPixelSize(), QSize(160, 120));
+    ASSERT_TRUE(waitFor([&] { return near(screenOfView().pixel(80, 60), QColor(255, 0, 255)); }))
+        << "the view's fill before the first picture";
+    EXPECT_FALSE(view_->glWindow()->isVisible());
+
+    renderFrameAndPreview();
+    ASSERT_TRUE(waitFor([&] { return view_->glWindow()->isVisible() && view_->glWindow()->isExposed(); }));
+    QImage shown;
+    const bool drawn = waitFor([&] {
+        renderFrameAndPreview();
+        shown = screenOfView();
+        return near(shown.pixel(80, 30), Qt::green);
+    });
+    ASSERT_TRUE(drawn) << "top of the picture: " << std::hex << shown.pixel(80, 30);
+    EXPECT_TRUE(near(shown.pixel(80, 90), Qt::red)) << "bottom of the picture";
+    EXPECT_TRUE(near(shown.pixel(22, 110), Qt::red)) << "left edge of the picture";
+    EXPECT_TRUE(near(shown.pixel(8, 60), QColor(26, 26, 26))) << "letterbox";
+    EXPECT_TRUE(near(shown.pixel(150, 30), QColor(26, 26, 26)));
+
+    // Clicks and drops go to the view under the picture.
+    EXPECT_TRUE(view_->glWindow()->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+// A view that goes away takes its window with it; the renderer, still holding the context,
+// skips the preview from then on instead of drawing elsewhere.
+TEST_F(PreviewGLSurfaceTest, ContextOfAGoneViewIsRefused)
+{
+    const auto context = view_->openGLContext(root_->context(), &lock_);
+    renderer_->setPreviewContext(context, 0);
+    renderFrameAndPreview();
+    delete view_;
+    view_ = nullptr;
+    bool refused = false;
+    onRenderThread([&] {
+        refused = !context->makeCurrent();
+        renderer_->renderPreviewChannel(0, true, nullptr);
+    });
+    EXPECT_TRUE(refused);
+}
+
+}  // namespace
