@@ -129,7 +129,6 @@ public:
     CodecContextPtr context;
     AVStream* stream = nullptr;
     Output* output = nullptr;
-    std::string stats;  // first-pass statistics
 
     std::optional<std::string> send(const AVFrame* frame)
     {
@@ -140,7 +139,6 @@ public:
             const int status = avcodec_receive_packet(context.get(), packet.get());
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) break;
             if (status < 0) return "the encoder failed: " + avError(status);
-            if (context->stats_out) stats += context->stats_out;
             if (output && stream) {
                 packet->stream_index = stream->index;
                 av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
@@ -332,7 +330,7 @@ public:
     {
     }
 
-    std::optional<std::string> openVideo(Output* output, const std::string& firstPassStats)
+    std::optional<std::string> openVideo(Output* output, const std::string& statsPath)
     {
         const MovieExportSettings& settings = _request.settings;
         const AVCodec* codec = videoEncoder(settings.codec);
@@ -354,9 +352,17 @@ public:
         AVDictionary* options = nullptr;
         if (codec->id == AV_CODEC_ID_H264 && std::string(codec->name) == "libx264") {
             av_dict_set(&options, "preset", settings.fastEncode ? "veryfast" : "medium", 0);
-            av_dict_set_int(&options, "crf", settings.quality, 0);
-            if (_passes > 1) context->flags |= _pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
-            if (_pass > 1) context->stats_in = av_strdup(firstPassStats.c_str());
+            if (_passes > 1) {
+                // Two passes aim at a bit rate (the rate factor has no second pass): a share of a
+                // bit per pixel, more for the better qualities.
+                const double bitsPerPixel = settings.quality <= 17 ? 0.15 : settings.quality <= 21 ? 0.1 : 0.07;
+                context->bit_rate =
+                    int64_t(bitsPerPixel * _request.width * _request.height * _timeBase.framesPerSecond);
+                context->flags |= _pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+                av_dict_set(&options, "stats", statsPath.c_str(), 0);
+            } else {
+                av_dict_set_int(&options, "crf", settings.quality, 0);
+            }
         } else if (codec->id == AV_CODEC_ID_MJPEG || codec->id == AV_CODEC_ID_MPEG4) {
             context->flags |= AV_CODEC_FLAG_QSCALE;
             context->global_quality = FF_QP2LAMBDA * std::clamp(settings.quality / 8, 2, 31);
@@ -399,7 +405,8 @@ public:
                                               std::string& error, int64_t& frames)
     {
         source.resetForNewPass();
-        double lastPump = secondsNow();
+        // The first frame pumps at once, so that a cancel is seen however short the export.
+        double lastPump = -1.0;
         for (int64_t index = 0;; ++index) {
             const int64_t units = index * _timeBase.unitsPerFrame;
             const double time = _request.startTime + double(units) / _timeBase.timeScale;
@@ -432,7 +439,7 @@ public:
                 if (auto problem = _sound->encodeUntil(soundTime, false)) DebugLogger::logMessage("Sound: " + *problem);
             }
             const double now = secondsNow();
-            if (pump && (now - lastPump > MovieExporter::kPumpInterval || now < lastPump)) {
+            if (pump && (lastPump < 0.0 || now - lastPump > MovieExporter::kPumpInterval || now < lastPump)) {
                 lastPump = now;
                 if (!pump()) return MovieExporter::Outcome::Cancelled;
             }
@@ -443,8 +450,6 @@ public:
         }
         return std::nullopt;
     }
-
-    const std::string& stats() const { return _video.stats; }
 
 private:
     std::optional<std::string> encodeFrame(int64_t units)
@@ -595,7 +600,8 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
     const bool twoPass = request.settings.passes > 1 && request.settings.codec == ExportVideoCodec::H264 &&
                          avcodec_find_encoder_by_name("libx264");
     const int passes = twoPass ? 2 : 1;
-    std::string firstPassStats;
+    // The encoder's first-pass statistics, kept beside the movie until the export ends.
+    const std::string statsPath = request.path + ".x264-stats";
     std::optional<Outcome> ended;
     for (int pass = 1; pass <= passes && !ended; ++pass) {
         result.passes = pass;
@@ -605,7 +611,7 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
         ExportPass work(request, timeBase, pass, passes);
         std::optional<std::string> problem;
         if (final) problem = output.open(request.settings.muxer, temporaryPath);
-        if (!problem) problem = work.openVideo(final ? &output : nullptr, firstPassStats);
+        if (!problem) problem = work.openVideo(final ? &output : nullptr, statsPath);
         if (!problem && final && !request.audioPath.empty() && std::filesystem::exists(request.audioPath)) {
             std::optional<std::string> soundProblem = sound.open(request.audioPath, request.startTime, request.endTime);
             if (!soundProblem) soundProblem = sound.addStream(output, request.settings.audioBitRate);
@@ -631,10 +637,7 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
             result.error = error;
             break;
         }
-        if (!final) {
-            firstPassStats = work.stats();
-            continue;
-        }
+        if (!final) continue;
         if (result.hasSound) problem = sound.encodeUntil(0.0, true);
         if (!problem) problem = output.finish();
         if (problem) {
@@ -664,6 +667,8 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
         }
     }
     if (result.outcome != Outcome::Finished) std::filesystem::remove(temporaryPath, ignored);
+    for (const char* suffix : {"", ".temp", ".mbtree", ".mbtree.temp"})
+        std::filesystem::remove(statsPath + suffix, ignored);
     DebugLogger::logMessage("Finished Exporting.");
     return result;
 }

@@ -147,7 +147,9 @@ TEST_F(MovieExportTest, ARecordedPerformanceExportsWithItsFramesAndSound)
 {
     recordPerformance();
     const double duration = live.back().time;
+    RenderContext* deckContext = decks[0]->glContext();
     MovieExporter::Result result = exportRecording(exportParts(), exportRequest());
+    EXPECT_EQ(decks[0]->glContext(), deckContext);
     ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
     EXPECT_TRUE(result.hasSound);
     EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
@@ -182,6 +184,45 @@ TEST_F(MovieExportTest, ARecordedPerformanceExportsWithItsFramesAndSound)
     }
 }
 
+TEST_F(MovieExportTest, EveryMovieFormatWritesWhatPlayersRead)
+{
+    recordPerformance();
+    struct Case {
+        const char* name;
+        MovieExportSettings settings;
+        const char* codec;
+        const char* pixelFormat;
+        int passes;
+    };
+    MovieExportSettings proRes, motionJPEG, twoPass = exportPreset(8)->settings;
+    proRes.codec = ExportVideoCodec::ProRes;
+    motionJPEG.codec = ExportVideoCodec::MJPEG;
+    const Case cases[] = {
+        {"ProRes", proRes, "prores", "yuv422p10le", 1},
+        {"Motion JPEG", motionJPEG, "mjpeg", "yuvj422p", 1},
+        {"two-pass H.264 at 29.97", twoPass, "h264", "yuv420p", 2},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RecordingExportRequest request = exportRequest();
+        request.settings = entry.settings;
+        const MovieExporter::Result result = exportRecording(exportParts(), request);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        EXPECT_EQ(result.passes, entry.passes);
+        EXPECT_FALSE(fs::exists(moviePath.string() + ".x264-stats"));
+        auto video = probe(moviePath, "v");
+        EXPECT_EQ(video["codec_name"], entry.codec);
+        EXPECT_EQ(video["pix_fmt"], entry.pixelFormat);
+        EXPECT_EQ(video["nb_read_frames"], std::to_string(result.frames));
+        // The second pass renders the whole range again: the last frame still shows the end.
+        const auto frames = decodedFrames(moviePath);
+        ASSERT_FALSE(frames.empty());
+        const uint8_t* pixel = frames.back().data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+        const LiveFrame& expected = liveFrameAt(double(frames.size() - 1) / entry.settings.framesPerSecond);
+        EXPECT_NEAR(pixel[2], expected.centre[2], 10);
+    }
+}
+
 TEST_F(MovieExportTest, ACancelledExportLeavesNoFileAndKeepsTheOldOne)
 {
     recordPerformance();
@@ -189,9 +230,9 @@ TEST_F(MovieExportTest, ACancelledExportLeavesNoFileAndKeepsTheOldOne)
         std::ofstream old(moviePath);
         old << "an earlier movie";
     }
-    int pumps = 0;
-    MovieExporter::Result result = exportRecording(exportParts(), exportRequest(), [&pumps] { return ++pumps < 2; });
+    MovieExporter::Result result = exportRecording(exportParts(), exportRequest(), [] { return false; });
     EXPECT_EQ(result.outcome, MovieExporter::Outcome::Cancelled);
+    EXPECT_EQ(result.frames, 1);
     EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
     std::ifstream old(moviePath);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an earlier movie");
@@ -210,6 +251,12 @@ TEST_F(MovieExportTest, RecordingsAndSettingsThatCannotBeExportedFailWithTheirEr
          "This output arrangement cannot be exported: choose the mix, deck A or deck B."},
         {"odd size", [](RecordingExportRequest& request) { request.width = 641; },
          "The movie size must be even and at least 8 x 8."},
+        {"empty range",
+         [](RecordingExportRequest& request) {
+             request.startTime = 0.5;
+             request.endTime = 0.5;
+         },
+         "The export range is empty."},
         {"damaged recording",
          [&](RecordingExportRequest&) {
              std::fstream file(recordingPath, std::ios::in | std::ios::out | std::ios::binary);
