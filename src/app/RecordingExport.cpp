@@ -23,7 +23,7 @@ MovieExporter::Result failure(const std::string& error)
 }  // namespace
 
 MovieExporter::Result exportRecording(const RecordingExportParts& parts, const RecordingExportRequest& request,
-                                      const MovieExporter::Pump& pump)
+                                      const MovieExporter::Pump& pump, const MovieExporter::FrameDone& frameDone)
 {
     if (!parts.recordings || !parts.decks || !parts.renderer || !parts.context)
         return failure("The export has no renderer.");
@@ -63,7 +63,7 @@ MovieExporter::Result exportRecording(const RecordingExportParts& parts, const R
     movie.height = request.height;
     movie.settings = request.settings;
     movie.audioPath = exportAudioPath(request.recordingPath, reader.audioExtension(), reader.version());
-    MovieExporter::Result result = MovieExporter().run(movie, *manager, pump);
+    MovieExporter::Result result = MovieExporter().run(movie, *manager, pump, frameDone);
     manager->stopWorking();
     return result;
 }

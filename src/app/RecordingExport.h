@@ -44,6 +44,7 @@ struct RecordingExportRequest {
 };
 
 MovieExporter::Result exportRecording(const RecordingExportParts& parts, const RecordingExportRequest& request,
-                                      const MovieExporter::Pump& pump = {});
+                                      const MovieExporter::Pump& pump = {},
+                                      const MovieExporter::FrameDone& frameDone = {});
 
 }  // namespace prasket

@@ -402,7 +402,8 @@ public:
 
     // Runs the pass; nothing when every frame of the range was written.
     std::optional<MovieExporter::Outcome> run(ExportFrameSource& source, const MovieExporter::Pump& pump,
-                                              std::string& error, int64_t& frames)
+                                              const MovieExporter::FrameDone& frameDone, std::string& error,
+                                              int64_t& frames)
     {
         source.resetForNewPass();
         // The first frame pumps at once, so that a cancel is seen however short the export.
@@ -434,6 +435,7 @@ public:
                 return MovieExporter::Outcome::Failed;
             }
             frames = index + 1;
+            if (frameDone) frameDone(_pass, source.progress());
             if (_sound) {
                 const double soundTime = double(units + _timeBase.unitsPerFrame) / _timeBase.timeScale;
                 if (auto problem = _sound->encodeUntil(soundTime, false)) DebugLogger::logMessage("Sound: " + *problem);
@@ -582,7 +584,8 @@ std::string exportAudioPath(const std::string& recordingPath, const std::string&
     return recordingPath + "." + extension;
 }
 
-MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSource& source, const Pump& pump)
+MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSource& source, const Pump& pump,
+                                         const FrameDone& frameDone)
 {
     Result result;
     if (request.width < 8 || request.height < 8 || request.width % 2 || request.height % 2) {
@@ -631,7 +634,7 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
         }
         int64_t frames = 0;
         std::string error;
-        ended = work.run(source, pump, error, frames);
+        ended = work.run(source, pump, frameDone, error, frames);
         result.frames = frames;
         if (ended) {
             result.error = error;

@@ -104,8 +104,11 @@ public:
     // Answers false to cancel; called at most every 0.5 s and after every frame the source was
     // not ready for.
     using Pump = std::function<bool()>;
+    // Told after every frame written: the pass (1 for the first) and the share of the range done.
+    using FrameDone = std::function<void(int pass, double progress)>;
 
-    Result run(const Request& request, ExportFrameSource& source, const Pump& pump = {});
+    Result run(const Request& request, ExportFrameSource& source, const Pump& pump = {},
+               const FrameDone& frameDone = {});
 };
 
 }  // namespace prasket

@@ -1,6 +1,7 @@
 // The movie time base of each frame rate and the sibling sound file the export reads.
 #include <gtest/gtest.h>
 
+#include "recording/ExportProgress.h"
 #include "recording/MovieExporter.h"
 
 namespace prasket {
@@ -57,6 +58,31 @@ TEST(MovieExportSettings, PresetsDescribeTheirEncodes)
     EXPECT_DOUBLE_EQ(slow->settings.framesPerSecond, 29.97);
     EXPECT_EQ(exportPresetDescription(0), "Video: Custom\nAudio: Custom");
     EXPECT_EQ(exportPresetDescription(11), "Video: Custom\nAudio: Custom");
+}
+
+TEST(MovieExportSettings, ElapsedTimeReadsAsHoursMinutesSeconds)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "00:00:00"}, {59.99, "00:00:59"}, {61.5, "00:01:01"}, {3600.0, "01:00:00"}, {11045.0, "03:04:05"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(stringFromSeconds(seconds), text) << seconds;
+}
+
+TEST(MovieExportSettings, FrameRateCountsTheLastFramesOfTenSeconds)
+{
+    ExportFrameRate rate;
+    EXPECT_EQ(rate.calculateFPS(), 0.0f);
+    rate.markFPSTime(100.0);
+    EXPECT_EQ(rate.calculateFPS(), 0.0f);
+    for (int frame = 1; frame <= 100; ++frame)  // 25 frames a second, more than the ring holds
+        rate.markFPSTime(100.0 + frame * 0.04);
+    EXPECT_NEAR(rate.calculateFPS(), 25.0f, 0.01f);
+
+    // One frame every 3 s: only the intervals that fit into 10 s count.
+    rate.resetFPSTimes();
+    for (int frame = 0; frame < 6; ++frame)
+        rate.markFPSTime(frame * 3.0);
+    EXPECT_NEAR(rate.calculateFPS(), 3.0f / 9.0f, 1e-4f);
 }
 
 }  // namespace
