@@ -135,6 +135,9 @@ int runApplication(int argc, char** argv)
     auto* menu = new QMenu(controller.outputWindow());
     QAction* fullScreen = menu->addAction("Full Screen");
     QObject::connect(fullScreen, &QAction::triggered, &application, [&controller] { controller.doFullscreen(); });
+    QAction* exportRecording = menu->addAction("Export a Recording...");
+    QObject::connect(exportRecording, &QAction::triggered, &application,
+                     [&controller] { controller.exportARecording(); });
     menu->addSeparator();
     QAction* quit = menu->addAction("Quit Prasket");
     quit->setShortcut(QKeySequence::Quit);
