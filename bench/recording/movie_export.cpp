@@ -11,9 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "BenchClip.h"
@@ -29,8 +27,6 @@
 #include "render/RenderAttributes.h"
 #include "support/EglContext.h"
 
-extern char** environ;
-
 namespace prasket {
 namespace {
 
@@ -40,18 +36,6 @@ constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kRecordingSeconds = 4.0;
 
 double exportFramesPerSecond = 0.0;
-
-int runProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    return status;
-}
 
 fs::path benchFolder()
 {
@@ -152,40 +136,40 @@ void BM_PlainFFmpegEncode(benchmark::State& state)
 {
     const fs::path movie = benchFolder() / "export.mov";
     const fs::path raw = benchFolder() / "frames.uyvy";
-    if (runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-f", "rawvideo", "-pix_fmt",
-                    "uyvy422", raw.string()}) != 0)
+    if (bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-f", "rawvideo",
+                           "-pix_fmt", "uyvy422", raw.string()}) != 0)
         return state.SkipWithError("no exported movie to take the frames from");
     const int64_t frames = int64_t(fs::file_size(raw) / (int64_t(kWidth) * kHeight * 2));
     double seconds = 0.0;
     int64_t encoded = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        const int status = runProgram({"ffmpeg",
-                                       "-nostdin",
-                                       "-v",
-                                       "error",
-                                       "-y",
-                                       "-f",
-                                       "rawvideo",
-                                       "-pix_fmt",
-                                       "uyvy422",
-                                       "-s",
-                                       std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                       "-framerate",
-                                       "30",
-                                       "-i",
-                                       raw.string(),
-                                       "-c:v",
-                                       "libx264",
-                                       "-preset",
-                                       "veryfast",
-                                       "-crf",
-                                       "23",
-                                       "-pix_fmt",
-                                       "yuv420p",
-                                       "-movflags",
-                                       "+faststart",
-                                       (benchFolder() / "plain.mov").string()});
+        const int status = bench::runProgram({"ffmpeg",
+                                              "-nostdin",
+                                              "-v",
+                                              "error",
+                                              "-y",
+                                              "-f",
+                                              "rawvideo",
+                                              "-pix_fmt",
+                                              "uyvy422",
+                                              "-s",
+                                              std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                              "-framerate",
+                                              "30",
+                                              "-i",
+                                              raw.string(),
+                                              "-c:v",
+                                              "libx264",
+                                              "-preset",
+                                              "veryfast",
+                                              "-crf",
+                                              "23",
+                                              "-pix_fmt",
+                                              "yuv420p",
+                                              "-movflags",
+                                              "+faststart",
+                                              (benchFolder() / "plain.mov").string()});
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (status != 0) return state.SkipWithError("ffmpeg failed");
         encoded += frames;

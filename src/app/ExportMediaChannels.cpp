@@ -9,80 +9,15 @@
 
 namespace prasket {
 
-uint32_t DeckExportChannels::numChannels() const
+ExportChannels<Deck> deckExportChannels(DeckManager& decks)
 {
-    return _decks.numDecks();
+    return {decks.numDecks(), [&decks](uint32_t index) { return decks.deck(index); }};
 }
 
-std::string DeckExportChannels::mediaPath(uint32_t channel) const
+ExportChannels<SamplerChannel> samplerExportChannels(SamplerManager* sampler)
 {
-    const Deck* deck = _decks.deck(channel);
-    return deck ? deck->mediaPath().value_or(std::string()) : std::string();
-}
-
-void DeckExportChannels::loadMedia(uint32_t channel, const std::string& path)
-{
-    Deck* deck = _decks.deck(channel);
-    if (!deck) return;
-    if (path.empty())
-        deck->ejectMedia();
-    else
-        deck->loadMedia(path);
-}
-
-void DeckExportChannels::ejectMedia(uint32_t channel)
-{
-    if (Deck* deck = _decks.deck(channel)) deck->ejectMedia();
-}
-
-std::shared_ptr<MediaSource> DeckExportChannels::mediaSource(uint32_t channel) const
-{
-    const Deck* deck = _decks.deck(channel);
-    return deck ? deck->mediaSource() : nullptr;
-}
-
-bool DeckExportChannels::isMediaReady(uint32_t channel)
-{
-    Deck* deck = _decks.deck(channel);
-    return deck && deck->isMediaReady();
-}
-
-uint32_t SamplerExportChannels::numChannels() const
-{
-    return _sampler ? _sampler->numChannels() : 0;
-}
-
-std::string SamplerExportChannels::mediaPath(uint32_t channel) const
-{
-    SamplerChannel* target = _sampler ? _sampler->samplerChannel(channel) : nullptr;
-    return target ? target->mediaPath().value_or(std::string()) : std::string();
-}
-
-void SamplerExportChannels::loadMedia(uint32_t channel, const std::string& path)
-{
-    SamplerChannel* target = _sampler ? _sampler->samplerChannel(channel) : nullptr;
-    if (!target) return;
-    if (path.empty())
-        target->ejectMedia();
-    else
-        target->loadMedia(path);
-}
-
-void SamplerExportChannels::ejectMedia(uint32_t channel)
-{
-    if (SamplerChannel* target = _sampler ? _sampler->samplerChannel(channel) : nullptr) target->ejectMedia();
-}
-
-std::shared_ptr<MediaSource> SamplerExportChannels::mediaSource(uint32_t channel) const
-{
-    SamplerChannel* target = _sampler ? _sampler->samplerChannel(channel) : nullptr;
-    return target ? target->mediaSource() : nullptr;
-}
-
-bool SamplerExportChannels::isMediaReady(uint32_t channel)
-{
-    SamplerChannel* target = _sampler ? _sampler->samplerChannel(channel) : nullptr;
-    return target && target->isMediaReady();
+    return {sampler ? sampler->numChannels() : 0,
+            [sampler](uint32_t index) { return sampler ? sampler->samplerChannel(index) : nullptr; }};
 }
 
 ExportMediaLoan::ExportMediaLoan(DeckManager& decks, SamplerManager* sampler, RenderContext* exportContext,

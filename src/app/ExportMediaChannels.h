@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,39 +16,60 @@
 
 namespace prasket {
 
+class Deck;
 class DeckManager;
 class RenderContext;
+class SamplerChannel;
 class SamplerManager;
 
-class DeckExportChannels : public OfflineMediaChannels {
+// The decks or the sampler channels, each found by its index; both kinds load, eject and answer
+// their source alike.
+template <class Channel>
+class ExportChannels : public OfflineMediaChannels {
 public:
-    explicit DeckExportChannels(DeckManager& decks) : _decks(decks) {}
-    uint32_t numChannels() const override;
-    std::string mediaPath(uint32_t channel) const override;
-    void loadMedia(uint32_t channel, const std::string& path) override;
-    void ejectMedia(uint32_t channel) override;
-    std::shared_ptr<MediaSource> mediaSource(uint32_t channel) const override;
-    bool isMediaReady(uint32_t channel) override;
+    ExportChannels(uint32_t count, std::function<Channel*(uint32_t)> channel)
+        : _count(count), _channel(std::move(channel))
+    {
+    }
+    uint32_t numChannels() const override { return _count; }
+    std::string mediaPath(uint32_t index) const override
+    {
+        Channel* channel = _channel(index);
+        return channel ? channel->mediaPath().value_or(std::string()) : std::string();
+    }
+    void loadMedia(uint32_t index, const std::string& path) override
+    {
+        Channel* channel = _channel(index);
+        if (!channel) return;
+        if (path.empty())
+            channel->ejectMedia();
+        else
+            channel->loadMedia(path);
+    }
+    void ejectMedia(uint32_t index) override
+    {
+        if (Channel* channel = _channel(index)) channel->ejectMedia();
+    }
+    std::shared_ptr<MediaSource> mediaSource(uint32_t index) const override
+    {
+        Channel* channel = _channel(index);
+        return channel ? channel->mediaSource() : nullptr;
+    }
+    bool isMediaReady(uint32_t index) override
+    {
+        Channel* channel = _channel(index);
+        return channel && channel->isMediaReady();
+    }
 
 private:
-    DeckManager& _decks;
+    uint32_t _count;
+    std::function<Channel*(uint32_t)> _channel;
 };
 
+ExportChannels<Deck> deckExportChannels(DeckManager& decks);
 // Loads go to the channels themselves, not through the sampler's banks, so the recorded samples
 // never replace the pads of the user's current bank.
-class SamplerExportChannels : public OfflineMediaChannels {
-public:
-    explicit SamplerExportChannels(SamplerManager* sampler) : _sampler(sampler) {}
-    uint32_t numChannels() const override;
-    std::string mediaPath(uint32_t channel) const override;
-    void loadMedia(uint32_t channel, const std::string& path) override;
-    void ejectMedia(uint32_t channel) override;
-    std::shared_ptr<MediaSource> mediaSource(uint32_t channel) const override;
-    bool isMediaReady(uint32_t channel) override;
-
-private:
-    SamplerManager* _sampler;
-};
+ExportChannels<SamplerChannel> samplerExportChannels(SamplerManager* sampler);
 
 class ExportMediaLoan {
 public:

@@ -1,11 +1,13 @@
 #include "app/RecordingExport.h"
 
+#include "app/Deck.h"
 #include "app/ExportMediaChannels.h"
 #include "core/DebugLogger.h"
 #include "recording/FramePacking.h"
 #include "recording/OfflineRenderManager.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
+#include "sampler/SamplerChannel.h"
 
 namespace prasket {
 
@@ -43,8 +45,8 @@ MovieExporter::Result exportRecording(const RecordingExportParts& parts, const R
         OfflineRenderManager::create(parts.context, exportRect, RGBATo2yuvFilter::outputRectForInputRect(exportRect));
     if (!manager) return failure("The export cannot render offscreen.");
     ExportMediaLoan loan(*parts.decks, parts.sampler, manager->glContext().get(), parts.cacheMB);
-    DeckExportChannels decks(*parts.decks);
-    SamplerExportChannels sampler(parts.sampler);
+    ExportChannels<Deck> decks = deckExportChannels(*parts.decks);
+    ExportChannels<SamplerChannel> sampler = samplerExportChannels(parts.sampler);
     manager->setDataReader(&reader);
     manager->setDecks(&decks);
     manager->setSampler(&sampler);

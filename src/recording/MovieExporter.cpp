@@ -11,6 +11,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -528,39 +529,43 @@ const ExportComponent* exportComponent(uint32_t subType, uint32_t manufacturer)
 
 const std::vector<ExportPreset>& exportPresets()
 {
-    // Medium, High and Best quality as constant rate factors; AAC at 192, 256 and 320 kbps.
-    static const std::vector<ExportPreset> presets = {
-        {1, "Medium Quality, Fast encode, 25 FPS", "H264_MQ_SP_25",
-         "Video: H.264, Medium Quality, Single-pass, 25 FPS, Keyframes every 25 frames\nAudio: AAC 192 kbps",
-         presetSettings(25.0, 26, true, 1, 25, 192000)},
-        {2, "Medium Quality, Fast encode, 29.97 FPS", "H264_MQ_SP_2997",
-         "Video: H.264, Medium Quality, Single-pass, 29.97 FPS, Keyframes every 30 frames\nAudio: AAC 192 kbps",
-         presetSettings(29.97, 26, true, 1, 30, 192000)},
-        {3, "High Quality, Fast encode, 25 FPS", "H264_HQ_SP_25",
-         "Video: H.264, High Quality, Single-pass, 25 FPS, Keyframes every 25 frames\nAudio: AAC 256 kbps",
-         presetSettings(25.0, 21, true, 1, 25, 256000)},
-        {4, "High Quality, Fast encode, 29.97 FPS", "H264_HQ_SP_2997",
-         "Video: H.264, High Quality, Single-pass, 29.97 FPS, Keyframes every 30 frames\nAudio: AAC 256 kbps",
-         presetSettings(29.97, 21, true, 1, 30, 256000)},
-        {5, "Best Quality, Fast encode, 25 FPS", "H264_BQ_SP_25",
-         "Video: H.264, Best Quality, Single-pass, 25 FPS, Keyframes every 25 frames\nAudio: AAC 320 kbps",
-         presetSettings(25.0, 17, true, 1, 25, 320000)},
-        {6, "Best Quality, Fast encode, 29.97 FPS", "H264_BQ_SP_2997",
-         "Video: H.264, Best Quality, Single-pass, 29.97 FPS, Keyframes every 30 frames\nAudio: AAC 320 kbps",
-         presetSettings(29.97, 17, true, 1, 30, 320000)},
-        {7, "High Quality, Slow encode, 25 FPS", "H264_HQ_MP_25",
-         "Video: H.264, High Quality, Multi-pass, 25 FPS, Keyframes every 25 frames\nAudio: AAC 256 kbps",
-         presetSettings(25.0, 21, false, 2, 25, 256000)},
-        {8, "High Quality, Slow encode, 29.97 FPS", "H264_HQ_MP_2997",
-         "Video: H.264, High Quality, Multi-pass, 29.97 FPS, Keyframes every 30 frames\nAudio: AAC 256 kbps",
-         presetSettings(29.97, 21, false, 2, 30, 256000)},
-        {9, "Best Quality, Slow encode, 25 FPS", "H264_BQ_MP_25",
-         "Video: H.264, Best Quality, Multi-pass, 25 FPS, Keyframes every 25 frames\nAudio: AAC 320 kbps",
-         presetSettings(25.0, 17, false, 2, 25, 320000)},
-        {10, "Best Quality, Slow encode, 29.97 FPS", "H264_BQ_MP_2997",
-         "Video: H.264, Best Quality, Multi-pass, 29.97 FPS, Keyframes every 30 frames\nAudio: AAC 320 kbps",
-         presetSettings(29.97, 17, false, 2, 30, 320000)},
+    // Tags 1 to 10: fast (single-pass) Medium, High and Best quality, then slow (two-pass) High
+    // and Best, each at 25 and at 29.97 frames a second. Qualities are constant rate factors
+    // (two passes aim at a bit rate instead); the sound is AAC.
+    struct Quality {
+        const char* name;
+        const char* code;
+        int rateFactor;
+        int audioKbps;
     };
+    static const Quality kQualities[] = {{"Medium", "MQ", 26, 192}, {"High", "HQ", 21, 256}, {"Best", "BQ", 17, 320}};
+    static const std::vector<ExportPreset> presets = [] {
+        static std::deque<std::string> texts;  // the presets point into these
+        std::vector<ExportPreset> list;
+        int tag = 1;
+        for (const bool slow : {false, true}) {
+            for (const Quality& quality : kQualities) {
+                if (slow && quality.rateFactor == 26) continue;
+                for (const bool ntsc : {false, true}) {
+                    const char* rate = ntsc ? "29.97" : "25";
+                    const int keyFrames = ntsc ? 30 : 25;
+                    texts.push_back(
+                        format("%s Quality, %s encode, %s FPS", quality.name, slow ? "Slow" : "Fast", rate));
+                    const char* title = texts.back().c_str();
+                    texts.push_back(format("H264_%s_%s_%s", quality.code, slow ? "MP" : "SP", ntsc ? "2997" : "25"));
+                    const char* resource = texts.back().c_str();
+                    texts.push_back(
+                        format("Video: H.264, %s Quality, %s, %s FPS, Keyframes every %d frames\nAudio: AAC "
+                               "%d kbps",
+                               quality.name, slow ? "Multi-pass" : "Single-pass", rate, keyFrames, quality.audioKbps));
+                    list.push_back({tag++, title, resource, texts.back().c_str(),
+                                    presetSettings(ntsc ? 29.97 : 25.0, quality.rateFactor, !slow, slow ? 2 : 1,
+                                                   keyFrames, quality.audioKbps * 1000)});
+                }
+            }
+        }
+        return list;
+    }();
     return presets;
 }
 

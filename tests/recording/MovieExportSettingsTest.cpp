@@ -56,6 +56,11 @@ TEST(MovieExportSettings, PresetsDescribeTheirEncodes)
     EXPECT_STREQ(slow->resourceName, "H264_HQ_MP_2997");
     EXPECT_EQ(slow->settings.passes, 2);
     EXPECT_DOUBLE_EQ(slow->settings.framesPerSecond, 29.97);
+    EXPECT_STREQ(exportPreset(1)->title, "Medium Quality, Fast encode, 25 FPS");
+    EXPECT_EQ(exportPresetDescription(10),
+              "Video: H.264, Best Quality, Multi-pass, 29.97 FPS, Keyframes every 30 "
+              "frames\nAudio: AAC 320 kbps");
+    EXPECT_EQ(exportPreset(3)->settings.audioBitRate, 256000);
     EXPECT_EQ(exportPresetDescription(0), "Video: Custom\nAudio: Custom");
     EXPECT_EQ(exportPresetDescription(11), "Video: Custom\nAudio: Custom");
 }
