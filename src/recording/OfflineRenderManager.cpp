@@ -155,6 +155,7 @@ void OfflineRenderManager::startWorking()
     _target->makeCurrent();
     if (RenderOverlayRenderer* overlay = _renderer->firstOverlayRenderer()) overlay->reset();
     _renderer->resetForNewContext();
+    _previousContext = _renderer->openGLContext();
     _renderer->setOpenGLContext(_target);
     _target->makeCurrent();
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
@@ -191,6 +192,9 @@ void OfflineRenderManager::stopWorking()
         _renderer->setOutputFilter(nullptr);
         _renderer->resetForNewContext();
         if (RenderOverlayRenderer* overlay = _renderer->firstOverlayRenderer()) overlay->reset();
+        // The offscreen framebuffer goes with this object, on this thread, not with the renderer's
+        // next frame.
+        _renderer->setOpenGLContext(std::move(_previousContext));
     }
     _target->doneCurrent();
 }

@@ -129,6 +129,7 @@ private:
     double _exportStartTime = 0.0;
     double _exportEndTime = 1.0;
     bool _working = false;
+    std::shared_ptr<RenderContext> _previousContext;  // the renderer's, given back at the end
     std::function<double()> _now;
     std::function<void(double)> _sleep;
 };

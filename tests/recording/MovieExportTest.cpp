@@ -149,7 +149,8 @@ TEST_F(MovieExportTest, ARecordedPerformanceExportsWithItsFramesAndSound)
     const double duration = live.back().time;
     RenderContext* deckContext = decks[0]->glContext();
     MovieExporter::Result result = exportRecording(exportParts(), exportRequest());
-    EXPECT_EQ(decks[0]->glContext(), deckContext);
+    EXPECT_EQ(decks[0]->glContext(), deckContext);  // the decks and the renderer are given back
+    EXPECT_EQ(renderer->openGLContext(), view);
     ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
     EXPECT_TRUE(result.hasSound);
     EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
