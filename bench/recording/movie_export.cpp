@@ -19,12 +19,10 @@
 #include "app/DeckManager.h"
 #include "app/RecordingExport.h"
 #include "media/VideoSource.h"
-#include "recording/OutputDataRecorder.h"
 #include "recording/RecordingManager.h"
-#include "recording/RecordingSession.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
-#include "render/RenderAttributes.h"
+#include "support/DeckRecording.h"
 #include "support/EglContext.h"
 
 namespace prasket {
@@ -42,33 +40,12 @@ fs::path benchFolder()
     return fs::path(PRASKET_BENCH_MEDIA_DIR) / "movie-export";
 }
 
-// Deck A plays the clip from its start for the whole recording, at 60 states a second.
+// Deck A plays the clip from its start for the whole recording.
 fs::path writeRecording(const std::string& clip)
 {
     fs::create_directories(benchFolder());
     const fs::path path = benchFolder() / "bench.PrasketPerformance";
-    OutputDataRecorder recorder;
-    recorder.beginRecordingToFile(path.string());
-    auto session = std::make_shared<RecordingSessionGlobalData>();
-    session->numChannels = 2;
-    session->numSampleChannels = 8;
-    session->width = kWidth;
-    session->height = kHeight;
-    recorder.addObjectToQueue(session);
-    const double origin = 100.0;
-    for (int frame = 0; frame <= int(kRecordingSeconds * 60); ++frame) {
-        const double time = frame / 60.0;
-        auto state = std::make_shared<RenderAttributes>(2);
-        state->transitionAttributes()->renderTime = origin + time;
-        state->transitionAttributes()->mix = 0.0f;
-        RenderChannelAttributes* deckA = state->channelAttributes(0);
-        deckA->mediaTime = deckA->mediaRenderTime = time;
-        deckA->mix = 1.0f;
-        deckA->velocity = 1.0f;
-        recorder.addObjectToQueue(state);
-        recorder.setMediaPath(clip, 0, origin + time);
-    }
-    recorder.finishRecording();
+    test::writeDeckRecording(path.string(), clip, kRecordingSeconds, kWidth, kHeight);
     return path;
 }
 

@@ -8,11 +8,10 @@
 #include "recording/FramePacking.h"
 #include "recording/OfflineRenderManager.h"
 #include "recording/OutputDataReader.h"
-#include "recording/OutputDataRecorder.h"
-#include "recording/RecordingSession.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderAttributes.h"
+#include "support/DeckRecording.h"
 #include "support/GLTestUtils.h"
 #include "support/TempHome.h"
 
@@ -101,24 +100,7 @@ protected:
     void writeRecording()
     {
         recordingPath = (test::TempHome::path() / "stub.PrasketPerformance").string();
-        OutputDataRecorder recorder;
-        recorder.beginRecordingToFile(recordingPath);
-        auto session = std::make_shared<RecordingSessionGlobalData>();
-        session->numChannels = 2;
-        session->numSampleChannels = 8;
-        session->width = kWidth;
-        session->height = kHeight;
-        recorder.addObjectToQueue(session);
-        for (int frame = 0; frame <= 60; ++frame) {
-            const double time = 50.0 + frame / 60.0;
-            auto state = std::make_shared<RenderAttributes>(2);
-            state->transitionAttributes()->renderTime = time;
-            state->channelAttributes(0)->mediaTime = frame / 60.0 - 0.5;
-            state->channelAttributes(0)->mix = 1.0f;
-            recorder.addObjectToQueue(state);
-            recorder.setMediaPath("clip.stub", 0, time);
-        }
-        recorder.finishRecording();
+        test::writeDeckRecording(recordingPath, "clip.stub", 1.0, kWidth, kHeight, -0.5);
     }
 
     std::vector<uint8_t> frame = std::vector<uint8_t>(size_t(kWidth) * 2 * kHeight);
