@@ -19,6 +19,8 @@
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
 #include "ui/CustomLabel.h"
+#include "ui/DropViews.h"
+#include "ui/PanelWindow.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomIndicator.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -31,7 +33,9 @@
 #include "ui/RoundedBezierPath.h"
 #include "ui/RoundedSlider.h"
 #include "ui/UIFonts.h"
+#include "ui/UIPrasket12Theme.h"
 #include "ui/UIRetroDarkTheme.h"
+#include "ui/UIRetroLightTheme.h"
 #include "ui/UIThemeManager.h"
 
 using namespace prasket;
@@ -285,7 +289,7 @@ void drawWidget(Sheet& sheet, QWidget& widget, const QString& caption)
                [&](QPainter& painter) { widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
 }
 
-void knobs(Sheet& sheet, const UIRetroDarkTheme& theme)
+void knobs(Sheet& sheet, const UIRetroDarkTheme* steps)
 {
     sheet.section("Knobs: styles 0-4 (default, blue, green, bipolar, unipolar) by value");
     const double values[] = {0.0, 0.01, 0.25, 0.48, 0.5, 0.75, 1.0};
@@ -306,8 +310,9 @@ void knobs(Sheet& sheet, const UIRetroDarkTheme& theme)
         drawWidget(sheet, knob, QString("tiny at %1").arg(value));
     }
     for (const double value : {0.0, 0.5, 1.0}) {
+        if (!steps) break;
         sheet.viewCell(QSize(16, 16), true, QString("metal tiny at %1").arg(value),
-                       [&](ViewPainter& view) { theme.drawTinyStyledKnob2(view, QRectF(0, 0, 16, 16), value, 90); });
+                       [&](ViewPainter& view) { steps->drawTinyStyledKnob2(view, QRectF(0, 0, 16, 16), value, 90); });
     }
     for (const int side : {24, 64}) {
         NSCustomKnob knob(QRect(0, 0, side, side));
@@ -353,10 +358,10 @@ QSize buttonSize(uint32_t type)
     }
 }
 
-void buttons(Sheet& sheet, const UIRetroDarkTheme& theme)
+void buttons(Sheet& sheet)
 {
     sheet.section("Buttons: every type off, on and disabled (type 45: a new cell)");
-    const QImage image = theme.metalImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = UIRetroDarkTheme::computeMetalImage().convertToFormat(QImage::Format_ARGB32);
     for (uint32_t type = 0; type <= 45; ++type) {
         for (const int variant : {0, 1, 2}) {
             NSCustomButton button(QRect(QPoint(), buttonSize(type)));
@@ -583,10 +588,22 @@ void buttonGroups(Sheet& sheet)
     }
 }
 
-void dropAreas(Sheet& sheet, const UIRetroDarkTheme& theme)
+void dropAreas(Sheet& sheet, const UIRetroDarkTheme* steps)
 {
-    sheet.section("Drop area faces (the drop views come later)");
-    const QImage image = theme.metalImage();
+    sheet.section("Drop areas");
+    if (!steps) {
+        // A theme without the dark theme's steps draws the well itself.
+        MediaSourceView well;
+        well.resize(110, 60);
+        for (const QString& tip : {QString("Drop media here"), QString()}) {
+            well.setToolTip(tip);
+            sheet.cell(well.size(), tip.isEmpty() ? "empty" : "tool tip",
+                       [&](QPainter& painter) { UIThemeManager::theme()->drawDropArea(painter, well); });
+        }
+        return;
+    }
+    const UIRetroDarkTheme& theme = *steps;
+    const QImage image = UIRetroDarkTheme::computeMetalImage();
     struct DropCase {
         QString caption;
         bool withImage;
@@ -602,18 +619,21 @@ void dropAreas(Sheet& sheet, const UIRetroDarkTheme& theme)
     }
 }
 
-void windowBackgrounds(Sheet& sheet, const UIRetroDarkTheme& theme)
+void windowBackgrounds(Sheet& sheet)
 {
-    sheet.section("Panel window backgrounds (the panel windows come later)");
+    sheet.section("Panel window backgrounds");
     struct WindowCase {
         QString caption;
         bool squareRight, titleBar;
     };
     for (const WindowCase& c : {WindowCase{"title bar", false, true}, WindowCase{"square right", true, true},
                                 WindowCase{"no title bar", false, false}}) {
-        sheet.viewCell(QSize(200, 110), false, c.caption, [&](ViewPainter& view) {
-            theme.drawWindowBackground(view, QSizeF(200, 110), c.squareRight, c.titleBar, "Effects A");
-        });
+        HUDWindowHorizontal window(QRect(0, 0, 200, 110));
+        window.setTitle("Effects A");
+        window.setHasSquareRight(c.squareRight);
+        window.setTitlebarVisible(c.titleBar);
+        sheet.cell(QSize(200, 110), c.caption,
+                   [&](QPainter& painter) { UIThemeManager::theme()->drawWindow(painter, window); });
     }
 }
 
@@ -684,7 +704,7 @@ void labels(Sheet& sheet)
     drawWidget(sheet, well, "colour well");
 }
 
-void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
+void mappableControls(Sheet& sheet, const UIRetroDarkTheme* steps)
 {
     sheet.section("Fader: values both ways and mapping states");
     const auto drawFader = [&](RoundedSlider& fader, const QString& caption) {
@@ -711,14 +731,14 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
         drawFader(fader, state.caption);
     }
 
-    knobs(sheet, theme);
-    buttons(sheet, theme);
+    knobs(sheet, steps);
+    buttons(sheet);
     popUps(sheet);
     sliders(sheet);
     boxesAndTabs(sheet);
     buttonGroups(sheet);
-    dropAreas(sheet, theme);
-    windowBackgrounds(sheet, theme);
+    dropAreas(sheet, steps);
+    windowBackgrounds(sheet);
     labels(sheet);
 
     sheet.section("Controllable slider and button (the platform's controls with the mapping overlay)");
@@ -741,6 +761,37 @@ void mappableControls(Sheet& sheet, const UIRetroDarkTheme& theme)
     }
 }
 
+// One sheet of the kit drawn by `theme`; the dark theme's own drawing steps are shown too when
+// `steps` is given, and its drawing kit when `withKit` is set.
+bool writeKitSheet(const std::string& output, const std::shared_ptr<UITheme>& theme, const UIRetroDarkTheme* steps,
+                   bool withKit, const QColor& paper)
+{
+    UIThemeManager::defaultThemeManager().setTheme(theme);
+    // Drawn twice: once to learn the height, once onto a sheet of that height.
+    int height = 2000;
+    QImage image;
+    for (int pass = 0; pass < 2; ++pass) {
+        image = QImage(kWidth, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(paper);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Sheet sheet(painter);
+        colours(sheet);
+        if (withKit && steps) {
+            drawingKit(sheet, *steps);
+            pathsAndImages(sheet, *steps);
+        }
+        mappableControls(sheet, steps);
+        height = sheet.bottom() + kMargin;
+    }
+    if (!image.save(QString::fromStdString(output))) {
+        std::fprintf(stderr, "ui-gallery: could not write %s\n", output.c_str());
+        return false;
+    }
+    std::printf("ui-gallery: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -748,32 +799,18 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    const std::string output = argc > 1 ? argv[1] : "ui-gallery.png";
+    const QString output = QString::fromStdString(argc > 1 ? argv[1] : "ui-gallery.png");
+    const auto named = [&](const char* suffix) { return QString(output).replace(".png", suffix).toStdString(); };
 
-    auto theme = std::make_shared<UIRetroDarkTheme>();
-    UIThemeManager::defaultThemeManager().setTheme(theme);
-
-    // Drawn twice: once to learn the height, once onto a sheet of that height.
-    int height = 2000;
-    QImage image;
-    for (int pass = 0; pass < 2; ++pass) {
-        image = QImage(kWidth, height, QImage::Format_ARGB32_Premultiplied);
-        image.fill(ColorManager::getColor(0));
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Sheet sheet(painter);
-        colours(sheet);
-        drawingKit(sheet, *theme);
-        pathsAndImages(sheet, *theme);
-        mappableControls(sheet, *theme);
-        height = sheet.bottom() + kMargin;
-    }
+    auto light = std::make_shared<UIRetroLightTheme>();
+    auto dark = std::make_shared<UIRetroDarkTheme>();
+    const bool written =
+        writeKitSheet(named("-light.png"), light, light.get(), false, QColor::fromRgbF(0.85, 0.85, 0.85)) &&
+        writeKitSheet(named("-flat.png"), std::make_shared<UIPrasket12Theme>(), nullptr, false,
+                      QColor::fromRgbF(0.5, 0.5, 0.5)) &&
+        writeKitSheet(output.toStdString(), dark, dark.get(), true, ColorManager::getColor(0));
     UIThemeManager::cleanUpDefaultThemeManager();
     ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
-    if (!image.save(QString::fromStdString(output))) {
-        std::fprintf(stderr, "ui-gallery: could not write %s\n", output.c_str());
-        return 1;
-    }
-    std::printf("ui-gallery: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
-    return writeWindowsGallery(QString::fromStdString(output).replace(".png", "-windows.png").toStdString());
+    if (!written) return 1;
+    return writeWindowsGallery(named("-windows.png"));
 }

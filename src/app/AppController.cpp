@@ -542,6 +542,7 @@ void AppController::createPresets()
                           _settingsFiles ? _settingsFiles->mediaBank() : nullptr,
                           [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; },
                           _overlays ? &_overlays->state() : nullptr};
+    sources.overlayServices = _overlays.get();
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
 }
 
@@ -946,6 +947,7 @@ void AppController::applicationWillTerminate()
     if (_overlays) {
         _overlays->setPIPVideoInput(nullptr);
         _overlays->save();
+        withMainThreadContext([this] { _overlays->openGLDealloc(); });
     }
     if (_pipVideoInput) {
         // The camera's texture goes with the context current; the capture thread is joined.

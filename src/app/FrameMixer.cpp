@@ -1,5 +1,7 @@
 #include "app/FrameMixer.h"
 
+#include "core/BeatGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -402,12 +404,6 @@ void FrameMixer::applyPresets(FramePresets& presets, float mix)
     }
 }
 
-float FrameMixer::calculateBeatWithinBarLength(float beat, float barLength)
-{
-    if (beat >= 0.0f) return beat - barLength * std::floor(beat / barLength);
-    return barLength + std::fmod(beat, barLength);
-}
-
 void FrameMixer::findBeats(const std::array<std::shared_ptr<MediaSource>, 2>& sources, MixerFrame& frame)
 {
     ExternalControlInterface* dj = _parts.services.externalControl;
@@ -419,7 +415,7 @@ void FrameMixer::findBeats(const std::array<std::shared_ptr<MediaSource>, 2>& so
             frame.beat[deck] = dj->beatForTime(float(frame.position[deck]), float(frame.bpm[deck]), deck);
         else
             frame.beat[deck] = source->beat(float(frame.bpm[deck]));
-        frame.gridPosition[deck] = calculateBeatWithinBarLength(frame.beat[deck], 1.0f);
+        frame.gridPosition[deck] = BeatGrid::calculateBeat(frame.beat[deck], 1.0f);
     }
     if (_settings.useMIDIClock.load() && _parts.services.midiClock) {
         MIDIClockSource* midi = _parts.services.midiClock;
@@ -427,7 +423,7 @@ void FrameMixer::findBeats(const std::array<std::shared_ptr<MediaSource>, 2>& so
         const float clockBeat = float(midi->beat(_clock()));
         midi->unlock();
         frame.beat = {clockBeat, clockBeat};
-        const float grid = calculateBeatWithinBarLength(clockBeat, 1.0f);
+        const float grid = BeatGrid::calculateBeat(clockBeat, 1.0f);
         frame.gridPosition = {grid, grid};
     }
     if (DeckManager* decks = _parts.deckManager)

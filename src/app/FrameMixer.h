@@ -140,8 +140,6 @@ public:
     double contourUpFader(unsigned deck) const;
     static void prepareSourceTime(MediaSource* source, double mediaTime, bool mediaTimeLogic, double systemTime,
                                   bool systemTimeLogic, double externalVelocity);
-    // b - L x floor(b / L) for b >= 0, L + fmod(b, L) below 0.
-    static float calculateBeatWithinBarLength(float beat, float barLength);
 
     // The main-thread poll's copy of the XFader control; call with the control-table lock held.
     void copyXFaderDefinition(const ControlDefinition& definition) { _cdefXFader = definition; }

@@ -1,7 +1,9 @@
 #include "app/OverlayServices.h"
 
-#include "media/PIPVideoInput.h"
 #include "app/OverlayPresetView.h"
+#include "composition/CompositionSource.h"
+#include "effects/BlendModeNames.h"
+#include "media/PIPVideoInput.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 
@@ -10,6 +12,12 @@ namespace prasket {
 OverlayServices::OverlayServices(const std::string& settingsFolder)
     : overlayRenderer(std::make_shared<OverlayRenderer>())
 {
+    overlayRenderer->setCompositionMaker([this](const std::string& path, Size size) {
+        auto source = std::dynamic_pointer_cast<CompositionSource>(CompositionSource::create(path, nullptr, size, 0));
+        compositionSource = source;
+        // The overlay face shares the source's lifetime.
+        return source ? std::shared_ptr<RenderCompositionOverlay>(source, source->overlay()) : nullptr;
+    });
     if (settingsFolder.empty()) return;
     files = std::make_unique<OverlayStateFiles>(settingsFolder);
     files->load(model);
@@ -20,9 +28,10 @@ OverlayServices::~OverlayServices() = default;
 void OverlayServices::setPIPVideoInput(std::shared_ptr<PIPVideoInput> input)
 {
     if (input == pipInput) return;
+    // The cameras present now, so that a choice by name finds them.
+    if (input) input->refreshDeviceList();
     if (input && files) {
         if (const auto settings = files->loadPIPVideoInputSettings()) {
-            input->refreshDeviceList();
             input->setDeviceByTitle(settings->deviceName);
             if (settings->quality) input->setQuality(*settings->quality);
         }
@@ -36,9 +45,34 @@ void OverlayServices::setPIPVideoInput(std::shared_ptr<PIPVideoInput> input)
     pipInput = std::move(input);
 }
 
+void OverlayServices::setPIPVideoInputDeviceName(const std::string& name, int quality)
+{
+    if (!pipInput) return;
+    // Cameras come and go while the program runs: the name is looked up among those present now.
+    pipInput->refreshDeviceList();
+    pipInput->setDeviceByTitle(name);
+    pipInput->setQuality(quality);
+}
+
+std::string OverlayServices::pipVideoInputDeviceName() const
+{
+    return pipInput ? pipInput->selectedDeviceTitle() : std::string();
+}
+
+int OverlayServices::pipVideoInputQuality() const
+{
+    return pipInput ? pipInput->quality() : 0;
+}
+
 void OverlayServices::pollTick()
 {
     if (files) files->saveChangedSources(model);
+    if (pipInput) pipInput->deviceWasDisconnected();
+}
+
+void OverlayServices::openGLDealloc()
+{
+    overlayRenderer->setQuartzCompositionOverlayPath(std::nullopt, nullptr, nullptr, {});
 }
 
 void OverlayServices::save()
@@ -48,7 +82,8 @@ void OverlayServices::save()
     files->saveEffectSettings(model);
 }
 
-void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>, 4>& presets, Size, OverlayFrame& frame)
+void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>, 4>& presets, Size pipelineSize,
+                                       OverlayFrame& frame)
 {
     applyPresets(presets);
     model.imageSnapshot(image);
@@ -59,6 +94,15 @@ void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>,
     overlayRenderer->updatedTextAttributes(&text.attributes);
     if (overlayRenderer->needsNewText(text.textCount)) overlayRenderer->setText(model.text());
     if (overlayRenderer->needsNewFont(text.fontCount)) overlayRenderer->setFont(model.font());
+
+    model.compositionSnapshot(composition);
+    overlayRenderer->updatedQuartzCompositionAttributes(&composition.attributes);
+    if (overlayRenderer->needsNewQuartzComposition(composition.compositionCount)) {
+        // An emptied path releases the composition rather than trying to load nothing.
+        const std::string path = model.compositionPath();
+        overlayRenderer->setQuartzCompositionOverlayPath(path.empty() ? std::nullopt : std::optional(path), nullptr,
+                                                         nullptr, pipelineSize);
+    }
 
     frame.overlayRenderer = overlayRenderer;
 
@@ -78,9 +122,8 @@ void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>,
 }
 
 // A triggered preset edits the model as the overlays window would, so the window, the state
-// files and the next snapshots all follow it. The picture and composition paths go through the
-// model too: it is safe from any thread, and the renderer reloads only when the path changed.
-// The camera overlay has nothing to draw into yet, so its presets change nothing.
+// files and the next snapshots all follow it. The picture and composition paths and the camera
+// were already chosen on the main thread when the preset was triggered.
 void OverlayServices::applyPresets(const std::array<std::shared_ptr<Preset>, 4>& presets)
 {
     const OverlayEffectUtils& effects = OverlayEffectUtils::shared();
@@ -96,14 +139,21 @@ void OverlayServices::applyPresets(const std::array<std::shared_ptr<Preset>, 4>&
     }
     if (auto* view = dynamic_cast<ImageOverlayPresetView*>(presets[1].get())) {
         const presets::PresetImageOverlay& preset = *view->stored;
-        model.setImagePath(preset._imagePath);
         model.setImagePosition(preset._x, preset._y);
         model.setImageScale(preset._height);
         model.setImageOpacity(preset._opacity);
         model.setImageEffect(effects.getTagForTitle(preset._effect.id), preset._effect.value);
     }
-    if (auto* view = dynamic_cast<QCOverlayPresetView*>(presets[2].get()))
-        model.setCompositionPath(view->stored->_path);
+    if (auto* view = dynamic_cast<QCOverlayPresetView*>(presets[2].get())) {
+        model.setCompositionOpacity(view->stored->_opacity);
+        model.setCompositionBlendMode(blendModeForString(view->stored->_blendModeID));
+    }
+    if (auto* view = dynamic_cast<VideoInputOverlayPresetView*>(presets[3].get())) {
+        const presets::PresetVideoInputOverlay& preset = *view->stored;
+        model.setVideoInputOpacity(preset._opacity);
+        model.setVideoInputPosition(preset._x, preset._y);
+        model.setVideoInputScale(preset._scale);
+    }
 }
 
 }  // namespace prasket

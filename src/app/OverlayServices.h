@@ -4,12 +4,15 @@
 // overlay renderer (strings copied only when their counters moved) and the renderer is given to
 // the frame for the render engine's overlay stage.
 //
+// The composition overlay is loaded on the frame thread when the model's composition path
+// changed, and handed to the renderer with its on/off, opacity and blend mode every frame.
+//
 // The picture-in-picture camera is handed over at launch (its camera and quality then come from
 // "VideoInput.xml") and taken back at quit (they are written again). Each frame it is switched on
 // or off as the model says, and while on with a frame ready its newest frame is uploaded and
-// placed for the renderer.
+// placed for the renderer. A camera that went away while open is closed by the poll.
 //
-// Threads: the files and the camera hand-over on the main thread, while no frame runs;
+// Threads: the files, the camera hand-over and choice on the main thread, while no frame runs;
 // takeOverlayState on the frame thread. The model may be edited from either.
 #pragma once
 
@@ -37,10 +40,21 @@ public:
                           OverlayFrame& frame) override;
     // Null takes the camera back, saving its choice; handing the held camera again does nothing.
     void setPIPVideoInput(std::shared_ptr<PIPVideoInput> input);
-    // Main-thread poll: writes the source files that changed.
+    // Chooses the camera by its name ("Default" or empty: the system's first) among the cameras
+    // present now, and its quality (0 High, 1 Medium, 2 Low); nothing without a camera held. An
+    // unknown name keeps the chosen camera.
+    void setPIPVideoInputDeviceName(const std::string& name, int quality);
+    // The chosen camera's name ("Default" for the system's first; empty without a camera held)
+    // and its quality (0 without one).
+    std::string pipVideoInputDeviceName() const;
+    int pipVideoInputQuality() const;
+    // Main-thread poll: writes the source files that changed and closes a camera that went away.
     void pollTick();
     // At quit: the changed sources and both effect files.
     void save();
+    // At quit, with the renderer's context current: the composition overlay's GL objects go.
+    void openGLDealloc();
+    std::shared_ptr<MediaSource> compositionOverlay() override { return compositionSource.lock(); }
 
     // What the overlays window, presets and state files edit.
     OverlayStateModel& state() { return model; }
@@ -55,6 +69,9 @@ private:
     // Kept between frames so that taking a snapshot allocates nothing.
     OverlayStateModel::TextSnapshot text;
     OverlayStateModel::ImageSnapshot image;
+    OverlayStateModel::CompositionSnapshot composition;
+    // The loaded composition overlay, owned by the renderer.
+    std::weak_ptr<MediaSource> compositionSource;
     std::shared_ptr<PIPVideoInput> pipInput;
     PIPVideoInputData pipData;
 };

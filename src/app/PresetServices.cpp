@@ -3,6 +3,7 @@
 #include "app/EffectsServices.h"
 #include "app/FXAutomationServices.h"
 #include "app/OverlayPresetView.h"
+#include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
 #include "control/ControlManager.h"
 #include "effects/BlendModeNames.h"
@@ -107,7 +108,30 @@ PresetServices::PresetServices(const std::string& settingsFolder, const std::str
       _manager(settingsFolder, resourcesFolder + "/" + FXAutomationServices::kDefaultMixerFXPreset)
 {
     setFillFunctions();
+    _manager.setTriggerFunction([this](const presets::Preset& triggered) { pushOverlaySources(triggered); });
     _manager.loadPresets();
+}
+
+void PresetServices::pushOverlaySources(const presets::Preset& triggered)
+{
+    switch (triggered.kind()) {
+        case PresetKind::ImageOverlay:
+            if (_sources.overlays)
+                _sources.overlays->setImagePath(static_cast<const presets::PresetImageOverlay&>(triggered)._imagePath);
+            break;
+        case PresetKind::QCOverlay:
+            if (_sources.overlays)
+                _sources.overlays->setCompositionPath(static_cast<const presets::PresetQCOverlay&>(triggered)._path);
+            break;
+        case PresetKind::VideoInputOverlay:
+            if (_sources.overlayServices) {
+                const auto& camera = static_cast<const presets::PresetVideoInputOverlay&>(triggered);
+                _sources.overlayServices->setPIPVideoInputDeviceName(camera._deviceName, camera._quality);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void PresetServices::setFillFunctions()
@@ -180,13 +204,29 @@ void PresetServices::setFillFunctions()
         stored._effect = overlayPresetEffect(model.imageEffect());
         stored.setDisplayName(lastPathComponent(stored._imagePath));
     });
-    // The composition overlay's opacity and blend mode have no live state yet: only the path is
-    // taken; the camera overlay has none at all, so its presets are filled by hand or from files.
     _manager.setFillFunction(PresetKind::QCOverlay, [this](presets::Preset& preset) {
         if (!_sources.overlays) return;
+        OverlayStateModel& model = *_sources.overlays;
+        OverlayStateModel::CompositionSnapshot snapshot;
+        model.compositionSnapshot(snapshot);
         auto& stored = static_cast<presets::PresetQCOverlay&>(preset);
-        stored._path = _sources.overlays->compositionPath();
+        stored._path = model.compositionPath();
+        stored._opacity = float(snapshot.attributes._quartzCompositionOverlayOpacity);
+        stored._blendModeID = stringForBlendMode(snapshot.attributes._quartzCompositionBlendMode);
         stored.setDisplayName(lastPathComponent(stored._path));
+    });
+    _manager.setFillFunction(PresetKind::VideoInputOverlay, [this](presets::Preset& preset) {
+        if (!_sources.overlayServices) return;
+        OverlayServices& overlays = *_sources.overlayServices;
+        const OverlayStateModel::VideoInputSnapshot live = overlays.state().videoInput();
+        auto& stored = static_cast<presets::PresetVideoInputOverlay&>(preset);
+        stored._deviceName = overlays.pipVideoInputDeviceName();
+        stored._quality = overlays.pipVideoInputQuality();
+        stored._opacity = float(live.opacity);
+        stored._x = float(live.x);
+        stored._y = float(live.y);
+        stored._scale = float(live.scale);
+        stored.setDisplayName(stored._deviceName);
     });
     _manager.setFillFunction(PresetKind::FXSequence, [this](presets::Preset& preset) {
         if (!_sources.fxAutomation) return;

@@ -1,7 +1,10 @@
 // The presets as the application runs them: the preset manager loaded at launch and saved at
 // quit, the adapter through which the frame loop drains the display-thread queue, the fill
 // functions that store the live state into a preset, and the main-thread poll that fires the
-// preset controls and applies the sequence, mixer FX, media bank and sample-bank presets.
+// preset controls and applies the sequence, mixer FX, media bank and sample-bank presets. An
+// image, composition or camera preset triggered by a button or a trigger control sets its
+// picture, composition or camera (with its quality) at once on the main thread; one triggered by
+// a list control brings only what the frame applies.
 //
 // Threads: main thread, except the adapter, which the frame calls on the display-link thread.
 #pragma once
@@ -19,6 +22,7 @@ class ControlManager;
 class EffectsServices;
 class FXAutomationServices;
 class MediaBank;
+class OverlayServices;
 class OverlayStateModel;
 class SamplerServices;
 
@@ -42,6 +46,8 @@ struct PresetSources {
     // Where an untargeted effect preset resolves at the current crossfader (0, 1, 2).
     std::function<uint32_t()> resolvedFXTarget;
     OverlayStateModel* overlays = nullptr;
+    // The picture-in-picture camera's choice (device and quality) and the camera presets' fill.
+    OverlayServices* overlayServices = nullptr;
 };
 
 class PresetServices {
@@ -56,6 +62,7 @@ public:
 
 private:
     void setFillFunctions();
+    void pushOverlaySources(const presets::Preset& triggered);
     void applyMainThreadPresets();
 
     PresetSources _sources;

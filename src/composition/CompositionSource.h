@@ -109,6 +109,7 @@ private:
         bool bindFrame(uint32_t frameOffset) override { return source.bindFrame(frameOffset); }
         void unbindFrame(uint32_t frameOffset) override { source.unbindFrame(frameOffset); }
         Size size() override { return source.size(); }
+        void setSize(Size size) override { source.setSize(size); }
 
     private:
         CompositionSource& source;

@@ -1,5 +1,7 @@
 #include "composition/IsfDocument.h"
 
+#include "platform/CLocaleNumber.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -483,7 +485,7 @@ private:
         if (std::isdigit(static_cast<unsigned char>(text[position])) || text[position] == '.') {
             const char* start = text.c_str() + position;
             char* end = nullptr;
-            const double value = std::strtod(start, &end);
+            const double value = platform::strtodC(start, &end);
             if (end == start) return std::nullopt;
             position += size_t(end - start);
             return value;

@@ -1,5 +1,7 @@
 #include "core/BeatPayload.h"
 
+#include "platform/CLocaleNumber.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -67,11 +69,11 @@ int base64Value(char c)
     return 0;
 }
 
-// The leading decimal number of a text, as atof reads it.
+// The leading decimal number of a text, as atof reads it in the C locale.
 float tempoFromText(const uint8_t* text, std::size_t length)
 {
     std::string copy(reinterpret_cast<const char*>(text), length);
-    return static_cast<float>(std::atof(copy.c_str()));
+    return static_cast<float>(platform::strtodC(copy.c_str()));
 }
 
 uint64_t remainingTo(const MP4File& in, uint64_t end)

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "core/BeatGrid.h"
+#include "platform/CLocaleNumber.h"
 
 namespace prasket {
 
@@ -13,7 +14,7 @@ namespace {
 
 double lenientNumber(const pugi::xml_node& node)
 {
-    return std::strtod(node.child_value(), nullptr);
+    return platform::strtodC(node.child_value());
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
 #include "core/DebugLogger.h"
 #include "core/UnreadableFile.h"
-#include "platform/FileWriting.h"
+#include "core/XMLFiles.h"
 
 namespace prasket {
 
@@ -134,18 +133,14 @@ bool PluginOrderList::writePlugins() const
 {
     if (!_path) return true;
     pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
+    addXMLDeclaration(document);
     pugi::xml_node root = document.append_child("pluginlist");
     for (const PluginDataObject& row : _data) {
         pugi::xml_node plugin = root.append_child("plugin");
         plugin.append_attribute("id") = row.title().c_str();
         plugin.append_attribute("enabled") = row.enabled() ? "true" : "false";
     }
-    std::ostringstream text;
-    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (platform::writeFileAtomically(*_path, text.str())) return true;
+    if (writeXMLFileAtomically(document, *_path)) return true;
     log("Error writing preset XML document...");
     return false;
 }

@@ -5,9 +5,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
-#include "platform/FileWriting.h"
+#include "core/XMLFiles.h"
 
 namespace prasket {
 
@@ -34,18 +33,9 @@ std::unique_ptr<pugi::xml_document> openXML(const std::string& path, std::string
     return nullptr;
 }
 
-void addXMLDeclaration(pugi::xml_document& document)
-{
-    pugi::xml_node declaration = document.prepend_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-}
-
 bool writeXMLDocument(const pugi::xml_document& document, const std::string& path)
 {
-    std::ostringstream text;
-    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (platform::writeFileAtomically(path, text.str())) return true;
+    if (writeXMLFileAtomically(document, path)) return true;
     const int cause = errno;
     std::cerr << "Error writing preset XML document... " << path << ": " << std::strerror(cause) << std::endl;
     return false;

@@ -14,13 +14,13 @@
 
 #include <pugixml.hpp>
 
+#include "core/XMLFiles.h"
+
 namespace prasket {
 
 // The parsed document, or nothing. `whyUnreadable`, when given, receives the reason for a file
 // that exists but could not be read or parsed; it stays empty for a missing file.
 std::unique_ptr<pugi::xml_document> openXML(const std::string& path, std::string* whyUnreadable = nullptr);
-// A new document with the declaration (version "1.0", encoding "UTF-8") and nothing else.
-void addXMLDeclaration(pugi::xml_document& document);
 // False, with "Error writing preset XML document..." on the console, when the write failed.
 bool writeXMLDocument(const pugi::xml_document& document, const std::string& path);
 

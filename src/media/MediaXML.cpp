@@ -1,16 +1,12 @@
 #include "media/MediaXML.h"
 
-#include <sstream>
-
-#include "platform/FileWriting.h"
+#include "core/XMLFiles.h"
 
 namespace prasket {
 
 void startXMLDocument(pugi::xml_document& document)
 {
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
+    addXMLDeclaration(document);
 }
 
 pugi::xml_parse_result loadXMLFile(pugi::xml_document& document, const std::string& path)
@@ -20,9 +16,7 @@ pugi::xml_parse_result loadXMLFile(pugi::xml_document& document, const std::stri
 
 bool saveXMLDocumentAtomically(const pugi::xml_document& document, const std::string& path)
 {
-    std::ostringstream text;
-    document.save(text, "    ", pugi::format_default, pugi::encoding_utf8);
-    return platform::writeFileAtomically(path, text.str());
+    return writeXMLFileAtomically(document, path, "    ");
 }
 
 std::optional<std::string> lastChildText(const pugi::xml_node& element, const char* name)

@@ -28,6 +28,7 @@ struct PIPVideoInput::Session {
     VideoCapture capture;
     std::thread thread;
     std::atomic<bool> shouldRun{true};
+    std::atomic<bool> opened{false};
     std::atomic<bool> ended{false};
 };
 
@@ -137,7 +138,8 @@ void PIPVideoInput::deviceWasDisconnected()
     bool gone;
     {
         std::lock_guard<std::mutex> guard(_lockObject);
-        gone = _session && _session->ended.load();
+        // A camera that never opened did not go away: trying it again at once would only fail again.
+        gone = _session && _session->opened.load() && _session->ended.load();
     }
     if (!gone) return;
     refreshDeviceList();
@@ -197,6 +199,7 @@ void PIPVideoInput::openCaptureDevice()
     // The thread opens the camera itself, so the poll never waits for the device.
     session->thread = std::thread([session = session.get(), input] {
         if (session->capture.open(input) == VideoCapture::OpenResult::Opened) {
+            session->opened.store(true);
             while (session->shouldRun.load() && session->capture.idle()) {
             }
         }

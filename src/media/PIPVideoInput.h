@@ -50,7 +50,8 @@ public:
     std::string selectedDeviceTitle();
     void setQuality(int level) { _qualityLevel.store(level); }
     int quality() const { return _qualityLevel.load(); }
-    // When the open camera has stopped delivering (unplugged): rebuilds the list and disables.
+    // When the open camera has stopped delivering (unplugged): rebuilds the list and disables, so
+    // that an overlay still switched on opens it again once. Nothing otherwise (main thread).
     void deviceWasDisconnected();
 
     // --- Per frame (display-link thread) ---

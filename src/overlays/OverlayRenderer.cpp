@@ -360,12 +360,54 @@ void OverlayRenderer::reset()
     image.reset();
     _textOverlayOutputChannel = 2;
     _imageOverlayOutputChannel = 2;
+    _compositionCount = 0xFFFFFFFFu;
+    _compositionEnabled = 0xFFFFFFFFu;
+    _compositionOpacity = -1.0;
+    _compositionBlendMode = 0;
+    _compositionFailedPath.reset();
 }
 
 void OverlayRenderer::setSize(Size size)
 {
+    _size = size;
     text.setOutputSize(size);
     image.setOutputSize(size);
+    if (_composition) _composition->setSize(size);
+}
+
+bool OverlayRenderer::needsNewQuartzComposition(uint32_t count)
+{
+    return storeCounter(_compositionCount, count);
+}
+
+void OverlayRenderer::setQuartzCompositionOverlayPath(const std::optional<std::string>& path,
+                                                      std::shared_ptr<RenderContext>,
+                                                      std::shared_ptr<RenderPixelFormat>, Size size)
+{
+    if (!path) {
+        _composition.reset();
+        _compositionPath.clear();
+        _compositionFailedPath.reset();
+        return;
+    }
+    if (_composition && *path == _compositionPath) return;
+    if (!_composition && _compositionFailedPath == path) return;
+    _composition.reset();  // the old one goes before the new one takes its GL objects
+    _compositionPath.clear();
+    _compositionFailedPath.reset();
+    if (_compositionMaker) _composition = _compositionMaker(*path, size);
+    if (_composition)
+        _compositionPath = *path;
+    else
+        _compositionFailedPath = *path;
+}
+
+bool OverlayRenderer::updatedQuartzCompositionAttributes(const QuartzCompositionOverlayAttributes* attributes)
+{
+    if (!attributes) return false;
+    bool changed = store(_compositionEnabled, attributes->_quartzCompositionOverlayEnabled);
+    changed = store(_compositionOpacity, attributes->_quartzCompositionOverlayOpacity) || changed;
+    return store(_compositionBlendMode, uint32_t(attributes->_quartzCompositionBlendMode)) || changed;
 }
 
 bool OverlayRenderer::updatedGraphicsAttributes(const GraphicOverlayAttributes* attributes)

@@ -1,8 +1,8 @@
-// The render side of the text and image overlays: the snapshots of the overlay state last
-// applied, the text laid out and rasterised into a texture (rebuilt only when the text, font,
-// colour, height or output size changed), the picture or animated GIF turned into a texture, and
-// the per-frame draw of each through the overlay effect units. Unset values (all bits set, -1.0)
-// make the first snapshot count as a change.
+// The render side of the overlays: the snapshots of the overlay state last applied, the text laid out and rasterised
+// into a texture (rebuilt only when the text, font, colour, height or output size changed), the picture or animated GIF
+// turned into a texture, and the per-frame draw of each through the overlay effect units, and the composition overlay's
+// source with its on/off, opacity and blend mode, which the render engine composites over the mix
+// itself. Unset values (all bits set, -1.0) make the first snapshot count as a change.
 //
 // Everything runs on the render thread with the renderer's context current; nothing is locked
 // here: the strings handed in are copies taken from the overlay state model.
@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,15 +99,29 @@ private:
 
 class OverlayRenderer : public RenderOverlayRenderer {
 public:
+    // Makes the composition overlay of a file at a size on the current GL context, or null when
+    // the file cannot be played. The source lives as long as the pointer; its last reference
+    // goes on the render thread with the context current.
+    using CompositionMaker = std::function<std::shared_ptr<RenderCompositionOverlay>(const std::string& path, Size)>;
+
     OverlayRenderer();
 
     void setSize(Size size) override;
     void reset() override;
-    // Compositions are laid over the mix by the composition overlay, not here.
-    void setQuartzCompositionOverlayPath(const std::optional<std::string>&, std::shared_ptr<RenderContext>,
-                                         std::shared_ptr<RenderPixelFormat>, Size) override
-    {
-    }
+    // Without a maker no composition is ever loaded.
+    void setCompositionMaker(CompositionMaker maker) { _compositionMaker = std::move(maker); }
+    // No path releases the composition. The same path as the loaded one does nothing, and a path
+    // that failed is not tried again until another one (or none) was asked for.
+    void setQuartzCompositionOverlayPath(const std::optional<std::string>& path, std::shared_ptr<RenderContext>,
+                                         std::shared_ptr<RenderPixelFormat>, Size size) override;
+    // True when on/off, opacity or blend mode changed; null changes nothing.
+    bool updatedQuartzCompositionAttributes(const QuartzCompositionOverlayAttributes* attributes);
+    bool needsNewQuartzComposition(uint32_t count);
+    RenderCompositionOverlay* quartzCompositionOverlay() override { return _composition.get(); }
+    // The unset state counts as on: nothing is drawn anyway until an opacity above 0 arrives.
+    bool quartzCompositionEnabled() override { return _compositionEnabled != 0; }
+    double quartzCompositionOpacity() override { return _compositionOpacity; }
+    uint32_t quartzCompositionBlendMode() override { return _compositionBlendMode; }
 
     uint32_t textOverlayOutputChannel() override { return _textOverlayOutputChannel; }
     uint32_t graphicOverlayOutputChannel() override { return _imageOverlayOutputChannel; }
@@ -133,6 +148,16 @@ private:
     ImageOverlayRenderer image;
     uint32_t _textOverlayOutputChannel = 2;
     uint32_t _imageOverlayOutputChannel = 2;
+
+    CompositionMaker _compositionMaker;
+    std::shared_ptr<RenderCompositionOverlay> _composition;
+    std::string _compositionPath;
+    std::optional<std::string> _compositionFailedPath;
+    Size _size{320, 240};
+    uint32_t _compositionCount = 0xFFFFFFFFu;
+    uint32_t _compositionEnabled = 0xFFFFFFFFu;
+    double _compositionOpacity = -1.0;
+    uint32_t _compositionBlendMode = 0;
 };
 
 }  // namespace prasket

@@ -13,6 +13,9 @@ OverlayStateModel::OverlayStateModel()
     imageAttributes._imageOverlayEnabled = 0;
     imageAttributes._imageOverlayOpacity = 1.0;
     imageAttributes._imageOverlayWidth = 2.0;
+    compositionAttributes._quartzCompositionOverlayEnabled = 0;
+    compositionAttributes._quartzCompositionOverlayOpacity = 1.0;
+    compositionAttributes._quartzCompositionBlendMode = 0;
 }
 
 void OverlayStateModel::setText(const std::string& text)
@@ -181,6 +184,32 @@ std::string OverlayStateModel::compositionPath() const
 {
     std::lock_guard guard(lock);
     return compositionPathValue;
+}
+
+void OverlayStateModel::setCompositionEnabled(bool enabled)
+{
+    std::lock_guard guard(lock);
+    compositionAttributes._quartzCompositionOverlayEnabled = enabled ? 1 : 0;
+}
+
+void OverlayStateModel::setCompositionOpacity(double opacity)
+{
+    std::lock_guard guard(lock);
+    compositionAttributes._quartzCompositionOverlayOpacity = opacity;
+}
+
+void OverlayStateModel::setCompositionBlendMode(uint32_t blendMode)
+{
+    std::lock_guard guard(lock);
+    // The record holds a byte: a number beyond it would wrap into another mode.
+    compositionAttributes._quartzCompositionBlendMode = uint8_t(blendMode <= 0xFF ? blendMode : 0);
+}
+
+void OverlayStateModel::compositionSnapshot(CompositionSnapshot& snapshot) const
+{
+    std::lock_guard guard(lock);
+    snapshot.attributes.copyFromQuartzCompositionOverlayAttributes(compositionAttributes);
+    snapshot.compositionCount = compositionCounter;
 }
 
 uint32_t OverlayStateModel::compositionCount() const

@@ -1,8 +1,9 @@
 // Everything the frame reads of the overlays, held apart from any widget: the text overlay's
-// text, font, colour, size, place, opacity, routing and effect, and the image overlay's picture
-// path, size, place, opacity, routing and effect. The overlays window, presets (on the frame
-// thread) and state files write it; the frame loop takes snapshots of it. Each text, font and
-// picture change bumps a counter, so the renderer copies a string only when it changed.
+// text, font, colour, size, place, opacity, routing and effect, the image overlay's picture
+// path, size, place, opacity, routing and effect, the composition overlay's path, on/off, opacity
+// and blend mode, and the picture-in-picture camera's on/off, opacity, size and place. The overlays window, presets (on
+// the frame thread) and state files write it; the frame loop takes snapshots of it. Each text, font and picture change
+// bumps a counter, so the renderer copies a string only when it changed.
 //
 // One mutex guards all of it; every call holds it only to copy a few values, so the frame
 // never waits on an edit for longer than that.
@@ -56,10 +57,14 @@ public:
     void setVideoInputPosition(double x, double y);
     VideoInputSnapshot videoInput() const;
 
-    // The composition laid over the mix, kept for the composition overlay; empty for none.
+    // The composition laid over the mix; empty for none. Off, opaque and Normal (blend mode 0)
+    // at first.
     void setCompositionPath(const std::string& path);
     std::string compositionPath() const;
     uint32_t compositionCount() const;
+    void setCompositionEnabled(bool enabled);
+    void setCompositionOpacity(double opacity);
+    void setCompositionBlendMode(uint32_t blendMode);  // a blend-mode number, 0..21
     // Counters of the sources, moved by every change (the state files save what moved).
     uint32_t fontCount() const;
     uint32_t imageCount() const;
@@ -73,8 +78,13 @@ public:
         GraphicOverlayAttributes attributes;
         uint32_t imageCount = 0;
     };
+    struct CompositionSnapshot {
+        QuartzCompositionOverlayAttributes attributes;
+        uint32_t compositionCount = 0;
+    };
     void textSnapshot(TextSnapshot& snapshot) const;
     void imageSnapshot(ImageSnapshot& snapshot) const;
+    void compositionSnapshot(CompositionSnapshot& snapshot) const;
     std::string text() const;
     std::string font() const;
     std::string imagePath() const;
@@ -83,6 +93,7 @@ private:
     mutable std::mutex lock;
     TextOverlayAttributes textAttributes;
     GraphicOverlayAttributes imageAttributes;
+    QuartzCompositionOverlayAttributes compositionAttributes;
     VideoInputSnapshot videoInputState;
     OverlayEffectSettings textEffectSettings, imageEffectSettings;
     std::string textValue, fontValue, imagePathValue, compositionPathValue;

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/CLocaleNumber.h"
 #include "platform/FileWriting.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <locale.h>
 #include <utility>
 
 namespace prasket::platform {
@@ -92,9 +92,8 @@ double doubleFromText(const std::string& text)
                 ++at;
         }
     }
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     const std::string number = text.substr(start, at - start);
-    return strtod_l(number.c_str(), nullptr, cLocale);
+    return strtodC(number.c_str());
 }
 
 template <typename Number>

@@ -130,9 +130,10 @@ unsigned PresetManager::addressedBank(PresetKind kind, unsigned bankOffset) cons
     return (bankOffset + (individualBankMappings(kind) ? 0 : bankIndex(kind))) % kMaxBanks;
 }
 
-void PresetManager::queueCopy(const Preset& source)
+void PresetManager::queueCopy(const Preset& source, bool announce)
 {
     std::unique_ptr<Preset> copy = source.copy();
+    if (announce && _trigger) _trigger(*copy);
     lockPresetQueue();
     queuePreset(std::move(copy));
     unlockPresetQueue();
@@ -142,13 +143,13 @@ void PresetManager::onButton(PresetKind kind, unsigned slot)
 {
     Preset* pressed = preset(kind, slot);
     if (!pressed) return;
-    queueCopy(*pressed);
+    queueCopy(*pressed, true);
     setSelectedRow(kind, slot);
 }
 
 void PresetManager::triggerPresetOffset(PresetKind kind, unsigned slot, unsigned bankOffset)
 {
-    if (Preset* triggered = preset(kind, slot, addressedBank(kind, bankOffset))) queueCopy(*triggered);
+    if (Preset* triggered = preset(kind, slot, addressedBank(kind, bankOffset))) queueCopy(*triggered, true);
 }
 
 void PresetManager::triggerPresetFromList(PresetKind kind, double value, unsigned bankOffset)
@@ -158,7 +159,7 @@ void PresetManager::triggerPresetFromList(PresetKind kind, double value, unsigne
     const unsigned slot = unsigned(std::clamp(value, 0.0, 1.0) * 11.0);
     Preset* triggered = preset(kind, slot, bankNumber);
     if (!triggered) return;
-    queueCopy(*triggered);
+    queueCopy(*triggered, false);
     if (bankNumber == bankIndex(kind)) setSelectedRow(kind, slot);
 }
 

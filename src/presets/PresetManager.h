@@ -38,6 +38,10 @@ public:
     static constexpr unsigned kNumTargets = 5;  // A, B, Mid., Safe, Actv.
     static constexpr unsigned kNumBankListCells = 6;
     using FillFunction = std::function<void(Preset&)>;
+    // Sees the copy of a preset triggered by a panel button or a trigger control on the main
+    // thread just before it is queued. List controls pass through many slots while they turn, so
+    // what they trigger is only queued.
+    using TriggerFunction = std::function<void(const Preset&)>;
 
     // `settingsFolder` holds the bank-array files; `defaultMixerFXPath` is the shipped mixer FX
     // preset read into slot 0 when the mixer FX file is missing or unparsable (empty: none).
@@ -76,6 +80,7 @@ public:
     // Changed by the panel's toggle; the kind's file is saved so the state persists.
     void setIndividualBankMappings(PresetKind kind, bool on);
     void setFillFunction(PresetKind kind, FillFunction fill);
+    void setTriggerFunction(TriggerFunction trigger) { _trigger = std::move(trigger); }
 
     // Triggers.
     void onButton(PresetKind kind, unsigned slot);
@@ -119,12 +124,13 @@ private:
     KindState& state(PresetKind kind) { return _kinds[static_cast<unsigned>(kind)]; }
     const KindState& state(PresetKind kind) const { return _kinds[static_cast<unsigned>(kind)]; }
     unsigned addressedBank(PresetKind kind, unsigned bankOffset) const;
-    void queueCopy(const Preset& preset);
+    void queueCopy(const Preset& preset, bool announce);
     void pollKind(PresetKind kind, double* lastSeen, ControlManager& controls);
 
     std::string _settingsFolder;
     std::string _defaultMixerFXPath;
     std::array<KindState, kNumKinds> _kinds;
+    TriggerFunction _trigger;
     std::atomic<uint32_t> _fxTarget{0};
     uint32_t _secondaryTarget = 0;
     bool _initialisedExternalControls = false;

@@ -106,6 +106,8 @@ public:
     virtual bool bindFrame(uint32_t frameOffset) = 0;
     virtual void unbindFrame(uint32_t) {}
     virtual Size size() = 0;
+    // The pipeline size changed: the composition renders at the new size from now on.
+    virtual void setSize(Size) {}
 };
 
 // An overlay renderer: the text and image overlays, each routed to deck A (0), deck B (1) or the

@@ -7,7 +7,9 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace prasket::theme_detail {
 
@@ -65,6 +67,43 @@ inline void fillFrame(QPainter& painter, const QRectF& r, const QColor& color)
     painter.fillRect(QRectF(r.x(), r.bottom() - 1, r.width(), 1), color);
     painter.fillRect(QRectF(r.x(), r.y(), 1, r.height()), color);
     painter.fillRect(QRectF(r.right() - 1, r.y(), 1, r.height()), color);
+}
+
+inline double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+inline QPointF pointAtAngle(const QPointF& centre, double distance, double degrees)
+{
+    return centre + distance * QPointF(std::cos(radians(degrees)), std::sin(radians(degrees)));
+}
+
+inline double positiveModulo(double value, double modulus)
+{
+    const double result = std::fmod(value, modulus);
+    return result < 0 ? result + modulus : result;
+}
+
+// Appends a circular arc in a flipped view (y down), angles measured from +x toward +y, so
+// increasing angles turn clockwise on screen. Qt's angles turn the other way, hence the
+// negated angles. An empty path starts at the arc; otherwise a line joins the current point
+// to the arc's start.
+inline void appendArc(QPainterPath& path, const QPointF& centre, double radius, double startAngle, double endAngle,
+                      bool increasing)
+{
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    const double sweep =
+        increasing ? positiveModulo(endAngle - startAngle, 360.0) : -positiveModulo(startAngle - endAngle, 360.0);
+    if (path.elementCount() == 0) path.arcMoveTo(box, -startAngle);
+    path.arcTo(box, -startAngle, -sweep);
+}
+
+inline QPainterPath arcPath(const QPointF& centre, double radius, double startAngle, double endAngle)
+{
+    QPainterPath path;
+    appendArc(path, centre, radius, startAngle, endAngle, true);
+    return path;
 }
 
 }  // namespace prasket::theme_detail

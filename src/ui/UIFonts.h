@@ -1,6 +1,7 @@
 // The interface's text fonts. The drawing code names its fonts by the families it was designed
-// with ("Helvetica", "Helvetica-Bold", "Lucida Grande"); here they map to the metric-compatible
-// families that scripts/install-deps installs (Liberation Sans, DejaVu Sans), found through
+// with ("Helvetica", "Lucida Grande", "Menlo", each also with "-Bold"); here they map to the
+// metric-compatible families that scripts/install-deps installs (Liberation Sans, DejaVu Sans,
+// DejaVu Sans Mono), found through
 // fontconfig, so that text looks and measures the same on every machine.
 //
 // Sizes are in points of the view's own coordinates, which are pixels at 1x, so fonts are

@@ -12,6 +12,7 @@
 
 #include "platform/StandardPaths.h"
 #include "ui/RoundedBezierPath.h"
+#include "ui/RoundedButtonGroup.h"
 #include "ui/ThemeDrawingUtils.h"
 #include "ui/UIFonts.h"
 
@@ -45,6 +46,13 @@ QImage loadNoiseImage()
 UIRetroDarkTheme::UIRetroDarkTheme()
     : _noiseImage(loadNoiseImage()), _windowNoiseImage(loadNoiseImage()), _metalImage(computeMetalImage())
 {
+}
+
+UIRetroDarkTheme::UIRetroDarkTheme(WithoutImages) {}
+
+bool UIRetroDarkTheme::drawsIcons(const RoundedButtonGroup& group) const
+{
+    return group.drawsIcons();
 }
 
 QFont UIRetroDarkTheme::defaultFontOfSize(double size) const
@@ -106,7 +114,7 @@ void UIRetroDarkTheme::drawIcon(ViewPainter& view, int icon, const QRectF& rect,
     }
 }
 
-void UIRetroDarkTheme::drawEditIcon(ViewPainter& view, const QRectF& r) const
+void UIRetroDarkTheme::drawEditIcon(ViewPainter& view, const QRectF& r)
 {
     QPainter& painter = view.painter();
     const QColor color = painter.brush().color();
@@ -128,7 +136,7 @@ void UIRetroDarkTheme::drawGradientInRoundedRect(ViewPainter& view, const QRectF
 }
 
 void UIRetroDarkTheme::drawText(ViewPainter& view, const QString& text, const QRectF& rect, const QFont& font,
-                                const QColor& color, TextAlignment alignment, bool truncate) const
+                                const QColor& color, TextAlignment alignment, bool truncate)
 {
     const QFontMetricsF metrics(font);
     const double textWidth = metrics.horizontalAdvance(text);
@@ -183,7 +191,7 @@ void UIRetroDarkTheme::drawListShine(ViewPainter& view, const QRectF& rect) cons
     painter.restore();
 }
 
-void UIRetroDarkTheme::drawTriangle(ViewPainter& view, const QRectF& r, bool invert) const
+void UIRetroDarkTheme::drawTriangle(ViewPainter& view, const QRectF& r, bool invert)
 {
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
     const QColor color = view.painter().brush().color();

@@ -9,7 +9,9 @@
 // to c2" means c1 at the lower y edge; "flip-aware" turns the angle so that c1 lies at the
 // visual bottom in both kinds of view. Each step draws and keeps no state.
 //
-// The theme is created once at start, on the main thread, and is immutable afterwards.
+// The theme is created once at start, on the main thread, and is immutable afterwards. The
+// light theme is a variant of this one: the steps it draws differently are virtual, so every
+// control drawing here picks up the variant's steps.
 #pragma once
 
 #include <QColor>
@@ -48,8 +50,8 @@ public:
 
     UIRetroDarkTheme();
 
-    QFont defaultFontOfSize(double size) const;
-    QFont defaultBoldFontOfSize(double size) const;
+    virtual QFont defaultFontOfSize(double size) const;
+    virtual QFont defaultBoldFontOfSize(double size) const;
 
     float listInset() const override { return 2.0f; }
     float bankListInset() const override { return 2.0f; }
@@ -77,22 +79,22 @@ public:
     // at a right triangle's tip; other numbers draw nothing.
     void drawIcon(ViewPainter& view, int icon, const QRectF& rect, const QColor& color) const;
     // A pencil in the painter's current brush colour.
-    void drawEditIcon(ViewPainter& view, const QRectF& rect) const;
+    static void drawEditIcon(ViewPainter& view, const QRectF& rect);
     void drawGradientInRoundedRect(ViewPainter& view, const QRectF& rect, double cornerRadius, const QColor& start,
                                    const QColor& end, bool isFlipped) const;
     // One line of text placed in `rect` by the alignment (whole points), cut with an ellipsis
     // when `truncate` is set and the text is wider than the rectangle.
-    void drawText(ViewPainter& view, const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
-                  TextAlignment alignment, bool truncate) const;
+    static void drawText(ViewPainter& view, const QString& text, const QRectF& rect, const QFont& font,
+                         const QColor& color, TextAlignment alignment, bool truncate);
     // The screen face behind button rows, pop-ups and small panels: a one-point gradient rim
     // around a flat dark face.
     void drawScreenBackground(ViewPainter& view, const QRectF& rect, bool isFlipped) const;
     // A diagonal gloss over the left part of a screen face.
-    void drawScreenShine(ViewPainter& view, const QRectF& rect, bool isFlipped) const;
+    virtual void drawScreenShine(ViewPainter& view, const QRectF& rect, bool isFlipped) const;
     void drawListShine(ViewPainter& view, const QRectF& rect) const;
     // Triangles in the painter's current brush colour: base on the lower edge and apex at the
     // top (inverted: base on top, apex below); the horizontal one points to +x (inverted: -x).
-    void drawTriangle(ViewPainter& view, const QRectF& rect, bool invert) const;
+    static void drawTriangle(ViewPainter& view, const QRectF& rect, bool invert);
     void drawHorizontalTriangle(ViewPainter& view, const QRectF& rect, bool invert) const;
     void drawDisabledSquareBackground(ViewPainter& view, const QRectF& rect) const;
     void drawDisabledRoundBackground(ViewPainter& view, const QRectF& rect) const;
@@ -106,13 +108,15 @@ public:
     // unipolar, 7 tiny; 5 and 6 only name the pink and yellow arc colours.
     static QColor knobArcColor(int style);
     // The glowing value arc of radius 0.4 w from `startAngle` to `endAngle`, increasing.
-    void drawKnobProgress(ViewPainter& view, const QRectF& rect, double startAngle, double endAngle, int style) const;
+    virtual void drawKnobProgress(ViewPainter& view, const QRectF& rect, double startAngle, double endAngle,
+                                  int style) const;
     // The grey track under the value arc.
-    void drawKnobProgressBackground(ViewPainter& view, const QRectF& rect, double startAngle, double endAngle) const;
+    virtual void drawKnobProgressBackground(ViewPainter& view, const QRectF& rect, double startAngle,
+                                            double endAngle) const;
     // The disc, the track and the value arc chosen by the style; nothing for the tiny style.
-    void drawKnobBackground(ViewPainter& view, const QRectF& rect, double value, int style, double angle) const;
+    virtual void drawKnobBackground(ViewPainter& view, const QRectF& rect, double value, int style, double angle) const;
     // The knurled cap with its metal centre and pointer, or the tiny knob for style 7.
-    void drawStyledKnob(ViewPainter& view, const QRectF& rect, double value, double angle, int style) const;
+    virtual void drawStyledKnob(ViewPainter& view, const QRectF& rect, double value, double angle, int style) const;
     void drawTinyStyledKnob(ViewPainter& view, const QRectF& rect, double value, double angle) const;
     // A tiny knob with a metal face and a dark pointer.
     void drawTinyStyledKnob2(ViewPainter& view, const QRectF& rect, double value, double angle) const;
@@ -122,6 +126,17 @@ public:
     // Button steps (the button view is flipped). The background's three layers by state and
     // type: blue when on, green for 40, pink for 41, yellow for 42, muted blue for 39.
     void drawButtonBackground(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
+    struct TwoColours {
+        QColor start, end;
+    };
+    // The three layers' colours (outer frame, middle face, inner glow) for the button's state.
+    struct ButtonColours {
+        TwoColours outer, middle, inner;
+    };
+    virtual ButtonColours buttonBackgroundColours(const NSCustomButton& button) const;
+    // The blue of a button that is on, muted toward grey for the step type 39.
+    static TwoColours blueButtonMiddle(uint32_t type);
+    static TwoColours blueButtonInner(uint32_t type);
     // The sliding switch of type 43: thumb left and "OFF" when off, right and "ON" when on.
     void drawOnOffSlider(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
 
@@ -129,11 +144,24 @@ public:
     // inside, or its tool tip in capitals when it has no image.
     void drawDropAreaFace(ViewPainter& view, const QRectF& rect, bool isFlipped, const QImage& image,
                           const QString& toolTip) const;
+    // Where the drop area's image is drawn inside `content`: fitted by its aspect ratio here.
+    virtual QRectF dropAreaImageRect(const QImage& image, const QRectF& content) const;
 
     // A panel window's background at `size`: the body, the right bar (unless the right side is
     // square) and, with a visible title bar, the left bar with the title reading upward.
     void drawWindowBackground(ViewPainter& view, const QSizeF& size, bool hasSquareRight, bool titleBarVisible,
                               const QString& title) const;
+    // The window's gradient (lower edge, upper edge) and its title colour.
+    struct WindowColours {
+        QColor start, end, title;
+    };
+    virtual WindowColours windowColours() const;
+    // A window title in `box` of the coordinates turned by 90 degrees and moved by (0, -20), so
+    // that it reads up the window's left bar; clipped to the box.
+    static void drawSideTitle(ViewPainter& view, const QRectF& box, const QFont& font, const QColor& color,
+                              const QString& title);
+    // A status lamp: green, orange or red for states 0 to 2, black otherwise.
+    static void drawIndicatorLamp(QPainter& painter, const NSCustomIndicator& indicator);
 
     // Tiles the noise image over the path; nothing when the image is missing.
     void fillWithNoise(ViewPainter& view, const QPainterPath& path) const;
@@ -155,8 +183,8 @@ public:
     void shadowView(ViewPainter& painter, const QWidget& view) const;
 
     // Colour choices of the list and button drawings.
-    QColor colorForAlternatingScreenButton(int index, int selectionLevel) const;
-    QColor colorForScreenText(int index, int selectionLevel) const;
+    virtual QColor colorForAlternatingScreenButton(int index, int selectionLevel) const;
+    virtual QColor colorForScreenText(int index, int selectionLevel) const;
     QColor colorForButtonIcon(const ButtonIconState& cell) const;
 
     const QImage& noiseImage() const { return _noiseImage; }
@@ -169,9 +197,18 @@ public:
     // The conical brushed-metal pattern: two bright and two dark sectors, 79..255.
     static QImage computeMetalImage();
 
-private:
-    QColor themeColor(ColorID index) const;
+protected:
+    // Without the noise and metal images: a variant that draws no texture.
+    struct WithoutImages {};
+    explicit UIRetroDarkTheme(WithoutImages);
 
+    // A named colour: from the theme's private table of defaults here, from the shared table
+    // (and so from the user's colors.xml) in the light theme.
+    virtual QColor themeColor(ColorID index) const;
+    // Whether a button group shows its titles as transport icons.
+    virtual bool drawsIcons(const RoundedButtonGroup& group) const;
+
+private:
     ColorManager _colorManager;
     QImage _noiseImage;
     QImage _windowNoiseImage;

@@ -96,19 +96,17 @@ void UIRetroDarkTheme::drawButtonGroup(QPainter& painter, const RoundedButtonGro
         return 0;
     };
     for (uint32_t i = 0; i < group.numButtons(); ++i) {
-        const int level = levelOf(i);
-        // Odd unselected buttons keep the screen face, which is their alternating colour.
-        if (i % 2 == 0 || level != 0) {
-            view.fill(bezierPathWithRoundedRect(group.buttonDisplayRect(i), 1),
-                      colorForAlternatingScreenButton(static_cast<int>(i), level));
-        }
+        // Every cell is filled, odd unselected ones too: in this theme their colour is the screen
+        // face's anyway, but the light theme gives them a colour of their own.
+        view.fill(bezierPathWithRoundedRect(group.buttonDisplayRect(i), 1),
+                  colorForAlternatingScreenButton(static_cast<int>(i), levelOf(i)));
     }
     for (uint32_t i = 0; i < group.numButtons(); ++i) {
         const std::optional<QString> title = group.buttonTitle(i);
         if (!title) continue;
         const int level = levelOf(i);
         const QColor color = colorForScreenText(static_cast<int>(i), level);
-        if (group.drawsIcons()) {
+        if (drawsIcons(group)) {
             drawIcon(view, title->toInt(), group.buttonDisplayRect(i), color);
         } else {
             const QFont font = level != 0 ? defaultBoldFontOfSize(9) : defaultFontOfSize(9);
@@ -126,7 +124,7 @@ void UIRetroDarkTheme::drawDropAreaFace(ViewPainter& view, const QRectF& r, bool
     drawGradientInRoundedRect(view, inset(r, 1, 1), 2, grey(0.175), grey(0.15), isFlipped);
     const QRectF content = inset(r, 4, 4);
     if (!image.isNull()) {
-        view.drawImageUpright(image, fitSize(QSizeF(image.size()), content));
+        view.drawImageUpright(image, dropAreaImageRect(image, content));
         return;
     }
     if (toolTip.isEmpty()) return;
@@ -136,12 +134,23 @@ void UIRetroDarkTheme::drawDropAreaFace(ViewPainter& view, const QRectF& r, bool
     drawText(view, text, content, font, grey(0.0), TextAlignment::Centre, false);
 }
 
+QRectF UIRetroDarkTheme::dropAreaImageRect(const QImage& image, const QRectF& content) const
+{
+    return fitSize(QSizeF(image.size()), content);
+}
+
+UIRetroDarkTheme::WindowColours UIRetroDarkTheme::windowColours() const
+{
+    return {grey(0.125), grey(0.175), grey(1.0, 0.5)};
+}
+
 void UIRetroDarkTheme::drawWindowBackground(ViewPainter& view, const QSizeF& size, bool hasSquareRight,
                                             bool titleBarVisible, const QString& title) const
 {
     const double t = _masterTitleHeight, w = size.width(), h = size.height();
+    const WindowColours colours = windowColours();
     const auto fillPart = [&](const QPainterPath& path) {
-        view.fillGradient(path, grey(0.125), grey(0.175), 90);
+        view.fillGradient(path, colours.start, colours.end, 90);
         if (!_windowNoiseImage.isNull()) view.painter().fillPath(path, QBrush(_windowNoiseImage));
     };
     fillPart(rectPath(QRectF(t, 0, hasSquareRight ? w - t : w - 2 * t, h)));
@@ -152,7 +161,12 @@ void UIRetroDarkTheme::drawWindowBackground(ViewPainter& view, const QSizeF& siz
     const QFont font = defaultBoldFontOfSize(10);
     const double textHeight = QFontMetricsF(font).height();
     const double l = (t - textHeight) / 2;
-    const QRectF box(4, l - 1, h - 18, t - l);
+    drawSideTitle(view, QRectF(4, l - 1, h - 18, t - l), font, colours.title, title.toUpper());
+}
+
+void UIRetroDarkTheme::drawSideTitle(ViewPainter& view, const QRectF& box, const QFont& font, const QColor& color,
+                                     const QString& title)
+{
     // Turned by 90 degrees after moving by (0, -20): the text runs up the left bar.
     QPainter& painter = view.painter();
     painter.save();
@@ -163,9 +177,8 @@ void UIRetroDarkTheme::drawWindowBackground(ViewPainter& view, const QSizeF& siz
     painter.scale(1, -1);
     painter.setClipRect(QRectF(0, 0, box.width(), box.height()), Qt::IntersectClip);
     painter.setFont(font);
-    painter.setPen(grey(1.0, 0.5));
-    painter.drawText(QRectF(0, 0, box.width(), box.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     title.toUpper());
+    painter.setPen(color);
+    painter.drawText(QRectF(0, 0, box.width(), box.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
     painter.restore();
 }
 

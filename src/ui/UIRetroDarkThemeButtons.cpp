@@ -22,17 +22,13 @@ constexpr uint32_t kPinkType = 41;
 constexpr uint32_t kYellowType = 42;
 constexpr uint32_t kSwitchType = 43;
 
-struct TwoColours {
-    QColor start, end;
-};
-
 QColor rgb(double r, double g, double b)
 {
     return QColor::fromRgbF(r, g, b);
 }
 
 // A radial gradient from the middle of the path's lower-y edge, reaching its farthest corner.
-void fillRadialFromLowerEdge(ViewPainter& view, const QPainterPath& path, const TwoColours& colours)
+void fillRadialFromLowerEdge(ViewPainter& view, const QPainterPath& path, const UIRetroDarkTheme::TwoColours& colours)
 {
     const QRectF box = path.boundingRect();
     if (box.isEmpty()) return;
@@ -45,37 +41,51 @@ void fillRadialFromLowerEdge(ViewPainter& view, const QPainterPath& path, const 
 
 }  // namespace
 
-void UIRetroDarkTheme::drawButtonBackground(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const
+UIRetroDarkTheme::ButtonColours UIRetroDarkTheme::buttonBackgroundColours(const NSCustomButton& button) const
 {
-    TwoColours outer{grey(0.2), grey(0.125)};
-    TwoColours middle{grey(0.5), grey(0.3)};
-    TwoColours inner{grey(0.45), grey(0.35)};
+    ButtonColours colours{{grey(0.2), grey(0.125)}, {grey(0.5), grey(0.3)}, {grey(0.45), grey(0.35)}};
     const uint32_t type = button.CBType();
     if (!button.isEnabled()) {
-        outer = {grey(0.25), grey(0.25)};
-        middle = {grey(0.4), grey(0.3)};
+        colours.outer = {grey(0.25), grey(0.25)};
+        colours.middle = {grey(0.4), grey(0.3)};
     } else if (button.state() == 1) {
         if (type == kGreenType) {
-            middle = {rgb(0.33, 1.0, 0.33), rgb(0.0, 0.66, 0.0)};
-            inner = {rgb(0.0, 0.9, 0.0), rgb(0.0, 0.75, 0.0)};
+            colours.middle = {rgb(0.33, 1.0, 0.33), rgb(0.0, 0.66, 0.0)};
+            colours.inner = {rgb(0.0, 0.9, 0.0), rgb(0.0, 0.75, 0.0)};
         } else if (type == kPinkType) {
-            middle = {rgb(1.0, 0.33, 0.66), rgb(0.66, 0.0, 0.2)};
-            inner = {rgb(0.9, 0.0, 0.6), rgb(0.75, 0.0, 0.4)};
+            colours.middle = {rgb(1.0, 0.33, 0.66), rgb(0.66, 0.0, 0.2)};
+            colours.inner = {rgb(0.9, 0.0, 0.6), rgb(0.75, 0.0, 0.4)};
         } else if (type == kYellowType) {
-            middle = {rgb(1.0, 1.0, 0.0), rgb(0.66, 0.66, 0.0)};
-            inner = {rgb(0.85, 0.85, 0.0), rgb(0.66, 0.66, 0.0)};
+            colours.middle = {rgb(1.0, 1.0, 0.0), rgb(0.66, 0.66, 0.0)};
+            colours.inner = {rgb(0.85, 0.85, 0.0), rgb(0.66, 0.66, 0.0)};
         } else {
-            middle = {rgb(0.33, 0.66, 1.0), rgb(0.0, 0.4, 0.8)};
-            inner = {rgb(0.0, 0.66, 1.0), rgb(0.0, 0.45, 0.9)};
-            if (type == kMutedStepType) {
-                middle = {blendColor(middle.start, grey(0.5), 0.666), blendColor(middle.end, grey(0.3), 0.666)};
-                inner = {blendColor(inner.start, grey(0.45), 0.666), blendColor(inner.end, grey(0.35), 0.666)};
-            }
+            colours.middle = blueButtonMiddle(type);
+            colours.inner = blueButtonInner(type);
         }
     }
-    view.fillGradient(bezierPathWithRoundedRect(rect, 2), outer.start, outer.end, 90);
-    view.fillGradient(bezierPathWithRoundedRect(inset(rect, 1, 1), 2), middle.start, middle.end, 90);
-    fillRadialFromLowerEdge(view, bezierPathWithRoundedRect(inset(rect, 2, 2), 2), inner);
+    return colours;
+}
+
+UIRetroDarkTheme::TwoColours UIRetroDarkTheme::blueButtonMiddle(uint32_t type)
+{
+    const TwoColours blue{rgb(0.33, 0.66, 1.0), rgb(0.0, 0.4, 0.8)};
+    if (type != kMutedStepType) return blue;
+    return {blendColor(blue.start, grey(0.5), 0.666), blendColor(blue.end, grey(0.3), 0.666)};
+}
+
+UIRetroDarkTheme::TwoColours UIRetroDarkTheme::blueButtonInner(uint32_t type)
+{
+    const TwoColours blue{rgb(0.0, 0.66, 1.0), rgb(0.0, 0.45, 0.9)};
+    if (type != kMutedStepType) return blue;
+    return {blendColor(blue.start, grey(0.45), 0.666), blendColor(blue.end, grey(0.35), 0.666)};
+}
+
+void UIRetroDarkTheme::drawButtonBackground(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const
+{
+    const ButtonColours colours = buttonBackgroundColours(button);
+    view.fillGradient(bezierPathWithRoundedRect(rect, 2), colours.outer.start, colours.outer.end, 90);
+    view.fillGradient(bezierPathWithRoundedRect(inset(rect, 1, 1), 2), colours.middle.start, colours.middle.end, 90);
+    fillRadialFromLowerEdge(view, bezierPathWithRoundedRect(inset(rect, 2, 2), 2), colours.inner);
 }
 
 void UIRetroDarkTheme::drawOnOffSlider(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const
@@ -89,6 +99,7 @@ void UIRetroDarkTheme::drawOnOffSlider(ViewPainter& view, const QRectF& rect, co
         thumb.translate(rect.width() - rect.height(), 0);
         text.translate(-thumb.width(), 0);
     }
+    using TwoColours = UIRetroDarkTheme::TwoColours;
     TwoColours outer{grey(0.15), grey(0.1)};
     TwoColours trackColours =
         on ? TwoColours{rgb(0.25, 0.65, 1.0), rgb(0.125, 0.575, 1.0)} : TwoColours{grey(0.125), grey(0.125)};

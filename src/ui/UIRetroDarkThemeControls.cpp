@@ -22,43 +22,6 @@ namespace {
 
 const QColor kBlue = QColor::fromRgbF(0.0, 0.5, 1.0);
 
-double radians(double degrees)
-{
-    return degrees * std::numbers::pi / 180.0;
-}
-
-QPointF pointAtAngle(const QPointF& centre, double distance, double degrees)
-{
-    return centre + distance * QPointF(std::cos(radians(degrees)), std::sin(radians(degrees)));
-}
-
-double positiveModulo(double value, double modulus)
-{
-    const double result = std::fmod(value, modulus);
-    return result < 0 ? result + modulus : result;
-}
-
-// Appends a circular arc in a flipped view (y down), angles measured from +x toward +y, so
-// increasing angles turn clockwise on screen. Qt's angles turn the other way, hence the
-// negated angles. An empty path starts at the arc; otherwise a line joins the current point
-// to the arc's start.
-void appendArc(QPainterPath& path, const QPointF& centre, double radius, double startAngle, double endAngle,
-               bool increasing)
-{
-    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    const double sweep =
-        increasing ? positiveModulo(endAngle - startAngle, 360.0) : -positiveModulo(startAngle - endAngle, 360.0);
-    if (path.elementCount() == 0) path.arcMoveTo(box, -startAngle);
-    path.arcTo(box, -startAngle, -sweep);
-}
-
-QPainterPath arcPath(const QPointF& centre, double radius, double startAngle, double endAngle)
-{
-    QPainterPath path;
-    appendArc(path, centre, radius, startAngle, endAngle, true);
-    return path;
-}
-
 double knobAngle(double value)
 {
     return value * 270.0 + 135.0;
@@ -323,6 +286,11 @@ void UIRetroDarkTheme::drawLine(QPainter& painter, const CustomLine& line)
 }
 
 void UIRetroDarkTheme::drawIndicator(QPainter& painter, const NSCustomIndicator& indicator)
+{
+    drawIndicatorLamp(painter, indicator);
+}
+
+void UIRetroDarkTheme::drawIndicatorLamp(QPainter& painter, const NSCustomIndicator& indicator)
 {
     ViewPainter view(painter, indicator.bounds().size(), false);
     // The platform's system green, orange and red.

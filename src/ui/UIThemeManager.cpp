@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "ui/HUDWindow.h"
+#include "ui/PanelWindow.h"
 
 namespace prasket {
 
@@ -46,6 +47,7 @@ void UIThemeManager::redrawEverything()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (auto* hud = dynamic_cast<HUDWindow*>(window)) hud->refreshBackground();
+        if (auto* panel = dynamic_cast<PanelWindow*>(window)) panel->refreshBackground();
     }
     // All at once, after every background is ready.
     for (QWidget* window : windows) {

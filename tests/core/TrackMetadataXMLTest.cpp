@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "core/BeatGrid.h"
 #include "core/MountTable.h"
 #include "core/TrackMetadataXML.h"
+#include "support/CommaDecimalLocale.h"
 #include "support/TempHome.h"
 
 namespace prasket {
@@ -42,6 +44,23 @@ TEST(TrackMetadataXML, TheSameMovieOnTheRootAndOnAnotherVolume)
     EXPECT_EQ(metadataXMLPathForMediaPath("/media/Gig/Video/clip.mov", table, "/home/a"),
               "/media/Gig/_Platra_/Metadata/Video/clip.mov.xml");
     EXPECT_EQ(metadataXMLPathForMediaPath("clip.mov", table, "/home/a"), std::nullopt);
+}
+
+TEST(TrackMetadataXML, DecimalsReadTheSameUnderACommaDecimalLocale)
+{
+    test::CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.active());
+    ASSERT_EQ(std::strtod("16.5", nullptr), 16.0) << "the locale did not change how numbers read";
+    const fs::path file = test::TempHome::path() / "comma.mov.xml";
+    std::ofstream(file) << "<PLLMetadata><BPM>123.5</BPM><BeatGrid><BeatGridMarker><Position>0.5</Position>"
+                           "<BeatsTillNextMarker>32</BeatsTillNextMarker></BeatGridMarker><BeatGridMarker>"
+                           "<Position>16.5</Position><BPM>120</BPM></BeatGridMarker></BeatGrid></PLLMetadata>";
+    BeatGrid grid;
+    BPMGrid tempo;
+    ASSERT_TRUE(readBeatGridMetadataXML(file.string(), grid, tempo));
+    EXPECT_FLOAT_EQ(grid.position(0), 0.5f);
+    EXPECT_FLOAT_EQ(grid.position(1), 16.5f);
+    EXPECT_FLOAT_EQ(tempo.bpm(), 123.5f);
 }
 
 struct XMLCase {

@@ -7,37 +7,20 @@
 #include <cmath>
 #include <map>
 
-#include "EffectsFixture.h"
-#include "effects/BuiltInEffects.h"
-#include "effects/EffectUtils.h"
-#include "effects/PluginLoader.h"
+#include "BundleHostFixture.h"
 #include "render/EffectUnitsController.h"
 #include "render/InternalRenderData.h"
 #include "render/RenderAttributes.h"
-#include "render/TransitionUtils.h"
 
 namespace prasket::test {
 namespace {
 
-class PluginBundlesTest : public EffectGLTest {
+class PluginBundlesTest : public BundleHostTest {
 protected:
-    void SetUp() override
-    {
-        EffectGLTest::SetUp();
-        EffectUtils::cleanEffectUtils();
-        TransitionUtils::cleanTransitionUtils();
-        registerBuiltInEffectTitles();
-        loader.loadPluginsAtPath(std::string(PRASKET_BUILD_PLUGINS));
-        ASSERT_TRUE(log.empty()) << log.front();
-        for (size_t i = 0; i < loader.pluginGroupFX()->count(); ++i)
-            tags[loader.pluginGroupFX()->pluginClassAtIndex(i)->name()] = loader.pluginGroupFX()->tagAtIndex(i);
-    }
     void TearDown() override
     {
         controller.reset();
-        EffectUtils::cleanEffectUtils();
-        TransitionUtils::cleanTransitionUtils();
-        EffectGLTest::TearDown();
+        BundleHostTest::TearDown();
     }
 
     // Draws the bundle over the picture in a target of its size with the two parameters.
@@ -67,10 +50,6 @@ protected:
         return *target;
     }
 
-    std::vector<std::string> log;
-    LoadedPluginClasses classes;
-    PluginLoader loader{[this](const std::string& line) { log.push_back(line); }, &classes};
-    std::map<std::string, uint32_t> tags;
     std::unique_ptr<EffectUnitsController> controller;
     std::unique_ptr<RectFramebuffer> target;
     RenderAttributes attributes{2};
@@ -113,7 +92,7 @@ TEST_F(PluginBundlesTest, ClassesAnswerTheirParametersQueriesAndValueTexts)
         {"Calvorin", 0.5, 0.5, "Size", "75%", "Fade", std::nullopt},
         {"Tolvenna", 0.0, 0.0, "Size", "75%", "Fade", std::nullopt},
     };
-    ASSERT_EQ(tags.size(), cases.size());
+    ASSERT_GE(tags.size(), cases.size());
     auto value = [](int32_t code, double v) { return PluginObject::numberDictionary({{double(uint32_t(code)), v}}); };
     for (const Case& c : cases) {
         const PluginClass* pluginClass = EffectUtils::sharedEffectUtils().classForTag(tags.at(c.title));

@@ -139,7 +139,10 @@ TEST_F(PluginLoaderTest, UserFoldersComeFirstAndTheBuildsBundlesAreFound)
     for (uint32_t tag : loader.pluginGroupFX()->pluginTags())
         titles.push_back(*EffectUtils::sharedEffectUtils().getTitleForTag(tag));
     std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Amberlune", "Calvorin", "Tolvenna", "Trontessa"}));
+    // Each of the build's effect bundles once, the user's copy standing for the build's.
+    for (const char* title : {"Amberlune", "Calvorin", "Tolvenna", "Trontessa", "Ilvoreth", "Zadir"})
+        EXPECT_EQ(std::count(titles.begin(), titles.end(), title), 1) << title;
+    EXPECT_EQ(std::adjacent_find(titles.begin(), titles.end()), titles.end());
     EXPECT_EQ(takeLog(), (std::vector<std::string>{"Plug-In Error [" + folders[2] +
                                                    "/Tolvenna.plugin]: Unable to get class from principal class "
                                                    "string (NSPrincipalClass, NSClassFromString)."}));

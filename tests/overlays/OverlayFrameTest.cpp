@@ -1,9 +1,11 @@
 // Overlays in whole frames: the state model edited as the overlays window or a preset edits it,
 // the frame loop handing its snapshots to the overlay renderer, and the real renderer drawing
-// the text through the overlay effect units onto the mix or a deck.
+// the text through the overlay effect units onto the mix or a deck, a composition over the mix
+// and the picture-in-picture camera.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "app/OverlayServices.h"
@@ -11,6 +13,7 @@
 #include "media/VideoCapture.h"
 #include "app/PresetServices.h"
 #include "control/ControlManager.h"
+#include "effects/BuiltInTransitions.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 #include "overlays/OverlayTestSupport.h"
@@ -101,6 +104,7 @@ struct OverlayPresets {
     {
         PresetSources sources;
         sources.overlays = &test.overlays.state();
+        sources.overlayServices = &test.overlays;
         return sources;
     }
 
@@ -216,6 +220,124 @@ TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
     EXPECT_EQ(whitePixels(), 0);
 }
 
+// The composition overlay over the mix, with the blend-mode pass the application registers:
+// a pure blue composition over deck A's red.
+class CompositionOverlayTest : public OverlayFrameTest {
+protected:
+    void SetUp() override
+    {
+        OverlayFrameTest::SetUp();
+        auto units = std::make_shared<BuiltInUnits>();
+        registerBuiltInTransitions(*units);
+        UnitSources sources;
+        sources.builtInUnits = units;
+        renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
+        compositionPath = (test::TempHome::path() / "Blue.fs").string();
+        std::ofstream(compositionPath) << R"(/*{}*/
+void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); })";
+    }
+    void TearDown() override
+    {
+        view->makeCurrent();
+        overlays.openGLDealloc();
+        view->doneCurrent();
+        OverlayFrameTest::TearDown();
+    }
+
+    test::RGBA frameCentre()
+    {
+        step();
+        return centre();
+    }
+
+    std::string compositionPath;
+};
+
+TEST_F(CompositionOverlayTest, TriggeredPresetsSetTheOpacityAndBlendModeOfTheDrawnComposition)
+{
+    using presets::PresetKind;
+    OverlayPresets presets(*this);
+    presets::PresetManager& manager = presets.services.manager();
+    const auto compositionPreset = [&](unsigned slot) -> presets::PresetQCOverlay& {
+        return static_cast<presets::PresetQCOverlay&>(*manager.preset(PresetKind::QCOverlay, slot, 0));
+    };
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);  // deck A: red 220, blue 20
+    ASSERT_TRUE(stepUntilBothPrepared());
+
+    presets::PresetQCOverlay& opaque = compositionPreset(0);
+    opaque._path = compositionPath;
+    presets::PresetQCOverlay& half = compositionPreset(1);
+    half = opaque;
+    half._opacity = 0.5f;
+    presets::PresetQCOverlay& multiplied = compositionPreset(2);
+    multiplied = opaque;
+    multiplied._blendModeID = "Multiply";
+
+    presets.press(PresetKind::QCOverlay, 0);
+    EXPECT_EQ(overlays.state().compositionPath(), compositionPath) << "the path is set on the main thread";
+    test::RGBA colour = frameCentre();
+    EXPECT_GT(colour[0], 180) << "the overlay is still off: deck A shows";
+    ASSERT_TRUE(overlays.compositionOverlay()) << "loaded on the frame thread all the same";
+
+    overlays.state().setCompositionEnabled(true);
+    EXPECT_TRUE(test::colourNear(frameCentre(), {0, 0, 255, 255}, 6)) << "opaque and Normal";
+
+    presets.press(PresetKind::QCOverlay, 1);
+    colour = frameCentre();
+    EXPECT_NEAR(colour[0], 110, 12) << "half of deck A's red";
+    EXPECT_NEAR(colour[2], 137, 12);
+
+    presets.press(PresetKind::QCOverlay, 2);
+    colour = frameCentre();
+    EXPECT_LT(colour[0], 12) << "red x blue";
+    EXPECT_NEAR(colour[2], 20, 10) << "deck A's own blue";
+
+    // Saving takes the live composition, opacity and blend mode back.
+    manager.setSelectedRow(PresetKind::QCOverlay, 3);
+    manager.saveSelected(PresetKind::QCOverlay);
+    EXPECT_EQ(compositionPreset(3)._path, compositionPath);
+    EXPECT_EQ(compositionPreset(3)._opacity, 1.0f);
+    EXPECT_EQ(compositionPreset(3)._blendModeID, "Multiply");
+    EXPECT_EQ(compositionPreset(3).displayName(), "Blue.fs");
+}
+
+// The composition is loaded once per path; a file that cannot be played is not tried again on
+// every frame, and an emptied path takes the composition away.
+TEST_F(CompositionOverlayTest, CompositionIsLoadedOncePerPathAndRemovedWithItsPath)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    OverlayStateModel& state = overlays.state();
+    state.setCompositionEnabled(true);
+    state.setCompositionPath(compositionPath);
+    step();
+    const std::shared_ptr<MediaSource> loaded = overlays.compositionOverlay();
+    ASSERT_TRUE(loaded);
+    state.setCompositionPath(compositionPath + "x");
+    state.setCompositionPath(compositionPath);  // moved, but the same file again
+    step();
+    EXPECT_EQ(overlays.compositionOverlay(), loaded);
+
+    const std::string broken = (test::TempHome::path() / "Broken.fs").string();
+    std::ofstream(broken) << "not a composition";
+    state.setCompositionPath(broken);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    step();
+    EXPECT_FALSE(overlays.compositionOverlay());
+    EXPECT_GT(frameCentre()[0], 180) << "nothing over deck A";
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+
+    state.setCompositionPath(compositionPath);
+    EXPECT_TRUE(test::colourNear(frameCentre(), {0, 0, 255, 255}, 6));
+    state.setCompositionPath("");
+    EXPECT_GT(frameCentre()[0], 180);
+    EXPECT_FALSE(overlays.compositionOverlay());
+}
+
 // A preset writes the model on the frame thread while the main thread edits it: every frame
 // sees whole values (a colour is never half of one edit and half of another).
 TEST(OverlayStateModelTest, EditsFromTwoThreadsNeverTearASnapshot)
@@ -327,6 +449,91 @@ TEST_F(PIPFrameTest, CameraIsDrawnInItsAreaOnlyWhileEnabled)
     EXPECT_FALSE(pip->isReady()) << "the poll closed the camera";
     step();
     EXPECT_FALSE(green(pixel(kWidth * 3 / 4, kHeight / 2)));
+}
+
+// Camera presets triggered through the control table: the camera and its quality are chosen at
+// once on the main thread, opacity, size and place by the frame.
+TEST_F(PIPFrameTest, TriggeredCameraPresetsChooseTheCameraAndPlaceAndFadeItsPicture)
+{
+    using presets::PresetKind;
+    OverlayPresets presets(*this);
+    presets::PresetManager& manager = presets.services.manager();
+    const auto cameraPreset = [&](unsigned slot) -> presets::PresetVideoInputOverlay& {
+        return static_cast<presets::PresetVideoInputOverlay&>(*manager.preset(PresetKind::VideoInputOverlay, slot, 0));
+    };
+    // Centres of the picture at x 0.6 and 0.4, each outside the other's picture.
+    constexpr int kRight = kWidth * 7 / 10, kLeft = kWidth * 3 / 10;
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    overlays.state().setVideoInputEnabled(true);
+
+    presets::PresetVideoInputOverlay& right = cameraPreset(0);
+    right._deviceName = "Default";
+    right._quality = PIPVideoInput::kQualityLow;
+    right._scale = 0.4f;
+    right._x = 0.6f;  // a tenth of the position range moves the picture a fifth of the output
+    right._y = 0.5f;
+    presets::PresetVideoInputOverlay& left = cameraPreset(1);
+    left = right;
+    left._deviceName = "No Such Camera";
+    left._quality = PIPVideoInput::kQualityMedium;
+    left._x = 0.4f;
+    presets::PresetVideoInputOverlay& faded = cameraPreset(2);
+    faded = left;
+    faded._opacity = 0.0f;
+
+    presets.press(PresetKind::VideoInputOverlay, 0);
+    EXPECT_EQ(pip->quality(), PIPVideoInput::kQualityLow) << "set at the trigger";
+    ASSERT_TRUE(stepUntilGreen(kRight, kHeight / 2));
+    EXPECT_FALSE(green(pixel(kLeft, kHeight / 2)));
+    EXPECT_FALSE(green(pixel(kRight, kHeight - 3))) << "0.4 of the output high";
+    EXPECT_EQ(pip->outputScale(), 0.25);
+
+    presets.press(PresetKind::VideoInputOverlay, 1);
+    EXPECT_EQ(pip->selectedDeviceTitle(), "Default") << "an unknown camera keeps the chosen one";
+    ASSERT_TRUE(stepUntilGreen(kLeft, kHeight / 2));
+    EXPECT_FALSE(green(pixel(kRight, kHeight / 2)));
+    EXPECT_EQ(pip->outputScale(), 0.5);
+    EXPECT_EQ(pip->opensRequested(), 1) << "the same camera: not reopened";
+
+    presets.press(PresetKind::VideoInputOverlay, 2);
+    step();
+    EXPECT_FALSE(green(pixel(kLeft, kHeight / 2))) << "fully transparent";
+
+    // Saving takes the live camera and its place back.
+    manager.setSelectedRow(PresetKind::VideoInputOverlay, 3);
+    manager.saveSelected(PresetKind::VideoInputOverlay);
+    const presets::PresetVideoInputOverlay& saved = cameraPreset(3);
+    EXPECT_EQ(saved._deviceName, "Default");
+    EXPECT_EQ(saved.displayName(), "Default");
+    EXPECT_EQ(saved._quality, PIPVideoInput::kQualityMedium);
+    EXPECT_EQ(saved._opacity, 0.0f);
+    EXPECT_EQ(saved._x, 0.4f);
+    EXPECT_EQ(saved._scale, 0.4f);
+}
+
+// A camera that stops delivering while open (unplugged; here a lavfi source that ends) is
+// closed by the poll and, the overlay still being on, opened once more; a camera that then fails
+// to open is not tried again and again.
+TEST_F(PIPFrameTest, ACameraThatGoesAwayIsOpenedOnceMoreButNotRetriedAfterFailing)
+{
+    VideoCapture::setDefaultInput({"lavfi", "color=c=0x00ff00:s=64x48:r=30:d=0.2", {}});
+    overlays.state().setVideoInputEnabled(true);
+    const auto runUntilOpens = [&](int opens, int frames = 300) {
+        for (int frame = 0; frame < frames && pip->opensRequested() < opens; ++frame) {
+            step();
+            pip->mainThreadPoll();
+            overlays.pollTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pip->opensRequested();
+    };
+    EXPECT_EQ(runUntilOpens(2), 2);
+    VideoCapture::setDefaultInput({"video4linux2", (test::TempHome::path() / "no-camera").string(), {}});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runUntilOpens(3), 3);
+    EXPECT_EQ(runUntilOpens(4, 60), 3) << "a camera that never opened is left alone";
+    ::testing::internal::GetCapturedStderr();
 }
 
 // The camera and quality are read from "VideoInput.xml" when the camera is handed over and

@@ -157,5 +157,19 @@ TEST_F(PresetControlsTest, MainThreadKindsGoToTheirOwnQueue)
     EXPECT_EQ(drained(), std::vector<std::string>{"Title"});
 }
 
+// Buttons and trigger controls announce their copy before queueing it (an image, composition or
+// camera preset loads its source then); a list control, which passes through slots as it turns,
+// only queues.
+TEST_F(PresetControlsTest, ButtonsAndTriggersAnnounceTheirCopyListControlsDoNot)
+{
+    std::vector<std::string> announced;
+    manager.setTriggerFunction([&](const Preset& copy) { announced.push_back(copy.displayName()); });
+    manager.onButton(PresetKind::FX, 1);
+    press(trigger(1, 2));
+    press(PresetManager::basePresetListControl(PresetKind::FX), 0.5);
+    EXPECT_EQ(announced, (std::vector<std::string>{"0.1", "1.2"}));
+    EXPECT_EQ(drained(), (std::vector<std::string>{"0.1", "1.2", "0.5"}));
+}
+
 }  // namespace
 }  // namespace prasket::presets

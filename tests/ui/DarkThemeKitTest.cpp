@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <memory>
@@ -283,6 +284,11 @@ TEST(ThemeManager, InstallsOnceAndRedrawsEveryWindow)
     } window;
     window.resize(40, 40);
     window.show();
+    // The X server exposes the window in its own time; paints before that do not happen.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents();
 
     const auto theme = std::make_shared<UIRetroDarkTheme>();

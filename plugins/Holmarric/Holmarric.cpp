@@ -1,0 +1,17 @@
+// Holmarric: the two decks' pictures scroll vertically in time with the beat, one picture height
+// per step, and come to rest on the held deck when the crossfader does. The parameter sets the
+// direction (down below 0.5, up from 0.5) and the speed (a step per beat at the ends of its range,
+// per two beats in the middle).
+#include "kit/BeatMovement.h"
+
+namespace {
+
+using namespace prasket;
+using namespace prasket::bundle;
+
+const PluginClass kClass = transitionClass<ScrollTransition, 1, 288, ScrollTransition::Axis::Vertical>(
+    "HolmarricPlugin", [] { return std::string("Holmarric"); }, [](uint32_t) { return 0.625; });
+
+}  // namespace
+
+PRASKET_BUNDLE_PRINCIPAL_CLASS(kClass)

@@ -1,0 +1,22 @@
+// The panel effects of the audio spectrum: the picture cut into vertical panels, one per
+// section, each shrinking toward its centre (down to a tenth of its slice) as its section's
+// falling peak drops, and filling its slice once gain x peak + threshold reaches 1.
+#pragma once
+
+#include "kit/AudioSpectrum.h"
+
+namespace prasket::bundle {
+
+class SpectrumPanelsEffect : public AudioSpectrumEffect {
+public:
+    SpectrumPanelsEffect(PluginInitData* initData, int panels);
+    void renderEffect(PluginRenderData* renderData) override;
+
+private:
+    int _panels;
+};
+
+// Parameter defaults of the panel, grid and curve effects: 0.5 for both parameters.
+double halfDefaults(uint32_t index);
+
+}  // namespace prasket::bundle
