@@ -281,6 +281,8 @@ MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExport
     request.recordingPath = recordingPath;
     request.moviePath = path.toStdString();
     ExportingWindow exporting;
+    // Nothing else of the program takes input while the movie is written.
+    exporting.setWindowModality(Qt::ApplicationModal);
     window.hide();
     exporting.show();
     result = exportRecording(

@@ -3,6 +3,7 @@
 #include "app/Deck.h"
 #include "app/ExportMediaChannels.h"
 #include "core/DebugLogger.h"
+#include "recording/ExportProgress.h"
 #include "recording/FramePacking.h"
 #include "recording/OfflineRenderManager.h"
 #include "recording/OutputDataReader.h"
@@ -66,6 +67,7 @@ MovieExporter::Result exportRecording(const RecordingExportParts& parts, const R
     movie.settings = request.settings;
     movie.audioPath = exportAudioPath(request.recordingPath, reader.audioExtension(), reader.version());
     MovieExporter::Result result = MovieExporter().run(movie, *manager, pump, frameDone);
+    DebugLogger::logMessage("Performance file length: " + stringFromSeconds(reader.duration()));
     manager->stopWorking();
     return result;
 }

@@ -18,6 +18,7 @@ extern "C" {
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
 #include "recording/ExportFrameSource.h"
+#include "recording/ExportProgress.h"
 #include "recording/FramePacking.h"
 
 namespace prasket {
@@ -654,8 +655,9 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
         }
     }
 
-    DebugLogger::logMessage(format("Export of %.3f s took %.3f s (%d passes).", request.endTime - request.startTime,
-                                   secondsNow() - started, result.passes));
+    DebugLogger::logMessage("Export of " + stringFromSeconds(request.endTime - request.startTime) + " took " +
+                            stringFromSeconds(secondsNow() - started) + " (" + std::to_string(result.passes) +
+                            " passes).");
     if (ended == Outcome::Cancelled) {
         DebugLogger::logMessage("Export cancelled by user.");
         result.outcome = Outcome::Cancelled;
