@@ -169,6 +169,22 @@ TEST_F(MovieExportTest, ARecordedPerformanceExportsWithItsFramesAndSound)
     auto sound = probe(moviePath, "a");
     EXPECT_EQ(sound["codec_type"], "audio");
     EXPECT_EQ(sound["codec_name"], "aac");
+    // A reader that is not FFmpeg (mutagen, Debian's python3-mutagen) finds the stereo AAC track
+    // and its length.
+    const fs::path told = moviePath.string() + ".mutagen.txt";
+    ASSERT_EQ(test::runProgram({"/usr/bin/python3", "-c",
+                                "import sys\nfrom mutagen.mp4 import MP4\ninfo = MP4(sys.argv[1]).info\n"
+                                "open(sys.argv[2], 'w').write('%s %d %.3f' % (info.codec, info.channels, info.length))",
+                                moviePath.string(), told.string()}),
+              0);
+    std::ifstream toldIn(told);
+    std::string codec;
+    int channels = 0;
+    double length = 0.0;
+    toldIn >> codec >> channels >> length;
+    EXPECT_EQ(codec, "mp4a");
+    EXPECT_EQ(channels, 2);
+    EXPECT_NEAR(length, duration, 0.05);
 
     // Each movie frame shows what the live output showed at its time: the clip's frame index in
     // green and the crossfade between the red and the blue deck.
