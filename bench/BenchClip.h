@@ -12,6 +12,20 @@ extern char** environ;
 
 namespace prasket::bench {
 
+// Runs a program (found on the PATH, no shell) and waits for it; its wait status, -1 when it
+// could not be started.
+inline int runProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    return status;
+}
+
 // A 1920x1080, 30 fps testsrc2 clip of `seconds`, H.264 with a keyframe every `groupLength`
 // frames (and B-frames between); empty when ffmpeg could not make it.
 inline std::string h264Clip1080p(const std::string& folderPath, int seconds, int groupLength = 30)
@@ -45,14 +59,7 @@ inline std::string h264Clip1080p(const std::string& folderPath, int seconds, int
                                                 "-pix_fmt",
                                                 "yuv420p",
                                                 temporary.string()};
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    if (status != 0) return {};
+    if (runProgram(arguments) != 0) return {};
     std::filesystem::rename(temporary, path);
     return path;
 }

@@ -103,6 +103,10 @@ public:
     void pollingTimerFunction();
     void pollLoadTimer();
 
+    // "Export a Recording...": the Export window over a chosen recording, with the live output
+    // suspended until it closes.
+    void exportARecording();
+
     // For the info window and tests.
     const DisplayLinkCallback* displayLinkCallback() const { return _displayLinkCallback.get(); }
     platform::DisplayLink* displayLink() const { return _displayLink.get(); }

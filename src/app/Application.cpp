@@ -144,6 +144,9 @@ int runApplication(int argc, char** argv)
     QObject::connect(menu, &QMenu::aboutToShow, newRecording, [&controller, newRecording] {
         newRecording->setEnabled(!controller.recordingWindows() || !controller.recordingWindows()->isRecording());
     });
+    QAction* exportRecording = menu->addAction("Export a Recording...");
+    QObject::connect(exportRecording, &QAction::triggered, &application,
+                     [&controller] { controller.exportARecording(); });
     menu->addSeparator();
     QAction* quit = menu->addAction("Quit Prasket");
     quit->setShortcut(QKeySequence::Quit);

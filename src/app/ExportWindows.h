@@ -1,0 +1,112 @@
+// The Export window, where the performer chooses what a recording is exported as (range, picture
+// size, scaling, arrangement, frame blending, a preset or a movie format), and the Exporting
+// window, which shows the elapsed time, frames per second, pass and progress while the movie is
+// written and has the cancel button. runMovieExport asks for the file and runs the export
+// between the two.
+//
+// The window's choices are kept in the user defaults exportDimensionsSelect, exportPresetSelect,
+// exportComponentSubType and exportComponentManufacturer. Only the arrangements whose whole
+// picture reaches the movie (the mix, deck A, deck B) are offered.
+//
+// Threads: main thread; the export runs inside runMovieExport, which keeps both windows
+// responsive through the exporter's pump.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "app/RecordingExport.h"
+#include "recording/ExportProgress.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace prasket {
+
+class RoundedDoubleSlider;
+
+namespace platform {
+class UserDefaults;
+}
+
+class ExportWindow : public QWidget {
+public:
+    // The recording's length and the size and scaling it was recorded at.
+    ExportWindow(platform::UserDefaults& defaults, double duration, int width, int height, int32_t scalingMethod,
+                 QWidget* parent = nullptr);
+
+    // The choices as an export request (without the two paths).
+    RecordingExportRequest request() const;
+    // The movie file's extension for the chosen format.
+    std::string fileExtension() const;
+    void setExportAction(std::function<void()> action) { _exportAction = std::move(action); }
+
+    // Control handlers, public for the tests.
+    void onExportTimeSelectionSlider();
+    void onExportDimensionsSelect();
+    void onExportPresetSelect();
+    QLabel* startTimeDisplay() const { return _startTime; }
+    QComboBox* dimensionsPopUp() const { return _dimensions; }
+    QComboBox* presetPopUp() const { return _preset; }
+    QComboBox* componentPopUp() const { return _component; }
+    QSpinBox* widthField() const { return _width; }
+
+private:
+    const ExportComponent* selectedComponent() const;
+
+    platform::UserDefaults& _defaults;
+    RoundedDoubleSlider* _range;
+    QLabel* _startTime;
+    QLabel* _endTime;
+    QLabel* _duration;
+    QComboBox* _dimensions;
+    QSpinBox* _width;
+    QSpinBox* _height;
+    QComboBox* _scaling;
+    QComboBox* _arrangement;
+    QCheckBox* _frameBlending;
+    QComboBox* _preset;
+    QLabel* _presetDescription;
+    QComboBox* _component;
+    QPushButton* _export;
+    std::function<void()> _exportAction;
+};
+
+class ExportingWindow : public QWidget {
+public:
+    explicit ExportingWindow(QWidget* parent = nullptr);
+
+    // Once per written frame: the frame rate ring, and at most every 2 s the shown texts.
+    void frameDone(int pass, double progress);
+    // Handles the windows' events; false once the cancel button was pressed.
+    bool pump();
+    bool cancelled() const { return _cancelled; }
+
+    QLabel* passView() const { return _pass; }
+
+private:
+    double _startTime;
+    double _lastTimeUpdate = -1.0;
+    double _lastFPSUpdate = -1.0;
+    int _shownPass = 0;
+    ExportFrameRate _frameRate;
+    bool _cancelled = false;
+    QLabel* _elapsed;
+    QLabel* _fps;
+    QLabel* _pass;
+    QProgressBar* _progress;
+};
+
+// Asks where to write the movie, then exports with the Exporting window shown; failures show an
+// alert, a cancel only goes to the log. Answers the exporter's result (Cancelled when no file
+// was chosen).
+MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExportParts& parts,
+                                     const std::string& recordingPath);
+
+}  // namespace prasket

@@ -1,0 +1,50 @@
+// One export of a performance recording into a movie, without the windows around it: reads the
+// recording, lends the decks and sampler channels to an offline render manager on the export's
+// context, runs the movie export over the range and gives everything back. A recording that
+// cannot be read, a range or size that cannot be exported and an output arrangement whose
+// picture the packing filter does not see end with the error, and no movie is written.
+//
+// Threads: main thread, with the display link stopped (the export's start action).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "recording/MovieExporter.h"
+
+namespace prasket {
+
+class DeckManager;
+class OpenGLRenderer;
+class RecordingManager;
+class RenderContext;
+class SamplerManager;
+
+struct RecordingExportParts {
+    RecordingManager* recordings = nullptr;
+    DeckManager* decks = nullptr;
+    SamplerManager* sampler = nullptr;  // none: no sampler channels are rendered
+    OpenGLRenderer* renderer = nullptr;
+    std::shared_ptr<RenderContext> context;  // the context the export renders with
+    long cacheMB = 1000;                     // the decks' whole frame cache outside the export
+};
+
+struct RecordingExportRequest {
+    std::string recordingPath;
+    std::string moviePath;
+    std::optional<double> startTime;  // none: the whole recording
+    std::optional<double> endTime;
+    int width = 640;
+    int height = 360;
+    int32_t scalingMethod = 0;
+    uint32_t outputArrangement = 0;
+    bool enableFrameBlending = true;
+    MovieExportSettings settings;
+};
+
+MovieExporter::Result exportRecording(const RecordingExportParts& parts, const RecordingExportRequest& request,
+                                      const MovieExporter::Pump& pump = {},
+                                      const MovieExporter::FrameDone& frameDone = {});
+
+}  // namespace prasket

@@ -1,0 +1,390 @@
+#include "recording/OfflineRenderManager.h"
+
+#include <epoxy/gl.h>
+
+#include <any>
+#include <cstdio>
+
+#include "core/Clock.h"
+#include "core/DebugLogger.h"
+#include "media/MediaSource.h"
+#include "media/TimeSource.h"
+#include "recording/FramePacking.h"
+#include "recording/OutputDataReader.h"
+#include "render/InternalAssertion.h"
+#include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/RenderAttributes.h"
+#include "render/RenderContext.h"
+#include "render/RenderSampleAttributes.h"
+#include "render/SupportedInputs.h"
+
+namespace prasket {
+
+// The export's drawable: the context the export runs on, with a framebuffer of the packed
+// rectangle bound whenever it is made current, so that the renderer's output stage (the packing
+// filter) draws into it and the frame reader reads from it.
+class OffscreenTarget : public RenderContext {
+public:
+    explicit OffscreenTarget(std::shared_ptr<RenderContext> base) : _base(std::move(base)) {}
+    ~OffscreenTarget() override
+    {
+        if (!_framebuffer || !_base->makeCurrent()) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &_framebuffer);
+        glDeleteTextures(1, &_texture);
+        _base->doneCurrent();
+    }
+
+    bool build(int width, int height)
+    {
+        if (!_base->makeCurrent()) return false;
+        glGenTextures(1, &_texture);
+        glBindTexture(GL_TEXTURE_RECTANGLE, _texture);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        glGenFramebuffers(1, &_framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, _texture, 0);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        _base->doneCurrent();
+        return complete;
+    }
+
+    bool makeCurrent() override
+    {
+        if (!_base->makeCurrent()) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        return true;
+    }
+    void doneCurrent() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        _base->doneCurrent();
+    }
+
+private:
+    std::shared_ptr<RenderContext> _base;
+    GLuint _texture = 0;
+    GLuint _framebuffer = 0;
+};
+
+namespace {
+
+// The frame has no border fill of its own until overlay records are read back.
+const BorderFillAttributes kNoBorderFill;
+
+}  // namespace
+
+std::unique_ptr<OfflineRenderManager> OfflineRenderManager::create(std::shared_ptr<RenderContext> context,
+                                                                   Rect exportRect, Rect readerRect)
+{
+    if (!context || readerRect.width < 1.0 || readerRect.height < 1.0) {
+        DebugLogger::logMessage("Error: Cannot create OpenGL context in OfflineRenderManager");
+        return nullptr;
+    }
+    auto target = std::make_shared<OffscreenTarget>(std::move(context));
+    if (!target->build(int(readerRect.width), int(readerRect.height))) {
+        DebugLogger::logMessage("Error: Cannot create OpenGL pixel buffer in OfflineRenderManager");
+        return nullptr;
+    }
+    auto frameReader = FrameReader::create(uint32_t(readerRect.width), uint32_t(readerRect.height));
+    if (!frameReader) {
+        DebugLogger::logMessage("Error: Cannot create OpenGL pixel buffer in OfflineRenderManager");
+        return nullptr;
+    }
+    return std::unique_ptr<OfflineRenderManager>(
+        new OfflineRenderManager(std::move(target), exportRect, readerRect, std::move(frameReader)));
+}
+
+OfflineRenderManager::OfflineRenderManager(std::shared_ptr<OffscreenTarget> target, Rect exportRect, Rect readerRect,
+                                           std::unique_ptr<FrameReader> frameReader)
+    : _target(std::move(target)),
+      _exportRect(exportRect),
+      _readerRect(readerRect),
+      _frameReader(std::move(frameReader)),
+      _lastFrameReturnedTime(kNumRenderChannels, -1.0),
+      _now(secondsNow),
+      _sleep(sleepForSeconds)
+{
+}
+
+OfflineRenderManager::~OfflineRenderManager()
+{
+    stopWorking();
+}
+
+std::shared_ptr<RenderContext> OfflineRenderManager::glContext() const
+{
+    return _target;
+}
+
+bool OfflineRenderManager::isExportableArrangement(uint32_t arrangement)
+{
+    return arrangement == kOutputArrangementMix || arrangement == kOutputArrangementDeckA ||
+           arrangement == kOutputArrangementDeckB;
+}
+
+bool OfflineRenderManager::setOutputArrangement(uint32_t arrangement)
+{
+    if (!isExportableArrangement(arrangement)) return false;
+    _outputArrangement = arrangement;
+    return true;
+}
+
+void OfflineRenderManager::setExportStartTime(double startTime, double endTime)
+{
+    _exportStartTime = startTime;
+    _exportEndTime = endTime;
+}
+
+void OfflineRenderManager::setClock(std::function<double()> now, std::function<void(double)> sleep)
+{
+    _now = std::move(now);
+    _sleep = std::move(sleep);
+}
+
+void OfflineRenderManager::startWorking()
+{
+    if (!_renderer) return;
+    // The renderer lets go of its GL objects with the context they were made in current; the
+    // export draws on that same context.
+    _target->makeCurrent();
+    if (RenderOverlayRenderer* overlay = _renderer->firstOverlayRenderer()) overlay->reset();
+    _renderer->resetForNewContext();
+    _previousContext = _renderer->openGLContext();
+    _renderer->setOpenGLContext(_target);
+    _target->makeCurrent();
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+        _renderer->setPreviewContext(nullptr, channel);
+    _renderer->setPreviewContextForMix(nullptr, 0);
+    _renderer->resetForNewContext();
+    _renderer->setOutputFilter(std::make_shared<RGBATo2yuvFilter>());
+    _working = true;
+}
+
+void OfflineRenderManager::stopWorking()
+{
+    if (!_working) return;
+    _working = false;
+    _target->makeCurrent();
+    auto empty = [this](OfflineMediaChannels* channels) {
+        if (!channels) return;
+        for (uint32_t channel = 0; channel < channels->numChannels(); ++channel) {
+            if (const auto source = channels->mediaSource(channel)) {
+                _target->makeCurrent();
+                source->openGLDealloc();
+                channels->ejectMedia(channel);
+            }
+        }
+    };
+    empty(_decks);
+    empty(_sampler);
+    if (_renderer) {
+        _target->makeCurrent();
+        for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+            _renderer->setMediaSource(nullptr, channel);
+        for (uint32_t channel = 0; channel < kNumSampleChannels; ++channel)
+            _renderer->setSampleSource(nullptr, channel);
+        _renderer->setOutputFilter(nullptr);
+        _renderer->resetForNewContext();
+        if (RenderOverlayRenderer* overlay = _renderer->firstOverlayRenderer()) overlay->reset();
+        // The offscreen framebuffer goes with this object, on this thread, not with the renderer's
+        // next frame.
+        _renderer->setOpenGLContext(std::move(_previousContext));
+    }
+    _target->doneCurrent();
+}
+
+bool OfflineRenderManager::isTimeValid(double time) const
+{
+    return !_reader || time <= _reader->duration();
+}
+
+void OfflineRenderManager::resetForNewPass()
+{
+    _lastSampleFrameReturnedTime.clear();
+}
+
+void OfflineRenderManager::loadRecordedMedia(OfflineMediaChannels& channels, uint32_t channel, const std::string& path,
+                                             bool sampler)
+{
+    if (path == channels.mediaPath(channel)) return;
+    if (const auto source = channels.mediaSource(channel)) {
+        _target->makeCurrent();
+        source->openGLDealloc();
+    }
+    _target->makeCurrent();
+    if (sampler)
+        _renderer->onSamplerChannelLoad(channel);
+    else
+        _renderer->onLoad(channel);
+    channels.loadMedia(channel, path);
+    // Loading hands the old source to the application, which may make its own context current.
+    _target->makeCurrent();
+    if (!channels.mediaSource(channel)) return;
+    for (int poll = 0; poll < kReadyPolls; ++poll) {
+        if (channels.isMediaReady(channel)) return;
+        _sleep(kReadyPollSleep);
+    }
+    DebugLogger::logMessage(std::string(sampler ? "Warning: sample media not ready (" : "Warning: media not ready (") +
+                            path + ").");
+    _target->makeCurrent();
+}
+
+bool OfflineRenderManager::mustWait(double& lastFrameReturnedTime, MediaSource* source, double now)
+{
+    if (lastFrameReturnedTime < 0.0) lastFrameReturnedTime = now;
+    if (now >= lastFrameReturnedTime + kMediaPatience) return false;
+    if (source && source->isThreaded()) _sleep(kThreadedSourceSleep);
+    return true;
+}
+
+void OfflineRenderManager::updateSourceInputs(MediaSource* source, uint32_t channel, const RenderChannelAttributes* own,
+                                              const RenderChannelAttributes* opposite, const SupportedInputs* inputs)
+{
+    if (!source || !own || !opposite || !source->hasSupportedInputs()) return;
+    source->setInputToIndex(kMediaInputDeck, long(channel + 1));
+    source->setInputToDouble(kMediaInputMix, own->mix);
+    source->setInputToDouble(kMediaInputPosition1, own->mediaTime);
+    source->setInputToDouble(kMediaInputPosition2, opposite->mediaTime);
+    source->setInputToDouble(kMediaInputVelocity1, own->velocity);
+    source->setInputToDouble(kMediaInputVelocity2, opposite->velocity);
+    source->setInputToDouble(kMediaInputBeat1, own->beat);
+    source->setInputToDouble(kMediaInputBeat2, opposite->beat);
+    const uint32_t other = channel == 0 ? 1 : 0;
+    const SupportedChannelInputs* mine = inputs ? inputs->channelInputs(channel) : nullptr;
+    const SupportedChannelInputs* theirs = inputs ? inputs->channelInputs(other) : nullptr;
+    if (!mine || !theirs) return;
+    auto bands = [](const SupportedChannelInputs& record) {
+        return std::any(std::vector<double>(record._audioSpectrum.begin(), record._audioSpectrum.end()));
+    };
+    if (source->hasInput(kMediaInputAudioSpectrum1)) source->setInputToValue(kMediaInputAudioSpectrum1, bands(*mine));
+    if (source->hasInput(kMediaInputAudioSpectrum2)) source->setInputToValue(kMediaInputAudioSpectrum2, bands(*theirs));
+    source->setInputToDouble(kMediaInputAudioLevel1, mine->_audioLevel);
+    source->setInputToDouble(kMediaInputAudioLevel2, theirs->_audioLevel);
+    auto text = [](const SharedString& value) { return std::any(value ? *value : std::string()); };
+    source->setInputToValue(kMediaInputMediaTitle1, text(mine->_mediaTitle));
+    source->setInputToValue(kMediaInputMediaTitle2, text(theirs->_mediaTitle));
+    source->setInputToValue(kMediaInputMediaAlbum1, text(mine->_mediaAlbum));
+    source->setInputToValue(kMediaInputMediaAlbum2, text(theirs->_mediaAlbum));
+    source->setInputToValue(kMediaInputMediaArtist1, text(mine->_mediaArtist));
+    source->setInputToValue(kMediaInputMediaArtist2, text(theirs->_mediaArtist));
+}
+
+bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
+{
+    if (!_renderer) failInternalAssertion("OfflineRenderManager::renderForTime", "Error: no renderer");
+    if (!_decks) failInternalAssertion("OfflineRenderManager::renderForTime", "Error: no deck manager");
+    if (!_sampler) failInternalAssertion("OfflineRenderManager::renderForTime", "Error: no sample manager");
+    if (!_reader) return false;
+    if (_lastSampleFrameReturnedTime.empty()) _lastSampleFrameReturnedTime.assign(_sampler->numChannels(), -1.0);
+
+    const double span = _exportEndTime - _exportStartTime;
+    if (!(span > 0.0)) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Invalid duration (%f).", span);
+        DebugLogger::logMessage(std::string(line));
+        _shouldStop = true;
+        return false;
+    }
+    _progress = (time - _exportStartTime) / span;
+    if (_shouldStop) return false;
+
+    // A recording without a render state for the time is a frame that cannot be made.
+    std::unique_ptr<RenderAttributes> attributes = _reader->renderAttributesForTime(time);
+    if (!attributes) return false;
+    const RenderSampleAttributes* sampleAttributes = _reader->renderSampleAttributesForTime(time);
+    std::unique_ptr<RenderSampleChannelsAttributes> sampleChannels =
+        _reader->renderSampleChannelsAttributesForTime(time);
+    SupportedInputs inputs(kNumRenderChannels);
+    const SupportedInputs* recordedInputs = _reader->supportedInputsForTime(time);
+    if (recordedInputs) inputs.copySupportedInputsFrom(recordedInputs);
+
+    const Size exportSize{_exportRect.width, _exportRect.height};
+    _renderer->setOpenGLContext(_target);
+    _target->makeCurrent();
+    _renderer->setBounds({0.0, 0.0, exportSize.width, exportSize.height});
+    _renderer->setOutputArrangement(_outputArrangement);
+    _renderer->setOutputSize(exportSize);
+    _renderer->setScalingMethod(_scalingMethod);
+    _renderer->setOutputColorCorrection(false, 1.0, 1.0, 1.0);
+    _renderer->setOutputIsFlippedHorizontal(false, false);
+
+    const uint32_t decks = std::min<uint32_t>(_decks->numChannels(), kNumRenderChannels);
+    for (uint32_t deck = 0; deck < decks; ++deck)
+        loadRecordedMedia(*_decks, deck, _reader->mediaPathForTime(time, deck), false);
+    const uint32_t samples = std::min<uint32_t>(_sampler->numChannels(), kNumSampleChannels);
+    for (uint32_t channel = 0; channel < samples; ++channel)
+        loadRecordedMedia(*_sampler, channel, _reader->samplePathForTime(time, channel), true);
+    _target->makeCurrent();
+
+    const double now = _now();
+    std::vector<bool> deckWaiting(decks, false);
+    for (uint32_t deck = 0; deck < decks; ++deck) {
+        RenderChannelAttributes* record = attributes->channelAttributes(deck);
+        const std::shared_ptr<MediaSource> source = _decks->mediaSource(deck);
+        _renderer->setMediaSource(source, deck);
+        if (!source || !record) continue;
+        record->frameBlending = _enableFrameBlending ? 1 : 0;
+        source->setMediaTime(record->mediaTime, kTimeLogicAbsolute, record->mediaRenderTime, kTimeLogicAbsolute,
+                             record->velocity);
+        if (!source->isMediaReady()) {
+            deckWaiting[deck] = true;
+            continue;
+        }
+        updateSourceInputs(source.get(), deck, record, attributes->channelAttributes(deck == 0 ? 1 : 0),
+                           recordedInputs ? &inputs : nullptr);
+        const bool imagesAvailable = source->areImagesAvailableNow();
+        source->doBufferedMediaWork();
+        if (!imagesAvailable) continue;
+        const unsigned wanted = source->supportsFrameBlending() && _enableFrameBlending ? 2 : 1;
+        record->preparedFrames = uint8_t(source->prepareFrames(wanted));
+        if (record->preparedFrames != 0 || record->mediaTime < 0.0)
+            _lastFrameReturnedTime[deck] = now;
+        else
+            deckWaiting[deck] = true;
+    }
+
+    std::vector<bool> sampleWaiting(samples, false);
+    for (uint32_t channel = 0; channel < samples; ++channel) {
+        RenderSampleChannelAttributes* record =
+            sampleChannels ? sampleChannels->sampleChannelAttributes(channel) : nullptr;
+        const std::shared_ptr<MediaSource> source = _sampler->mediaSource(channel);
+        _renderer->setSampleSource(source, channel);
+        if (!source || !record || !record->_display) continue;
+        source->setMediaTime(record->_mediaTime, kTimeLogicAbsolute, record->_renderTime, kTimeLogicAbsolute, 1.0);
+        if (!source->isMediaReady()) {
+            sampleWaiting[channel] = true;
+            continue;
+        }
+        const bool imagesAvailable = source->areImagesAvailableNow();
+        source->doBufferedMediaWork();
+        if (!imagesAvailable) continue;
+        record->_preparedFrames = uint8_t(source->prepareFrames(1));
+        if (record->_preparedFrames != 0 || record->_mediaTime < 0.0)
+            _lastSampleFrameReturnedTime[channel] = now;
+        else
+            sampleWaiting[channel] = true;
+    }
+
+    bool retry = false;
+    for (uint32_t deck = 0; deck < decks; ++deck)
+        if (deckWaiting[deck] && mustWait(_lastFrameReturnedTime[deck], _decks->mediaSource(deck).get(), now))
+            retry = true;
+    for (uint32_t channel = 0; channel < samples; ++channel)
+        if (sampleWaiting[channel] &&
+            mustWait(_lastSampleFrameReturnedTime[channel], _sampler->mediaSource(channel).get(), now))
+            retry = true;
+    if (retry) return false;
+
+    _renderer->renderAtTime(time, attributes.get(), sampleAttributes, sampleChannels.get(),
+                            recordedInputs ? &inputs : nullptr, nullptr, &kNoBorderFill, nullptr);
+    _target->makeCurrent();
+    return _frameReader->readFrameIntoBuffer(imageBuffer, _frameReader->width() * 4);
+}
+
+}  // namespace prasket

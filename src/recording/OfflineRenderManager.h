@@ -1,0 +1,137 @@
+// OfflineRenderManager: renders a performance recording again, one frame per requested recording
+// time, for movie export. For each time it puts the application's own decks and sampler channels
+// into the state the recording holds (the media loaded, the media clocks), renders one frame at
+// the export size through the application's single renderer into an offscreen framebuffer, with
+// the renderer's output packed into 2vuy by RGBATo2yuvFilter, and reads the packed frame back into
+// the caller's memory.
+//
+// It never drops a frame for lack of decoded media: while a deck or sampler channel has not
+// delivered its picture, renderForTime answers NO and the caller asks again for the same time,
+// until the media delivers or 4 s have passed since it last did.
+//
+// Threads: everything runs on the one thread that drives the export (the main thread) while the
+// display link is stopped, so the renderer, decks and sampler are used by this object alone. It
+// takes no lock of its own. The decks and sampler channels arrive through OfflineMediaChannels,
+// which the application implements over its deck and sampler managers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording/ExportFrameSource.h"
+#include "render/Geometry.h"
+
+namespace prasket {
+
+class FrameReader;
+class MediaSource;
+class OffscreenTarget;
+class OpenGLRenderer;
+class OutputDataReader;
+class RenderContext;
+class SupportedInputs;
+struct RenderChannelAttributes;
+
+// The decks or the sampler channels lent to an export (main thread).
+class OfflineMediaChannels {
+public:
+    virtual ~OfflineMediaChannels() = default;
+    virtual uint32_t numChannels() const = 0;
+    // The empty text when nothing is loaded.
+    virtual std::string mediaPath(uint32_t channel) const = 0;
+    // Loads the path on the channel; the empty path empties it.
+    virtual void loadMedia(uint32_t channel, const std::string& path) = 0;
+    virtual void ejectMedia(uint32_t channel) = 0;
+    virtual std::shared_ptr<MediaSource> mediaSource(uint32_t channel) const = 0;
+    // Whether the channel's source can be shown; completes an almost-ready one.
+    virtual bool isMediaReady(uint32_t channel) = 0;
+};
+
+class OfflineRenderManager : public ExportFrameSource {
+public:
+    // Patience with a source that delivers no frame, and the waits that give it time.
+    static constexpr double kMediaPatience = 4.0;
+    static constexpr double kThreadedSourceSleep = 0.1;
+    static constexpr int kReadyPolls = 1024;
+    static constexpr double kReadyPollSleep = 0.001;
+
+    // Builds the offscreen framebuffer of the packed rectangle on `context` (the context the
+    // renderer and the media draw with during the export); null, with a log line, when it
+    // cannot be made.
+    static std::unique_ptr<OfflineRenderManager> create(std::shared_ptr<RenderContext> context, Rect exportRect,
+                                                        Rect readerRect);
+    ~OfflineRenderManager() override;
+    OfflineRenderManager(const OfflineRenderManager&) = delete;
+    OfflineRenderManager& operator=(const OfflineRenderManager&) = delete;
+
+    // Lent objects, kept until changed; set before startWorking.
+    void setDataReader(OutputDataReader* reader) { _reader = reader; }
+    void setDecks(OfflineMediaChannels* decks) { _decks = decks; }
+    void setSampler(OfflineMediaChannels* sampler) { _sampler = sampler; }
+    void setOpenGLRenderer(OpenGLRenderer* renderer) { _renderer = renderer; }
+    // The context every deck and sampler channel must create its sources with during the export.
+    std::shared_ptr<RenderContext> glContext() const;
+
+    void setEnableFrameBlending(bool enabled) { _enableFrameBlending = enabled; }
+    void setScalingMethod(int32_t method) { _scalingMethod = method; }
+    // Only the arrangements whose whole picture the packing filter sees can be exported: the mix,
+    // deck A or deck B. Any other is refused (answers NO) and the arrangement stays as it was.
+    static bool isExportableArrangement(uint32_t arrangement);
+    bool setOutputArrangement(uint32_t arrangement);
+    void setExportStartTime(double startTime, double endTime);
+
+    // For the tests: the clock and the sleep of the retry rule.
+    void setClock(std::function<double()> now, std::function<void(double)> sleep);
+
+    void startWorking();
+    void stopWorking();
+
+    // ExportFrameSource.
+    bool isTimeValid(double time) const override;
+    void resetForNewPass() override;
+    bool renderForTime(double time, uint8_t* imageBuffer) override;
+    bool shouldStop() const override { return _shouldStop; }
+    double progress() const override { return _progress; }
+
+    // Feeds the automatic inputs of a composition source on `channel` from the recorded records.
+    static void updateSourceInputs(MediaSource* source, uint32_t channel, const RenderChannelAttributes* own,
+                                   const RenderChannelAttributes* opposite, const SupportedInputs* inputs);
+
+private:
+    OfflineRenderManager(std::shared_ptr<OffscreenTarget> target, Rect exportRect, Rect readerRect,
+                         std::unique_ptr<FrameReader> frameReader);
+
+    // Loads the recorded path where it differs from the loaded one; false for no change.
+    void loadRecordedMedia(OfflineMediaChannels& channels, uint32_t channel, const std::string& path, bool sampler);
+    // The retry rule for one waiting channel; true when the frame must be asked for again.
+    bool mustWait(double& lastFrameReturnedTime, MediaSource* source, double now);
+
+    std::shared_ptr<OffscreenTarget> _target;
+    Rect _exportRect;
+    Rect _readerRect;
+    std::unique_ptr<FrameReader> _frameReader;
+
+    OutputDataReader* _reader = nullptr;
+    OfflineMediaChannels* _decks = nullptr;
+    OfflineMediaChannels* _sampler = nullptr;
+    OpenGLRenderer* _renderer = nullptr;
+
+    std::vector<double> _lastFrameReturnedTime;
+    std::vector<double> _lastSampleFrameReturnedTime;  // empty until the first frame of a pass
+    bool _enableFrameBlending = true;
+    int32_t _scalingMethod = 0;
+    uint32_t _outputArrangement = 0;
+    bool _shouldStop = false;
+    double _progress = 0.0;
+    double _exportStartTime = 0.0;
+    double _exportEndTime = 1.0;
+    bool _working = false;
+    std::shared_ptr<RenderContext> _previousContext;  // the renderer's, given back at the end
+    std::function<double()> _now;
+    std::function<void(double)> _sleep;
+};
+
+}  // namespace prasket

@@ -1,0 +1,300 @@
+// A performance recorded through the real frame loop (two generated clips on real decks, a
+// crossfade) and exported offline into movies through the real renderer and FFmpeg; ffprobe and
+// the ffmpeg command line check what was written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "app/ExportMediaChannels.h"
+#include "app/RecordingExport.h"
+#include "app/RecordingFrameAdapter.h"
+#include "recording/OutputDataReader.h"
+#include "recording/RecordingManager.h"
+#include "support/FrameLoopFixture.h"
+#include "support/TempHome.h"
+
+namespace prasket {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMovieWidth = 640, kMovieHeight = 360;
+// Frames are compared scaled down to this size.
+constexpr int kProbeWidth = 64, kProbeHeight = 36;
+
+struct LiveFrame {
+    double time;  // recording time
+    test::RGBA centre;
+};
+
+// What ffprobe says of a movie, as key=value lines per stream and for the container.
+std::map<std::string, std::string> probe(const fs::path& movie, const std::string& streams)
+{
+    const fs::path out = movie.string() + ".probe.txt";
+    EXPECT_EQ(test::runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", streams, "-show_entries",
+                                "stream=codec_type,codec_name,width,height,nb_read_frames,pix_fmt:format=duration",
+                                "-of", "default=nw=1", "-o", out.string(), movie.string()}),
+              0);
+    std::map<std::string, std::string> values;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    return values;
+}
+
+// Every frame of the movie, scaled down, as RGB bytes decoded by the ffmpeg command line.
+std::vector<std::vector<uint8_t>> decodedFrames(const fs::path& movie)
+{
+    const fs::path raw = movie.string() + ".rgb";
+    EXPECT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-vf",
+                                "scale=" + std::to_string(kProbeWidth) + ":" + std::to_string(kProbeHeight), "-f",
+                                "rawvideo", "-pix_fmt", "rgb24", raw.string()}),
+              0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const size_t frameBytes = size_t(kProbeWidth) * kProbeHeight * 3;
+    std::vector<std::vector<uint8_t>> frames;
+    for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
+        frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + frameBytes));
+    return frames;
+}
+
+class MovieExportTest : public test::FrameLoopFixture {
+protected:
+    void SetUp() override
+    {
+        FrameLoopFixture::SetUp();
+        parts.mixer.services.recordingManager = &adapter;
+        loop.setParts(parts);
+        recordingPath = test::TempHome::path() / "show.PrasketPerformance";
+        moviePath = test::TempHome::path() / "show.mov";
+    }
+
+    void TearDown() override
+    {
+        manager.stopRecording();
+        FrameLoopFixture::TearDown();
+    }
+
+    // One second of a crossfade from deck A to deck B while both play, recorded with a sine
+    // sibling sound made by ffmpeg; keeps the centre colour of every live frame.
+    void recordPerformance()
+    {
+        ASSERT_TRUE(loadBothDecks());
+        deckManager.setSmoothedMix(0.0f);
+        ASSERT_TRUE(stepUntilBothPrepared());
+        manager.startRecording(recordingPath.string());
+        for (int index = 0; index < 60; ++index) {
+            deckManager.setSmoothedMix(float(index) / 60.0f);
+            step();
+            displayLock.lock();
+            const double time = loop.lastRenderAttributes()->transitionAttributes()->renderTime;
+            displayLock.unlock();
+            live.push_back({time, centre()});
+        }
+        manager.stopRecording();
+        ASSERT_EQ(manager.status(), std::nullopt);
+        ASSERT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "pcm_s16le",
+                                    recordingPath.string() + ".wav"}),
+                  0);
+        // The export runs with the display link stopped, as the application's start action does.
+        link->stop();
+    }
+
+    RecordingExportParts exportParts()
+    {
+        RecordingExportParts parts;
+        parts.recordings = &manager;
+        parts.decks = &deckManager;
+        parts.renderer = renderer.get();
+        parts.context = view;
+        return parts;
+    }
+
+    RecordingExportRequest exportRequest() const
+    {
+        RecordingExportRequest request;
+        request.recordingPath = recordingPath.string();
+        request.moviePath = moviePath.string();
+        request.width = kMovieWidth;
+        request.height = kMovieHeight;
+        request.enableFrameBlending = false;
+        return request;
+    }
+
+    // The live frame nearest the recording time.
+    const LiveFrame& liveFrameAt(double time) const
+    {
+        const LiveFrame* best = &live.front();
+        for (const LiveFrame& frame : live)
+            if (std::abs(frame.time - time) < std::abs(best->time - time)) best = &frame;
+        return *best;
+    }
+
+    RecordingManager manager;
+    RecordingFrameAdapter adapter{manager};
+    fs::path recordingPath;
+    fs::path moviePath;
+    std::vector<LiveFrame> live;
+};
+
+TEST_F(MovieExportTest, ARecordedPerformanceExportsWithItsFramesAndSound)
+{
+    recordPerformance();
+    const double duration = live.back().time;
+    RenderContext* deckContext = decks[0]->glContext();
+    MovieExporter::Result result = exportRecording(exportParts(), exportRequest());
+    EXPECT_EQ(decks[0]->glContext(), deckContext);  // the decks and the renderer are given back
+    EXPECT_EQ(renderer->openGLContext(), view);
+    ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+    EXPECT_TRUE(result.hasSound);
+    EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
+
+    // 30 frames a second in units of 1/600 s while the frame's time is inside the recording.
+    int64_t expectedFrames = 0;
+    while (double(expectedFrames * 20) / 600.0 < duration)
+        ++expectedFrames;
+    EXPECT_EQ(result.frames, expectedFrames);
+    auto video = probe(moviePath, "v");
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], std::to_string(kMovieWidth));
+    EXPECT_EQ(video["height"], std::to_string(kMovieHeight));
+    EXPECT_EQ(video["nb_read_frames"], std::to_string(expectedFrames));
+    EXPECT_NEAR(std::stod(video["duration"]), double(expectedFrames) / 30.0, 0.05);
+    auto sound = probe(moviePath, "a");
+    EXPECT_EQ(sound["codec_type"], "audio");
+    EXPECT_EQ(sound["codec_name"], "aac");
+    // A reader that is not FFmpeg (mutagen, Debian's python3-mutagen) finds the stereo AAC track
+    // and its length.
+    const fs::path told = moviePath.string() + ".mutagen.txt";
+    ASSERT_EQ(test::runProgram({"/usr/bin/python3", "-c",
+                                "import sys\nfrom mutagen.mp4 import MP4\ninfo = MP4(sys.argv[1]).info\n"
+                                "open(sys.argv[2], 'w').write('%s %d %.3f' % (info.codec, info.channels, info.length))",
+                                moviePath.string(), told.string()}),
+              0);
+    std::ifstream toldIn(told);
+    std::string codec;
+    int channels = 0;
+    double length = 0.0;
+    toldIn >> codec >> channels >> length;
+    EXPECT_EQ(codec, "mp4a");
+    EXPECT_EQ(channels, 2);
+    EXPECT_NEAR(length, duration, 0.05);
+
+    // Each movie frame shows what the live output showed at its time: the clip's frame index in
+    // green and the crossfade between the red and the blue deck.
+    const auto frames = decodedFrames(moviePath);
+    ASSERT_EQ(int64_t(frames.size()), expectedFrames);
+    for (int64_t index : {int64_t(1), expectedFrames / 3, expectedFrames / 2, expectedFrames - 2}) {
+        SCOPED_TRACE(index);
+        const LiveFrame& expected = liveFrameAt(double(index) / 30.0);
+        const uint8_t* pixel =
+            frames[size_t(index)].data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+        EXPECT_NEAR(pixel[0], expected.centre[0], 8);
+        EXPECT_NEAR(pixel[1], expected.centre[1], 8);
+        EXPECT_NEAR(pixel[2], expected.centre[2], 8);
+    }
+}
+
+TEST_F(MovieExportTest, EveryMovieFormatWritesWhatPlayersRead)
+{
+    recordPerformance();
+    struct Case {
+        const char* name;
+        MovieExportSettings settings;
+        const char* codec;
+        const char* pixelFormat;
+        int passes;
+    };
+    MovieExportSettings proRes, motionJPEG, twoPass = exportPreset(8)->settings;
+    proRes.codec = ExportVideoCodec::ProRes;
+    motionJPEG.codec = ExportVideoCodec::MJPEG;
+    const Case cases[] = {
+        {"ProRes", proRes, "prores", "yuv422p10le", 1},
+        {"Motion JPEG", motionJPEG, "mjpeg", "yuvj422p", 1},
+        {"two-pass H.264 at 29.97", twoPass, "h264", "yuv420p", 2},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RecordingExportRequest request = exportRequest();
+        request.settings = entry.settings;
+        const MovieExporter::Result result = exportRecording(exportParts(), request);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        EXPECT_EQ(result.passes, entry.passes);
+        EXPECT_FALSE(fs::exists(moviePath.string() + ".x264-stats"));
+        auto video = probe(moviePath, "v");
+        EXPECT_EQ(video["codec_name"], entry.codec);
+        EXPECT_EQ(video["pix_fmt"], entry.pixelFormat);
+        EXPECT_EQ(video["nb_read_frames"], std::to_string(result.frames));
+        // The second pass renders the whole range again: the last frame still shows the end.
+        const auto frames = decodedFrames(moviePath);
+        ASSERT_FALSE(frames.empty());
+        const uint8_t* pixel = frames.back().data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+        const LiveFrame& expected = liveFrameAt(double(frames.size() - 1) / entry.settings.framesPerSecond);
+        EXPECT_NEAR(pixel[2], expected.centre[2], 10);
+    }
+}
+
+TEST_F(MovieExportTest, ACancelledExportLeavesNoFileAndKeepsTheOldOne)
+{
+    recordPerformance();
+    {
+        std::ofstream old(moviePath);
+        old << "an earlier movie";
+    }
+    MovieExporter::Result result = exportRecording(exportParts(), exportRequest(), [] { return false; });
+    EXPECT_EQ(result.outcome, MovieExporter::Outcome::Cancelled);
+    EXPECT_LE(result.frames, 1);  // cancelled at its first pump
+    EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
+    std::ifstream old(moviePath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an earlier movie");
+}
+
+TEST_F(MovieExportTest, RecordingsAndSettingsThatCannotBeExportedFailWithTheirError)
+{
+    recordPerformance();
+    const uintmax_t size = fs::file_size(recordingPath);
+    struct Case {
+        const char* name;
+        std::function<void(RecordingExportRequest&)> prepare;
+        std::string error;
+    } cases[] = {
+        {"side-by-side arrangement", [](RecordingExportRequest& request) { request.outputArrangement = 1; },
+         "This output arrangement cannot be exported: choose the mix, deck A or deck B."},
+        {"odd size", [](RecordingExportRequest& request) { request.width = 641; },
+         "The movie size must be even and at least 8 x 8."},
+        {"empty range",
+         [](RecordingExportRequest& request) {
+             request.startTime = 0.5;
+             request.endTime = 0.5;
+         },
+         "The export range is empty."},
+        {"damaged recording",
+         [&](RecordingExportRequest&) {
+             std::fstream file(recordingPath, std::ios::in | std::ios::out | std::ios::binary);
+             file.write("garbage!", 8);  // over the version chunk
+         },
+         OutputDataReader::kReadErrorText},
+        {"missing recording", [&](RecordingExportRequest& request) { request.recordingPath += ".gone"; },
+         OutputDataReader::kReadErrorText},
+    };
+    ASSERT_GT(size, 8u);
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RecordingExportRequest request = exportRequest();
+        entry.prepare(request);
+        MovieExporter::Result result = exportRecording(exportParts(), request);
+        EXPECT_EQ(result.outcome, MovieExporter::Outcome::Failed);
+        EXPECT_EQ(result.error, entry.error);
+        EXPECT_FALSE(fs::exists(moviePath));
+        EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
+    }
+}
+
+}  // namespace
+}  // namespace prasket

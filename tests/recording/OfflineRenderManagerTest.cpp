@@ -1,0 +1,157 @@
+// The offline render manager's own rules, on the real renderer (EGL) over a small recording:
+// when it waits for media, when it loads, and when it stops. The decks are stand-ins whose
+// source can be told how many frames it prepares; the clock is the test's.
+#include <gtest/gtest.h>
+
+#include "media/MediaSource.h"
+#include "media/TimeSource.h"
+#include "recording/FramePacking.h"
+#include "recording/OfflineRenderManager.h"
+#include "recording/OutputDataReader.h"
+#include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "render/RenderAttributes.h"
+#include "support/DeckRecording.h"
+#include "support/GLTestUtils.h"
+#include "support/TempHome.h"
+
+namespace prasket {
+namespace {
+
+class StubSource : public MediaSource {
+public:
+    unsigned framesPrepared = 0;
+    bool threaded = true;
+
+    bool areImagesAvailableNow() override { return true; }
+    void setMediaTime(double, int, double, int, double) override {}
+    unsigned prepareFrames(unsigned) override { return framesPrepared; }
+    bool bindFrame(unsigned) override { return false; }
+    uint64_t frameNumber() override { return 0; }
+    void completeLoad() override {}
+    bool isThreaded() override { return threaded; }
+    TimeSource* timeSource() override { return &clock; }
+    Size size() override { return {64, 48}; }
+
+    TimeSource clock;
+};
+
+class StubChannels : public OfflineMediaChannels {
+public:
+    explicit StubChannels(uint32_t count) : paths(count), sources(count) {}
+    uint32_t numChannels() const override { return uint32_t(paths.size()); }
+    std::string mediaPath(uint32_t channel) const override { return paths[channel]; }
+    void loadMedia(uint32_t channel, const std::string& path) override
+    {
+        ++loads;
+        paths[channel] = path;
+        sources[channel] = path.empty() ? nullptr : source;
+    }
+    void ejectMedia(uint32_t channel) override { loadMedia(channel, ""); }
+    std::shared_ptr<MediaSource> mediaSource(uint32_t channel) const override { return sources[channel]; }
+    bool isMediaReady(uint32_t channel) override { return sources[channel] != nullptr; }
+
+    std::shared_ptr<StubSource> source = std::make_shared<StubSource>();
+    std::vector<std::string> paths;
+    std::vector<std::shared_ptr<MediaSource>> sources;
+    int loads = 0;
+};
+
+class OfflineRenderManagerTest : public test::GLTest {
+protected:
+    static constexpr int kWidth = 64, kHeight = 48;
+
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        ::testing::internal::CaptureStderr();
+        InitOpenGLInfo();
+        ::testing::internal::GetCapturedStderr();
+        renderer = std::make_unique<OpenGLRenderer>();
+        writeRecording();
+        ASSERT_EQ(reader.readFile(recordingPath), std::nullopt);
+
+        const Rect exportRect{0, 0, kWidth, kHeight};
+        manager = OfflineRenderManager::create(std::shared_ptr<RenderContext>(&context(), [](RenderContext*) {}),
+                                               exportRect, RGBATo2yuvFilter::outputRectForInputRect(exportRect));
+        ASSERT_NE(manager, nullptr);
+        manager->setDataReader(&reader);
+        manager->setDecks(&decks);
+        manager->setSampler(&sampler);
+        manager->setOpenGLRenderer(renderer.get());
+        manager->setExportStartTime(0.0, 1.0);
+        manager->setClock([this] { return now; },
+                          [this](double seconds) {
+                              now += seconds;
+                              if (seconds >= OfflineRenderManager::kThreadedSourceSleep) ++longSleeps;
+                          });
+        manager->startWorking();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        context().makeCurrent();
+        renderer.reset();
+        GLTest::TearDown();
+    }
+
+    // One second of deck A playing "clip.stub", its media time from -0.5 s to 0.5 s.
+    void writeRecording()
+    {
+        recordingPath = (test::TempHome::path() / "stub.PrasketPerformance").string();
+        test::writeDeckRecording(recordingPath, "clip.stub", 1.0, kWidth, kHeight, -0.5);
+    }
+
+    std::vector<uint8_t> frame = std::vector<uint8_t>(size_t(kWidth) * 2 * kHeight);
+    std::unique_ptr<OpenGLRenderer> renderer;
+    std::string recordingPath;
+    OutputDataReader reader;
+    StubChannels decks{2};
+    StubChannels sampler{8};
+    std::unique_ptr<OfflineRenderManager> manager;
+    double now = 1000.0;
+    int longSleeps = 0;
+};
+
+TEST_F(OfflineRenderManagerTest, ASourceWithoutFramesHoldsTheFrameForFourSecondsOnly)
+{
+    const double started = now;
+    int attempts = 0;
+    while (!manager->renderForTime(0.75, frame.data()) && attempts < 100)
+        ++attempts;
+    EXPECT_GE(attempts, 39);  // 0.1 s sleeps until 4 s have passed
+    EXPECT_EQ(longSleeps, attempts);
+    EXPECT_GE(now - started, OfflineRenderManager::kMediaPatience);
+    EXPECT_LT(now - started, OfflineRenderManager::kMediaPatience + 0.2);
+    EXPECT_EQ(decks.loads, 1);  // loaded once; the same path later loads nothing
+    EXPECT_EQ(decks.paths[0], "clip.stub");
+    EXPECT_EQ(decks.paths[1], "");
+}
+
+TEST_F(OfflineRenderManagerTest, FramesComeAtOnceBeforeTheMediaStartsAndOnceTheSourceDelivers)
+{
+    EXPECT_TRUE(manager->renderForTime(0.1, frame.data()));  // media time -0.4 s
+    decks.source->framesPrepared = 1;
+    EXPECT_TRUE(manager->renderForTime(0.75, frame.data()));
+    EXPECT_EQ(longSleeps, 0);
+    EXPECT_NEAR(manager->progress(), 0.75, 1e-9);
+    // The packed frame of a deck without a picture is black: Cb 128, Y 16, Cr 128, Y 16.
+    EXPECT_NEAR(frame[0], 128, 1);
+    EXPECT_NEAR(frame[1], 16, 1);
+}
+
+TEST_F(OfflineRenderManagerTest, AnEmptyRangeStopsTheExportForGood)
+{
+    manager->setExportStartTime(0.5, 0.5);
+    EXPECT_FALSE(manager->renderForTime(0.5, frame.data()));
+    EXPECT_TRUE(manager->shouldStop());
+    manager->setExportStartTime(0.0, 1.0);
+    decks.source->framesPrepared = 1;
+    EXPECT_FALSE(manager->renderForTime(0.5, frame.data()));
+    EXPECT_FALSE(manager->setOutputArrangement(kOutputArrangementDecks));
+    EXPECT_TRUE(manager->setOutputArrangement(kOutputArrangementDeckB));
+}
+
+}  // namespace
+}  // namespace prasket
