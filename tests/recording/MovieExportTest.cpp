@@ -5,14 +5,18 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
 #include "app/ExportMediaChannels.h"
+#include "app/OverlayServices.h"
 #include "app/RecordingExport.h"
 #include "app/RecordingFrameAdapter.h"
+#include "overlays/OverlayEffectUnits.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
+#include "render/UnitStages.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
@@ -81,8 +85,9 @@ protected:
     }
 
     // One second of a crossfade from deck A to deck B while both play, recorded with a sine
-    // sibling sound made by ffmpeg; keeps the centre colour of every live frame.
-    void recordPerformance()
+    // sibling sound made by ffmpeg; keeps the centre colour of every live frame. beforeFrame is
+    // called with each frame's index before it is rendered.
+    void recordPerformance(const std::function<void(int)>& beforeFrame = {})
     {
         ASSERT_TRUE(loadBothDecks());
         deckManager.setSmoothedMix(0.0f);
@@ -90,6 +95,7 @@ protected:
         manager.startRecording(recordingPath.string());
         for (int index = 0; index < 60; ++index) {
             deckManager.setSmoothedMix(float(index) / 60.0f);
+            if (beforeFrame) beforeFrame(index);
             step();
             displayLock.lock();
             const double time = loop.lastRenderAttributes()->transitionAttributes()->renderTime;
@@ -125,6 +131,17 @@ protected:
         request.height = kMovieHeight;
         request.enableFrameBlending = false;
         return request;
+    }
+
+    // The colour at the centre of each frame of the movie.
+    std::vector<test::RGBA> movieCentres()
+    {
+        std::vector<test::RGBA> centres;
+        for (const auto& frame : decodedFrames(moviePath)) {
+            const uint8_t* pixel = frame.data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+            centres.push_back({pixel[0], pixel[1], pixel[2], 255});
+        }
+        return centres;
     }
 
     // The live frame nearest the recording time.
@@ -293,6 +310,73 @@ TEST_F(MovieExportTest, RecordingsAndSettingsThatCannotBeExportedFailWithTheirEr
         EXPECT_EQ(result.error, entry.error);
         EXPECT_FALSE(fs::exists(moviePath));
         EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
+    }
+}
+
+TEST_F(MovieExportTest, RecordedOverlaysShowFromTheirChangeOnAndNotWhenSwitchedOff)
+{
+    UnitSources units;
+    units.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
+    renderer->setStages(std::make_unique<UnitStages>(std::move(units)));
+    OverlayServices overlays;
+    overlays.plugInto(parts.mixer.services);
+    loop.setParts(parts);
+    // Pictures as wide as the output in colours the decks never show: the crossfade between the
+    // red and the blue deck always keeps red or blue above 100.
+    const fs::path green = test::TempHome::path() / "green.png", magenta = test::TempHome::path() / "magenta.png";
+    for (const auto& [picture, colour] : {std::pair{green, "0x00FF00"}, std::pair{magenta, "0xFF00FF"}}) {
+        ASSERT_EQ(
+            test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              std::string("color=c=") + colour + ":s=160x90", "-frames:v", "1", picture.string()}),
+            0);
+    }
+    OverlayStateModel& state = overlays.state();
+    state.setImagePath(green.string());
+    state.setImageScale(1.0);
+    state.setImageOpacity(1.0);
+    state.setImageEffect(OverlayEffectUnitsController::kNone, 0.0);
+    state.setImageEnabled(false);
+    // Shown from frame 20, another picture from frame 40.
+    recordPerformance([&](int frame) {
+        if (frame == 20) state.setImageEnabled(true);
+        if (frame == 40) state.setImagePath(magenta.string());
+    });
+    const double shownTime = live[20].time, changedTime = live[40].time;
+    ASSERT_GT(live[40].centre[0], 200);  // the live output showed the picture
+    ASSERT_LT(live[40].centre[1], 60);
+
+    RecordingExportParts exportWith = exportParts();
+    exportWith.overlayRenderer = overlays.sharedRenderer();
+    exportWith.compositionOverlay = [&overlays] { return overlays.compositionOverlay(); };
+    enum class Seen { Decks, Green, Magenta };
+    auto seen = [](const test::RGBA& colour) {
+        if (colour[0] < 60 && colour[2] < 60 && colour[1] > 200) return Seen::Green;
+        if (colour[0] > 200 && colour[2] > 200 && colour[1] < 60) return Seen::Magenta;
+        EXPECT_GT(std::max(colour[0], colour[2]), 100);
+        return Seen::Decks;
+    };
+    for (bool imageOverlay : {true, false}) {
+        SCOPED_TRACE(imageOverlay ? "image overlay exported" : "image overlay switched off");
+        RecordingExportRequest request = exportRequest();
+        request.enableImageOverlay = imageOverlay;
+        const MovieExporter::Result result = exportRecording(exportWith, request);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        const std::vector<test::RGBA> centres = movieCentres();
+        ASSERT_EQ(int64_t(centres.size()), result.frames);
+        int shown = 0;
+        for (size_t index = 0; index < centres.size(); ++index) {
+            const double time = double(index) / 30.0;
+            SCOPED_TRACE(time);
+            // A frame within a frame of a change may show either side of it.
+            if (std::abs(time - shownTime) < 0.04 || std::abs(time - changedTime) < 0.04) continue;
+            Seen expected = Seen::Decks;
+            if (imageOverlay && time > shownTime) expected = time > changedTime ? Seen::Magenta : Seen::Green;
+            EXPECT_EQ(seen(centres[index]), expected);
+            shown += expected != Seen::Decks ? 1 : 0;
+        }
+        if (imageOverlay) {
+            EXPECT_GT(shown, 10);
+        }
     }
 }
 
