@@ -13,6 +13,8 @@
 #include "app/OverlayServices.h"
 #include "app/RecordingExport.h"
 #include "app/RecordingFrameAdapter.h"
+#include "composition/CompositionSource.h"
+#include "effects/BuiltInTransitions.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
@@ -378,6 +380,68 @@ TEST_F(MovieExportTest, RecordedOverlaysShowFromTheirChangeOnAndNotWhenSwitchedO
             EXPECT_GT(shown, 10);
         }
     }
+}
+
+// The composition over the mix is exported with the controls recorded for it: a control moved
+// during the performance changes the exported picture from that time on.
+TEST_F(MovieExportTest, TheCompositionOverlayIsExportedWithItsRecordedControls)
+{
+    auto builtIn = std::make_shared<BuiltInUnits>();
+    registerBuiltInTransitions(*builtIn);
+    UnitSources units;
+    units.builtInUnits = builtIn;
+    renderer->setStages(std::make_unique<UnitStages>(std::move(units)));
+    OverlayServices overlays;
+    overlays.plugInto(parts.mixer.services);
+    loop.setParts(parts);
+    // Red and blue follow the control: together below 150 at 2, above 350 at 8, while the decks'
+    // crossfade keeps them near 240.
+    const std::string composition = (test::TempHome::path() / "Level.fs").string();
+    std::ofstream(composition) << R"(/*{"ISFVSN": "2", "INPUTS": [
+  {"NAME": "level", "TYPE": "float", "MIN": 0.0, "MAX": 10.0, "DEFAULT": 2.0}
+]}*/
+void main() { gl_FragColor = vec4(level / 10.0, 1.0, level / 10.0, 1.0); }
+)";
+    OverlayStateModel& state = overlays.state();
+    state.setCompositionPath(composition);
+    state.setCompositionOpacity(1.0);
+    state.setCompositionEnabled(true);
+    recordPerformance([&](int frame) {
+        if (frame != 30) return;
+        auto source = std::dynamic_pointer_cast<CompositionSource>(overlays.compositionOverlay());
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(source->setNamedValue("level", 8.0));
+    });
+    const double movedTime = live[30].time;
+    ASSERT_GT(int(live[40].centre[0]) + live[40].centre[2], 350);  // the live output showed it
+
+    RecordingExportParts exportWith = exportParts();
+    exportWith.overlayRenderer = overlays.sharedRenderer();
+    exportWith.compositionOverlay = [&overlays] { return overlays.compositionOverlay(); };
+    enum class Seen { Decks, Low, High };
+    auto seen = [](const test::RGBA& colour) {
+        const int redAndBlue = int(colour[0]) + colour[2];
+        return redAndBlue < 150 ? Seen::Low : redAndBlue > 350 ? Seen::High : Seen::Decks;
+    };
+    for (bool compositionOverlay : {true, false}) {
+        SCOPED_TRACE(compositionOverlay ? "composition exported" : "composition switched off");
+        RecordingExportRequest request = exportRequest();
+        request.enableCompositionOverlay = compositionOverlay;
+        const MovieExporter::Result result = exportRecording(exportWith, request);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        const std::vector<test::RGBA> centres = movieCentres();
+        ASSERT_EQ(int64_t(centres.size()), result.frames);
+        for (size_t index = 0; index < centres.size(); ++index) {
+            const double time = double(index) / 30.0;
+            SCOPED_TRACE(time);
+            if (std::abs(time - movedTime) < 0.04) continue;
+            const Seen expected = !compositionOverlay ? Seen::Decks : time > movedTime ? Seen::High : Seen::Low;
+            EXPECT_EQ(seen(centres[index]), expected);
+        }
+    }
+    view->makeCurrent();
+    overlays.openGLDealloc();
+    view->doneCurrent();
 }
 
 }  // namespace
