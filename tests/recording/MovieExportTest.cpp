@@ -83,6 +83,9 @@ protected:
     void TearDown() override
     {
         manager.stopRecording();
+        view->makeCurrent();
+        overlays.openGLDealloc();
+        view->doneCurrent();
         FrameLoopFixture::TearDown();
     }
 
@@ -135,14 +138,28 @@ protected:
         return request;
     }
 
-    // The colour at the centre of each frame of the movie.
-    std::vector<test::RGBA> movieCentres()
+    // The overlays take part in the frames from now on, drawn by the stages of these units.
+    void plugInOverlays(UnitSources units)
     {
+        renderer->setStages(std::make_unique<UnitStages>(std::move(units)));
+        overlays.plugInto(parts.mixer.services);
+        loop.setParts(parts);
+    }
+
+    // Exports with the application's overlays; the colour at the centre of each movie frame.
+    std::vector<test::RGBA> exportWithOverlays(const RecordingExportRequest& request)
+    {
+        RecordingExportParts withOverlays = exportParts();
+        withOverlays.overlayRenderer = overlays.sharedRenderer();
+        withOverlays.compositionOverlay = [this] { return overlays.compositionOverlay(); };
+        const MovieExporter::Result result = exportRecording(withOverlays, request);
+        EXPECT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
         std::vector<test::RGBA> centres;
         for (const auto& frame : decodedFrames(moviePath)) {
             const uint8_t* pixel = frame.data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
             centres.push_back({pixel[0], pixel[1], pixel[2], 255});
         }
+        EXPECT_EQ(int64_t(centres.size()), result.frames);
         return centres;
     }
 
@@ -157,6 +174,7 @@ protected:
 
     RecordingManager manager;
     RecordingFrameAdapter adapter{manager};
+    OverlayServices overlays;  // plugged in by the overlay tests only
     fs::path recordingPath;
     fs::path moviePath;
     std::vector<LiveFrame> live;
@@ -319,10 +337,7 @@ TEST_F(MovieExportTest, RecordedOverlaysShowFromTheirChangeOnAndNotWhenSwitchedO
 {
     UnitSources units;
     units.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
-    renderer->setStages(std::make_unique<UnitStages>(std::move(units)));
-    OverlayServices overlays;
-    overlays.plugInto(parts.mixer.services);
-    loop.setParts(parts);
+    plugInOverlays(std::move(units));
     // Pictures as wide as the output in colours the decks never show: the crossfade between the
     // red and the blue deck always keeps red or blue above 100.
     const fs::path green = test::TempHome::path() / "green.png", magenta = test::TempHome::path() / "magenta.png";
@@ -347,9 +362,6 @@ TEST_F(MovieExportTest, RecordedOverlaysShowFromTheirChangeOnAndNotWhenSwitchedO
     ASSERT_GT(live[40].centre[0], 200);  // the live output showed the picture
     ASSERT_LT(live[40].centre[1], 60);
 
-    RecordingExportParts exportWith = exportParts();
-    exportWith.overlayRenderer = overlays.sharedRenderer();
-    exportWith.compositionOverlay = [&overlays] { return overlays.compositionOverlay(); };
     enum class Seen { Decks, Green, Magenta };
     auto seen = [](const test::RGBA& colour) {
         if (colour[0] < 60 && colour[2] < 60 && colour[1] > 200) return Seen::Green;
@@ -361,10 +373,8 @@ TEST_F(MovieExportTest, RecordedOverlaysShowFromTheirChangeOnAndNotWhenSwitchedO
         SCOPED_TRACE(imageOverlay ? "image overlay exported" : "image overlay switched off");
         RecordingExportRequest request = exportRequest();
         request.enableImageOverlay = imageOverlay;
-        const MovieExporter::Result result = exportRecording(exportWith, request);
-        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
-        const std::vector<test::RGBA> centres = movieCentres();
-        ASSERT_EQ(int64_t(centres.size()), result.frames);
+        const std::vector<test::RGBA> centres = exportWithOverlays(request);
+        ASSERT_FALSE(centres.empty());
         int shown = 0;
         for (size_t index = 0; index < centres.size(); ++index) {
             const double time = double(index) / 30.0;
@@ -390,10 +400,7 @@ TEST_F(MovieExportTest, TheCompositionOverlayIsExportedWithItsRecordedControls)
     registerBuiltInTransitions(*builtIn);
     UnitSources units;
     units.builtInUnits = builtIn;
-    renderer->setStages(std::make_unique<UnitStages>(std::move(units)));
-    OverlayServices overlays;
-    overlays.plugInto(parts.mixer.services);
-    loop.setParts(parts);
+    plugInOverlays(std::move(units));
     // Red and blue follow the control: together below 150 at 2, above 350 at 8, while the decks'
     // crossfade keeps them near 240.
     const std::string composition = (test::TempHome::path() / "Level.fs").string();
@@ -415,9 +422,6 @@ void main() { gl_FragColor = vec4(level / 10.0, 1.0, level / 10.0, 1.0); }
     const double movedTime = live[30].time;
     ASSERT_GT(int(live[40].centre[0]) + live[40].centre[2], 350);  // the live output showed it
 
-    RecordingExportParts exportWith = exportParts();
-    exportWith.overlayRenderer = overlays.sharedRenderer();
-    exportWith.compositionOverlay = [&overlays] { return overlays.compositionOverlay(); };
     enum class Seen { Decks, Low, High };
     auto seen = [](const test::RGBA& colour) {
         const int redAndBlue = int(colour[0]) + colour[2];
@@ -427,10 +431,8 @@ void main() { gl_FragColor = vec4(level / 10.0, 1.0, level / 10.0, 1.0); }
         SCOPED_TRACE(compositionOverlay ? "composition exported" : "composition switched off");
         RecordingExportRequest request = exportRequest();
         request.enableCompositionOverlay = compositionOverlay;
-        const MovieExporter::Result result = exportRecording(exportWith, request);
-        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
-        const std::vector<test::RGBA> centres = movieCentres();
-        ASSERT_EQ(int64_t(centres.size()), result.frames);
+        const std::vector<test::RGBA> centres = exportWithOverlays(request);
+        ASSERT_FALSE(centres.empty());
         for (size_t index = 0; index < centres.size(); ++index) {
             const double time = double(index) / 30.0;
             SCOPED_TRACE(time);
@@ -439,9 +441,6 @@ void main() { gl_FragColor = vec4(level / 10.0, 1.0, level / 10.0, 1.0); }
             EXPECT_EQ(seen(centres[index]), expected);
         }
     }
-    view->makeCurrent();
-    overlays.openGLDealloc();
-    view->doneCurrent();
 }
 
 }  // namespace
