@@ -12,6 +12,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/ExportWindows.h"
+#include "app/OverlayServices.h"
 #include "app/PreferenceRanges.h"
 #include "app/SamplerServices.h"
 #include "core/DebugLogger.h"
@@ -91,6 +92,10 @@ void AppController::exportARecording()
     parts.sampler = _sampler ? &_sampler->manager() : nullptr;
     parts.renderer = _openGLRenderer.get();
     parts.context = _glContext;
+    if (_overlays) {
+        parts.overlayRenderer = _overlays->sharedRenderer();
+        parts.compositionOverlay = [overlays = _overlays.get()] { return overlays->compositionOverlay(); };
+    }
     long cacheMB = integerPreference(defaults, "cacheMBSize");
     const long physicalMB = static_cast<long>(_totalMemory >> 20);
     if (physicalMB > 750 && cacheMB > physicalMB - 750) cacheMB = physicalMB - 750;

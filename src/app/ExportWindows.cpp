@@ -207,6 +207,9 @@ RecordingExportRequest ExportWindow::request() const
     request.scalingMethod = _scaling->currentData().toInt();
     request.outputArrangement = uint32_t(_arrangement->currentData().toInt());
     request.enableFrameBlending = _frameBlending->isChecked();
+    request.enableImageOverlay = _defaults.boolForKey("exportEnableImageOverlay");
+    request.enableTextOverlay = _defaults.boolForKey("exportEnableTextOverlay");
+    request.enableCompositionOverlay = _defaults.boolForKey("exportEnableQuartzCompositionOverlay");
     const ExportComponent* component = selectedComponent();
     if (const ExportPreset* preset = exportPreset(_preset->currentData().toInt())) request.settings = preset->settings;
     request.settings.codec = component->codec;

@@ -312,7 +312,8 @@ void FrameLoop::queueToRecorder(const OutputGeometry& geometry)
     recorder->lock();
     if (recorder->hasOutputDataRecorder()) {
         const double time = _renderAttributes->transitionAttributes()->renderTime;
-        if (recorder->needsSessionHeader()) {
+        const bool newRecording = recorder->needsSessionHeader();
+        if (newRecording) {
             RecordingSessionHeader header;
             header.width = uint32_t(geometry.pipelineSize.width);
             header.height = uint32_t(geometry.pipelineSize.height);
@@ -330,6 +331,11 @@ void FrameLoop::queueToRecorder(const OutputGeometry& geometry)
             event->_renderTime = time;
             recorder->addObjectToQueue(event);
         }
+        OverlayService* overlays = _parts.mixer.services.overlays;
+        const std::shared_ptr<MediaSource> overlayComposition = overlays ? overlays->compositionOverlay() : nullptr;
+        _recordedChanges.queue(*recorder, newRecording, time, _overlays.borderFill.get(),
+                               _overlays.compositionAttributes,
+                               {_sources[0].get(), _sources[1].get(), overlayComposition.get()});
         if (_supportedInputs) {
             _supportedInputs->_renderTime = time;
             recorder->addObjectToQueue(std::shared_ptr<TimedEvent>(_supportedInputs));

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/FrameMixer.h"
+#include "app/RecordedStateChanges.h"
 #include "app/ThumbnailWriter.h"
 #include "render/Geometry.h"
 #include "render/SupportedInputs.h"
@@ -158,6 +159,7 @@ private:
 
     // Written under the display lock.
     std::array<std::shared_ptr<MediaSource>, 2> _sources;
+    RecordedStateChanges _recordedChanges;  // frame thread, under the recording lock
     std::shared_ptr<RenderContext> _outputContext;
     Size _bounds{320, 240};
 

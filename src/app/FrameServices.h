@@ -32,6 +32,7 @@ class RenderOverlayRenderer;
 class RenderSampleChannelAttributes;
 class TimedEvent;
 class BorderFillAttributes;
+class QuartzCompositionOverlayAttributes;
 struct PIPVideoInputData;
 struct RenderEffectAttributes;
 
@@ -246,6 +247,7 @@ struct OverlayFrame {
     std::vector<std::shared_ptr<TimedEvent>> recordedSnapshots;  // in the recorder's order
     bool wantsRecordedSnapshots = false;  // a recording runs: fill recordedSnapshots with new objects
     std::shared_ptr<const BorderFillAttributes> borderFill;
+    const QuartzCompositionOverlayAttributes* compositionAttributes = nullptr;  // valid for the frame
     PIPVideoInputData* pip = nullptr;  // owned by the overlays, valid for the frame
     std::shared_ptr<RenderOverlayRenderer> overlayRenderer;
 };

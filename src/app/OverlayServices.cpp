@@ -105,6 +105,10 @@ void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>,
                                                          nullptr, pipelineSize);
     }
 
+    model.borderFillSnapshot(*borderFill);
+    frame.borderFill = borderFill;
+    frame.compositionAttributes = &composition.attributes;
+
     frame.overlayRenderer = overlayRenderer;
     if (frame.wantsRecordedSnapshots) addRecordedSnapshots(frame);
 

@@ -59,6 +59,8 @@ public:
     // What the overlays window, presets and state files edit.
     OverlayStateModel& state() { return model; }
     OverlayRenderer& renderer() { return *overlayRenderer; }
+    // The same renderer, for the movie export that draws the recorded overlays with it.
+    std::shared_ptr<OverlayRenderer> sharedRenderer() const { return overlayRenderer; }
 
 private:
     void applyPresets(const std::array<std::shared_ptr<Preset>, 4>& presets);
@@ -71,6 +73,8 @@ private:
     OverlayStateModel::TextSnapshot text;
     OverlayStateModel::ImageSnapshot image;
     OverlayStateModel::CompositionSnapshot composition;
+    // The frame's border fill, refreshed in place; the recorder is handed copies.
+    std::shared_ptr<BorderFillAttributes> borderFill = std::make_shared<BorderFillAttributes>();
     // The loaded composition overlay, owned by the renderer.
     std::weak_ptr<MediaSource> compositionSource;
     std::shared_ptr<PIPVideoInput> pipInput;

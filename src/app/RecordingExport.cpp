@@ -52,6 +52,10 @@ MovieExporter::Result exportRecording(const RecordingExportParts& parts, const R
     manager->setDecks(&decks);
     manager->setSampler(&sampler);
     manager->setOpenGLRenderer(parts.renderer);
+    manager->setOverlayRenderer(parts.overlayRenderer, parts.compositionOverlay);
+    manager->setImageOverlayEnabled(request.enableImageOverlay);
+    manager->setTextOverlayEnabled(request.enableTextOverlay);
+    manager->setQuartzCompositionOverlayEnabled(request.enableCompositionOverlay);
     manager->setEnableFrameBlending(request.enableFrameBlending);
     manager->setScalingMethod(request.scalingMethod);
     manager->setOutputArrangement(request.outputArrangement);

@@ -7,6 +7,7 @@
 // Threads: main thread, with the display link stopped (the export's start action).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@
 namespace prasket {
 
 class DeckManager;
+class MediaSource;
 class OpenGLRenderer;
+class OverlayRenderer;
 class RecordingManager;
 class RenderContext;
 class SamplerManager;
@@ -27,7 +30,10 @@ struct RecordingExportParts {
     SamplerManager* sampler = nullptr;  // none: no sampler channels are rendered
     OpenGLRenderer* renderer = nullptr;
     std::shared_ptr<RenderContext> context;  // the context the export renders with
-    long cacheMB = 1000;                     // the decks' whole frame cache outside the export
+    // The application's overlays; none: the recorded overlays are not drawn.
+    std::shared_ptr<OverlayRenderer> overlayRenderer;
+    std::function<std::shared_ptr<MediaSource>()> compositionOverlay;  // its composition's source
+    long cacheMB = 1000;  // the decks' whole frame cache outside the export
 };
 
 struct RecordingExportRequest {
@@ -40,6 +46,10 @@ struct RecordingExportRequest {
     int32_t scalingMethod = 0;
     uint32_t outputArrangement = 0;
     bool enableFrameBlending = true;
+    // Whether the recorded image, text and composition overlays are drawn.
+    bool enableImageOverlay = true;
+    bool enableTextOverlay = true;
+    bool enableCompositionOverlay = true;
     MovieExportSettings settings;
 };
 

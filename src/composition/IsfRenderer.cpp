@@ -510,6 +510,13 @@ std::vector<double> IsfRenderer::inputValue(const std::string& name) const
     return {};
 }
 
+double IsfRenderer::inputNumber(const std::string& name) const
+{
+    for (const InputState& state : inputs)
+        if (state.input && state.input->name == name) return state.value.empty() ? 0.0 : state.value[0];
+    return 0.0;
+}
+
 std::optional<std::pair<int, int>> IsfRenderer::passSize(const IsfPass& pass) const
 {
     std::vector<std::pair<std::string, double>> variables;

@@ -70,6 +70,8 @@ public:
     // An audio or audioFFT input's samples, uploaded as a one-row texture.
     bool setInputSamples(const std::string& name, const std::vector<float>& samples);
     std::vector<double> inputValue(const std::string& name) const;
+    // The first number of a number input's value; 0 for an unknown name. Allocates nothing.
+    double inputNumber(const std::string& name) const;
 
     // Draws all passes at the time into the rectangle texture (of the render size). False, with
     // lastError set, when a pass size is out of range or the framebuffer cannot be used.

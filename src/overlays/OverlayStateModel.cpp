@@ -205,6 +205,19 @@ void OverlayStateModel::setCompositionBlendMode(uint32_t blendMode)
     compositionAttributes._quartzCompositionBlendMode = uint8_t(blendMode <= 0xFF ? blendMode : 0);
 }
 
+void OverlayStateModel::setBorderFill(bool enabled, int32_t edgeEffectTag)
+{
+    std::lock_guard guard(lock);
+    borderFill._enabled = enabled ? 1 : 0;
+    borderFill._selectTag = edgeEffectTag;
+}
+
+void OverlayStateModel::borderFillSnapshot(BorderFillAttributes& snapshot) const
+{
+    std::lock_guard guard(lock);
+    snapshot.copyFromBorderFillAttributes(borderFill);
+}
+
 void OverlayStateModel::compositionSnapshot(CompositionSnapshot& snapshot) const
 {
     std::lock_guard guard(lock);

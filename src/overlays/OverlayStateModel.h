@@ -65,6 +65,10 @@ public:
     void setCompositionEnabled(bool enabled);
     void setCompositionOpacity(double opacity);
     void setCompositionBlendMode(uint32_t blendMode);  // a blend-mode number, 0..21
+    // The border fill: the edge effect (its tag) that fills the bars beside a deck's picture.
+    // Off at first, which draws what no border fill draws.
+    void setBorderFill(bool enabled, int32_t edgeEffectTag);
+    void borderFillSnapshot(BorderFillAttributes& snapshot) const;
     // Counters of the sources, moved by every change (the state files save what moved).
     uint32_t fontCount() const;
     uint32_t imageCount() const;
@@ -94,6 +98,7 @@ private:
     TextOverlayAttributes textAttributes;
     GraphicOverlayAttributes imageAttributes;
     QuartzCompositionOverlayAttributes compositionAttributes;
+    BorderFillAttributes borderFill;
     VideoInputSnapshot videoInputState;
     OverlayEffectSettings textEffectSettings, imageEffectSettings;
     std::string textValue, fontValue, imagePathValue, compositionPathValue;

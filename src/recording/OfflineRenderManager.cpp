@@ -5,15 +5,19 @@
 #include <any>
 #include <cstdio>
 
+#include "composition/CompositionControls.h"
+#include "composition/CompositionSource.h"
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
+#include "overlays/OverlayRenderer.h"
 #include "recording/FramePacking.h"
 #include "recording/OutputDataReader.h"
 #include "render/InternalAssertion.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OverlayAttributes.h"
+#include "render/OverlayChangeEvents.h"
 #include "render/RenderAttributes.h"
 #include "render/RenderContext.h"
 #include "render/RenderSampleAttributes.h"
@@ -74,7 +78,7 @@ private:
 
 namespace {
 
-// The frame has no border fill of its own until overlay records are read back.
+// A recording without border-fill records was made without it.
 const BorderFillAttributes kNoBorderFill;
 
 }  // namespace
@@ -115,6 +119,20 @@ OfflineRenderManager::OfflineRenderManager(std::shared_ptr<OffscreenTarget> targ
 OfflineRenderManager::~OfflineRenderManager()
 {
     stopWorking();
+}
+
+void OfflineRenderManager::setDataReader(OutputDataReader* reader)
+{
+    _reader = reader;
+    _lastGraphicChangeEvent = nullptr;
+    _lastTextChangeEvent = nullptr;
+}
+
+void OfflineRenderManager::setOverlayRenderer(std::shared_ptr<OverlayRenderer> overlays,
+                                              std::function<std::shared_ptr<MediaSource>()> compositionOverlaySource)
+{
+    _overlayRenderer = std::move(overlays);
+    _compositionOverlaySource = std::move(compositionOverlaySource);
 }
 
 std::shared_ptr<RenderContext> OfflineRenderManager::glContext() const
@@ -163,6 +181,12 @@ void OfflineRenderManager::startWorking()
     _renderer->setPreviewContextForMix(nullptr, 0);
     _renderer->resetForNewContext();
     _renderer->setOutputFilter(std::make_shared<RGBATo2yuvFilter>());
+    if (_overlayRenderer) {
+        _overlayRenderer->reset();
+        _renderer->addOverlayRenderer(_overlayRenderer);
+    }
+    _lastGraphicChangeEvent = nullptr;
+    _lastTextChangeEvent = nullptr;
     _working = true;
 }
 
@@ -207,6 +231,9 @@ bool OfflineRenderManager::isTimeValid(double time) const
 void OfflineRenderManager::resetForNewPass()
 {
     _lastSampleFrameReturnedTime.clear();
+    // The next pass sets the picture and the text again, even when unchanged.
+    _lastGraphicChangeEvent = nullptr;
+    _lastTextChangeEvent = nullptr;
 }
 
 void OfflineRenderManager::loadRecordedMedia(OfflineMediaChannels& channels, uint32_t channel, const std::string& path,
@@ -275,6 +302,68 @@ void OfflineRenderManager::updateSourceInputs(MediaSource* source, uint32_t chan
     source->setInputToValue(kMediaInputMediaArtist2, text(theirs->_mediaArtist));
 }
 
+void OfflineRenderManager::updateQCInputs(double time, uint32_t channel, MediaSource* source)
+{
+    auto* composition = dynamic_cast<CompositionSource*>(source);
+    if (!_reader || !composition || !composition->isfRenderer()) return;
+    double startTime = 0.0, endTime = 0.0;
+    if (channel < _reader->mediaChannels())
+        _reader->mediaCutPoints(time, channel, &startTime, &endTime);
+    else
+        _reader->qcOverlayCutPoints(time, channel, &startTime, &endTime);
+    if (const QuartzCompositionInputAttributes* values =
+            _reader->quartzCompositionInputAttributesForTime(time, channel, startTime, endTime))
+        compositioncontrols::apply(*composition->isfRenderer(), *values);
+}
+
+void OfflineRenderManager::applyRecordedOverlays(double time, const RenderAttributes& attributes,
+                                                 const SupportedInputs* inputs)
+{
+    OverlayRenderer& overlays = *_overlayRenderer;
+    // A switched-off overlay is sent as off; otherwise exactly as recorded, so that what was not
+    // drawn live is not drawn here either.
+    if (const GraphicOverlayAttributes* recorded = _reader->graphicOverlayAttributesForTime(time)) {
+        GraphicOverlayAttributes applied;
+        applied.copyFromGraphicOverlayAttributes(*recorded);
+        if (!_enableImageOverlay) applied._imageOverlayEnabled = 0;
+        overlays.updatedGraphicsAttributes(&applied);
+    }
+    if (const TextOverlayAttributes* recorded = _reader->textOverlayAttributesForTime(time)) {
+        TextOverlayAttributes applied;
+        applied.copyFromTextOverlayAttributes(*recorded);
+        if (!_enableTextOverlay) applied._textOverlayEnabled = 0;
+        overlays.updatedTextAttributes(&applied);
+    }
+    const GraphicChangeEvent* graphic = _reader->graphicChangeEventForTime(time);
+    if (graphic && (!_lastGraphicChangeEvent || !graphic->isEqualToEvent(_lastGraphicChangeEvent)))
+        overlays.setGraphicPath(graphic->graphicPath().value_or(std::string()));
+    _lastGraphicChangeEvent = graphic;
+    const TextChangeEvent* text = _reader->textChangeEventForTime(time);
+    if (text && (!_lastTextChangeEvent || !text->isEqualToEvent(_lastTextChangeEvent))) {
+        overlays.setText(text->textString().value_or(std::string()));
+        overlays.setFont(text->fontString().value_or(std::string()));
+    }
+    _lastTextChangeEvent = text;
+
+    const Size exportSize{_exportRect.width, _exportRect.height};
+    if (const QuartzCompositionOverlayChangeEvent* change = _reader->quartzCompositionOverlayChangeEventForTime(time)) {
+        // Loads only when the path differs from the loaded one; an empty path removes it.
+        const std::string path = change->quartzCompositionPath().value_or(std::string());
+        overlays.setQuartzCompositionOverlayPath(path.empty() ? std::nullopt : std::optional(path), _target, nullptr,
+                                                 exportSize);
+    }
+    if (const QuartzCompositionOverlayAttributes* recorded = _reader->quartzCompositionOverlayAttributesForTime(time)) {
+        QuartzCompositionOverlayAttributes applied;
+        applied.copyFromQuartzCompositionOverlayAttributes(*recorded);
+        if (!_enableQuartzCompositionOverlay) applied._quartzCompositionOverlayEnabled = 0;
+        overlays.updatedQuartzCompositionAttributes(&applied);
+    }
+    const std::shared_ptr<MediaSource> composition =
+        _compositionOverlaySource && overlays.quartzCompositionOverlay() ? _compositionOverlaySource() : nullptr;
+    updateSourceInputs(composition.get(), 0, attributes.channelAttributes(0), attributes.channelAttributes(1), inputs);
+    updateQCInputs(time, _reader->mediaChannels(), composition.get());
+}
+
 bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
 {
     if (!_renderer) failInternalAssertion("OfflineRenderManager::renderForTime", "Error: no renderer");
@@ -338,6 +427,7 @@ bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
         }
         updateSourceInputs(source.get(), deck, record, attributes->channelAttributes(deck == 0 ? 1 : 0),
                            recordedInputs ? &inputs : nullptr);
+        updateQCInputs(time, deck, source.get());
         const bool imagesAvailable = source->areImagesAvailableNow();
         source->doBufferedMediaWork();
         if (!imagesAvailable) continue;
@@ -381,8 +471,15 @@ bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
             retry = true;
     if (retry) return false;
 
+    if (_overlayRenderer) {
+        _renderer->addOverlayRenderer(_overlayRenderer);
+        applyRecordedOverlays(time, *attributes, recordedInputs ? &inputs : nullptr);
+        _target->makeCurrent();
+    }
+    const BorderFillAttributes* borderFill = _reader->borderFillAttributesForTime(time);
     _renderer->renderAtTime(time, attributes.get(), sampleAttributes, sampleChannels.get(),
-                            recordedInputs ? &inputs : nullptr, nullptr, &kNoBorderFill, nullptr);
+                            recordedInputs ? &inputs : nullptr, nullptr, borderFill ? borderFill : &kNoBorderFill,
+                            nullptr);
     _target->makeCurrent();
     return _frameReader->readFrameIntoBuffer(imageBuffer, _frameReader->width() * 4);
 }

@@ -9,6 +9,12 @@
 // delivered its picture, renderForTime answers NO and the caller asks again for the same time,
 // until the media delivers or 4 s have passed since it last did.
 //
+// The recorded overlays go to the application's overlay renderer: the image, text and
+// composition overlays' settings every frame (each can be left out of the export by its switch),
+// the picture, text and composition only when the recorded change differs from the one last
+// applied. Every composition (on a deck or over the mix) gets its recorded automatic inputs and
+// generated controls.
+//
 // Threads: everything runs on the one thread that drives the export (the main thread) while the
 // display link is stopped, so the renderer, decks and sampler are used by this object alone. It
 // takes no lock of its own. The decks and sampler channels arrive through OfflineMediaChannels,
@@ -27,12 +33,16 @@
 namespace prasket {
 
 class FrameReader;
+class GraphicChangeEvent;
 class MediaSource;
 class OffscreenTarget;
 class OpenGLRenderer;
 class OutputDataReader;
+class OverlayRenderer;
+class RenderAttributes;
 class RenderContext;
 class SupportedInputs;
+class TextChangeEvent;
 struct RenderChannelAttributes;
 
 // The decks or the sampler channels lent to an export (main thread).
@@ -68,10 +78,18 @@ public:
     OfflineRenderManager& operator=(const OfflineRenderManager&) = delete;
 
     // Lent objects, kept until changed; set before startWorking.
-    void setDataReader(OutputDataReader* reader) { _reader = reader; }
+    void setDataReader(OutputDataReader* reader);
     void setDecks(OfflineMediaChannels* decks) { _decks = decks; }
     void setSampler(OfflineMediaChannels* sampler) { _sampler = sampler; }
     void setOpenGLRenderer(OpenGLRenderer* renderer) { _renderer = renderer; }
+    // The application's overlay renderer, given to the renderer for the export; none draws no
+    // overlays. The second argument answers the composition overlay's source (null for none).
+    void setOverlayRenderer(std::shared_ptr<OverlayRenderer> overlays,
+                            std::function<std::shared_ptr<MediaSource>()> compositionOverlaySource = {});
+    // Whether the recorded image, text and composition overlays are drawn (all at first).
+    void setImageOverlayEnabled(bool enabled) { _enableImageOverlay = enabled; }
+    void setTextOverlayEnabled(bool enabled) { _enableTextOverlay = enabled; }
+    void setQuartzCompositionOverlayEnabled(bool enabled) { _enableQuartzCompositionOverlay = enabled; }
     // The context every deck and sampler channel must create its sources with during the export.
     std::shared_ptr<RenderContext> glContext() const;
 
@@ -99,6 +117,10 @@ public:
     // Feeds the automatic inputs of a composition source on `channel` from the recorded records.
     static void updateSourceInputs(MediaSource* source, uint32_t channel, const RenderChannelAttributes* own,
                                    const RenderChannelAttributes* opposite, const SupportedInputs* inputs);
+    // Sets the generated controls of a composition source on `channel` (the decks, then the
+    // output's composition overlay) to those recorded while the composition loaded at the time
+    // was loaded; nothing for another kind of source or when none were recorded.
+    void updateQCInputs(double time, uint32_t channel, MediaSource* source);
 
 private:
     OfflineRenderManager(std::shared_ptr<OffscreenTarget> target, Rect exportRect, Rect readerRect,
@@ -108,6 +130,8 @@ private:
     void loadRecordedMedia(OfflineMediaChannels& channels, uint32_t channel, const std::string& path, bool sampler);
     // The retry rule for one waiting channel; true when the frame must be asked for again.
     bool mustWait(double& lastFrameReturnedTime, MediaSource* source, double now);
+    // Puts the recorded overlays of the time into the overlay renderer.
+    void applyRecordedOverlays(double time, const RenderAttributes& attributes, const SupportedInputs* inputs);
 
     std::shared_ptr<OffscreenTarget> _target;
     Rect _exportRect;
@@ -118,6 +142,14 @@ private:
     OfflineMediaChannels* _decks = nullptr;
     OfflineMediaChannels* _sampler = nullptr;
     OpenGLRenderer* _renderer = nullptr;
+    std::shared_ptr<OverlayRenderer> _overlayRenderer;
+    std::function<std::shared_ptr<MediaSource>()> _compositionOverlaySource;
+    // The changes last applied (owned by the reader); none after a new pass.
+    const GraphicChangeEvent* _lastGraphicChangeEvent = nullptr;
+    const TextChangeEvent* _lastTextChangeEvent = nullptr;
+    bool _enableImageOverlay = true;
+    bool _enableTextOverlay = true;
+    bool _enableQuartzCompositionOverlay = true;
 
     std::vector<double> _lastFrameReturnedTime;
     std::vector<double> _lastSampleFrameReturnedTime;  // empty until the first frame of a pass

@@ -22,8 +22,11 @@ protected:
         defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
         defaults->registerDefaults({{"exportDimensionsSelect", std::string("0")},
                                     {"exportPresetSelect", std::string("0")},
-                                    {"exportComponentSubType", std::string("1299148630")},         // MooV
-                                    {"exportComponentManufacturer", std::string("1634758764")}});  // appl
+                                    {"exportComponentSubType", std::string("1299148630")},       // MooV
+                                    {"exportComponentManufacturer", std::string("1634758764")},  // appl
+                                    {"exportEnableImageOverlay", std::string("YES")},
+                                    {"exportEnableTextOverlay", std::string("YES")},
+                                    {"exportEnableQuartzCompositionOverlay", std::string("YES")}});
     }
 
     void select(QComboBox* box, int tag) { box->setCurrentIndex(box->findData(tag)); }
@@ -44,6 +47,14 @@ TEST_F(ExportWindowTest, ChoicesBecomeTheExportRequest)
     EXPECT_EQ(custom.scalingMethod, 2);
     EXPECT_DOUBLE_EQ(*custom.endTime, 125.0);
     EXPECT_EQ(custom.settings.passes, 1);
+    EXPECT_TRUE(custom.enableImageOverlay && custom.enableTextOverlay && custom.enableCompositionOverlay);
+    // The overlay switches are the user's settings, read when the export starts.
+    defaults->setBool(false, "exportEnableTextOverlay");
+    defaults->setBool(false, "exportEnableQuartzCompositionOverlay");
+    custom = window.request();
+    EXPECT_TRUE(custom.enableImageOverlay);
+    EXPECT_FALSE(custom.enableTextOverlay);
+    EXPECT_FALSE(custom.enableCompositionOverlay);
 
     select(window.dimensionsPopUp(), 1280720);
     select(window.presetPopUp(), 8);

@@ -5,14 +5,20 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
 #include "app/ExportMediaChannels.h"
+#include "app/OverlayServices.h"
 #include "app/RecordingExport.h"
 #include "app/RecordingFrameAdapter.h"
+#include "composition/CompositionSource.h"
+#include "effects/BuiltInTransitions.h"
+#include "overlays/OverlayEffectUnits.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
+#include "render/UnitStages.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
@@ -77,12 +83,16 @@ protected:
     void TearDown() override
     {
         manager.stopRecording();
+        view->makeCurrent();
+        overlays.openGLDealloc();
+        view->doneCurrent();
         FrameLoopFixture::TearDown();
     }
 
     // One second of a crossfade from deck A to deck B while both play, recorded with a sine
-    // sibling sound made by ffmpeg; keeps the centre colour of every live frame.
-    void recordPerformance()
+    // sibling sound made by ffmpeg; keeps the centre colour of every live frame. beforeFrame is
+    // called with each frame's index before it is rendered.
+    void recordPerformance(const std::function<void(int)>& beforeFrame = {})
     {
         ASSERT_TRUE(loadBothDecks());
         deckManager.setSmoothedMix(0.0f);
@@ -90,6 +100,7 @@ protected:
         manager.startRecording(recordingPath.string());
         for (int index = 0; index < 60; ++index) {
             deckManager.setSmoothedMix(float(index) / 60.0f);
+            if (beforeFrame) beforeFrame(index);
             step();
             displayLock.lock();
             const double time = loop.lastRenderAttributes()->transitionAttributes()->renderTime;
@@ -127,6 +138,31 @@ protected:
         return request;
     }
 
+    // The overlays take part in the frames from now on, drawn by the stages of these units.
+    void plugInOverlays(UnitSources units)
+    {
+        renderer->setStages(std::make_unique<UnitStages>(std::move(units)));
+        overlays.plugInto(parts.mixer.services);
+        loop.setParts(parts);
+    }
+
+    // Exports with the application's overlays; the colour at the centre of each movie frame.
+    std::vector<test::RGBA> exportWithOverlays(const RecordingExportRequest& request)
+    {
+        RecordingExportParts withOverlays = exportParts();
+        withOverlays.overlayRenderer = overlays.sharedRenderer();
+        withOverlays.compositionOverlay = [this] { return overlays.compositionOverlay(); };
+        const MovieExporter::Result result = exportRecording(withOverlays, request);
+        EXPECT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        std::vector<test::RGBA> centres;
+        for (const auto& frame : decodedFrames(moviePath)) {
+            const uint8_t* pixel = frame.data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+            centres.push_back({pixel[0], pixel[1], pixel[2], 255});
+        }
+        EXPECT_EQ(int64_t(centres.size()), result.frames);
+        return centres;
+    }
+
     // The live frame nearest the recording time.
     const LiveFrame& liveFrameAt(double time) const
     {
@@ -138,6 +174,7 @@ protected:
 
     RecordingManager manager;
     RecordingFrameAdapter adapter{manager};
+    OverlayServices overlays;  // plugged in by the overlay tests only
     fs::path recordingPath;
     fs::path moviePath;
     std::vector<LiveFrame> live;
@@ -293,6 +330,116 @@ TEST_F(MovieExportTest, RecordingsAndSettingsThatCannotBeExportedFailWithTheirEr
         EXPECT_EQ(result.error, entry.error);
         EXPECT_FALSE(fs::exists(moviePath));
         EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
+    }
+}
+
+TEST_F(MovieExportTest, RecordedOverlaysShowFromTheirChangeOnAndNotWhenSwitchedOff)
+{
+    UnitSources units;
+    units.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
+    plugInOverlays(std::move(units));
+    // Pictures as wide as the output in colours the decks never show: the crossfade between the
+    // red and the blue deck always keeps red or blue above 100.
+    const fs::path green = test::TempHome::path() / "green.png", magenta = test::TempHome::path() / "magenta.png";
+    for (const auto& [picture, colour] : {std::pair{green, "0x00FF00"}, std::pair{magenta, "0xFF00FF"}}) {
+        ASSERT_EQ(
+            test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              std::string("color=c=") + colour + ":s=160x90", "-frames:v", "1", picture.string()}),
+            0);
+    }
+    OverlayStateModel& state = overlays.state();
+    state.setImagePath(green.string());
+    state.setImageScale(1.0);
+    state.setImageOpacity(1.0);
+    state.setImageEffect(OverlayEffectUnitsController::kNone, 0.0);
+    state.setImageEnabled(false);
+    // Shown from frame 20, another picture from frame 40.
+    recordPerformance([&](int frame) {
+        if (frame == 20) state.setImageEnabled(true);
+        if (frame == 40) state.setImagePath(magenta.string());
+    });
+    const double shownTime = live[20].time, changedTime = live[40].time;
+    ASSERT_GT(live[40].centre[0], 200);  // the live output showed the picture
+    ASSERT_LT(live[40].centre[1], 60);
+
+    enum class Seen { Decks, Green, Magenta };
+    auto seen = [](const test::RGBA& colour) {
+        if (colour[0] < 60 && colour[2] < 60 && colour[1] > 200) return Seen::Green;
+        if (colour[0] > 200 && colour[2] > 200 && colour[1] < 60) return Seen::Magenta;
+        EXPECT_GT(std::max(colour[0], colour[2]), 100);
+        return Seen::Decks;
+    };
+    for (bool imageOverlay : {true, false}) {
+        SCOPED_TRACE(imageOverlay ? "image overlay exported" : "image overlay switched off");
+        RecordingExportRequest request = exportRequest();
+        request.enableImageOverlay = imageOverlay;
+        const std::vector<test::RGBA> centres = exportWithOverlays(request);
+        ASSERT_FALSE(centres.empty());
+        int shown = 0;
+        for (size_t index = 0; index < centres.size(); ++index) {
+            const double time = double(index) / 30.0;
+            SCOPED_TRACE(time);
+            // A frame within a frame of a change may show either side of it.
+            if (std::abs(time - shownTime) < 0.04 || std::abs(time - changedTime) < 0.04) continue;
+            Seen expected = Seen::Decks;
+            if (imageOverlay && time > shownTime) expected = time > changedTime ? Seen::Magenta : Seen::Green;
+            EXPECT_EQ(seen(centres[index]), expected);
+            shown += expected != Seen::Decks ? 1 : 0;
+        }
+        if (imageOverlay) {
+            EXPECT_GT(shown, 10);
+        }
+    }
+}
+
+// The composition over the mix is exported with the controls recorded for it: a control moved
+// during the performance changes the exported picture from that time on.
+TEST_F(MovieExportTest, TheCompositionOverlayIsExportedWithItsRecordedControls)
+{
+    auto builtIn = std::make_shared<BuiltInUnits>();
+    registerBuiltInTransitions(*builtIn);
+    UnitSources units;
+    units.builtInUnits = builtIn;
+    plugInOverlays(std::move(units));
+    // Red and blue follow the control: together below 150 at 2, above 350 at 8, while the decks'
+    // crossfade keeps them near 240.
+    const std::string composition = (test::TempHome::path() / "Level.fs").string();
+    std::ofstream(composition) << R"(/*{"ISFVSN": "2", "INPUTS": [
+  {"NAME": "level", "TYPE": "float", "MIN": 0.0, "MAX": 10.0, "DEFAULT": 2.0}
+]}*/
+void main() { gl_FragColor = vec4(level / 10.0, 1.0, level / 10.0, 1.0); }
+)";
+    OverlayStateModel& state = overlays.state();
+    state.setCompositionPath(composition);
+    state.setCompositionOpacity(1.0);
+    state.setCompositionEnabled(true);
+    recordPerformance([&](int frame) {
+        if (frame != 30) return;
+        auto source = std::dynamic_pointer_cast<CompositionSource>(overlays.compositionOverlay());
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(source->setNamedValue("level", 8.0));
+    });
+    const double movedTime = live[30].time;
+    ASSERT_GT(int(live[40].centre[0]) + live[40].centre[2], 350);  // the live output showed it
+
+    enum class Seen { Decks, Low, High };
+    auto seen = [](const test::RGBA& colour) {
+        const int redAndBlue = int(colour[0]) + colour[2];
+        return redAndBlue < 150 ? Seen::Low : redAndBlue > 350 ? Seen::High : Seen::Decks;
+    };
+    for (bool compositionOverlay : {true, false}) {
+        SCOPED_TRACE(compositionOverlay ? "composition exported" : "composition switched off");
+        RecordingExportRequest request = exportRequest();
+        request.enableCompositionOverlay = compositionOverlay;
+        const std::vector<test::RGBA> centres = exportWithOverlays(request);
+        ASSERT_FALSE(centres.empty());
+        for (size_t index = 0; index < centres.size(); ++index) {
+            const double time = double(index) / 30.0;
+            SCOPED_TRACE(time);
+            if (std::abs(time - movedTime) < 0.04) continue;
+            const Seen expected = !compositionOverlay ? Seen::Decks : time > movedTime ? Seen::High : Seen::Low;
+            EXPECT_EQ(seen(centres[index]), expected);
+        }
     }
 }
 

@@ -3,13 +3,18 @@
 // the answers are the states the frame loop rendered.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/EffectsServices.h"
 #include "app/OverlayServices.h"
 #include "app/RecordingFrameAdapter.h"
+#include "composition/CompositionSource.h"
 #include "control/ControlManager.h"
+#include "effects/EdgeEffects.h"
 #include "platform/UserDefaults.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
+#include "render/OverlayAttributes.h"
 #include "render/OverlayChangeEvents.h"
 #include "support/ControlWriting.h"
 #include "support/FrameLoopFixture.h"
@@ -128,6 +133,84 @@ TEST_F(RecordingFrameLoopTest, AScriptedPerformanceReadsBackAsTheFrameLoopRender
     EXPECT_EQ(reader.textChangeEventForTime(closingTime - 0.02)->textString(), "Opening");
     ASSERT_NE(reader.textOverlayAttributesForTime(1.0), nullptr);
     EXPECT_EQ(reader.textOverlayAttributesForTime(1.0)->_textOverlayEnabled, 1u);
+}
+
+// The border fill, the composition overlay's settings and its generated controls are recorded
+// from the frames in which they changed, and each reads back as it was on either side.
+TEST_F(RecordingFrameLoopTest, BorderFillAndCompositionOverlayChangesReadBackAtTheirTimes)
+{
+    const std::string composition = (test::TempHome::path() / "controls.fs").string();
+    std::ofstream(composition) << R"(/*{"ISFVSN": "2", "INPUTS": [
+  {"NAME": "strobe", "TYPE": "bool"},
+  {"NAME": "level", "TYPE": "float", "MIN": 0.0, "MAX": 10.0, "DEFAULT": 1.0}
+]}*/
+void main() { gl_FragColor = vec4(level / 10.0, strobe ? 1.0 : 0.0, 0.0, 1.0); }
+)";
+    // The border fill is recorded by the edge effect's title.
+    EdgeEffectUtils::cleanEdgeEffectUtils();
+    EdgeEffectGroup::defaultPluginGroup();
+    OverlayStateModel& state = overlays.state();
+    state.setCompositionPath(composition);
+    state.setCompositionEnabled(true);
+    state.setCompositionOpacity(1.0);
+    state.setBorderFill(true, 1);
+    step();  // the frame loads the composition
+    auto source = std::dynamic_pointer_cast<CompositionSource>(overlays.compositionOverlay());
+    ASSERT_NE(source, nullptr);
+    const std::string path = (test::TempHome::path() / "controls.PrasketPerformance").string();
+    manager.startRecording(path);
+    for (int index = 0; index < 10; ++index)
+        recordedStep();
+    const double changeTime = frames.back()->transitionAttributes()->renderTime + 1.0 / 60.0;
+    state.setBorderFill(true, 3);
+    state.setCompositionOpacity(0.5);
+    state.setCompositionBlendMode(2);
+    ASSERT_TRUE(source->setNamedValue("level", 7.5));
+    ASSERT_TRUE(source->setNamedValue("strobe", 1.0));
+    for (int index = 0; index < 10; ++index)
+        recordedStep();
+    manager.stopRecording();
+    ASSERT_EQ(manager.status(), std::nullopt);
+
+    ASSERT_EQ(manager.readDataFromFile(path), std::nullopt);
+    OutputDataReader& reader = *manager.reader();
+    const struct {
+        double time;
+        int32_t edgeEffect;
+        double opacity;
+        uint8_t blendMode;
+        float level;
+        int8_t strobe;
+    } cases[] = {{0.0, 1, 1.0, 0, 0.1f, 0},
+                 {changeTime - 0.01, 1, 1.0, 0, 0.1f, 0},
+                 {changeTime + 0.005, 3, 0.5, 2, 0.75f, 1},
+                 {frames.back()->transitionAttributes()->renderTime, 3, 0.5, 2, 0.75f, 1}};
+    const uint32_t overlayChannel = reader.mediaChannels();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.time);
+        const BorderFillAttributes* borderFill = reader.borderFillAttributesForTime(entry.time);
+        ASSERT_NE(borderFill, nullptr);
+        EXPECT_EQ(borderFill->_enabled, 1);
+        EXPECT_EQ(borderFill->_selectTag, entry.edgeEffect);
+        const QuartzCompositionOverlayAttributes* settings =
+            reader.quartzCompositionOverlayAttributesForTime(entry.time);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->_quartzCompositionOverlayEnabled, 1u);
+        EXPECT_DOUBLE_EQ(settings->_quartzCompositionOverlayOpacity, entry.opacity);
+        EXPECT_EQ(settings->_quartzCompositionBlendMode, entry.blendMode);
+        double start = 0.0, end = 0.0;
+        ASSERT_TRUE(reader.qcOverlayCutPoints(entry.time, overlayChannel, &start, &end));
+        const QuartzCompositionInputAttributes* controls =
+            reader.quartzCompositionInputAttributesForTime(entry.time, overlayChannel, start, end);
+        ASSERT_NE(controls, nullptr);
+        EXPECT_NEAR(controls->_sliders[0], entry.level, 1e-4);  // kept in 16 bits
+        EXPECT_EQ(controls->_buttons[0], entry.strobe);
+    }
+    // The decks play clips, not compositions: nothing is recorded for them.
+    double start = 0.0, end = 0.0;
+    reader.mediaCutPoints(0.1, 0, &start, &end);
+    EXPECT_EQ(reader.quartzCompositionInputAttributesForTime(0.1, 0, start, end), nullptr);
+    EdgeEffectUtils::cleanEdgeEffectUtils();
 }
 
 }  // namespace
