@@ -44,6 +44,11 @@ protected:
     void TearDown() override
     {
         manager.stopRecording();
+        link->stop();
+        // The composition overlay's GL objects go while the context is current, as at quit.
+        view->makeCurrent();
+        overlays.openGLDealloc();
+        view->doneCurrent();
         FrameLoopFixture::TearDown();
         effects.reset();
         freeControlDefinitions();
