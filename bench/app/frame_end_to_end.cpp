@@ -19,6 +19,7 @@
 
 #include "AllocationCounter.h"
 #include "BenchClip.h"
+#include "QtBenchmarkMain.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
@@ -190,11 +191,4 @@ BENCHMARK(BM_FrameEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 }  // namespace
 }  // namespace prasket
 
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PRASKET_QT_BENCHMARK_MAIN()

@@ -6,7 +6,6 @@
 // "fps" is each side's frames per second; "export_ratio" (on the ffmpeg line) is the export's speed over ffmpeg's.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "BenchClip.h"
+#include "QtBenchmarkMain.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/RecordingExport.h"
@@ -162,11 +162,4 @@ BENCHMARK(BM_PlainFFmpegEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 }  // namespace
 }  // namespace prasket
 
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PRASKET_QT_BENCHMARK_MAIN()
