@@ -1,9 +1,9 @@
 // Farnquill: the picture seen through a grid of 3 columns by 6 rows of cells, each column lit
 // from the bottom up to the level of its section of the audio spectrum (lows, mids, highs).
 // Parameter 1 is the gain, parameter 2 the gap between the cells.
-#include "kit/AudioSpectrum.h"
+#include "kit/AudioBands.h"
 #include "kit/ShaderQuad.h"
-#include "kit/SpectrumPanels.h"
+#include "kit/BandPanels.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ using namespace prasket::bundle;
 constexpr int kColumns = 3;
 constexpr int kRows = 6;
 
-class FarnquillPlugin : public AudioSpectrumEffect {
+class FarnquillPlugin : public AudioBandsEffect {
 public:
-    explicit FarnquillPlugin(PluginInitData* initData) : AudioSpectrumEffect(false, false, initData, kColumns) {}
+    explicit FarnquillPlugin(PluginInitData* initData) : AudioBandsEffect(false, false, initData, kColumns) {}
 
     void renderEffect(PluginRenderData* renderData) override
     {
@@ -23,7 +23,7 @@ public:
         const PluginRect r = renderData->rect();
         const double gain = 0.25 + 1.75 * renderData->parameter(0);
         const float gap = float(renderData->parameter(1) * r.width * 0.1 * 0.25);
-        const std::optional<std::vector<double>> bands = slotSpectrum(*renderData);
+        const std::optional<std::vector<double>> bands = slotBands(*renderData);
         renderData->helperClearBackground();
         if (!bands || bands->size() < 4) {
             drawTexture(*renderData, 0, r, r);

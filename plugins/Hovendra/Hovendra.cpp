@@ -1,20 +1,20 @@
 // Hovendra: the picture cut off above a curve shaped like the audio spectrum, lows at the left.
 // Parameter 1 is the gain of the curve, parameter 2 lifts it.
-#include "kit/AudioSpectrum.h"
+#include "kit/AudioBands.h"
 
 namespace {
 
 using namespace prasket;
 using namespace prasket::bundle;
 
-class HovendraPlugin : public AudioSpectrumEffect {
+class HovendraPlugin : public AudioBandsEffect {
 public:
-    explicit HovendraPlugin(PluginInitData*) : AudioSpectrumEffect(false, true) {}
+    explicit HovendraPlugin(PluginInitData*) : AudioBandsEffect(false, true) {}
 
     void renderEffect(PluginRenderData* renderData) override
     {
         if (!renderData) return;
-        const std::optional<std::vector<double>> bands = spectrumOrPlainPicture(*renderData);
+        const std::optional<std::vector<double>> bands = bandsOrPlainPicture(*renderData);
         if (!bands) return;
         const PluginRect r = renderData->rect();
         const double gain = 0.25 + 1.75 * renderData->parameter(0);

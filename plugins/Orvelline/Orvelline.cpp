@@ -1,22 +1,22 @@
 // Orvelline: a coloured curve of the audio spectrum over the picture, lows at the left. Parameter
 // 1 is the height of the curve, parameter 2 its colour (black at 0, white at 1, a hue between).
-#include "kit/AudioSpectrum.h"
+#include "kit/AudioBands.h"
 #include "kit/HSLColour.h"
-#include "kit/SpectrumPanels.h"
+#include "kit/BandPanels.h"
 
 namespace {
 
 using namespace prasket;
 using namespace prasket::bundle;
 
-class OrvellinePlugin : public AudioSpectrumEffect {
+class OrvellinePlugin : public AudioBandsEffect {
 public:
-    explicit OrvellinePlugin(PluginInitData*) : AudioSpectrumEffect(false, false) {}
+    explicit OrvellinePlugin(PluginInitData*) : AudioBandsEffect(false, false) {}
 
     void renderEffect(PluginRenderData* renderData) override
     {
         if (!renderData) return;
-        const std::optional<std::vector<double>> bands = spectrumOrPlainPicture(*renderData);
+        const std::optional<std::vector<double>> bands = bandsOrPlainPicture(*renderData);
         if (!bands) return;
         renderData->helperRenderTextureTarget(0);
         const PluginRect r = renderData->rect();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/EffectBase.h"
-#include "kit/OwnPerspective.h"
+#include "kit/OwnProjection.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ public:
         const double f = std::tan(0.5235988f) * 0.1;
         const double aspect = r.height > 0 ? r.width / r.height : 1;
         // 60 degrees across; the host's depth test lets the near faces hide the far ones.
-        OwnPerspective view(f, f / aspect, 0.1, 1000, 1 / std::tan(0.5235988f));
+        OwnProjection view(f, f / aspect, 0.1, 1000, 1 / std::tan(0.5235988f));
         renderData->helperClearBackground();
         glTranslatef(0, 0, float(-spin.distance));
         for (const auto& face : kFaces)

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "kit/AudioSpectrum.h"
-#include "kit/OwnPerspective.h"
+#include "kit/AudioBands.h"
+#include "kit/OwnProjection.h"
 
 namespace {
 
@@ -15,14 +15,14 @@ using namespace prasket::bundle;
 constexpr int kSections = 8;
 constexpr int kSamples = 64;
 
-class WembriskPlugin : public AudioSpectrumEffect {
+class WembriskPlugin : public AudioBandsEffect {
 public:
-    explicit WembriskPlugin(PluginInitData* initData) : AudioSpectrumEffect(true, true, initData, kSections) {}
+    explicit WembriskPlugin(PluginInitData* initData) : AudioBandsEffect(true, true, initData, kSections) {}
 
     void renderEffect(PluginRenderData* renderData) override
     {
         if (!renderData) return;
-        const std::optional<std::vector<double>> bands = spectrumOrPlainPicture(*renderData);
+        const std::optional<std::vector<double>> bands = bandsOrPlainPicture(*renderData);
         if (!bands) return;
         const PluginRect r = renderData->rect();
         const double height = (renderData->parameter(0) - 0.5) * 4 * 0.5;
@@ -31,7 +31,7 @@ public:
 
         // 40 degrees vertical field, aspect 1: the square -1..1 at depth 0 fills the view.
         const double near = 0.01, top = near * std::tan(20.0 * M_PI / 180.0);
-        OwnPerspective view(top, top, near, 60, 1 / std::tan(20.0 * M_PI / 180.0));
+        OwnProjection view(top, top, near, 60, 1 / std::tan(20.0 * M_PI / 180.0));
         renderData->helperClearBackground();
         renderData->bindTexture(0);
 

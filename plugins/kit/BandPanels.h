@@ -1,15 +1,15 @@
-// The panel effects of the audio spectrum: the picture cut into vertical panels, one per
+// The panel effects of the audio bands: the picture cut into vertical panels, one per
 // section, each shrinking toward its centre (down to a tenth of its slice) as its section's
 // falling peak drops, and filling its slice once gain x peak + threshold reaches 1.
 #pragma once
 
-#include "kit/AudioSpectrum.h"
+#include "kit/AudioBands.h"
 
 namespace prasket::bundle {
 
-class SpectrumPanelsEffect : public AudioSpectrumEffect {
+class BandPanelsEffect : public AudioBandsEffect {
 public:
-    SpectrumPanelsEffect(PluginInitData* initData, int panels);
+    BandPanelsEffect(PluginInitData* initData, int panels);
     void renderEffect(PluginRenderData* renderData) override;
 
 private:

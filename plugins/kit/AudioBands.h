@@ -1,4 +1,4 @@
-// What the audio-spectrum effects share: the spectrum of the slot's deck, its grouping into
+// What the audio-band effects share: the band levels of the slot's deck, their grouping into
 // sections, the falling peaks kept per slot and section, and their query answers.
 #pragma once
 
@@ -10,12 +10,12 @@
 namespace prasket::bundle {
 
 // The band levels of the deck the slot draws (lowest band first), or nothing when the host has
-// no spectrum for it.
-std::optional<std::vector<double>> slotSpectrum(PluginRenderData& renderData);
+// no band levels for it.
+std::optional<std::vector<double>> slotBands(PluginRenderData& renderData);
 
-// The same, but without a spectrum (or with an empty one) the picture is drawn unchanged and
+// The same, but without band levels (or with none in the list) the picture is drawn unchanged and
 // nothing is answered.
-std::optional<std::vector<double>> spectrumOrPlainPicture(PluginRenderData& renderData);
+std::optional<std::vector<double>> bandsOrPlainPicture(PluginRenderData& renderData);
 
 // Section i of count sections: the mean of the bands it covers (the bands are spread evenly).
 double sectionLevel(const std::vector<double>& bands, int section, int count);
@@ -38,13 +38,12 @@ private:
     std::vector<double> _peaks;
 };
 
-// The base of the audio-spectrum effects: the vocabulary "cont", "dpth", "mnpl" and "audi", with
+// The base of the audio-band effects: the vocabulary "cont", "dpth", "mnpl" and "audi", with
 // YES answers for "audi" and for the codes the effect names, and falling peaks for the sections
 // of the effects that keep them (none for sections 0).
-class AudioSpectrumEffect : public EffectBase {
+class AudioBandsEffect : public EffectBase {
 public:
-    AudioSpectrumEffect(bool depthBuffer, bool manipulatesView, const PluginInitData* initData = nullptr,
-                        int sections = 0)
+    AudioBandsEffect(bool depthBuffer, bool manipulatesView, const PluginInitData* initData = nullptr, int sections = 0)
         : EffectBase({{kQueryContinuous, false},
                       {kQueryDepthBuffer, depthBuffer},
                       {kQueryManipulatesView, manipulatesView},

@@ -1,10 +1,10 @@
-#include "kit/AudioSpectrum.h"
+#include "kit/AudioBands.h"
 
 #include <cmath>
 
 namespace prasket::bundle {
 
-std::optional<std::vector<double>> slotSpectrum(PluginRenderData& renderData)
+std::optional<std::vector<double>> slotBands(PluginRenderData& renderData)
 {
     const uint32_t channel = renderData.channelForSlot(renderData.slot());
     const PluginObject answer =
@@ -13,9 +13,9 @@ std::optional<std::vector<double>> slotSpectrum(PluginRenderData& renderData)
     return answer.numbers();
 }
 
-std::optional<std::vector<double>> spectrumOrPlainPicture(PluginRenderData& renderData)
+std::optional<std::vector<double>> bandsOrPlainPicture(PluginRenderData& renderData)
 {
-    std::optional<std::vector<double>> bands = slotSpectrum(renderData);
+    std::optional<std::vector<double>> bands = slotBands(renderData);
     if (bands && !bands->empty()) return bands;
     renderData.helperRenderTextureTarget(0);
     return std::nullopt;

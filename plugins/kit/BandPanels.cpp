@@ -1,21 +1,21 @@
-#include "kit/SpectrumPanels.h"
+#include "kit/BandPanels.h"
 
 #include <algorithm>
 
 namespace prasket::bundle {
 
-SpectrumPanelsEffect::SpectrumPanelsEffect(PluginInitData* initData, int panels)
-    : AudioSpectrumEffect(false, false, initData, panels), _panels(panels)
+BandPanelsEffect::BandPanelsEffect(PluginInitData* initData, int panels)
+    : AudioBandsEffect(false, false, initData, panels), _panels(panels)
 {
 }
 
-void SpectrumPanelsEffect::renderEffect(PluginRenderData* renderData)
+void BandPanelsEffect::renderEffect(PluginRenderData* renderData)
 {
     if (!renderData || renderData->numTextures() == 0) return;
     const PluginRect r = renderData->rect();
     const double gain = 0.25 + 1.75 * renderData->parameter(0);
     const double threshold = renderData->parameter(1);
-    const std::optional<std::vector<double>> bands = slotSpectrum(*renderData);
+    const std::optional<std::vector<double>> bands = slotBands(*renderData);
     renderData->helperClearBackground();
     renderData->bindTexture(0);
     if (!bands || bands->size() < 4) {

@@ -6,14 +6,14 @@
 
 namespace prasket::bundle {
 
-class OwnPerspective {
+class OwnProjection {
 public:
     // Frustum half width and half height at the near plane, near and far planes, and the
     // camera's distance from the origin.
-    OwnPerspective(double halfWidth, double halfHeight, double near, double far, double cameraDistance);
-    ~OwnPerspective();
-    OwnPerspective(const OwnPerspective&) = delete;
-    OwnPerspective& operator=(const OwnPerspective&) = delete;
+    OwnProjection(double halfWidth, double halfHeight, double near, double far, double cameraDistance);
+    ~OwnProjection();
+    OwnProjection(const OwnProjection&) = delete;
+    OwnProjection& operator=(const OwnProjection&) = delete;
 
 private:
     unsigned char _depthWrites;

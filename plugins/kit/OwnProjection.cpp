@@ -1,10 +1,10 @@
-#include "kit/OwnPerspective.h"
+#include "kit/OwnProjection.h"
 
 #include <epoxy/gl.h>
 
 namespace prasket::bundle {
 
-OwnPerspective::OwnPerspective(double halfWidth, double halfHeight, double near, double far, double cameraDistance)
+OwnProjection::OwnProjection(double halfWidth, double halfHeight, double near, double far, double cameraDistance)
 {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -20,7 +20,7 @@ OwnPerspective::OwnPerspective(double halfWidth, double halfHeight, double near,
     glDepthMask(GL_TRUE);
 }
 
-OwnPerspective::~OwnPerspective()
+OwnProjection::~OwnProjection()
 {
     glDepthMask(GLboolean(_depthWrites));
     glMatrixMode(GL_PROJECTION);
