@@ -128,8 +128,10 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
 
     clearOverlayFrame(_overlays);
     // Snapshots are only made for a recording: the recorder keeps each one it is handed.
-    if (RecorderService* recorder = _parts.mixer.services.recordingManager)
+    if (RecorderService* recorder = _parts.mixer.services.recordingManager) {
         _overlays.wantsRecordedSnapshots = recorder->isRecording();
+        _overlays.recordingStarts = _overlays.wantsRecordedSnapshots && recorder->needsSessionHeader();
+    }
     if (OverlayService* overlays = _parts.mixer.services.overlays) {
         overlays->takeOverlayState(_frame.overlayPresets, geometry.pipelineSize, _overlays);
         if (_overlays.overlayRenderer) renderer->addOverlayRenderer(_overlays.overlayRenderer);

@@ -245,7 +245,8 @@ public:
 // the border fill and picture-in-picture the renderer gets, and the overlay renderer itself.
 struct OverlayFrame {
     std::vector<std::shared_ptr<TimedEvent>> recordedSnapshots;  // in the recorder's order
-    bool wantsRecordedSnapshots = false;  // a recording runs: fill recordedSnapshots with new objects
+    bool wantsRecordedSnapshots = false;  // a recording runs: fill recordedSnapshots with what changed
+    bool recordingStarts = false;         // this frame is a recording's first: hand everything
     std::shared_ptr<const BorderFillAttributes> borderFill;
     const QuartzCompositionOverlayAttributes* compositionAttributes = nullptr;  // valid for the frame
     PIPVideoInputData* pip = nullptr;  // owned by the overlays, valid for the frame

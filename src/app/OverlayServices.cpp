@@ -127,22 +127,44 @@ void OverlayServices::takeOverlayState(const std::array<std::shared_ptr<Preset>,
     }
 }
 
-// New objects every frame: the recorder keeps what it is handed and drops the repeats itself.
+// The recorder keeps each object it is handed, so only what changed since the last hand-over is
+// made (all of it when a recording starts); a frame without a change allocates nothing.
 void OverlayServices::addRecordedSnapshots(OverlayFrame& frame)
 {
-    auto textAttributes = std::make_shared<TextOverlayAttributes>();
-    textAttributes->copyFromTextOverlayAttributes(text.attributes);
-    auto imageAttributes = std::make_shared<GraphicOverlayAttributes>();
-    imageAttributes->copyFromGraphicOverlayAttributes(image.attributes);
-    auto textChange = std::make_shared<TextChangeEvent>();
-    textChange->setTextString(model.text());
-    textChange->setFontString(model.font());
-    auto imageChange = std::make_shared<GraphicChangeEvent>();
-    imageChange->setGraphicPath(model.imagePath());
-    auto compositionChange = std::make_shared<QuartzCompositionOverlayChangeEvent>();
-    compositionChange->setQuartzCompositionPath(model.compositionPath());
-    frame.recordedSnapshots.insert(frame.recordedSnapshots.end(),
-                                   {imageChange, imageAttributes, textChange, textAttributes, compositionChange});
+    const bool all = frame.recordingStarts || !handed.any;
+    handed.any = true;
+    if (all || image.imageCount != handed.imageCount) {
+        auto imageChange = std::make_shared<GraphicChangeEvent>();
+        imageChange->setGraphicPath(model.imagePath());
+        frame.recordedSnapshots.push_back(std::move(imageChange));
+        handed.imageCount = image.imageCount;
+    }
+    if (all || !image.attributes.isEqualToAttributes(handed.image)) {
+        auto imageAttributes = std::make_shared<GraphicOverlayAttributes>();
+        imageAttributes->copyFromGraphicOverlayAttributes(image.attributes);
+        frame.recordedSnapshots.push_back(std::move(imageAttributes));
+        handed.image.copyFromGraphicOverlayAttributes(image.attributes);
+    }
+    if (all || text.textCount != handed.textCount || text.fontCount != handed.fontCount) {
+        auto textChange = std::make_shared<TextChangeEvent>();
+        textChange->setTextString(model.text());
+        textChange->setFontString(model.font());
+        frame.recordedSnapshots.push_back(std::move(textChange));
+        handed.textCount = text.textCount;
+        handed.fontCount = text.fontCount;
+    }
+    if (all || !text.attributes.isEqualToAttributes(handed.text)) {
+        auto textAttributes = std::make_shared<TextOverlayAttributes>();
+        textAttributes->copyFromTextOverlayAttributes(text.attributes);
+        frame.recordedSnapshots.push_back(std::move(textAttributes));
+        handed.text.copyFromTextOverlayAttributes(text.attributes);
+    }
+    if (all || composition.compositionCount != handed.compositionCount) {
+        auto compositionChange = std::make_shared<QuartzCompositionOverlayChangeEvent>();
+        compositionChange->setQuartzCompositionPath(model.compositionPath());
+        frame.recordedSnapshots.push_back(std::move(compositionChange));
+        handed.compositionCount = composition.compositionCount;
+    }
 }
 
 // A triggered preset edits the model as the overlays window would, so the window, the state

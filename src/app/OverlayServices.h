@@ -79,6 +79,13 @@ private:
     std::weak_ptr<MediaSource> compositionSource;
     std::shared_ptr<PIPVideoInput> pipInput;
     PIPVideoInputData pipData;
+    // What the recorder was last handed, so that a frame without a change hands nothing.
+    struct Handed {
+        bool any = false;
+        uint32_t imageCount = 0, textCount = 0, fontCount = 0, compositionCount = 0;
+        GraphicOverlayAttributes image;
+        TextOverlayAttributes text;
+    } handed;
 };
 
 }  // namespace prasket
