@@ -244,11 +244,13 @@ TEST_F(DunmarrowTest, AResizedSlotIsOfferedAtItsNewSizeToTheReceiverAlreadyAttac
     RenderData largeData(2, largeTexture, GL_TEXTURE_RECTANGLE, {0, 0, 480, 270});
     plugin->renderOutput(&smallData);
 
-    // The receiver takes any size; it first gets small frames, then the large ones.
+    // The receiver takes any size; it first gets small frames, then the large ones. It copies each
+    // frame out of PipeWire's memory: without that, pipewiresrc hands the file sink memory that the
+    // new format's buffer exchange has already unmapped, and the sink fails with "Bad address".
     const std::string file = (TempHome::path() / "resized.bgrx").string();
     const pid_t receiver = spawnProcess(
-        {"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + std::to_string(serial), "num-buffers=12", "!",
-         "videoconvert", "!", "video/x-raw,format=BGRx", "!", "filesink", "location=" + file});
+        {"gst-launch-1.0", "-q", "pipewiresrc", "always-copy=true", "target-object=" + std::to_string(serial),
+         "num-buffers=12", "!", "videoconvert", "!", "video/x-raw,format=BGRx", "!", "filesink", "location=" + file});
     const uint64_t queued = publishCounters().framesQueued;
     for (int frame = 0; frame < 4000 && publishCounters().framesQueued < queued + 3; ++frame) {
         plugin->renderOutput(&smallData);
