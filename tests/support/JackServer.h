@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "support/ChildProcess.h"
 
@@ -27,13 +29,23 @@ public:
         _pid = spawnProcess({"jackd", "--no-realtime", "-S", "-d", "dummy", "-r", "48000", "-p", "256"},
                             log ? log : "/dev/null");
         if (_pid <= 0) return false;
-        const pid_t waiter = spawnProcess({"jack_wait", "-w", "-t", "10"});
-        int status = 0;
-        if (waiter <= 0 || waitpid(waiter, &status, 0) != waiter || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            stop();
-            return false;
+        // jack_wait gives up at once when it reaches a server that is still setting up (a server
+        // error rather than "not running"), which happens when the machine is busy; ask again
+        // while jackd lives.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+                _pid = -1;
+                return false;
+            }
+            const pid_t waiter = spawnProcess({"jack_wait", "-w", "-t", "2"});
+            int status = 0;
+            if (waiter > 0 && waitpid(waiter, &status, 0) == waiter && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return true;
+        stop();
+        return false;
     }
 
     void stop() { stopProcess(_pid); }
