@@ -6,7 +6,10 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 namespace prasket::test {
 
@@ -33,6 +36,17 @@ inline void ensureEventLoop()
     static char name[] = "prasket-test";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);  // lives as long as the test program
+}
+
+// Window changes come back from the X server; handles events until the condition holds or
+// three seconds pass, and answers the condition.
+inline bool waitForEvents(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 300 && !condition(); ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
 }
 
 }  // namespace prasket::test

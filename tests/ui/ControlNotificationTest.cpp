@@ -277,11 +277,12 @@ TEST(NotificationMessageWindow, PlateFollowsTheWindowAndIsARoundedTranslucentRec
     window.orderFront();
     EXPECT_EQ(window.backgroundWindow()->geometry(), QRect(300, 200, 160, 60));
     window.setGeometry(QRect(350, 250, 160, 60));
-    QApplication::processEvents();
-    EXPECT_EQ(window.backgroundWindow()->geometry(), QRect(350, 250, 160, 60));
+    EXPECT_TRUE(test::waitForEvents([&] { return window.backgroundWindow()->geometry() == QRect(350, 250, 160, 60); }))
+        << "the plate is at " << window.backgroundWindow()->geometry().x() << ", "
+        << window.backgroundWindow()->geometry().y();
     window.resize(120, 50);
-    QApplication::processEvents();
-    EXPECT_EQ(window.backgroundWindow()->geometry(), QRect(350, 250, 120, 50));
+    EXPECT_TRUE(test::waitForEvents([&] { return window.backgroundWindow()->geometry() == QRect(350, 250, 120, 50); }))
+        << "the plate is " << window.backgroundWindow()->geometry().width() << " wide";
     EXPECT_EQ(window.backgroundWindow()->backgroundAsImage().size(), QSize(120, 50));
 
     window.setOverlayColor(QColor(0, 0, 255, 128));

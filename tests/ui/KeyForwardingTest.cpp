@@ -39,22 +39,13 @@ std::filesystem::path copyPeerProgram()
     return copy;
 }
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 300 && !condition(); ++i) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
 // One running copy of the peer; its log lines, as they arrive.
 class Peer {
 public:
     explicit Peer(const std::filesystem::path& program)
     {
         process_.start(QString::fromStdString(program.string()), {});
-        ready_ = process_.waitForStarted(5000) && waitFor([&] {
+        ready_ = process_.waitForStarted(5000) && test::waitForEvents([&] {
                      read();
                      return !lines_.empty() && lines_.front() == "ready";
                  });
@@ -69,7 +60,7 @@ public:
     // Waits for `count` lines and answers them (fewer when they do not come).
     std::vector<std::string> take(size_t count)
     {
-        waitFor([&] {
+        test::waitForEvents([&] {
             read();
             return lines_.size() >= count;
         });
@@ -105,7 +96,7 @@ protected:
         panel_->setExternalControlInterface([name = peerProgram_.filename().string()] { return name; });
         panel_->show();
         panel_->setFocus();
-        ASSERT_TRUE(waitFor([&] { return panel_->windowHandle() && panel_->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(test::waitForEvents([&] { return panel_->windowHandle() && panel_->windowHandle()->isExposed(); }));
         // Best effort: the keys are sent to the panel's window and reach its focus widget (or the
         // panel) whether or not another program on the shared server holds the keyboard focus.
         panel_->activateWindow();
@@ -164,7 +155,7 @@ TEST_F(KeyForwardingTest, QuitKeyKeysWithForwardingOffAndTextFieldKeysAreNotForw
     field_->setFocus();
     ASSERT_EQ(panel_->focusWidget(), field_);
     type({}, "x");
-    ASSERT_TRUE(waitFor([&] { return field_->text() == "x"; })) << "the field took the key";
+    ASSERT_TRUE(test::waitForEvents([&] { return field_->text() == "x"; })) << "the field took the key";
 
     panel_->setFocus();
     ASSERT_EQ(panel_->focusWidget(), panel_.get());

@@ -25,16 +25,6 @@ void settle()
         QApplication::processEvents();
 }
 
-// Pointer crossings come back from the X server; waits up to a second for one to arrive.
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 100 && !condition(); ++i) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
 }  // namespace
 
 TEST(MessagesWindow, KeepsEarlyMessagesUntilShownThenAppendsAtOnce)
@@ -103,12 +93,12 @@ TEST(HideMouseView, HidesTheCursorOverTheOutputAndLeavesFullScreenOnDoubleClick)
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     // Other test programs share the X server and its pointer: the pointer is put back and the
     // view raised while waiting, so that a window they open meanwhile does not hide the crossing.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(test::waitForEvents([&] {
         QCursor::setPos(5, 5);
         return !view.hidesCursor();
     }));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(test::waitForEvents([&] {
         view.raise();
         QCursor::setPos(300, 300);
         return view.hidesCursor();

@@ -13,13 +13,6 @@
 namespace prasket::test {
 namespace {
 
-void waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200 && !condition(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 TEST(OutputWindow, IsABlackBorderlessWindowThatNeverTakesTheKeyboard)
 {
     PRASKET_REQUIRE_WIDGETS();
@@ -39,7 +32,7 @@ TEST(OutputWindow, DraggingThePictureMovesTheWindow)
     PRASKET_REQUIRE_WIDGETS();
     OutputWindow window(QRect(100, 100, 320, 240));
     window.show();
-    waitFor([&] { return window.outputMixSurface()->isExposed(); });
+    waitForEvents([&] { return window.outputMixSurface()->isExposed(); });
     const QPoint start = window.pos();
 
     // Presses on the GL surface reach the content view, which moves the window.
@@ -54,7 +47,7 @@ TEST(OutputWindow, DraggingThePictureMovesTheWindow)
     QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(30, 20), global + QPointF(30, 20), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(surface, &release);
-    waitFor([&] { return window.pos() != start; });
+    waitForEvents([&] { return window.pos() != start; });
     EXPECT_EQ(window.pos(), start + QPoint(30, 20));
 }
 
@@ -66,7 +59,7 @@ TEST(OutputWindow, RightClickOnThePictureOpensTheWindowMenu)
     menu.addAction("Quit Prasket");
     window.setContextMenu(&menu);
     window.show();
-    waitFor([&] { return window.outputMixSurface()->isExposed(); });
+    waitForEvents([&] { return window.outputMixSurface()->isExposed(); });
     const QPoint start = window.pos();
 
     QWindow* surface = window.outputMixSurface();
@@ -74,7 +67,7 @@ TEST(OutputWindow, RightClickOnThePictureOpensTheWindowMenu)
     QMouseEvent press(QEvent::MouseButtonPress, local, surface->mapToGlobal(local.toPoint()), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(surface, &press);
-    waitFor([&] { return menu.isVisible(); });
+    waitForEvents([&] { return menu.isVisible(); });
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(window.pos(), start);  // a right click does not start a move
     menu.hide();

@@ -30,15 +30,6 @@ using namespace prasket;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200 && !condition(); ++i) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
 // An 8 x 8 picture, red in its bottom half and green in its top half, made in the context
 // current when it is first bound.
 class HalvesSource : public RenderSource {
@@ -103,7 +94,7 @@ protected:
         view_->setGeometry(20, 20, 160, 120);
         view_->setBackgroundColor(QColor(255, 0, 255));
         top_->show();
-        ASSERT_TRUE(waitFor([&] { return top_->windowHandle() && top_->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(test::waitForEvents([&] { return top_->windowHandle() && top_->windowHandle()->isExposed(); }));
 
         onRenderThread([&] {
             InitOpenGLInfo();
@@ -177,14 +168,14 @@ TEST_F(PreviewGLSurfaceTest, WindowShowsTheRenderersPreviewPicture)
     EXPECT_EQ(view_->openGLContext(root_->context(), &lock_), context) << "one context per view";
     renderer_->setPreviewContext(context, 0);
     EXPECT_EQ(view_->previewPixelSize(), QSize(160, 120));
-    ASSERT_TRUE(waitFor([&] { return near(screenOfView().pixel(80, 60), QColor(255, 0, 255)); }))
+    ASSERT_TRUE(test::waitForEvents([&] { return near(screenOfView().pixel(80, 60), QColor(255, 0, 255)); }))
         << "the view's fill before the first picture";
     EXPECT_FALSE(view_->glWindow()->isVisible());
 
     renderFrameAndPreview();
-    ASSERT_TRUE(waitFor([&] { return view_->glWindow()->isVisible() && view_->glWindow()->isExposed(); }));
+    ASSERT_TRUE(test::waitForEvents([&] { return view_->glWindow()->isVisible() && view_->glWindow()->isExposed(); }));
     QImage shown;
-    const bool drawn = waitFor([&] {
+    const bool drawn = test::waitForEvents([&] {
         renderFrameAndPreview();
         shown = screenOfView();
         return near(shown.pixel(80, 30), Qt::green);
