@@ -16,6 +16,7 @@
 #include "composition/CompositionSource.h"
 #include "effects/BuiltInTransitions.h"
 #include "overlays/OverlayEffectUnits.h"
+#include "overlays/OverlayTestSupport.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
 #include "render/UnitStages.h"
@@ -73,6 +74,7 @@ class MovieExportTest : public test::FrameLoopFixture {
 protected:
     void SetUp() override
     {
+        test::ensureTextApplication();  // before the fixture makes a plain event loop
         FrameLoopFixture::SetUp();
         parts.mixer.services.recordingManager = &adapter;
         loop.setParts(parts);
@@ -146,20 +148,27 @@ protected:
         loop.setParts(parts);
     }
 
-    // Exports with the application's overlays; the colour at the centre of each movie frame.
-    std::vector<test::RGBA> exportWithOverlays(const RecordingExportRequest& request)
+    // Exports with the application's overlays; every movie frame, scaled down.
+    std::vector<std::vector<uint8_t>> exportFramesWithOverlays(const RecordingExportRequest& request)
     {
         RecordingExportParts withOverlays = exportParts();
         withOverlays.overlayRenderer = overlays.sharedRenderer();
         withOverlays.compositionOverlay = [this] { return overlays.compositionOverlay(); };
         const MovieExporter::Result result = exportRecording(withOverlays, request);
         EXPECT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        std::vector<std::vector<uint8_t>> frames = decodedFrames(moviePath);
+        EXPECT_EQ(int64_t(frames.size()), result.frames);
+        return frames;
+    }
+
+    // Exports with the application's overlays; the colour at the centre of each movie frame.
+    std::vector<test::RGBA> exportWithOverlays(const RecordingExportRequest& request)
+    {
         std::vector<test::RGBA> centres;
-        for (const auto& frame : decodedFrames(moviePath)) {
+        for (const auto& frame : exportFramesWithOverlays(request)) {
             const uint8_t* pixel = frame.data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
             centres.push_back({pixel[0], pixel[1], pixel[2], 255});
         }
-        EXPECT_EQ(int64_t(centres.size()), result.frames);
         return centres;
     }
 
@@ -388,6 +397,61 @@ TEST_F(MovieExportTest, RecordedOverlaysShowFromTheirChangeOnAndNotWhenSwitchedO
         }
         if (imageOverlay) {
             EXPECT_GT(shown, 10);
+        }
+    }
+}
+
+// The text over the mix comes back in the export from the frame it was switched on, with the
+// text recorded for each time; switched off for the export, it is not drawn.
+TEST_F(MovieExportTest, TheTextOverlayIsExportedWithItsRecordedText)
+{
+    UnitSources units;
+    units.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
+    plugInOverlays(std::move(units));
+    OverlayStateModel& state = overlays.state();
+    state.setText("H");
+    state.setTextHeight(1.0);
+    state.setTextColour(1.0, 1.0, 1.0);
+    state.setTextEffect(OverlayEffectUnitsController::kNone, 0.0);
+    state.setTextEnabled(false);
+    // Shown from frame 20, twice as long from frame 40.
+    recordPerformance([&](int frame) {
+        if (frame == 20) state.setTextEnabled(true);
+        if (frame == 40) state.setText("HHHH");
+    });
+    const double shownTime = live[20].time, changedTime = live[40].time;
+
+    // Only the white text makes pixels bright in all three colours: the decks are red and blue.
+    auto whitePixels = [](const std::vector<uint8_t>& frame) {
+        int count = 0;
+        for (size_t index = 0; index + 2 < frame.size(); index += 3)
+            if (frame[index] > 160 && frame[index + 1] > 160 && frame[index + 2] > 160) ++count;
+        return count;
+    };
+    for (bool textOverlay : {true, false}) {
+        SCOPED_TRACE(textOverlay ? "text overlay exported" : "text overlay switched off");
+        RecordingExportRequest request = exportRequest();
+        request.enableTextOverlay = textOverlay;
+        const std::vector<std::vector<uint8_t>> frames = exportFramesWithOverlays(request);
+        ASSERT_FALSE(frames.empty());
+        int shortText = 0, longText = 0;
+        for (size_t index = 0; index < frames.size(); ++index) {
+            const double time = double(index) / 30.0;
+            SCOPED_TRACE(time);
+            // A frame within a frame of a change may show either side of it.
+            if (std::abs(time - shownTime) < 0.04 || std::abs(time - changedTime) < 0.04) continue;
+            const int white = whitePixels(frames[index]);
+            if (!textOverlay || time < shownTime) {
+                EXPECT_EQ(white, 0);
+            } else {
+                EXPECT_GT(white, 0);
+                if (time < changedTime && !shortText) shortText = white;
+                if (time > changedTime && !longText) longText = white;
+            }
+        }
+        if (textOverlay) {
+            EXPECT_GT(shortText, 0);
+            EXPECT_GT(longText, shortText * 2) << "the longer text recorded at frame 40";
         }
     }
 }
