@@ -110,7 +110,7 @@ void AppController::exportARecording()
         KeptMedia kept(*_deckManager, parts.sampler);
         QEventLoop loop;
         window.setExportAction([&] {
-            runMovieExport(window, parts, recordingPath);
+            runMovieExport(window, parts, recordingPath, _glContext->context());
             window.close();
         });
         QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -20,11 +20,15 @@
 #include "recording/OfflineRenderManager.h"
 #include "render/OpenGLRenderer.h"
 #include "render/TextureInfo.h"
+#include "ui/PreviewView.h"
 #include "ui/RoundedDoubleSlider.h"
 
 namespace prasket {
 
 namespace {
+
+// The preview is this wide, and as high as the movie's shape makes it.
+constexpr int kPreviewWidth = 320;
 
 struct Dimension {
     const char* title;
@@ -221,6 +225,8 @@ ExportingWindow::ExportingWindow(QWidget* parent) : QWidget(parent), _startTime(
 {
     setWindowTitle("Exporting");
     auto* layout = new QGridLayout(this);
+    _preview = new PreviewView(this);
+    setPictureSize(16, 9);
     _elapsed = new QLabel("00:00:00", this);
     _fps = new QLabel("0.0", this);
     _pass = new QLabel("1", this);
@@ -229,14 +235,21 @@ ExportingWindow::ExportingWindow(QWidget* parent) : QWidget(parent), _startTime(
     _progress->setMinimumWidth(320);
     auto* cancel = new QPushButton("Cancel", this);
     connect(cancel, &QPushButton::clicked, this, [this] { _cancelled = true; });
-    layout->addWidget(new QLabel("Elapsed:", this), 0, 0);
-    layout->addWidget(_elapsed, 0, 1);
-    layout->addWidget(new QLabel("FPS:", this), 1, 0);
-    layout->addWidget(_fps, 1, 1);
-    layout->addWidget(new QLabel("Pass:", this), 2, 0);
-    layout->addWidget(_pass, 2, 1);
-    layout->addWidget(_progress, 3, 0, 1, 2);
-    layout->addWidget(cancel, 4, 1, Qt::AlignRight);
+    layout->addWidget(_preview, 0, 0, 1, 2, Qt::AlignHCenter);
+    layout->addWidget(new QLabel("Elapsed:", this), 1, 0);
+    layout->addWidget(_elapsed, 1, 1);
+    layout->addWidget(new QLabel("FPS:", this), 2, 0);
+    layout->addWidget(_fps, 2, 1);
+    layout->addWidget(new QLabel("Pass:", this), 3, 0);
+    layout->addWidget(_pass, 3, 1);
+    layout->addWidget(_progress, 4, 0, 1, 2);
+    layout->addWidget(cancel, 5, 1, Qt::AlignRight);
+}
+
+void ExportingWindow::setPictureSize(int width, int height)
+{
+    if (width <= 0 || height <= 0) return;
+    _preview->setFixedSize(kPreviewWidth, std::clamp(kPreviewWidth * height / width, 90, 320));
 }
 
 void ExportingWindow::frameDone(int pass, double progress)
@@ -269,7 +282,7 @@ bool ExportingWindow::pump()
 }
 
 MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExportParts& parts,
-                                     const std::string& recordingPath)
+                                     const std::string& recordingPath, QOpenGLContext* previewShareContext)
 {
     MovieExporter::Result result;
     result.outcome = MovieExporter::Outcome::Cancelled;
@@ -286,10 +299,20 @@ MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExport
     ExportingWindow exporting;
     // Nothing else of the program takes input while the movie is written.
     exporting.setWindowModality(Qt::ApplicationModal);
+    exporting.setPictureSize(request.width, request.height);
     window.hide();
     exporting.show();
+    RecordingExportParts withPreview = parts;
+    if (previewShareContext) {
+        PreviewView* preview = exporting.preview();
+        withPreview.previewContext = preview->openGLContext(previewShareContext, nullptr);
+        withPreview.previewSize = [preview] {
+            const QSize size = preview->previewPixelSize();
+            return Size{double(size.width()), double(size.height())};
+        };
+    }
     result = exportRecording(
-        parts, request, [&exporting] { return exporting.pump(); },
+        withPreview, request, [&exporting] { return exporting.pump(); },
         [&exporting](int pass, double progress) { exporting.frameDone(pass, progress); });
     exporting.hide();
     window.show();

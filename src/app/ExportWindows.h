@@ -1,7 +1,7 @@
 // The Export window, where the performer chooses what a recording is exported as (range, picture
 // size, scaling, arrangement, frame blending, a preset or a movie format), and the Exporting
-// window, which shows the elapsed time, frames per second, pass and progress while the movie is
-// written and has the cancel button. runMovieExport asks for the file and runs the export
+// window, which shows the elapsed time, frames per second, pass, progress and a preview of the
+// picture while the movie is written and has the cancel button. runMovieExport asks for the file and runs the export
 // between the two.
 //
 // The window's choices are kept in the user defaults exportDimensionsSelect, exportPresetSelect,
@@ -22,6 +22,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QOpenGLContext;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -29,6 +30,7 @@ class QSpinBox;
 
 namespace prasket {
 
+class PreviewView;
 class RoundedDoubleSlider;
 
 namespace platform {
@@ -82,6 +84,8 @@ class ExportingWindow : public QWidget {
 public:
     explicit ExportingWindow(QWidget* parent = nullptr);
 
+    // Shapes the preview like the movie's picture.
+    void setPictureSize(int width, int height);
     // Once per written frame: the frame rate ring, and at most every 2 s the shown texts.
     void frameDone(int pass, double progress);
     // Handles the windows' events; false once the cancel button was pressed.
@@ -89,6 +93,8 @@ public:
     bool cancelled() const { return _cancelled; }
 
     QLabel* passView() const { return _pass; }
+    // Where the picture being exported is shown.
+    PreviewView* preview() const { return _preview; }
 
 private:
     double _startTime;
@@ -97,6 +103,7 @@ private:
     int _shownPass = 0;
     ExportFrameRate _frameRate;
     bool _cancelled = false;
+    PreviewView* _preview;
     QLabel* _elapsed;
     QLabel* _fps;
     QLabel* _pass;
@@ -104,9 +111,10 @@ private:
 };
 
 // Asks where to write the movie, then exports with the Exporting window shown; failures show an
-// alert, a cancel only goes to the log. Answers the exporter's result (Cancelled when no file
-// was chosen).
+// alert, a cancel only goes to the log. The Exporting window's preview shows the picture with a
+// context sharing `previewShareContext` (the export's context; none: no preview). Answers the
+// exporter's result (Cancelled when no file was chosen).
 MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExportParts& parts,
-                                     const std::string& recordingPath);
+                                     const std::string& recordingPath, QOpenGLContext* previewShareContext = nullptr);
 
 }  // namespace prasket

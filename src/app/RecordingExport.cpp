@@ -53,6 +53,7 @@ MovieExporter::Result exportRecording(const RecordingExportParts& parts, const R
     manager->setSampler(&sampler);
     manager->setOpenGLRenderer(parts.renderer);
     manager->setOverlayRenderer(parts.overlayRenderer, parts.compositionOverlay);
+    manager->setPreview(parts.previewContext, parts.previewSize);
     manager->setImageOverlayEnabled(request.enableImageOverlay);
     manager->setTextOverlayEnabled(request.enableTextOverlay);
     manager->setQuartzCompositionOverlayEnabled(request.enableCompositionOverlay);

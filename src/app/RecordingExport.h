@@ -13,6 +13,7 @@
 #include <string>
 
 #include "recording/MovieExporter.h"
+#include "render/Geometry.h"
 
 namespace prasket {
 
@@ -33,6 +34,10 @@ struct RecordingExportParts {
     // The application's overlays; none: the recorded overlays are not drawn.
     std::shared_ptr<OverlayRenderer> overlayRenderer;
     std::function<std::shared_ptr<MediaSource>()> compositionOverlay;  // its composition's source
+    // Where the picture is shown while the export runs (sharing objects with `context`) and the
+    // size to draw it at; none shows nothing.
+    std::shared_ptr<RenderContext> previewContext;
+    std::function<Size()> previewSize;
     long cacheMB = 1000;  // the decks' whole frame cache outside the export
 };
 

@@ -135,6 +135,12 @@ void OfflineRenderManager::setOverlayRenderer(std::shared_ptr<OverlayRenderer> o
     _compositionOverlaySource = std::move(compositionOverlaySource);
 }
 
+void OfflineRenderManager::setPreview(std::shared_ptr<RenderContext> context, std::function<Size()> size)
+{
+    _previewContext = std::move(context);
+    _previewSize = std::move(size);
+}
+
 std::shared_ptr<RenderContext> OfflineRenderManager::glContext() const
 {
     return _target;
@@ -178,9 +184,10 @@ void OfflineRenderManager::startWorking()
     _target->makeCurrent();
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
         _renderer->setPreviewContext(nullptr, channel);
-    _renderer->setPreviewContextForMix(nullptr, 0);
+    _renderer->setPreviewContextForMix(_previewContext, 0);
     _renderer->resetForNewContext();
     _renderer->setOutputFilter(std::make_shared<RGBATo2yuvFilter>());
+    _lastPreviewTime = -1.0;
     if (_overlayRenderer) {
         _overlayRenderer->reset();
         _renderer->addOverlayRenderer(_overlayRenderer);
@@ -214,6 +221,8 @@ void OfflineRenderManager::stopWorking()
         for (uint32_t channel = 0; channel < kNumSampleChannels; ++channel)
             _renderer->setSampleSource(nullptr, channel);
         _renderer->setOutputFilter(nullptr);
+        // The preview belongs to the export's window, which goes away after the export.
+        _renderer->setPreviewContextForMix(nullptr, 0);
         _renderer->resetForNewContext();
         if (RenderOverlayRenderer* overlay = _renderer->firstOverlayRenderer()) overlay->reset();
         // The offscreen framebuffer goes with this object, on this thread, not with the renderer's
@@ -481,7 +490,20 @@ bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
                             recordedInputs ? &inputs : nullptr, nullptr, borderFill ? borderFill : &kNoBorderFill,
                             nullptr);
     _target->makeCurrent();
-    return _frameReader->readFrameIntoBuffer(imageBuffer, _frameReader->width() * 4);
+    const bool read = _frameReader->readFrameIntoBuffer(imageBuffer, _frameReader->width() * 4);
+    showPreview();
+    return read;
+}
+
+void OfflineRenderManager::showPreview()
+{
+    if (!_previewContext) return;
+    const double now = _now();
+    if (_lastPreviewTime >= 0.0 && !(now > _lastPreviewTime + kPreviewWait)) return;
+    _lastPreviewTime = now;
+    _renderer->setPreviewSizeForMix(_previewSize ? _previewSize() : Size{}, 0);
+    _renderer->renderPreviewOutput(0);
+    _target->makeCurrent();
 }
 
 }  // namespace prasket

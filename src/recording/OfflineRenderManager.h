@@ -90,6 +90,12 @@ public:
     void setImageOverlayEnabled(bool enabled) { _enableImageOverlay = enabled; }
     void setTextOverlayEnabled(bool enabled) { _enableTextOverlay = enabled; }
     void setQuartzCompositionOverlayEnabled(bool enabled) { _enableQuartzCompositionOverlay = enabled; }
+    // Where the exported picture is shown while the export runs: the context that draws into the
+    // preview (sharing objects with the export's context) and the size to draw at. Drawn after a
+    // frame is read back, at most every kPreviewWait so that the preview does not slow the export;
+    // no context shows nothing. Set before startWorking.
+    static constexpr double kPreviewWait = 0.25;
+    void setPreview(std::shared_ptr<RenderContext> context, std::function<Size()> size);
     // The context every deck and sampler channel must create its sources with during the export.
     std::shared_ptr<RenderContext> glContext() const;
 
@@ -130,6 +136,8 @@ private:
     void loadRecordedMedia(OfflineMediaChannels& channels, uint32_t channel, const std::string& path, bool sampler);
     // The retry rule for one waiting channel; true when the frame must be asked for again.
     bool mustWait(double& lastFrameReturnedTime, MediaSource* source, double now);
+    // Draws the picture just rendered into the preview when the last one is old enough.
+    void showPreview();
     // Puts the recorded overlays of the time into the overlay renderer.
     void applyRecordedOverlays(double time, const RenderAttributes& attributes, const SupportedInputs* inputs);
 
@@ -162,6 +170,9 @@ private:
     double _exportEndTime = 1.0;
     bool _working = false;
     std::shared_ptr<RenderContext> _previousContext;  // the renderer's, given back at the end
+    std::shared_ptr<RenderContext> _previewContext;
+    std::function<Size()> _previewSize;
+    double _lastPreviewTime = -1.0;  // none yet
     std::function<double()> _now;
     std::function<void(double)> _sleep;
 };

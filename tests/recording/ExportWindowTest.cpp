@@ -3,11 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QSpinBox>
+#include <QWindow>
 
+#include <cmath>
+
+#include "StubMediaChannels.h"
 #include "app/ExportWindows.h"
+#include "platform/RootGLContext.h"
 #include "platform/UserDefaults.h"
+#include "recording/FramePacking.h"
+#include "recording/OutputDataReader.h"
+#include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "support/DeckRecording.h"
+#include "ui/PreviewView.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 
@@ -92,6 +107,84 @@ TEST_F(ExportWindowTest, TheExportingWindowCountsPassesAndCancels)
     EXPECT_TRUE(exporting.pump());
     if (const char* keep = std::getenv("PRASKET_KEEP_PICTURES"))
         exporting.grab().save(QString(keep) + "/exporting.png");
+}
+
+// The Exporting window's preview shows the picture the export renders, through the preview's own
+// context sharing the export's: deck A's picture (red below, green above), upright and unpacked.
+TEST_F(ExportWindowTest, TheExportingWindowPreviewsTheExportedPicture)
+{
+    auto root = std::make_shared<platform::RootGLContext>();
+    ASSERT_TRUE(root->isValid());
+    QWindow output;
+    output.setSurfaceType(QSurface::OpenGLSurface);
+    output.setFormat(platform::RootGLContext::defaultFormat());
+    output.resize(64, 48);
+    output.create();
+    root->setOutputSurface(&output);
+    ASSERT_TRUE(root->makeCurrent());
+    InitOpenGLInfo();
+    auto renderer = std::make_unique<OpenGLRenderer>();
+
+    const std::string recording = (test::TempHome::path() / "deck.PrasketPerformance").string();
+    test::writeDeckRecording(recording, "clip.stub", 1.0, 64, 48);
+    OutputDataReader reader;
+    ASSERT_EQ(reader.readFile(recording), std::nullopt);
+    const Rect exportRect{0, 0, 64, 48};
+    auto manager = OfflineRenderManager::create(root, exportRect, RGBATo2yuvFilter::outputRectForInputRect(exportRect));
+    ASSERT_NE(manager, nullptr);
+    test::StubChannels decks(2), sampler(8);
+    decks.source->framesPrepared = 1;
+    decks.source->showsPicture = true;
+    manager->setDataReader(&reader);
+    manager->setDecks(&decks);
+    manager->setSampler(&sampler);
+    manager->setOpenGLRenderer(renderer.get());
+
+    ExportingWindow exporting;
+    exporting.setPictureSize(64, 48);
+    // In the screen's bottom-right corner, away from the windows other test programs open on the
+    // shared server, as the picture is read from the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    exporting.move(screen.right() - 420, screen.bottom() - 480);
+    exporting.show();
+    ASSERT_TRUE(test::waitForEvents([&] { return exporting.windowHandle() && exporting.windowHandle()->isExposed(); }));
+    PreviewView* view = exporting.preview();
+    EXPECT_EQ(view->size(), QSize(320, 240));
+    manager->setPreview(view->openGLContext(root->context(), nullptr), [view] {
+        return Size{double(view->previewPixelSize().width()), double(view->previewPixelSize().height())};
+    });
+    manager->startWorking();
+
+    std::vector<uint8_t> frame(64 * 2 * 48);
+    QImage shown;
+    double time = 0.0;
+    const bool drawn = test::waitForEvents([&] {
+        time = std::fmod(time + 0.3, 1.0);  // a quarter second apart in the recording's clock too
+        manager->renderForTime(time, frame.data());
+        exporting.raise();
+        const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+        shown = QGuiApplication::primaryScreen()
+                    ->grabWindow(0, origin.x(), origin.y(), view->width(), view->height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+        return qGreen(shown.pixel(160, 60)) > 200 && qRed(shown.pixel(160, 60)) < 40;
+    });
+    manager->stopWorking();
+    if (const char* keep = std::getenv("PRASKET_KEEP_PICTURES")) {
+        const QRect frameOnScreen = exporting.frameGeometry();
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, frameOnScreen.x(), frameOnScreen.y(), frameOnScreen.width(), frameOnScreen.height())
+            .save(QString(keep) + "/exporting-preview.png");
+    }
+    ASSERT_TRUE(drawn) << "top of the picture: " << std::hex << shown.pixel(160, 60);
+    EXPECT_GT(qRed(shown.pixel(160, 180)), 200) << "bottom of the picture";
+    EXPECT_LT(qGreen(shown.pixel(160, 180)), 40);
+
+    manager.reset();
+    root->makeCurrent();
+    renderer.reset();
+    root->doneCurrent();
+    root->setOutputSurface(nullptr);
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 // source can be told how many frames it prepares; the clock is the test's.
 #include <gtest/gtest.h>
 
-#include "media/MediaSource.h"
-#include "media/TimeSource.h"
 #include "recording/FramePacking.h"
 #include "recording/OfflineRenderManager.h"
 #include "recording/OutputDataReader.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderAttributes.h"
+#include "StubMediaChannels.h"
 #include "support/DeckRecording.h"
 #include "support/GLTestUtils.h"
 #include "support/TempHome.h"
@@ -18,43 +17,28 @@
 namespace prasket {
 namespace {
 
-class StubSource : public MediaSource {
+using test::StubChannels;
+
+// Where the preview is drawn: the test's context with a framebuffer of its own.
+class PreviewTarget : public RenderContext {
 public:
-    unsigned framesPrepared = 0;
-    bool threaded = true;
-
-    bool areImagesAvailableNow() override { return true; }
-    void setMediaTime(double, int, double, int, double) override {}
-    unsigned prepareFrames(unsigned) override { return framesPrepared; }
-    bool bindFrame(unsigned) override { return false; }
-    uint64_t frameNumber() override { return 0; }
-    void completeLoad() override {}
-    bool isThreaded() override { return threaded; }
-    TimeSource* timeSource() override { return &clock; }
-    Size size() override { return {64, 48}; }
-
-    TimeSource clock;
-};
-
-class StubChannels : public OfflineMediaChannels {
-public:
-    explicit StubChannels(uint32_t count) : paths(count), sources(count) {}
-    uint32_t numChannels() const override { return uint32_t(paths.size()); }
-    std::string mediaPath(uint32_t channel) const override { return paths[channel]; }
-    void loadMedia(uint32_t channel, const std::string& path) override
+    explicit PreviewTarget(RenderContext& context) : context_(context), view(32, 24) {}
+    bool makeCurrent() override
     {
-        ++loads;
-        paths[channel] = path;
-        sources[channel] = path.empty() ? nullptr : source;
+        const bool current = context_.makeCurrent();
+        view.bind();
+        return current;
     }
-    void ejectMedia(uint32_t channel) override { loadMedia(channel, ""); }
-    std::shared_ptr<MediaSource> mediaSource(uint32_t channel) const override { return sources[channel]; }
-    bool isMediaReady(uint32_t channel) override { return sources[channel] != nullptr; }
+    void doneCurrent() override
+    {
+        test::RectFramebuffer::unbind();
+        context_.doneCurrent();
+    }
+    void swapBuffers() override { ++swaps; }
 
-    std::shared_ptr<StubSource> source = std::make_shared<StubSource>();
-    std::vector<std::string> paths;
-    std::vector<std::shared_ptr<MediaSource>> sources;
-    int loads = 0;
+    RenderContext& context_;
+    test::RectFramebuffer view;
+    int swaps = 0;
 };
 
 class OfflineRenderManagerTest : public test::GLTest {
@@ -151,6 +135,37 @@ TEST_F(OfflineRenderManagerTest, AnEmptyRangeStopsTheExportForGood)
     EXPECT_FALSE(manager->renderForTime(0.5, frame.data()));
     EXPECT_FALSE(manager->setOutputArrangement(kOutputArrangementDecks));
     EXPECT_TRUE(manager->setOutputArrangement(kOutputArrangementDeckB));
+}
+
+// The picture is shown in the preview after its read-back, at most every quarter second, and the
+// renderer lets go of the preview when the export stops.
+TEST_F(OfflineRenderManagerTest, ThePreviewShowsTheMixAtMostFourTimesASecond)
+{
+    manager->stopWorking();
+    context().makeCurrent();
+    auto preview = std::make_shared<PreviewTarget>(context());
+    manager->setPreview(preview, [] { return Size{32, 24}; });
+    manager->startWorking();
+    decks.source->framesPrepared = 1;
+    decks.source->showsPicture = true;
+    for (int index = 0; index < 10; ++index) {
+        EXPECT_TRUE(manager->renderForTime(0.6 + index * 0.01, frame.data()));
+        now += 0.1;
+    }
+    EXPECT_EQ(preview->swaps, 4);  // at 0, 0.3, 0.6 and 0.9 s
+    context().makeCurrent();
+    preview->view.bind();
+    // The deck's picture, upright and not packed: red below, green above.
+    const test::RGBA below = preview->view.pixel(16, 6), above = preview->view.pixel(16, 18);
+    EXPECT_GT(below[0], 200);
+    EXPECT_LT(below[1], 40);
+    EXPECT_GT(above[1], 200);
+    EXPECT_LT(above[0], 40);
+    test::RectFramebuffer::unbind();
+
+    manager->stopWorking();
+    manager.reset();
+    EXPECT_EQ(preview.use_count(), 1) << "the renderer keeps no preview after the export";
 }
 
 }  // namespace
