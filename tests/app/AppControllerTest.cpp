@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <QScreen>
 #include <QSettings>
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,14 +22,22 @@
 #include "media/MediaSource.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/ExportWindows.h"
 #include "platform/UserDefaults.h"
 #include "effects/EdgeEffects.h"
 #include "render/TransitionUtils.h"
 #include "platform/RootGLContext.h"
 #include "platform/WindowFrames.h"
+#include "support/ChildProcess.h"
+#include "support/DeckRecording.h"
+#include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"
+#include "ui/PreviewView.h"
+
+// Last: Xlib's macros (None, Bool) would break the Qt headers above.
+#include <X11/Xlib.h>
 
 namespace prasket {
 namespace {
@@ -260,6 +270,68 @@ TEST_F(AppControllerTest, DoubleClickInTheOutputTogglesFullScreen)
     doubleClickInto(surface);
     EXPECT_TRUE(pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
     EXPECT_TRUE(framesAdvance());
+}
+
+// "Export a Recording..." from start to end as a performer goes through it: the recording is
+// chosen in the open dialog, the Export window's button asks where to write, the Exporting window
+// shows the picture while the movie is written, and the live output comes back afterwards.
+TEST_F(AppControllerTest, ARecordingIsExportedThroughItsWindowsAndTheLiveOutputComesBack)
+{
+    launch();
+    const std::filesystem::path folder = test::TempHome::path() / "export-run";
+    std::filesystem::create_directories(folder);
+    const std::string clip = (folder / "clip.mov").string(), recording = (folder / "show.PrasketPerformance").string();
+    const std::string movie = (folder / "show-export.mov").string();
+    ASSERT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=2", "-c:v",
+                                "mjpeg", "-q:v", "3", clip}),
+              0);
+    test::writeDeckRecording(recording, clip, 1.0, 64, 48);
+
+    // Answers each window as it comes up, from inside the export's own event loops.
+    bool exportClicked = false, previewShown = false;
+    std::string alert;
+    QTimer performer;
+    QObject::connect(&performer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible()) continue;
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
+                // Typed into the name field, as a user would; the dialog takes a whole path there.
+                const bool opening = dialog->acceptMode() == QFileDialog::AcceptOpen;
+                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(QString::fromStdString(opening ? recording : movie));
+                static_cast<QDialog*>(dialog)->accept();  // through QDialog: QFileDialog hides it
+            } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                alert = box->text().toStdString();
+                box->accept();
+            } else if (auto* exporting = dynamic_cast<ExportingWindow*>(widget)) {
+                if (exporting->preview()->glWindow() && exporting->preview()->glWindow()->hasPicture())
+                    previewShown = true;
+            } else if (dynamic_cast<ExportWindow*>(widget) && !exportClicked) {
+                for (QPushButton* button : widget->findChildren<QPushButton*>())
+                    if (button->text() == "Export...") {
+                        exportClicked = true;
+                        // Later, from the event loop: the export's own dialogs need this timer free.
+                        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+                        break;
+                    }
+            }
+        }
+    });
+    performer.start(50);
+    // Qt's own dialogs, which the test can answer (a platform's native dialog is out of reach).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    controller->exportARecording();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+    performer.stop();
+
+    EXPECT_TRUE(exportClicked);
+    EXPECT_EQ(alert, "");
+    EXPECT_TRUE(previewShown) << "the Exporting window showed the picture";
+    ASSERT_TRUE(std::filesystem::exists(movie));
+    EXPECT_EQ(test::processOutput({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                   "stream=width,height,nb_read_frames", "-of", "csv=p=0", movie}),
+              "64,48,30\n");
+    EXPECT_TRUE(framesAdvance()) << "the live output runs again";
 }
 
 }  // namespace
