@@ -159,9 +159,10 @@ TEST_F(Manager, AnUnreadableSetFileIsKeptAsideOnceAndLogged)
 {
     const std::string path = mappingsAutoSaveFile();
     const std::string log = (test::TempHome::path() / "Videos/Prasket/Prasket.log").string();
+    static constexpr char kGarbled[] = "<mapp\0\xff\xfe ing>\x01";
     const std::pair<const char*, std::string> damaged[] = {
         {"truncated", R"(<?xml version="1.0"?><mapping version="1.1"><midi><control key="XFad)"},
-        {"garbled", std::string("<mapp\0\xff\xfe ing>\x01", 18)},
+        {"garbled", std::string(kGarbled, sizeof(kGarbled) - 1)},
         {"another document", R"(<preset version="1.0"/>)"},
         {"empty", ""},
     };
