@@ -1,8 +1,8 @@
 // The Export window, where the performer chooses what a recording is exported as (range, picture
 // size, scaling, arrangement, frame blending, a preset or a movie format), and the Exporting
 // window, which shows the elapsed time, frames per second, pass, progress and a preview of the
-// picture while the movie is written and has the cancel button. runMovieExport asks for the file and runs the export
-// between the two.
+// picture while the movie is written and has the cancel button. runMovieExport asks for the file
+// and runs the export between the two.
 //
 // The window's choices are kept in the user defaults exportDimensionsSelect, exportPresetSelect,
 // exportComponentSubType and exportComponentManufacturer. Only the arrangements whose whole
@@ -22,8 +22,8 @@
 
 class QCheckBox;
 class QComboBox;
-class QOpenGLContext;
 class QLabel;
+class QOpenGLContext;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
