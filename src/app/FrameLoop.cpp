@@ -1,6 +1,7 @@
 #include "app/FrameLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "app/Deck.h"
@@ -55,7 +56,20 @@ void resetSampleChannels(RenderSampleChannelsAttributes& channels)
 template <class Record, class... Arguments>
 bool renew(std::shared_ptr<Record>& record, Arguments... arguments)
 {
-    if (record && record.use_count() == 1) return false;
+    if (record && record.use_count() == 1) {
+        // The recorder's writer thread read the record before it let go of it. Reading the owner
+        // count is not an acquire, so without the fence this frame's writes could meet those reads
+        // on a processor that reorders more than x86 does.
+#if defined(__SANITIZE_THREAD__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"  // the thread sanitizer does not see fences
+#endif
+        std::atomic_thread_fence(std::memory_order_acquire);
+#if defined(__SANITIZE_THREAD__)
+#pragma GCC diagnostic pop
+#endif
+        return false;
+    }
     record = std::make_shared<Record>(arguments...);
     return true;
 }
