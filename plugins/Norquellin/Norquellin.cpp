@@ -15,7 +15,6 @@ using namespace prasket::bundle;
 
 // Share of the fader travel over which the gaps fade, at each end.
 constexpr float kEdge = 0.125f;
-const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
 
 class NorquellinPlugin : public TransitionUnit {
 public:

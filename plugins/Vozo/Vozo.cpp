@@ -7,8 +7,6 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
-
 class FallPlugin : public OwnViewTransitionUnit {
 public:
     explicit FallPlugin(PluginInitData*) {}

@@ -8,8 +8,6 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
-
 struct Pose {
     uint32_t texture;
     float x, y, z, angle;

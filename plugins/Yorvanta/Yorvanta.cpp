@@ -13,8 +13,6 @@ namespace {
 using namespace prasket;
 using namespace prasket::bundle;
 
-const PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
-
 // The clock step since the last frame; 0 on the first frame and across a jump of the render
 // clock (backward, or forward by more than 2 s).
 double clockStep(SpinInfo& info, double now)

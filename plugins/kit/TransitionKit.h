@@ -38,6 +38,9 @@ HeldProgress holdChannelRule(const PluginRenderData& data);
 // count of strips, slices or tiles.
 double unitParameter(const PluginRenderData& data, uint32_t index);
 
+// The square that pushSquareView looks at.
+inline constexpr PluginRect kUnitSquare{-1.0f, -1.0f, 2.0f, 2.0f};
+
 // Pushes the model-view matrix and looks at the square (-1, -1, 2, 2) at depth 0 through a
 // vertical field of view with aspect 1 from the distance at which it exactly fills the target.
 // The caller pops the model-view matrix; the projection stays replaced.

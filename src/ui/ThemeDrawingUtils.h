@@ -8,10 +8,20 @@
 #include <QRectF>
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <numbers>
 
 namespace prasket::theme_detail {
+
+// Button glyph types that the themes draw in their own way (the inset type is
+// UIRetroDarkTheme::kInsetButtonType).
+constexpr uint32_t kPlainButtonType = 38;
+constexpr uint32_t kMutedStepType = 39;
+constexpr uint32_t kGreenType = 40;
+constexpr uint32_t kPinkType = 41;
+constexpr uint32_t kYellowType = 42;
+constexpr uint32_t kSwitchType = 43;
 
 inline QColor grey(double white, double alpha = 1.0)
 {

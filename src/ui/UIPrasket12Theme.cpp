@@ -18,11 +18,6 @@ using namespace theme_detail;
 
 namespace {
 
-constexpr uint32_t kInsetType = 34;
-constexpr uint32_t kPlainType = 38;
-constexpr uint32_t kMutedStepType = 39;
-constexpr uint32_t kSwitchType = 43;
-
 QColor named(ColorID index)
 {
     return ColorManager::getColor(index);
@@ -67,7 +62,7 @@ QPainterPath UIPrasket12Theme::wormPath(const QPointF& centre, double outerRadiu
 QColor UIPrasket12Theme::colorForButtonIcon(const NSCustomButton& button) const
 {
     const bool enabled = button.isEnabled();
-    if (button.CBType() == kInsetType) return named(enabled ? 16 : 18);
+    if (button.CBType() == UIRetroDarkTheme::kInsetButtonType) return named(enabled ? 16 : 18);
     if (enabled && button.state() == 1) return named(16);
     if (button.CBSubType() == 1 && button.state() == 0) return named(5);
     return named(enabled ? 17 : 18);
@@ -110,11 +105,13 @@ void UIPrasket12Theme::drawButtonBackground(ViewPainter& view, const QRectF& rec
         view.fill(rect, on ? half(named(9), named(8)) : named(9));
         return;
     }
-    if (type == kPlainType) {
+    if (type == kPlainButtonType) {
         view.fill(rect, color);
         return;
     }
-    const double radius = type == kInsetType ? 2.0 : button.CBSubType() != 0 ? _masterRadius - 1 : _masterRadius;
+    const double radius = type == UIRetroDarkTheme::kInsetButtonType ? 2.0
+                          : button.CBSubType() != 0                  ? _masterRadius - 1
+                                                                     : _masterRadius;
     view.fill(bezierPathWithRoundedRect(rect, radius), color);
 }
 
@@ -129,7 +126,7 @@ void UIPrasket12Theme::drawButton(QPainter& painter, const NSCustomButton& butto
     ViewPainter view(painter, button.bounds().size(), NSCustomButton::isFlipped());
     const QRectF r = button.bounds();
     const uint32_t type = button.CBType();
-    drawButtonBackground(view, type == kInsetType ? inset(r, 2, 4) : r, button);
+    drawButtonBackground(view, type == UIRetroDarkTheme::kInsetButtonType ? inset(r, 2, 4) : r, button);
     if (type == kSwitchType) {
         drawOnOffSlider(view, r, button);
         return;

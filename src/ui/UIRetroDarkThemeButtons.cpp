@@ -16,12 +16,6 @@ using namespace theme_detail;
 
 namespace {
 
-constexpr uint32_t kMutedStepType = 39;
-constexpr uint32_t kGreenType = 40;
-constexpr uint32_t kPinkType = 41;
-constexpr uint32_t kYellowType = 42;
-constexpr uint32_t kSwitchType = 43;
-
 QColor rgb(double r, double g, double b)
 {
     return QColor::fromRgbF(r, g, b);

@@ -164,14 +164,7 @@ protected:
         glDepthMask(GL_TRUE);
         target->endUpdate();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << name;
-
-        GLint previous = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-        target->beginCaptureUpdate();
-        Picture picture{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-        return picture;
+        return readTarget(width, height);
     }
 
     // Probes in deck pixels.

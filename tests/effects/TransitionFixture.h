@@ -155,13 +155,13 @@ protected:
         target->endUpdate();
     }
 
-    Picture readTarget()
+    Picture readTarget(int width = kWidth, int height = kHeight)
     {
         GLint previous = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         target->beginCaptureUpdate();
-        Picture picture{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
+        Picture picture{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
         return picture;
     }
