@@ -15,6 +15,8 @@
 #include "app/DJLinkController.h"
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
+#include "control/ControlKeyUtils.h"
+#include "effects/PluginOrderList.h"
 #include "app/FrameLoop.h"
 #include "app/InterfaceServices.h"
 #include "app/RecordingWindows.h"
@@ -106,6 +108,18 @@ void AppController::connectShell()
         return true;
     });
     _shell->setControlManager(_controlManager.get());
+    // A stepping MIDI control walks through the menu it selects from and wraps around.
+    if (_controlManager) {
+        const ControlKeyUtils& keys = ControlKeyUtils::sharedControlKeyUtils();
+        const size_t transitions = _transitionList ? std::max<size_t>(1, _transitionList->enabledTagArray().size()) : 1;
+        const size_t effects = _effectList ? std::max<size_t>(1, _effectList->enabledTagArray().size()) : 1;
+        shell::ShellMenus::setControlSteps(*_controlManager, keys.getEnumForKey("MixMode"), int(transitions));
+        for (const char* key : {"FXA1Select", "FXB1Select", "FXO1Select"})
+            shell::ShellMenus::setControlSteps(*_controlManager, keys.getEnumForKey(key), int(effects));
+        for (const char* key : {"FXA1BlendMode", "FXB1BlendMode", "FXO1BlendMode"})
+            shell::ShellMenus::setControlSteps(*_controlManager, keys.getEnumForKey(key),
+                                               shell::ShellMenus::kBlendModeCount);
+    }
     if (_interface) {
         PanelWindow::setHideWindowAction([this](QWidget* window) {
             _interface->hideThisWindow(window);

@@ -92,7 +92,8 @@ protected:
 
 private:
     void setupMultiWindow();
-    std::unique_ptr<HUDWindowHorizontal> makePreviewWindow(const char* title, const char* frameName, bool& restored);
+    std::unique_ptr<HUDWindowHorizontal> makePreviewWindow(Channel channel, const char* title, const char* frameName,
+                                                           bool& restored);
     bool stopDisplayLink();
     void startDisplayLink();
     void updateMultiPreview(Channel channel);
