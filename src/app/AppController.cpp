@@ -840,6 +840,7 @@ void AppController::doFullscreen()
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
     _bfullscreen = true;
+    if (_shell) _shell->setupOutputContentView(true);
     resumeDisplayLink(target, wanted);
 }
 
@@ -849,6 +850,7 @@ void AppController::exitFullscreen()
     const bool wanted = holdDisplayLinkForWindowChange();
     resetRendererForNewContext();
     _bfullscreen = false;
+    if (_shell) _shell->setupOutputContentView(false);
     platform::restoreWindowed(*_outputWindow, outputWindowWindowedFrame);
     resumeDisplayLink(_outputWindow->screen(), wanted);
 }

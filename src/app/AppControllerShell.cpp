@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>  // before any Qt GL header
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -95,6 +96,7 @@ void AppController::createShellWindows()
     hooks.captureOutput = [this](QSize size) { return captureOutputImage(size); };
     _shell = std::make_unique<ShellWindows>(defaults(), std::move(hooks));
     _shell->setOutputWindow(_outputWindow.get());
+    _shell->setOpenFile([this](const std::string& path) { return openFile(path); });
     _previewHost = std::make_unique<ShellPreviewHost>();
 }
 
@@ -138,14 +140,26 @@ void AppController::connectShell()
         shell::ShellMenus::setupExternalControllerMenu(_shell->externalControlSelector(), titles,
                                                        int(link.selectedController()));
     }
-    // A file dropped on a deck's preview plays on that deck.
+    // A file dropped on a deck's preview, in either layout, plays on that deck.
+    shell::WindowManager& manager = _shell->windowManager();
     const std::array<PreviewView*, 3> previews = _shell->mainPreviews();
-    for (unsigned deck = 0; deck < 2; ++deck)
-        if (previews[deck] && _decks[deck])
-            previews[deck]->setDeck([weak = std::weak_ptr<Deck>(_decks[deck])](const std::string& path) {
-                if (const std::shared_ptr<Deck> target = weak.lock()) target->loadMedia(path);
-            });
+    for (unsigned deck = 0; deck < 2; ++deck) {
+        auto load = [weak = std::weak_ptr<Deck>(_decks[deck])](const std::string& path) {
+            if (const std::shared_ptr<Deck> target = weak.lock()) target->loadMedia(path);
+        };
+        if (!_decks[deck]) continue;
+        if (previews[deck]) previews[deck]->setDeck(load);
+        const auto channel = deck == 0 ? shell::WindowManager::A : shell::WindowManager::B;
+        if (PreviewView* preview = manager.multiPreview(channel)) preview->setDeck(load);
+    }
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && _shell) _shell->applicationWillBecomeActive();
+    });
     _shell->showStartWindows();
+    if (manager.layoutMode() == 0 && _shell->mainWindow()) {
+        _shell->mainWindow()->raise();
+        _shell->mainWindow()->activateWindow();
+    }
     handOverPreviewContexts();
 }
 

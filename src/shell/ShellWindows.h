@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "control/ControlKeyUtils.h"
+#include "ui/MessagesWindow.h"
 
 class QMenu;
 class QMenuBar;
@@ -45,7 +46,6 @@ class UserDefaults;
 }
 class ControlManager;
 class HUDWindowHorizontal;
-class MessagesWindowController;
 class NSCustomButton;
 class NSCustomPopUpButton;
 class OutputWindow;
@@ -109,6 +109,8 @@ public:
     void setShowMIDIMessages(std::function<void()> show) { _showMIDIMessages = std::move(show); }
 
     // --- Set-up by the application ---
+    // Opens a dropped file (a plug-in bundle); true when it was taken.
+    void setOpenFile(std::function<bool(const std::string&)> open) { _openFile = std::move(open); }
     // The output window (not owned): placed at its saved frame or beside the main window, and
     // given the same commands as the menus in its right-click menu.
     void setOutputWindow(OutputWindow* window);
@@ -152,6 +154,12 @@ public:
     std::array<PreviewView*, 3> mainPreviews() const { return {_viewA, _viewB, _outputPreviewView}; }
 
     // --- Window operations ---
+    // Full screen: a hide-mouse view over the output window hides the cursor over the picture;
+    // windowed: it goes, and the cursor shows again.
+    void setupOutputContentView(bool fullScreen);
+    HideMouseView* hideMouseView() const { return _hideMouseView; }
+    // The program became active: the overlays window comes forward under the principal window.
+    void applicationWillBecomeActive();
     // Moves `window` under `reference` (2 points, left edges equal); nothing when either is null.
     void placeWindowBelow(QWidget* window, QWidget* reference, bool matchWidth);
     // Centres the window when its frame meets no screen's visible area.
@@ -237,6 +245,8 @@ private:
     std::unique_ptr<shell::ShellMenus> _menus;
     QPointer<QWidget> _overlaysWindow;
     OutputWindow* _outputWindow = nullptr;
+    QPointer<HideMouseView> _hideMouseView;
+    std::unique_ptr<QObject> _windowEvents;  // closes of the main and media windows, drops
 
     PreviewView* _viewA = nullptr;
     PreviewView* _viewB = nullptr;
@@ -257,6 +267,7 @@ private:
     RoundedTabs* _presetTab = nullptr;
     std::array<double, 13> _lastControlUpdate{};
 
+    std::function<bool(const std::string&)> _openFile;
     std::function<void()> _showMIDISettings;
     std::function<void()> _showMIDIMessages;
 };

@@ -61,6 +61,7 @@ public:
     // The main window in layout 0, the controls window in layout 1, none otherwise.
     QWidget* principalWindow() const;
     PreviewView* preview(Channel channel) const;
+    PreviewView* multiPreview(Channel channel) const { return _multiPreviews[channel]; }
     unsigned layoutMode() const { return _layoutMode; }
 
     void setLayoutMode(unsigned mode, bool forceUpdate);
