@@ -1,0 +1,180 @@
+// The assembled program in-process on the test run's X server, through its windows: a
+// composition played on a deck reaches the output, the previews show the decks and the output,
+// a still of the output lands in the captures folder, and full screen with its hidden cursor
+// comes and goes with frames running.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/AppController.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "effects/EdgeEffects.h"
+#include "platform/UserDefaults.h"
+#include "render/TransitionUtils.h"
+#include "shell/ShellWindows.h"
+#include "support/TempHome.h"
+#include "support/WidgetTestApp.h"
+#include "ui/MessagesWindow.h"
+#include "ui/OutputWindow.h"
+#include "ui/PreviewGLSurface.h"
+#include "ui/PreviewView.h"
+
+namespace prasket {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+template <class Predicate>
+bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Whether most of the picture is close to `colour` (previews draw a border of the background).
+bool mostlyColour(const QImage& picture, QColor colour)
+{
+    if (picture.isNull()) return false;
+    int near = 0, total = 0;
+    for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 4)
+        for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 4) {
+            const QColor pixel = picture.pixelColor(x, y);
+            ++total;
+            if (std::abs(pixel.red() - colour.red()) < 24 && std::abs(pixel.green() - colour.green()) < 24 &&
+                std::abs(pixel.blue() - colour.blue()) < 24)
+                ++near;
+        }
+    return total > 0 && near * 10 >= total * 9;
+}
+
+QImage grab(const QWindow* window)
+{
+    if (!window) return {};
+    return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+}
+
+class AppControllerShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        AppController::initialize();
+        TransitionUtils::cleanTransitionUtils();
+        EdgeEffectUtils::cleanEdgeEffectUtils();
+        controller = std::make_unique<AppController>();
+        controller->awakeFromNib();
+        ASSERT_TRUE(controller->applicationDidFinishLaunching());
+        ASSERT_TRUE(framesAdvance()) << "no frames after launch";
+        shell = controller->shellWindows();
+        ASSERT_TRUE(shell);
+    }
+    void TearDown() override
+    {
+        if (controller) controller->applicationWillTerminate();
+        controller.reset();
+    }
+    bool framesAdvance(std::chrono::milliseconds limit = 60s)
+    {
+        const uint64_t before = controller->framesRendered();
+        return pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
+    }
+    // A composition that paints its whole picture red, on deck A with the crossfader on deck A.
+    void playRedOnDeckA()
+    {
+        const fs::path file = test::TempHome::path() / "red.fs";
+        std::ofstream(file) << "/*{}*/\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+        controller->deckManager()->setMix(0.0);
+        controller->deckManager()->deck(0)->loadMedia(file.string());
+    }
+
+    std::unique_ptr<AppController> controller;
+    ShellWindows* shell = nullptr;
+};
+
+TEST_F(AppControllerShellTest, ACompositionOnADeckReachesTheOutputAndThePreviews)
+{
+    playRedOnDeckA();
+    // The output, read back as the still capture reads it.
+    QImage output;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            output = controller->shellWindows()->hooks().captureOutput(QSize(64, 48));
+            return mostlyColour(output, Qt::red);
+        },
+        30s))
+        << "the composition never reached the output";
+
+    // The previews of deck A and of the output show it too; deck B shows nothing of it.
+    const std::array<PreviewView*, 3> previews = shell->previews();
+    for (int channel : {0, 2}) {
+        QImage preview;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                preview = grab(previews[channel]->glWindow());
+                return mostlyColour(preview, Qt::red);
+            },
+            10s))
+            << "preview " << channel;
+    }
+    EXPECT_FALSE(mostlyColour(grab(previews[1]->glWindow()), Qt::red));
+}
+
+TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)
+{
+    playRedOnDeckA();
+    ASSERT_TRUE(pumpUntil([&] { return mostlyColour(shell->hooks().captureOutput(QSize(32, 24)), Qt::red); }, 30s));
+    const fs::path folder = ShellWindows::capturesFolder();
+    EXPECT_FALSE(fs::exists(folder)) << "made only when a still is saved";
+    shell->captureTransitionImage();
+    shell->captureTransitionImage();
+    const QImage first(QString::fromStdString((folder / "transitionImage.jpg").string()));
+    const QImage second(QString::fromStdString((folder / "transitionImage 2.jpg").string()));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(first.size(), shell->previews()[2]->size()) << "the output preview's size";
+    EXPECT_TRUE(mostlyColour(first, Qt::red));
+}
+
+TEST_F(AppControllerShellTest, FullScreenTenTimesWithFramesRunningHidesTheCursorOverThePicture)
+{
+    for (int round = 0; round < 10; ++round) {
+        controller->doFullscreen();
+        ASSERT_TRUE(controller->isFullScreen());
+        ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
+        HideMouseView* view = shell->hideMouseView();
+        ASSERT_TRUE(view) << "round " << round;
+        QCursor::setPos(controller->outputWindow()->geometry().center());
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                view->addTrackingRect();
+                return view->hidesCursor();
+            },
+            5s))
+            << "round " << round;
+        controller->doFullscreen();
+        ASSERT_FALSE(controller->isFullScreen());
+        EXPECT_FALSE(shell->hideMouseView());
+        EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor shows again";
+        ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace prasket
