@@ -2,7 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/RecordingFrameAdapter.h"
-#include "app/RecordingWindows.h"
+#include "shell/RecordingWindows.h"
 
 #include <QDate>
 #include <QGuiApplication>

@@ -20,7 +20,8 @@
 #include "effects/PluginOrderList.h"
 #include "app/FrameLoop.h"
 #include "app/InterfaceServices.h"
-#include "app/RecordingWindows.h"
+#include "app/OutputMathController.h"
+#include "shell/RecordingWindows.h"
 #include "app/ShellPreviewHost.h"
 #include "core/DebugLogger.h"
 #include "media/MediaSource.h"
@@ -290,9 +291,20 @@ void AppController::shellPollTick()
         FrameRateMeter& meter = const_cast<DisplayLinkCallback&>(*_displayLinkCallback).rateMeter();
         const std::array<PreviewView*, 3> previews = _shell->previews();
         const QSize preview = previews[2] ? previews[2]->size() : QSize();
-        _shell->updateInfo(meter.measuredFrameRate(), meter.measuredRefreshRate(),
-                           _outputWindow->outputMixSurface()->size(), preview);
-        meter.setFrameRateShown(true);
+        const QSize output = _outputWindow->outputMixSurface()->size();
+        QSize pipeline = output;
+        if (OutputMathController* math = OutputMathController::sharedOutputMathController()) {
+            math->lock();
+            const Size adjusted =
+                math->calculateOutputDimensions(Size{double(output.width()), double(output.height())});
+            math->unlock();
+            pipeline = QSize(int(adjusted.width), int(adjusted.height));
+        }
+        // Each measurement is shown once; -1 leaves the rate fields as they are.
+        const bool newRates = !meter.frameRateShown() && _shell->infoWindow()->isVisible();
+        _shell->updateInfo(newRates ? meter.measuredFrameRate() : -1.0, newRates ? meter.measuredRefreshRate() : -1.0,
+                           output, pipeline, preview);
+        if (newRates) meter.setFrameRateShown(true);
     }
 }
 

@@ -225,12 +225,15 @@ void ShellWindows::openWebPage(const std::string& address)
     QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
-void ShellWindows::updateInfo(double frameRate, double refreshRate, QSize output, QSize previewSize)
+void ShellWindows::updateInfo(double frameRate, double refreshRate, QSize output, QSize pipeline, QSize previewSize)
 {
     if (!_infoWindow->isVisible()) return;
-    InfoFields::updateInfoDisplay(_info->frameRate, QString::asprintf("%0.1f", frameRate));
-    InfoFields::updateInfoDisplay(_info->refreshRate, QString::asprintf("%0.1f Hz", refreshRate));
+    if (frameRate >= 0.0) InfoFields::updateInfoDisplay(_info->frameRate, QString::asprintf("%0.1f", frameRate));
+    if (refreshRate >= 0.0)
+        InfoFields::updateInfoDisplay(_info->refreshRate, QString::asprintf("%0.1f Hz", refreshRate));
     InfoFields::updateInfoDisplay(_info->outputSize, QString("%1 x %2").arg(output.width()).arg(output.height()));
+    InfoFields::updateInfoDisplay(_info->adjustedOutputSize,
+                                  QString("%1 x %2").arg(pipeline.width()).arg(pipeline.height()));
     InfoFields::updateInfoDisplay(_info->previewSize,
                                   QString("%1 x %2").arg(previewSize.width()).arg(previewSize.height()));
 }

@@ -197,8 +197,8 @@ public:
     // --- The main-thread poll ---
     // Controls 101-112 changed by MIDI or a preset move their panels; the info window.
     void pollTick();
-    // What the info window shows (only while it is visible).
-    void updateInfo(double frameRate, double refreshRate, QSize output, QSize previewSize);
+    // What the info window shows (only while it is visible); a negative rate is left as shown.
+    void updateInfo(double frameRate, double refreshRate, QSize output, QSize pipeline, QSize previewSize);
     // The media warning button of the main window.
     void setMediaWarningVisible(bool visible);
     // Fits a parameter panel to its view's size (width fixed, height within the screen).

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "support/WidgetTestApp.h"
-#include "ui/RelocateLostFilesDialog.h"
+#include "shell/RelocateLostFilesDialog.h"
 
 namespace prasket {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/RecordingWindows.h"
+#include "shell/RecordingWindows.h"
 
 #include <plist/plist.h>
 
@@ -28,7 +28,7 @@
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/NSCustomSlider.h"
-#include "ui/RelocateLostFilesDialog.h"
+#include "shell/RelocateLostFilesDialog.h"
 
 namespace prasket {
 

@@ -1,4 +1,4 @@
-#include "ui/RelocateLostFilesDialog.h"
+#include "shell/RelocateLostFilesDialog.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
