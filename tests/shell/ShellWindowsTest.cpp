@@ -255,3 +255,34 @@ TEST_F(ShellWindowsTest, LayoutOneShowsThePreviewWindowsByTheirPreferences)
 
 }  // namespace
 }  // namespace prasket
+
+namespace prasket {
+namespace {
+
+// The windows as drawn, written where a reviewer looks at them; each must show more than one
+// colour (a window that draws nothing is one flat colour).
+TEST_F(ShellWindowsTest, EachWindowDrawsItsPicture)
+{
+    open();
+    const std::filesystem::path folder = std::filesystem::path(PRASKET_TEST_BINARY_DIR) / "gallery";
+    std::filesystem::create_directories(folder);
+    const std::pair<QWidget*, const char*> windows[] = {
+        {shell->mainWindow(), "main-window"},        {shell->controlWindow(), "control-window"},
+        {shell->mediaWindow(), "media-window"},      {shell->fxSequencerWindow(), "fx-sequencer-window"},
+        {shell->mixerFXWindow(), "mixer-fx-window"}, {shell->samplerWindow(), "sampler-window"},
+        {shell->presetWindow(), "preset-window"},    {shell->infoWindow(), "info-window"}};
+    for (const auto& [window, name] : windows) {
+        const QImage picture = window->grab().toImage();
+        ASSERT_FALSE(picture.isNull()) << name;
+        EXPECT_TRUE(picture.save(QString::fromStdString((folder / (std::string(name) + ".png")).string())));
+        const QRgb first = picture.pixel(picture.width() / 2, picture.height() / 2);
+        bool varied = false;
+        for (int y = 0; y < picture.height() && !varied; y += 3)
+            for (int x = 0; x < picture.width() && !varied; x += 3)
+                varied = picture.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << name << " draws one flat colour";
+    }
+}
+
+}  // namespace
+}  // namespace prasket
