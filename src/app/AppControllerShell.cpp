@@ -84,10 +84,27 @@ void AppController::createShellWindows()
         if (_bfullscreen) changeInScreens();
     };
     hooks.newRecording = [this] {
+        if (!defaults().boolForKey("userWarnedVideoInputRecording")) {
+            QMessageBox box(QMessageBox::Information, "Recording Notes",
+                            "Please note that Prasket's recording system is unable to record video from the Video "
+                            "Input overlay.  You may still use this feature while recording, but it will not appear "
+                            "in the final render.\n\nThis message will not display again.",
+                            QMessageBox::Ok);
+            box.exec();
+            defaults().setBool(true, "userWarnedVideoInputRecording");
+        }
         if (_recordingWindows) _recordingWindows->newRecording();
     };
     hooks.canStartRecording = [this] { return !_recordingWindows || !_recordingWindows->isRecording(); };
-    hooks.exportRecording = [this] { exportARecording(); };
+    // The preview windows step aside while a recording is exported, and come back after.
+    hooks.exportRecording = [this] {
+        if (_shell) _shell->windowManager().hideAndSaveWindowStates();
+        exportARecording();
+        if (_shell) _shell->windowManager().showAndRestoreWindowStates();
+    };
+    hooks.floatingWindowsChanged = [this] {
+        if (_interface) _interface->toggleFloatingWindows(false);
+    };
     hooks.quit = [this] {
         if (applicationShouldTerminate()) QCoreApplication::quit();
     };
@@ -128,10 +145,7 @@ void AppController::connectShell()
             _interface->hideThisWindow(window);
             _shell->hideThisWindow(window);
         });
-        PanelWindow::setToggleFloatingWindowsAction([this](NSCustomButton*) {
-            _interface->toggleFloatingWindows(true);
-            _shell->toggleFloatingWindows(false);
-        });
+        PanelWindow::setToggleFloatingWindowsAction([this](NSCustomButton*) { _shell->toggleFloatingWindows(true); });
     }
     if (_djLink) {
         djlink::ExternalControl& link = _djLink->externalControl();

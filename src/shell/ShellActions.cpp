@@ -218,6 +218,7 @@ void ShellWindows::toggleFloatingWindows(bool flip)
         window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
         if (visible) window->show();
     }
+    if (_hooks.floatingWindowsChanged) _hooks.floatingWindowsChanged();
 }
 
 void ShellWindows::openWebPage(const std::string& address)

@@ -80,6 +80,8 @@ struct ShellHooks {
     // A still of the output picture at `size` (the display lock is taken inside); null image
     // when the renderer has none.
     std::function<QImage(QSize)> captureOutput;
+    // The panels float or not (preference floatingWindows): the panels the shell does not own follow.
+    std::function<void()> floatingWindowsChanged;
     // The preferences window, when one exists.
     std::function<void()> showPreferences;
 };

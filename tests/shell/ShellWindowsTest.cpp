@@ -286,3 +286,30 @@ TEST_F(ShellWindowsTest, EachWindowDrawsItsPicture)
 
 }  // namespace
 }  // namespace prasket
+
+namespace prasket {
+namespace {
+
+TEST_F(ShellWindowsTest, PinFloatsEveryWindowAndOpacityStaysWithinHalfAndWhole)
+{
+    open();
+    auto floats = [](QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    const std::vector<QWidget*> windows{shell->mainWindow(), shell->controlWindow(), shell->fxSequencerWindow(),
+                                        shell->infoWindow()};
+    shell->toggleFloatingWindows(true);
+    EXPECT_TRUE(store->boolForKey("floatingWindows"));
+    for (QWidget* window : windows)
+        EXPECT_TRUE(floats(window)) << window->windowTitle().toStdString();
+    EXPECT_TRUE(shell->controlWindow()->isVisible()) << "a visible panel stays visible at its new level";
+    shell->toggleFloatingWindows(true);
+    for (QWidget* window : windows)
+        EXPECT_FALSE(floats(window)) << window->windowTitle().toStdString();
+
+    store->setString("0.2", "windowOpacity");
+    store->setString("3", "opacityControl");
+    EXPECT_NEAR(shell->mainWindow()->windowOpacity(), 0.5, 1.0 / 255);  // X keeps 8 bits
+    EXPECT_DOUBLE_EQ(shell->controlWindow()->windowOpacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace prasket
