@@ -39,6 +39,7 @@
 #include "shell/WindowManager.h"
 #include "ui/OutputWindow.h"
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomPopUpButton.h"
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
 
@@ -154,6 +155,14 @@ void AppController::connectShell()
             titles.push_back(link.controllerTitle(index));
         shell::ShellMenus::setupExternalControllerMenu(_shell->externalControlSelector(), titles,
                                                        int(link.selectedController()));
+        // Choosing another DJ application stores it and connects to it at once.
+        _shell->externalControlSelector()->setAction(
+            ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* popUp) {
+                const std::optional<int32_t> tag = popUp->selectedTag();
+                if (!tag || !_djLink) return;
+                defaults().setInteger(*tag, "externalControllerSelect");
+                _djLink->launch();
+            }));
     }
     // A file dropped on a deck's preview, in either layout, plays on that deck.
     shell::WindowManager& manager = _shell->windowManager();

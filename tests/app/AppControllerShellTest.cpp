@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -35,18 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-template <class Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using test::pumpUntil;
 
 // Whether most of the picture is close to `colour` (previews draw a border of the background).
 bool mostlyColour(const QImage& picture, QColor colour)
@@ -134,6 +122,11 @@ TEST_F(AppControllerShellTest, ACompositionOnADeckReachesTheOutputAndThePreviews
             << "preview " << channel;
     }
     EXPECT_FALSE(mostlyColour(grab(previews[1]->glWindow()), Qt::red));
+
+    // The screen as the performer sees it, for a reviewer.
+    const fs::path gallery = fs::path(PRASKET_TEST_BINARY_DIR) / "gallery";
+    fs::create_directories(gallery);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString((gallery / "running.png").string()));
 }
 
 TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)

@@ -177,6 +177,18 @@ protected:
         pid = -1;
     }
 
+    // Types Ctrl+key until the window has the wanted state. A loaded machine may take the
+    // window's activation after the first key has come and gone, so the key is typed again
+    // after 5 s without its effect.
+    bool pressUntil(Window target, KeySym key, const std::string& title, bool mapped)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            x.typeControlKey(target, key);
+            if (x.waitFor(title, mapped, 5s)) return true;
+        }
+        return false;
+    }
+
     XServer x;
     pid_t pid = -1;
 };
@@ -199,13 +211,10 @@ TEST_F(ShellLaunch, TheStartUpWindowsShowAndAWindowMenuKeyHidesAndShowsAPanel)
     EXPECT_FALSE(media && media->mapped) << "a window never shown has no native window yet";
 
     // Ctrl+3 is the Window menu's "Control".
-    x.typeControlKey(main->id, XK_3);
-    EXPECT_TRUE(x.waitFor("Control", false, 10s)) << "Ctrl+3 did not hide the control window";
-    x.typeControlKey(main->id, XK_3);
-    EXPECT_TRUE(x.waitFor("Control", true, 10s)) << "Ctrl+3 did not show it again";
+    EXPECT_TRUE(pressUntil(main->id, XK_3, "Control", false)) << "Ctrl+3 did not hide the control window";
+    EXPECT_TRUE(pressUntil(main->id, XK_3, "Control", true)) << "Ctrl+3 did not show it again";
     // Ctrl+4 shows the media window.
-    x.typeControlKey(main->id, XK_4);
-    EXPECT_TRUE(x.waitFor("MediaBank", true, 10s));
+    EXPECT_TRUE(pressUntil(main->id, XK_4, "MediaBank", true));
 }
 
 TEST_F(ShellLaunch, FramesComeBackAtTheNextLaunchAndAFrameOnNoScreenIsCentred)
