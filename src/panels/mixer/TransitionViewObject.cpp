@@ -1,0 +1,221 @@
+#include "panels/mixer/TransitionViewObject.h"
+
+#include "panels/mixer/PanelView.h"
+#include "platform/UserDefaults.h"
+#include "render/TransitionUtils.h"
+#include "ui/CustomLabel.h"
+#include "ui/NSCustomButton.h"
+#include "ui/NSCustomKnob.h"
+#include "ui/NSCustomPopUpButton.h"
+#include "ui/RoundedSlider.h"
+
+namespace prasket {
+
+namespace {
+
+constexpr uint32_t kTitledButtonType = 35;
+
+std::string transitionTitle(uint32_t tag)
+{
+    return TransitionUtils::sharedTransitionUtils().getTitleForTag(tag).value_or(std::string());
+}
+
+}  // namespace
+
+std::unique_ptr<TransitionViewObject> TransitionViewObject::transitionViewObject(
+    const std::vector<uint32_t>& transitionTags, platform::UserDefaults* defaults)
+{
+    platform::UserDefaults& store = defaults ? *defaults : platform::UserDefaults::standardUserDefaults();
+    return std::unique_ptr<TransitionViewObject>(new TransitionViewObject(transitionTags, store));
+}
+
+NSCustomButton* TransitionViewObject::makeButton(const QRect& frame, const QString& title,
+                                                 const std::string& controlKey)
+{
+    auto* button = new NSCustomButton(frame, _view);
+    button->setCBType(kTitledButtonType);
+    button->setTitle(title);
+    button->setControlKey(controlKey);
+    return button;
+}
+
+TransitionViewObject::TransitionViewObject(const std::vector<uint32_t>& transitionTags,
+                                           platform::UserDefaults& defaults)
+    : _defaults(defaults)
+{
+    _view = new PanelView(QSize(kWidth, kHeight), "TransitionView");
+
+    _transitionSelect = new NSCustomPopUpButton(QRect(4, 4, 150, 18), _view);
+    for (uint32_t tag : transitionTags)
+        _transitionSelect->addItem(QString::fromStdString(transitionTitle(tag)), int32_t(tag));
+    _transitionSelect->setControlKey("MixMode");
+    _transitionValue1 = new NSCustomKnob(QRect(160, 2, 22, 22), _view);
+    _transitionValue1->setControlKey("TransitionO1Value1");
+    _transitionRefresh = makeButton(QRect(158, 4, 40, 18), "New", "TransitionO1RefreshRandom");
+    _transitionRefresh->setInstantaneous(true);
+    _transitionRefresh->hide();
+
+    _autoFadeButton = makeButton(QRect(240, 4, 48, 18), "Auto", "AutoFade");
+    _autoFadeButton->setInstantaneous(true);
+    _autoFadeDuration = new NSCustomKnob(QRect(212, 2, 22, 22), _view);
+    _autoFadeDuration->setControlKey("AutoFadeDuration");
+    _autoFadeBeatSelect = new NSCustomPopUpButton(QRect(200, 4, 36, 18), _view);
+    for (int32_t beats : kAutoFadeBeats)
+        _autoFadeBeatSelect->addItem(QString::number(beats), beats);
+    _autoFadeBeatSelect->setControlKey("AutoFadeBeatDuration");
+    _autoFadeBeatSelect->hide();
+
+    _transitionSlider = new RoundedSlider(QRect(4, 30, 284, 20), _view);
+    _transitionSlider->setControlKey("XFader");
+    _transitionSlider->setDoubleValue(0.0);
+
+    _linkXFaderButton = makeButton(QRect(32, 58, 54, 18), "XFade", "LinkXFader");
+    _linkCueFaderButton = makeButton(QRect(90, 58, 54, 18), "Cue", "LinkCueFader");
+    _linkUpFadersButton = makeButton(QRect(148, 58, 54, 18), "Up", "LinkUpFaders");
+    _linkAutoFadeToXFaderButton = makeButton(QRect(206, 58, 54, 18), "Auto", "LinkAutofade");
+
+    _transitionUpfaderA = new RoundedSlider(QRect(4, 56, 20, 88), _view);
+    _transitionUpfaderA->setControlKey("UpFaderA");
+    _transitionUpfaderA->setDoubleValue(1.0);
+    _transitionUpfaderB = new RoundedSlider(QRect(268, 56, 20, 88), _view);
+    _transitionUpfaderB->setControlKey("UpFaderB");
+    _transitionUpfaderB->setDoubleValue(1.0);
+    _linkUpfaderAButton = makeButton(QRect(32, 126, 54, 18), "Link A", "LinkUpFaderA");
+    _linkUpfaderBButton = makeButton(QRect(206, 126, 54, 18), "Link B", "LinkUpFaderB");
+    makeCaption(QRect(90, 90, 112, 14), "Transition", _view);
+
+    _bindings = {{_linkXFaderButton, "linkXFaderToXFader"},
+                 {_linkCueFaderButton, "linkCueFaderToXFader"},
+                 {_linkUpFadersButton, "linkUpFadersToXFader"}};
+    for (const Binding& binding : _bindings)
+        setButtonAction(binding.button, {});
+    showBoundStates();
+    _observer = _defaults.addObserver([this](const std::string& key) {
+        for (const Binding& binding : _bindings)
+            if (binding.key == key) showBoundStates();
+    });
+}
+
+TransitionViewObject::~TransitionViewObject()
+{
+    QObject::disconnect(_detach);
+    if (_manager && _view) _manager->setGUIControls(nullptr);
+    _defaults.removeObserver(_observer);
+    if (_view && !_view->parent()) delete _view.data();
+}
+
+QWidget* TransitionViewObject::view() const
+{
+    return _view.data();
+}
+
+void TransitionViewObject::showBoundStates()
+{
+    if (!_view) return;
+    for (const Binding& binding : _bindings)
+        binding.button->setState(_defaults.boolForKey(binding.key) ? 1 : 0);
+}
+
+void TransitionViewObject::setButtonAction(NSCustomButton* button, std::function<void(NSCustomButton*)> action)
+{
+    if (!_view || !button) return;
+    std::string key;
+    for (const Binding& binding : _bindings)
+        if (binding.button == button) key = binding.key;
+    platform::UserDefaults* defaults = &_defaults;
+    button->setAction(
+        ActionObject<NSCustomButton>::actionObject([defaults, key, action = std::move(action)](NSCustomButton* sender) {
+            if (!key.empty()) defaults->setBool(sender->state() == 1, key);
+            if (action) action(sender);
+        }));
+}
+
+void TransitionViewObject::attach(TransitionManager& manager)
+{
+    if (!_view) return;
+    _manager = &manager;
+    TransitionManager* transition = &manager;
+    _transitionSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(
+        [transition](NSCustomPopUpButton*) { transition->onGUIControl(TransitionManager::Sender::PopUp); }));
+    _transitionValue1->setAction(ActionObject<NSCustomKnob>::actionObject(
+        [transition](NSCustomKnob*) { transition->onGUIControl(TransitionManager::Sender::Knob); }));
+    _transitionRefresh->setAction(ActionObject<NSCustomButton>::actionObject(
+        [transition](NSCustomButton*) { transition->onGUIControl(TransitionManager::Sender::Refresh); }));
+    manager.setGUIControls(this);
+    // The choice never drives a panel whose window has gone (windows go after the last frame).
+    _detach = QObject::connect(_view, &QObject::destroyed, [transition] { transition->setGUIControls(nullptr); });
+    // The new mirror selects nothing: the stored choice is shown again.
+    manager.loadVariablesFromVariableManager();
+    manager.initGUI();
+    manager.updateGUI(0, 0);
+}
+
+void TransitionViewObject::setRandomTransitionTitle(uint32_t randomTag)
+{
+    if (!_view) return;
+    _transitionSelect->cell().mapTitleToTag(QString::fromStdString("Rndm:" + transitionTitle(randomTag)),
+                                            int32_t(TransitionManager::kRandomTag));
+    _transitionSelect->update();
+}
+
+std::vector<uint32_t> TransitionViewObject::popUpTags() const
+{
+    std::vector<uint32_t> tags;
+    if (!_view) return tags;
+    for (const PopUpItem& item : _transitionSelect->items())
+        if (!item.isSeparator) tags.push_back(uint32_t(item.tag));
+    return tags;
+}
+
+uint32_t TransitionViewObject::popUpSelectedTag() const
+{
+    return _view ? uint32_t(_transitionSelect->selectedTag().value_or(0)) : 0;
+}
+
+void TransitionViewObject::popUpSelectTag(uint32_t tag)
+{
+    if (_view) _transitionSelect->selectItemWithTag(int32_t(tag));
+}
+
+std::string TransitionViewObject::titleForTag(uint32_t tag) const
+{
+    return transitionTitle(tag);
+}
+
+double TransitionViewObject::knobValue() const
+{
+    return _view ? _transitionValue1->doubleValue() : 0.0;
+}
+
+void TransitionViewObject::setKnobValue(double value)
+{
+    if (_view) _transitionValue1->setDoubleValue(value);
+}
+
+void TransitionViewObject::setKnobEnabled(bool enabled)
+{
+    if (_view) _transitionValue1->setEnabled(enabled);
+}
+
+void TransitionViewObject::setKnobHidden(bool hidden)
+{
+    if (_view) _transitionValue1->setHidden(hidden);
+}
+
+void TransitionViewObject::setKnobDefault(double value)
+{
+    if (_view) _transitionValue1->setDefaultValues(value);
+}
+
+void TransitionViewObject::setRefreshHidden(bool hidden)
+{
+    if (_view) _transitionRefresh->setHidden(hidden);
+}
+
+void TransitionViewObject::syncKnobControl(double value)
+{
+    if (!_view) return;
+    if (ControlMapHelper* helper = _transitionValue1->controlMapHelper()) helper->syncWithDouble(value);
+}
+
+}  // namespace prasket
