@@ -53,6 +53,8 @@ class OverlayServices;
 class PIPVideoInput;
 class FrameLoop;
 class MIDIConnection;
+class MixerPanels;
+struct MixerPanelParts;
 class OpenGLRenderer;
 struct UnitSources;
 class OutputWindow;
@@ -118,6 +120,7 @@ public:
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
+    MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
 
 private:
     void reportUnusableSettingsFolder();
@@ -148,6 +151,8 @@ private:
     // Hands the frame loop what it renders with and the preferences it follows.
     void createPresets();
     void connectFrameLoop();
+    // What the mixer panels drive (AppControllerMixer.cpp).
+    MixerPanelParts mixerPanelParts();
     void applyFramePreferences();
     void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
@@ -207,6 +212,7 @@ private:
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
+    std::unique_ptr<MixerPanels> _mixerPanels;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;
