@@ -233,6 +233,11 @@ void MixerPanels::onCrossfaderLink(unsigned link)
         else
             crossfaderLinkButton(other)->setState(_links[other] ? 1 : 0);
     }
+    publishCrossfaderLinks();
+}
+
+void MixerPanels::publishCrossfaderLinks()
+{
     if (_parts.frameLoop) {
         FrameSettings& settings = _parts.frameLoop->settings();
         settings.linkXFader = _links[0];
@@ -383,8 +388,8 @@ void MixerPanels::applyStartupPreferences()
         _parts.controls->helperSyncControlDefinitionWithBooleanPreference(kLinkUpFaderA, "linkUpfaderA", {});
         _parts.controls->helperSyncControlDefinitionWithBooleanPreference(kLinkUpFaderB, "linkUpfaderB", {});
     }
+    publishCrossfaderLinks();
     onUpfaderLink(nullptr);
-    onAutofadeUsingCrossfader();
     onAutoFadeDurationChange();
     onAutoFadeUsesBeatDuration();
     onAutoFadeBeatDurationSelect();

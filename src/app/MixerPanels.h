@@ -139,6 +139,8 @@ private:
     static const std::array<Link, 4> kCrossfaderLinks;
 
     void wireTransitionView();
+    // The links as the frame loop and the auto-fade follow them.
+    void publishCrossfaderLinks();
     void installFollowUpRows();
     void applyStartupPreferences();
     NSCustomButton* crossfaderLinkButton(unsigned link) const;
