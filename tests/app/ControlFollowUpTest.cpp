@@ -1,0 +1,228 @@
+// The control-table follow-up over the assembled program: AppController launched in-process, a
+// control written into the table as the MIDI interpreter writes it (value, then touch), one tick
+// of the real poll, then what the change must have done (the deck, the mixer model, the
+// preferences) and where its widget must be. Decks carry test sources, whose clocks show the
+// transport state.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "TestMediaSources.h"
+#include "app/AppController.h"
+#include "app/AppSettingsFiles.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/FrameLoop.h"
+#include "app/MixerPanels.h"
+#include "control/ControlManager.h"
+#include "effects/EdgeEffects.h"
+#include "media/MediaBank.h"
+#include "media/TimeSource.h"
+#include "panels/mixer/TransitionViewObject.h"
+#include "panels/mixer/TransportViewObject.h"
+#include "platform/UserDefaults.h"
+#include "render/TransitionUtils.h"
+#include "support/ControlWriting.h"
+#include "support/WidgetTestApp.h"
+#include "ui/ControlMapHelper.h"
+#include "ui/NSCustomButton.h"
+#include "ui/NSCustomKnob.h"
+#include "ui/NSCustomPopUpButton.h"
+
+namespace prasket {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class Predicate>
+bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+class ControlFollowUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        test::registerTestSources();
+        AppController::initialize();
+        for (const char* key :
+             {"linkXFaderToXFader", "linkCueFaderToXFader", "linkUpFadersToXFader", "linkXFaderToAutofade",
+              "linkUpfaderA", "linkUpfaderB", "reverseMIDIFader", "contourEnable", "contourX", "upfaderUseExt",
+              "autofadeUsesBeatDuration", "autoFadeDurationNormalisedExponent"})
+            defaults().removeObjectForKey(key);
+        TransitionUtils::cleanTransitionUtils();
+        EdgeEffectUtils::cleanEdgeEffectUtils();
+        controller = std::make_unique<AppController>();
+        controller->awakeFromNib();
+        ASSERT_TRUE(controller->applicationDidFinishLaunching());
+        panels = controller->mixerPanels();
+        ASSERT_NE(panels, nullptr);
+        controls = ControlMapHelperManager::sharedControlMapHelperManager().controlManager();
+        ASSERT_NE(controls, nullptr);
+        for (unsigned deck = 0; deck < 2; ++deck) {
+            Deck& d = *controller->deckManager()->deck(deck);
+            d.loadMedia(std::string(deck == 0 ? "/media/a.tready" : "/media/b.tready"));
+            ASSERT_TRUE(pumpUntil([&] { return d.mediaSource() != nullptr; }, 10s));
+        }
+    }
+    void TearDown() override
+    {
+        if (controller) controller->applicationWillTerminate();
+        controller.reset();
+    }
+
+    // As the MIDI interpreter writes a control, then one tick of the poll.
+    void setAndTick(const char* key, double value)
+    {
+        test::writeControl(*controls, ControlKeyUtils::sharedControlKeyUtils().getEnumForKey(key), value);
+        controller->pollingTimerFunction();
+    }
+    Deck& deck(unsigned index) { return *controller->deckManager()->deck(index); }
+    TransportViewObject& transport(unsigned index) { return *panels->transportView(index); }
+    TransitionViewObject& transition() { return *panels->transitionView(); }
+
+    std::unique_ptr<AppController> controller;
+    MixerPanels* panels = nullptr;
+    ControlManager* controls = nullptr;
+};
+
+TEST_F(ControlFollowUpTest, EachRowDoesItsActionAndMovesItsWidget)
+{
+    const std::string bankPath = "/media/bank.tready";
+    ASSERT_TRUE(controller->settingsFiles()->mediaBank()->insertMediaPath(bankPath, 1));
+    // The switches of the preferences flip whatever they were.
+    const bool reverseBefore = defaults().boolForKey("reverseMIDIFader");
+    const bool contourBefore = defaults().boolForKey("contourEnable");
+    const bool upfaderExtBefore = defaults().boolForKey("upfaderUseExt");
+    struct Row {
+        const char* key;
+        double value;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"PlayReverseA", 1.0,
+         [&] {
+             EXPECT_EQ(deck(0).timeSource()->velocity(), -1.0);  // backwards at the rate
+             EXPECT_EQ(transport(0).transportPlayReverseButton()->state(), 1);
+         }},
+        {"PlayRateA", 0.75,
+         [&] {
+             EXPECT_DOUBLE_EQ(transport(0).transportRateKnob()->doubleValue(), 0.5);
+             EXPECT_DOUBLE_EQ(deck(0).playRate(), std::pow(2.0, 0.5));
+         }},
+        {"PlayRateB", 0.5,
+         [&] {
+             EXPECT_DOUBLE_EQ(transport(1).transportRateKnob()->doubleValue(), 0.0);
+             EXPECT_DOUBLE_EQ(deck(1).playRate(), 1.0);
+             EXPECT_DOUBLE_EQ(deck(0).playRate(), std::pow(2.0, 0.5));  // deck A undisturbed
+         }},
+        {"RewindB", 1.0,
+         [&] {
+             EXPECT_TRUE(deck(1).isRewind());
+             EXPECT_EQ(transport(1).transportRewindButton()->state(), 1);
+         }},
+        {"FastForwardA", 1.0,
+         [&] {
+             EXPECT_TRUE(deck(0).isFastForward());
+             EXPECT_EQ(transport(0).transportFastForwardButton()->state(), 1);
+         }},
+        {"PlayForwardB", 0.0,
+         [&] {
+             EXPECT_FALSE(deck(1).timeSource()->isPlaying());
+             EXPECT_EQ(transport(1).transportPlayForwardButton()->state(), 0);
+         }},
+        {"EjectA", 1.0, [&] { EXPECT_EQ(deck(0).mediaSource(), nullptr); }},
+        {"LinkCueFader", 1.0,
+         [&] {
+             EXPECT_TRUE(defaults().boolForKey("linkCueFaderToXFader"));
+             EXPECT_EQ(transition().linkCueFaderButton()->state(), 1);
+             EXPECT_FALSE(defaults().boolForKey("linkXFaderToXFader"));
+             EXPECT_TRUE(controller->frameLoop()->settings().linkCueFader.load());
+         }},
+        {"LinkXFader", 1.0,
+         [&] {
+             EXPECT_TRUE(defaults().boolForKey("linkXFaderToXFader"));
+             EXPECT_EQ(transition().linkXFaderButton()->state(), 1);
+             EXPECT_FALSE(defaults().boolForKey("linkCueFaderToXFader"));  // at most one link
+             EXPECT_EQ(transition().linkCueFaderButton()->state(), 0);
+         }},
+        {"LinkUpFaderB", 1.0,
+         [&] {
+             EXPECT_TRUE(defaults().boolForKey("linkUpfaderB"));
+             EXPECT_EQ(transition().linkUpfaderBButton()->state(), 1);
+             EXPECT_TRUE(controller->frameLoop()->settings().linkUpfaderB.load());
+         }},
+        {"AutoFadeDuration", 0.5,
+         [&] {
+             EXPECT_FLOAT_EQ(defaults().floatForKey("autoFadeDurationNormalisedExponent"), 0.5f);
+             EXPECT_DOUBLE_EQ(transition().autoFadeDuration()->doubleValue(), 0.5);
+         }},
+        {"AutoFadeBeatDuration", 0.5,
+         [&] { EXPECT_EQ(transition().autoFadeBeatSelect()->selectedTag().value_or(-1), 4); }},
+        {"AutoFadeUseBeatDuration", 1.0,
+         [&] {
+             EXPECT_TRUE(defaults().boolForKey("autofadeUsesBeatDuration"));
+             EXPECT_FALSE(transition().autoFadeBeatSelect()->isHidden());
+             EXPECT_TRUE(transition().autoFadeDuration()->isHidden());
+         }},
+        {"MapCrossfaderReverse", 1.0,
+         [&] {
+             EXPECT_NE(defaults().boolForKey("reverseMIDIFader"), reverseBefore);
+             EXPECT_EQ(controls->isReverseXFader(), !reverseBefore);
+         }},
+        {"ContourEnable", 1.0, [&] { EXPECT_NE(defaults().boolForKey("contourEnable"), contourBefore); }},
+        {"CrossfaderContour", 0.25, [&] { EXPECT_FLOAT_EQ(defaults().floatForKey("contourX"), 0.25f); }},
+        {"ExtUpfader", 1.0,
+         [&] {
+             EXPECT_NE(defaults().boolForKey("upfaderUseExt"), upfaderExtBefore);
+             EXPECT_EQ(controller->frameLoop()->settings().useExternalControlUpfader.load(), !upfaderExtBefore);
+         }},
+        // The crossfader is at deck A's end: deck B is off air and takes the load.
+        {"Load2", 1.0, [&] { EXPECT_TRUE(pumpUntil([&] { return deck(1).mediaPath() == bankPath; }, 5s)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        setAndTick(row.key, row.value);
+        row.check();
+    }
+}
+
+TEST_F(ControlFollowUpTest, AChangeIsAppliedOnceAndTwoChangesInATickCountAsOne)
+{
+    setAndTick("EjectA", 1.0);
+    ASSERT_EQ(deck(0).mediaSource(), nullptr);
+    deck(0).loadMedia(std::string("/media/again.tready"));
+    ASSERT_TRUE(pumpUntil([&] { return deck(0).mediaSource() != nullptr; }, 10s));
+    controller->pollingTimerFunction();  // the same change time: nothing
+    EXPECT_NE(deck(0).mediaSource(), nullptr);
+
+    // Auto-fade is a signal: off or on, a change starts a fade, and each further change turns it.
+    test::writeControl(*controls, 8, 1.0);
+    test::writeControl(*controls, 8, 0.0);
+    controller->pollingTimerFunction();
+    const double mixBefore = controller->deckManager()->getMix();
+    EXPECT_TRUE(pumpUntil([&] { return controller->deckManager()->getMix() > mixBefore + 0.01; }, 10s))
+        << "one fade toward deck B (two would have turned it back)";
+}
+
+}  // namespace
+}  // namespace prasket
