@@ -4,9 +4,15 @@
 // reaches the output picture, and the slot's report reaches the notification windows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/AppSettingsFiles.h"
 #include "app/EffectsServices.h"
 #include "app/MixerPanels.h"
 #include "control/ControlManager.h"
+#include "media/MediaBank.h"
+#include "panels/mixer/TransportViewObject.h"
+#include "ui/NSCustomButton.h"
 #include "panels/mixer/FXViewObject.h"
 #include "panels/mixer/TransitionViewObject.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +22,7 @@
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
+#include "ui/BeatView.h"
 #include "ui/ControlNotificationController.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -59,6 +66,8 @@ protected:
         mixerParts.frameLoop = &loop;
         mixerParts.displayLock = &displayLock;
         mixerParts.notifications = notifications.get();
+        files.loadMediaBank();
+        mixerParts.settingsFiles = &files;
         mixerParts.effectTags = {0, 1, 2, 3};
         mixerParts.transitionTags = {1, 6};
         panels = std::make_unique<MixerPanels>(mixerParts, *defaults);
@@ -78,6 +87,7 @@ protected:
     }
 
     double now = 100.0;
+    AppSettingsFiles files;
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<EffectsServices> effects;
     ControlManager controls;
@@ -135,6 +145,82 @@ TEST_F(MixerPanelsFrameTest, TheCrossfaderFollowsTheMixAndMovesIt)
     controls.lockControlDefinitions();
     EXPECT_EQ(controls.controlDefinition(0)->_doubleValue, 0.75);
     controls.unlockControlDefinitions();
+}
+
+// The beat clock that MIDI would give.
+class FixedMIDIClock : public MIDIClockSource {
+public:
+    double beat(double) override { return 6.5; }
+};
+
+TEST_F(MixerPanelsFrameTest, BeatLampsFollowTheirDecksTheMixAndTheMIDIClock)
+{
+    BeatView* lamps[3] = {panels->effectView(0)->fxBeatView(), panels->effectView(1)->fxBeatView(),
+                          panels->effectView(2)->fxBeatView()};
+    panels->updatePanels();
+    for (BeatView* lamp : lamps)
+        EXPECT_FALSE(lamp->isEnabled()) << "no media: no beat";
+
+    ASSERT_TRUE(loadBothDecks());
+    decks[0]->setBeat(5.0f);  // the second beat of its bar
+    decks[1]->setBeat(2.25f);
+    const struct {
+        double mix;
+        uint32_t outputBeat;
+    } mixes[] = {{0.25, 1}, {0.5, 2}};  // at exactly 0.5 the output follows deck B
+    for (const auto& m : mixes) {
+        deckManager.setMix(m.mix);
+        panels->updatePanels();
+        EXPECT_TRUE(lamps[0]->isEnabled());
+        EXPECT_EQ(lamps[0]->beat(), 1u);
+        EXPECT_EQ(lamps[1]->beat(), 2u);
+        EXPECT_EQ(lamps[2]->beat(), m.outputBeat) << m.mix;
+    }
+
+    // With the MIDI clock in use every lamp shows its beat, whatever the decks say.
+    FixedMIDIClock clock;
+    MixerPanelParts withClock;
+    withClock.decks = &deckManager;
+    withClock.frameLoop = &loop;
+    withClock.midiClock = &clock;
+    withClock.effectTags = {0};
+    withClock.transitionTags = {1};
+    MixerPanels clocked(withClock, *defaults);
+    loop.settings().useMIDIClock = true;
+    clocked.updatePanels();
+    for (unsigned slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(clocked.effectView(slot)->fxBeatView()->beat(), 2u) << slot;
+    loop.settings().useMIDIClock = false;
+}
+
+TEST_F(MixerPanelsFrameTest, CaptureMakesTheMediaBankThumbnailFromTheDecksPicture)
+{
+    ASSERT_TRUE(loadBothDecks());
+    deckManager.setSmoothedMix(0.0f);
+    ASSERT_TRUE(stepUntilBothPrepared());
+    loop.thumbnailWriter().setFolder(MediaBankItem::pathForPreviewImages());
+    const auto captureAndWait = [&] {
+        panels->transportView(0)->captureImageButton()->doAction();
+        for (int frame = 0; frame < 3; ++frame)
+            step();
+        loop.thumbnailWriter().waitUntilIdle();
+        panels->updatePanels();
+    };
+    // Media that is not in the media bank has no thumbnail to make.
+    captureAndWait();
+    EXPECT_FALSE(loop.imageCaptured(0));
+
+    const std::string path = *decks[0]->mediaPath();
+    ASSERT_TRUE(files.mediaBank()->insertMediaPath(path, 0));
+    const MediaBank::Item item = files.mediaBank()->itemAtIndex(0);
+    captureAndWait();
+    ASSERT_TRUE(loop.imageCaptured(0));
+    const std::filesystem::path thumbnail = MediaBankItem::pathForPreviewImages() + "/" + *item->stringImageFile();
+    EXPECT_TRUE(std::filesystem::exists(thumbnail)) << thumbnail;
+    // The item shows the new picture: deck A's red, 128 x 96.
+    ASSERT_FALSE(item->image().isNull());
+    EXPECT_EQ(item->image().size(), QSize(128, 96));
+    EXPECT_GT(qRed(item->image().pixel(64, 48)), 150);
 }
 
 }  // namespace
