@@ -32,6 +32,7 @@
 #include "app/PresetServices.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
+#include "app/SongLoadWiring.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -507,16 +508,7 @@ void AppController::createMixerModel()
 
 void AppController::createDJLink()
 {
-    SongLoadFollowerParts parts;
-    parts.deckManager = _deckManager.get();
-    parts.frameLoop = _frameLoop.get();
-    parts.linksLibrary = _settingsFiles.get();
-    parts.volumePaths = [] {
-        std::vector<std::string> roots;
-        for (const auto& volume : platform::Workspace::mountedVolumes())
-            roots.push_back(volume.rootPath);
-        return roots;
-    };
+    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
