@@ -32,7 +32,9 @@
 #include "app/PresetServices.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
+#include "app/ShellPreviewHost.h"
 #include "app/SongLoadWiring.h"
+#include "shell/ShellWindows.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -157,23 +159,7 @@ void AppController::awakeFromNib()
         return true;
     });
     _outputWindow->setDoubleClickAction([this] { doFullscreen(); });
-    placeOutputWindow();
-}
-
-void AppController::placeOutputWindow()
-{
-    // The frame the user left it at, unless that lies on no connected screen; else centred.
-    if (const auto saved = platform::savedWindowFrame(defaults(), kOutputFrameName)) {
-        if (platform::frameIsOnAScreen(*saved)) {
-            _outputWindow->setGeometry(*saved);
-            return;
-        }
-    }
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(0, 0, 320, 240);
-    frame.moveCenter(screen->availableGeometry().center());
-    _outputWindow->setGeometry(frame);
+    createShellWindows();
 }
 
 void AppController::saveOutputWindowFrame()
@@ -297,6 +283,7 @@ bool AppController::applicationDidFinishLaunching()
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
     connectFrameLoop();
+    connectShell();
     _djLink->launch();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
@@ -603,6 +590,7 @@ void AppController::connectFrameLoop()
     if (_presets) _presets->plugInto(parts.mixer.services);
     parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
+    parts.mixer.services.previews = _previewHost.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -717,6 +705,7 @@ void AppController::startTimers()
 
 void AppController::pollingTimerFunction()
 {
+    shellPollTick();  // first: it completes the decks' loads
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
@@ -919,6 +908,7 @@ void AppController::applicationWillTerminate()
     }
     saveOutputWindowFrame();
     if (_bfullscreen) exitFullscreen();
+    releaseShell();
     _resumePending = false;
     for (auto& deck : _decks)
         if (deck) deck->ejectMedia();
