@@ -1,14 +1,26 @@
-// The mixer panels' parts, as the application made them at launch.
+// The mixer panels in the application: made with the parts they drive, handed to the control
+// window's tab strips, given the rows of the control-table follow-up whose widgets the shell
+// owns, and keys typed over them forwarded to the DJ software.
 #include "app/AppController.h"
 #include "app/AppSettingsFiles.h"
+#include "app/DJLinkController.h"
 #include "app/InterfaceServices.h"
 #include "app/MIDIConnection.h"
 #include "app/MixerPanels.h"
+#include "djlink/ExternalControl.h"
 #include "effects/PluginOrderList.h"
+#include "panels/mixer/FXViewObject.h"
+#include "panels/mixer/TransitionViewObject.h"
+#include "panels/mixer/TransportViewObject.h"
+#include "platform/UserDefaults.h"
+#include "shell/ShellWindows.h"
+#include "ui/NSCustomPopUpButton.h"
+#include "ui/PanelWindow.h"
+#include "ui/RoundedBox.h"
 
 namespace prasket {
 
-MixerPanelParts AppController::mixerPanelParts()
+void AppController::createMixerPanels()
 {
     MixerPanelParts parts;
     parts.controls = _controlManager.get();
@@ -27,7 +39,33 @@ MixerPanelParts AppController::mixerPanelParts()
     if (parts.effectTags.empty()) parts.effectTags = {0};
     if (_transitionList) parts.transitionTags = _transitionList->enabledTagArray();
     if (parts.transitionTags.empty()) parts.transitionTags = {1};
-    return parts;
+    _mixerPanels = std::make_unique<MixerPanels>(std::move(parts), platform::UserDefaults::standardUserDefaults());
+    if (!_shell) return;
+
+    MixerPanels& panels = *_mixerPanels;
+    _shell->setDeckViews(panels.transportView(0)->view(), panels.effectView(0)->view(), panels.transportView(1)->view(),
+                         panels.effectView(1)->view(), panels.transitionView()->view(), panels.effectView(2)->view());
+    // Keys no panel takes go to the DJ software's window.
+    if (_djLink)
+        if (PanelWindow* window = _shell->controlWindow())
+            window->setExternalControlInterface(
+                [this] { return _djLink ? _djLink->externalControl().processDescription() : std::string(); });
+
+    ControlFollowUp& rows = panels.followUp();
+    // The DJ-software interface, chosen as the user would choose it in its pop-up.
+    rows.setAction(89, [this](const ControlDefinition& control) {
+        NSCustomPopUpButton* selector = _shell ? _shell->externalControlSelector() : nullptr;
+        if (!selector) return;
+        const int index = ControlValue::popUpIndex(selector->numberOfItems(), control);
+        if (index >= 0) selector->selectItemAtIndex(index);
+        selector->doAction();
+    });
+    // The effect tab strips of deck A, deck B and the output.
+    for (int deck = 0; deck < 3; ++deck)
+        rows.setAction(113 + ControlEnum(deck), [this, deck](const ControlDefinition& control) {
+            if (RoundedTabs* tabs = _shell ? _shell->deckTabs(deck) : nullptr)
+                tabs->updateWithDouble(control._doubleValue);
+        });
 }
 
 }  // namespace prasket

@@ -42,20 +42,20 @@ FXViewObject::FXViewObject(unsigned slot, const std::vector<uint32_t>& effectTag
     _view = new PanelView(QSize(kWidth, kHeight), names[slot]);
     const std::string prefix = kSlotPrefixes[slot];
 
-    _fxSelect = new NSCustomPopUpButton(QRect(4, 4, 180, 18), _view);
+    _fxSelect = new NSCustomPopUpButton(QRect(6, 8, 186, 20), _view);
     const EffectUtils& effects = EffectUtils::sharedEffectUtils();
     for (uint32_t tag : effectTags)
         _fxSelect->addItem(QString::fromStdString(effects.getTitleForTag(tag).value_or("?")), int32_t(tag));
     _fxSelect->setControlKey(prefix + "Select");
 
-    _fxBlendModeSelect = new NSCustomPopUpButton(QRect(188, 4, 100, 18), _view);
+    _fxBlendModeSelect = new NSCustomPopUpButton(QRect(196, 8, 98, 20), _view);
     for (uint32_t mode = 0; mode < kBlendModeCount; ++mode)
         _fxBlendModeSelect->addItem(QString::fromLatin1(stringForBlendMode(mode)), int32_t(mode));
     _fxBlendModeSelect->setControlKey(prefix + "BlendMode");
 
-    _fxMix = new NSCustomKnob(QRect(14, 34, 40, 40), _view);
+    _fxMix = new NSCustomKnob(QRect(12, 58, 52, 52), _view);
     _fxMix->setControlKey(prefix + "Mix");
-    _fxMixLabel = makeCaption(QRect(4, 78, 60, 14), "Mix", _view);
+    _fxMixLabel = makeCaption(QRect(4, 116, 68, 14), "Mix", _view);
     _mixReporter = makeReporter(_fxMixLabel);
     _fxMix->setValueReporter(_mixReporter);
 
@@ -63,19 +63,19 @@ FXViewObject::FXViewObject(unsigned slot, const std::vector<uint32_t>& effectTag
     const std::vector<FXControlType> sources = {0, fxControlTypeForDeck(1, slot), fxControlTypeForDeck(2, slot),
                                                 fxControlTypeForDeck(9, slot), fxControlTypeForDeck(13, slot)};
     for (unsigned index = 0; index < 2; ++index) {
-        const int x = index == 0 ? 74 : 186;
+        const int x = index == 0 ? 80 : 192;
         const std::string value = prefix + (index == 0 ? "Value1" : "Value2");
-        auto* control = new NSCustomPopUpButton(QRect(x, 28, 98, 16), _view);
+        auto* control = new NSCustomPopUpButton(QRect(x, 40, 102, 18), _view);
         for (FXControlType source : sources)
             control->addItem(QString::fromStdString(fxControlTypeName(source).value_or("?")), int32_t(source));
         control->setControlKey(value + "Control");
         _fxControlSelect[index] = control;
 
-        _fxValue[index] = new NSCustomKnob(QRect(x + 29, 48, 40, 40), _view);
+        _fxValue[index] = new NSCustomKnob(QRect(x + 25, 62, 52, 52), _view);
         _fxValue[index]->setControlKey(value);
-        _fxMappingGraph[index] = new MappingGraph(QRect(x + 2, 48, 94, 42), _view);
+        _fxMappingGraph[index] = new MappingGraph(QRect(x + 2, 62, 98, 68), _view);
         _fxMappingGraph[index]->hide();
-        _fxValueLabel[index] = makeCaption(QRect(x, 92, 98, 14), index == 0 ? "P 1" : "P 2", _view);
+        _fxValueLabel[index] = makeCaption(QRect(x, 136, 102, 14), index == 0 ? "P 1" : "P 2", _view);
         _valueReporters[index] = makeReporter(_fxValueLabel[index]);
         _fxValue[index]->setValueReporter(_valueReporters[index]);
 
@@ -84,7 +84,7 @@ FXViewObject::FXViewObject(unsigned slot, const std::vector<uint32_t>& effectTag
         _fxValue[index]->setEnabled(false);
         _fxMappingGraph[index]->setEnabled(false);
     }
-    _fxBeatView = new BeatView(QRect(12, 96, 44, 10), _view);
+    _fxBeatView = new BeatView(QRect(12, 140, 52, 12), _view);
 }
 
 FXViewObject::~FXViewObject()

@@ -37,8 +37,9 @@ class TitledValueReporter;
 
 class FXViewObject : public FXPanel {
 public:
-    static constexpr int kWidth = 292;
-    static constexpr int kHeight = 112;
+    // The size the control window's tab boxes give their views; a larger frame extends it.
+    static constexpr int kWidth = 300;
+    static constexpr int kHeight = 206;
 
     // `slot` 0 deck A, 1 deck B, 2 the output; `effectTags` the effect pop-up's items in menu
     // order (titled from the effect registry).

@@ -12,7 +12,7 @@ PanelView::PanelView(const QSize& size, const QString& name, QWidget* parent) : 
 {
     setObjectName(name);
     resize(size);
-    setFixedSize(size);
+    setMinimumSize(size);
 }
 
 void PanelView::paintEvent(QPaintEvent*)

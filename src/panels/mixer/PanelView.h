@@ -1,4 +1,5 @@
-// PanelView: the root view of the mixer's panels (effect, transition, transport). It fills
+// PanelView: the root view of the mixer's panels (effect, transition, transport), never smaller
+// than the size it was made with. It fills
 // itself with the interface's background colour, so a panel looks the same wherever a window
 // places it, and lets the keys that none of its controls take travel on to its window, which
 // forwards them to the DJ software.

@@ -45,44 +45,45 @@ TransitionViewObject::TransitionViewObject(const std::vector<uint32_t>& transiti
 {
     _view = new PanelView(QSize(kWidth, kHeight), "TransitionView");
 
-    _transitionSelect = new NSCustomPopUpButton(QRect(4, 4, 150, 18), _view);
+    _transitionSelect = new NSCustomPopUpButton(QRect(6, 8, 150, 20), _view);
     for (uint32_t tag : transitionTags)
         _transitionSelect->addItem(QString::fromStdString(transitionTitle(tag)), int32_t(tag));
     _transitionSelect->setControlKey("MixMode");
-    _transitionValue1 = new NSCustomKnob(QRect(160, 2, 22, 22), _view);
+    _transitionValue1 = new NSCustomKnob(QRect(162, 6, 24, 24), _view);
     _transitionValue1->setControlKey("TransitionO1Value1");
-    _transitionRefresh = makeButton(QRect(158, 4, 40, 18), "New", "TransitionO1RefreshRandom");
+    _transitionRefresh = makeButton(QRect(160, 8, 44, 20), "New", "TransitionO1RefreshRandom");
     _transitionRefresh->setInstantaneous(true);
     _transitionRefresh->hide();
 
-    _autoFadeButton = makeButton(QRect(240, 4, 48, 18), "Auto", "AutoFade");
+    _autoFadeButton = makeButton(QRect(248, 8, 46, 20), "Auto", "AutoFade");
     _autoFadeButton->setInstantaneous(true);
-    _autoFadeDuration = new NSCustomKnob(QRect(212, 2, 22, 22), _view);
+    _autoFadeDuration = new NSCustomKnob(QRect(216, 6, 24, 24), _view);
     _autoFadeDuration->setControlKey("AutoFadeDuration");
-    _autoFadeBeatSelect = new NSCustomPopUpButton(QRect(200, 4, 36, 18), _view);
+    _autoFadeBeatSelect = new NSCustomPopUpButton(QRect(208, 8, 38, 20), _view);
     for (int32_t beats : kAutoFadeBeats)
         _autoFadeBeatSelect->addItem(QString::number(beats), beats);
     _autoFadeBeatSelect->setControlKey("AutoFadeBeatDuration");
     _autoFadeBeatSelect->hide();
 
-    _transitionSlider = new RoundedSlider(QRect(4, 30, 284, 20), _view);
+    _transitionSlider = new RoundedSlider(QRect(6, 40, 288, 24), _view);
     _transitionSlider->setControlKey("XFader");
     _transitionSlider->setDoubleValue(0.0);
 
-    _linkXFaderButton = makeButton(QRect(32, 58, 54, 18), "XFade", "LinkXFader");
-    _linkCueFaderButton = makeButton(QRect(90, 58, 54, 18), "Cue", "LinkCueFader");
-    _linkUpFadersButton = makeButton(QRect(148, 58, 54, 18), "Up", "LinkUpFaders");
-    _linkAutoFadeToXFaderButton = makeButton(QRect(206, 58, 54, 18), "Auto", "LinkAutofade");
+    _linkXFaderButton = makeButton(QRect(38, 78, 52, 20), "XFade", "LinkXFader");
+    _linkCueFaderButton = makeButton(QRect(94, 78, 52, 20), "Cue", "LinkCueFader");
+    _linkUpFadersButton = makeButton(QRect(150, 78, 52, 20), "Up", "LinkUpFaders");
+    _linkAutoFadeToXFaderButton = makeButton(QRect(206, 78, 56, 20), "Auto", "LinkAutofade");
 
-    _transitionUpfaderA = new RoundedSlider(QRect(4, 56, 20, 88), _view);
+    _transitionUpfaderA = new RoundedSlider(QRect(6, 74, 24, 126), _view);
     _transitionUpfaderA->setControlKey("UpFaderA");
     _transitionUpfaderA->setDoubleValue(1.0);
-    _transitionUpfaderB = new RoundedSlider(QRect(268, 56, 20, 88), _view);
+    _transitionUpfaderB = new RoundedSlider(QRect(270, 74, 24, 126), _view);
     _transitionUpfaderB->setControlKey("UpFaderB");
     _transitionUpfaderB->setDoubleValue(1.0);
-    _linkUpfaderAButton = makeButton(QRect(32, 126, 54, 18), "Link A", "LinkUpFaderA");
-    _linkUpfaderBButton = makeButton(QRect(206, 126, 54, 18), "Link B", "LinkUpFaderB");
-    makeCaption(QRect(90, 90, 112, 14), "Transition", _view);
+    _linkUpfaderAButton = makeButton(QRect(38, 176, 64, 20), "Link A", "LinkUpFaderA");
+    _linkUpfaderBButton = makeButton(QRect(198, 176, 64, 20), "Link B", "LinkUpFaderB");
+    makeCaption(QRect(38, 102, 224, 14), "Links", _view);
+    makeCaption(QRect(38, 160, 224, 14), "Upfaders", _view);
 
     _bindings = {{_linkXFaderButton, "linkXFaderToXFader"},
                  {_linkCueFaderButton, "linkCueFaderToXFader"},

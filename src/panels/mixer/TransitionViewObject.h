@@ -39,8 +39,9 @@ class RoundedSlider;
 
 class TransitionViewObject : public TransitionPanel {
 public:
-    static constexpr int kWidth = 292;
-    static constexpr int kHeight = 148;
+    // The size the control window's tab boxes give their views; a larger frame extends it.
+    static constexpr int kWidth = 300;
+    static constexpr int kHeight = 206;
     // The auto-fade lengths in beats that the beat pop-up offers (each item's tag).
     static constexpr int32_t kAutoFadeBeats[] = {0, 1, 2, 4, 8, 16, 32, 64};
 

@@ -21,21 +21,21 @@ TransportViewObject::TransportViewObject(unsigned deck) : _deck(deck)
     const std::string suffix = deck == 0 ? "A" : "B";
     _view = new PanelView(QSize(kWidth, kHeight), QString::fromStdString("TransportView " + suffix));
     auto button = [&](int x, const char* name) {
-        auto* b = new NSCustomButton(QRect(x, 4, 28, 20), _view);
+        auto* b = new NSCustomButton(QRect(x, 10, 30, 22), _view);
         if (name) b->setControlKey(name + suffix);
         return b;
     };
-    _transportRestartButton = button(4, "Restart");
-    _transportRewindButton = button(36, "Rewind");
-    _transportPlayReverseButton = button(68, "PlayReverse");
-    _transportPlayForwardButton = button(100, "PlayForward");
-    _transportFastForwardButton = button(132, "FastForward");
+    _transportRestartButton = button(6, "Restart");
+    _transportRewindButton = button(40, "Rewind");
+    _transportPlayReverseButton = button(74, "PlayReverse");
+    _transportPlayForwardButton = button(108, "PlayForward");
+    _transportFastForwardButton = button(142, "FastForward");
     // Shown instead of the transport while the DJ software drives the deck.
-    _linkWithAudioButton = new NSCustomButton(QRect(4, 4, 156, 20), _view);
+    _linkWithAudioButton = new NSCustomButton(QRect(6, 10, 166, 22), _view);
     _linkWithAudioButton->setTitle("Link to Song");
     _linkWithAudioButton->hide();
 
-    _transportRateKnob = new NSCustomKnob(QRect(176, 2, 18, 18), _view);
+    _transportRateKnob = new NSCustomKnob(QRect(186, 6, 18, 18), _view);
     _transportRateKnob->setControlKey("PlayRate" + suffix);
     _transportRateKnob->setMinValue(-1.0);
     _transportRateKnob->setMaxValue(1.0);
@@ -43,18 +43,18 @@ TransportViewObject::TransportViewObject(unsigned deck) : _deck(deck)
     _transportRateKnob->setDoubleValue(0.0);
     _transportRateKnob->setNumMarks(3);
     _transportRateKnob->setKnobStyle(7);
-    _transportRateKnobLabel = makeCaption(QRect(164, 20, 42, 12), "Rate", _view);
+    _transportRateKnobLabel = makeCaption(QRect(174, 24, 42, 12), "Rate", _view);
 
     _transportRateValueReporter = makeReporter(_transportRateKnobLabel);
     _transportRateValueReporter->setActionObject(ActionObject<TitledValueReporter>::actionObject(
         [this](TitledValueReporter* reporter) { updateValueReporter(reporter); }));
     _transportRateKnob->setValueReporter(_transportRateValueReporter);
 
-    _ejectButton = button(220, "Eject");
-    _captureImageButton = button(256, nullptr);
+    _ejectButton = button(226, "Eject");
+    _captureImageButton = button(262, nullptr);
     _captureImageButton->setControlKey("CaptureImage" + suffix);
 
-    _transportProgressSlider = new RoundedProgress(QRect(4, 34, 284, 14), _view);
+    _transportProgressSlider = new RoundedProgress(QRect(6, 46, 288, 16), _view);
 }
 
 TransportViewObject::~TransportViewObject()

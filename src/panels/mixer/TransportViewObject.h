@@ -28,8 +28,9 @@ class TitledValueReporter;
 
 class TransportViewObject {
 public:
-    static constexpr int kWidth = 292;
-    static constexpr int kHeight = 52;
+    // The size the control window's tab boxes give their views; a larger frame extends it.
+    static constexpr int kWidth = 300;
+    static constexpr int kHeight = 206;
 
     // `deck` 0 (A) or 1 (B) picks the controls the widgets are bound to.
     static std::unique_ptr<TransportViewObject> transportViewObject(unsigned deck);
