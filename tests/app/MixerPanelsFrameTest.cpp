@@ -134,6 +134,7 @@ TEST_F(MixerPanelsFrameTest, AnEffectChosenOnTheOutputPanelChangesThePictureAndI
 
 TEST_F(MixerPanelsFrameTest, TheCrossfaderFollowsTheMixAndMovesIt)
 {
+    step();  // the fixture's picture is made by the first frame
     RoundedSlider& crossfader = *panels->transitionView()->transitionSlider();
     deckManager.setMix(0.25);
     panels->updatePanels();
@@ -162,6 +163,7 @@ TEST_F(MixerPanelsFrameTest, BeatLampsFollowTheirDecksTheMixAndTheMIDIClock)
         EXPECT_FALSE(lamp->isEnabled()) << "no media: no beat";
 
     ASSERT_TRUE(loadBothDecks());
+    step();
     decks[0]->setBeat(5.0f);  // the second beat of its bar
     decks[1]->setBeat(2.25f);
     const struct {
