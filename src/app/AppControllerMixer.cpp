@@ -4,6 +4,9 @@
 #include "app/AppController.h"
 #include "app/AppSettingsFiles.h"
 #include "app/DJLinkController.h"
+#include "app/FXAutomationServices.h"
+#include "app/PanelNotifications.h"
+#include "app/PresetServices.h"
 #include "app/InterfaceServices.h"
 #include "app/MIDIConnection.h"
 #include "app/MixerPanels.h"
@@ -14,6 +17,7 @@
 #include "panels/mixer/TransportViewObject.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellWindows.h"
+#include "ui/ControlNotificationController.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/PanelWindow.h"
 #include "ui/RoundedBox.h"
@@ -40,6 +44,14 @@ void AppController::createMixerPanels()
     if (_transitionList) parts.transitionTags = _transitionList->enabledTagArray();
     if (parts.transitionTags.empty()) parts.transitionTags = {1};
     _mixerPanels = std::make_unique<MixerPanels>(std::move(parts), platform::UserDefaults::standardUserDefaults());
+    // A recalled FX sequence is announced with its name.
+    if (_presets && _interface && _fxAutomation)
+        _presets->setSequenceLoaded([this](const std::string& name) {
+            ControlNotificationController& notifications = _interface->notifications();
+            if (auto notification = sequenceNotification(&_fxAutomation->fxSequencer(), name,
+                                                         notifications.notificationTypeMaskForFXSequencer()))
+                notifications.sendNotifications({notification});
+        });
     if (!_shell) return;
 
     MixerPanels& panels = *_mixerPanels;

@@ -59,6 +59,11 @@ public:
     void pollTick(ControlManager* controls);
     void save() { _manager.savePresets(); }
     presets::PresetManager& manager() { return _manager; }
+    // Told the display name of each FX sequence the poll loads (its on-screen notification).
+    void setSequenceLoaded(std::function<void(const std::string& displayName)> loaded)
+    {
+        _sequenceLoaded = std::move(loaded);
+    }
 
 private:
     void setFillFunctions();
@@ -69,6 +74,7 @@ private:
     presets::PresetManager _manager;
     PresetQueueAdapter _adapter{_manager};
     std::array<double, 1378> _lastSeen{};
+    std::function<void(const std::string&)> _sequenceLoaded;
 };
 
 }  // namespace prasket

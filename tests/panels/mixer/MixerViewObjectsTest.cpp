@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/NSCustomPopUpButton.h"
+#include "ui/PanelWindow.h"
 #include "ui/TitledValueReporter.h"
 
 namespace prasket {
@@ -286,6 +288,39 @@ TEST(TransportViewObjectTest, TheRateKnobShowsItsRateOnItsCaptionWhileItTurns)
     TitledValueReporter stranger;
     panel->updateValueReporter(&stranger);
     EXPECT_TRUE(stranger.value().isEmpty());
+}
+
+// Counts the key presses that reach a widget.
+class KeyCounter : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) ++presses;
+        return false;
+    }
+};
+
+TEST(MixerPanelKeysTest, AKeyOverAPanelTravelsToItsWindowForTheDJSoftware)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    HUDWindowHorizontal window(QRect(0, 0, 320, 240));
+    window.setExternalControlInterface([] { return std::string("no-such-dj-software"); });
+    KeyCounter counter;
+    window.installEventFilter(&counter);
+    auto transport = TransportViewObject::transportViewObject(0);
+    auto effect = FXViewObject::fxViewObject(0, {0});
+    transport->view()->setParent(window.contentView());
+    effect->view()->setParent(window.contentView());
+    for (QWidget* over : std::initializer_list<QWidget*>{transport->transportRateKnob(), transport->ejectButton(),
+                                                         effect->fxSelect(), effect->view()}) {
+        const int before = counter.presses;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        EXPECT_TRUE(QApplication::sendEvent(over, &key));
+        EXPECT_EQ(counter.presses, before + 1) << "no panel control keeps the key from the window";
+    }
 }
 
 TEST(MappingGraphTest, EndsAreClippedAndNeverCross)
