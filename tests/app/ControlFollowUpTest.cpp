@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
 #include "support/ControlWriting.h"
+#include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/NSCustomButton.h"
@@ -222,6 +224,99 @@ TEST_F(ControlFollowUpTest, AChangeIsAppliedOnceAndTwoChangesInATickCountAsOne)
     const double mixBefore = controller->deckManager()->getMix();
     EXPECT_TRUE(pumpUntil([&] { return controller->deckManager()->getMix() > mixBefore + 0.01; }, 10s))
         << "one fade toward deck B (two would have turned it back)";
+}
+
+TEST_F(ControlFollowUpTest, TransportButtonsAndLinkButtonsActAsTheirClicks)
+{
+    TransportViewObject& a = transport(0);
+    test::clickWidget(*a.transportPlayReverseButton());
+    EXPECT_EQ(deck(0).timeSource()->velocity(), -1.0);
+    // Play forward while play reverse is on: reverse goes off and the deck plays forward; again: pause.
+    test::clickWidget(*a.transportPlayForwardButton());
+    EXPECT_EQ(a.transportPlayReverseButton()->state(), 0);
+    EXPECT_EQ(deck(0).timeSource()->velocity(), 1.0);
+    test::clickWidget(*a.transportPlayForwardButton());
+    EXPECT_FALSE(deck(0).timeSource()->isPlaying());
+
+    // The cue-fader link switches the other three off, in their buttons and their preferences.
+    defaults().setBool(true, "linkXFaderToXFader");
+    test::clickWidget(*transition().linkCueFaderButton());
+    EXPECT_TRUE(defaults().boolForKey("linkCueFaderToXFader"));
+    for (const char* other : {"linkXFaderToXFader", "linkUpFadersToXFader", "linkXFaderToAutofade"})
+        EXPECT_FALSE(defaults().boolForKey(other)) << other;
+    EXPECT_EQ(transition().linkXFaderButton()->state(), 0);
+    // Switching it off leaves the others off.
+    test::clickWidget(*transition().linkCueFaderButton());
+    for (const char* link :
+         {"linkXFaderToXFader", "linkCueFaderToXFader", "linkUpFadersToXFader", "linkXFaderToAutofade"})
+        EXPECT_FALSE(defaults().boolForKey(link)) << link;
+}
+
+TEST(AutoFadeDuration, GrowsLinearlyForASixthThenDoublesEachSixth)
+{
+    const struct {
+        double exponent, seconds;
+    } cases[] = {{0.0, 0.0}, {1.0 / 12, 0.5}, {1.0 / 6, 1.0}, {0.25, std::sqrt(2.0)}, {0.5, 4.0}, {1.0, 32.0}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(MixerPanels::autoFadeDurationForExponent(c.exponent), c.seconds, 1e-9) << c.exponent;
+}
+
+// The table alone, over the control table: which change runs, when, and in what order.
+class ControlFollowUpTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { createControlDefinitions(); }
+    void TearDown() override { freeControlDefinitions(); }
+    ControlManager controls;
+    ControlFollowUp table;
+    std::vector<std::string> ran;
+};
+
+TEST_F(ControlFollowUpTableTest, AChangeWithoutItsWidgetIsSeenAndNeverAppliedLate)
+{
+    test::writeControl(controls, 137, 1.0);  // the overlays window does not exist yet
+    table.run(controls);
+    table.setAction(137, [&](const ControlDefinition&) { ran.push_back("image enable"); });
+    table.run(controls);
+    EXPECT_TRUE(ran.empty());
+    test::writeControl(controls, 137, 0.0);
+    table.run(controls);
+    EXPECT_EQ(ran, std::vector<std::string>{"image enable"});
+}
+
+TEST_F(ControlFollowUpTableTest, DeferredActionsRunAfterTheLockInTheirOrderWithTheValueTheyHad)
+{
+    std::vector<bool> locked;
+    for (const auto& [control, name] : std::vector<std::pair<ControlEnum, std::string>>{
+             {35, "load 3"}, {31, "capture A"}, {30, "eject B"}, {23, "eject A"}, {89, "interface"}, {17, "restart A"}})
+        table.setAction(control, [&, name = name](const ControlDefinition& definition) {
+            ran.push_back(name + (definition._boolValue ? " on" : " off"));
+            locked.push_back(controls.isLockedControlDefinitions());
+        });
+    for (ControlEnum control : {35u, 31u, 30u, 23u, 89u, 17u})
+        test::writeControl(controls, control, control == 30 ? 0.0 : 1.0);
+    table.run(controls);
+    EXPECT_EQ(ran, (std::vector<std::string>{"restart A on", "interface on", "eject A on", "eject B off",
+                                             "capture A on", "load 3 on"}));
+    EXPECT_EQ(locked, (std::vector<bool>{true, false, false, false, false, false}));
+    EXPECT_TRUE(table.isDeferred(23));
+    EXPECT_FALSE(table.isDeferred(17));
+}
+
+TEST(ControlValue, PopUpsAndSlidersTakeTheControlsPortion)
+{
+    const struct {
+        int items;
+        double value;
+        int index;
+    } popUps[] = {{4, 0.5, 2}, {4, 0.49, 1}, {4, 1.0, 3}, {4, 0.0, 0}, {1, 0.7, 0}, {0, 0.5, -1}};
+    for (const auto& c : popUps) {
+        ControlDefinition control{};
+        control._doubleValue = c.value;
+        EXPECT_EQ(ControlValue::popUpIndex(c.items, control), c.index) << c.items << " " << c.value;
+    }
+    ControlDefinition rate{};
+    rate._doubleValue = 0.5;
+    EXPECT_EQ(ControlValue::sliderValue(-1.0, 1.0, rate), 0.0);
 }
 
 }  // namespace
