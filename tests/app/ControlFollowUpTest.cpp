@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <cmath>
@@ -41,19 +40,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
@@ -83,7 +69,7 @@ protected:
         for (unsigned deck = 0; deck < 2; ++deck) {
             Deck& d = *controller->deckManager()->deck(deck);
             d.loadMedia(std::string(deck == 0 ? "/media/a.tready" : "/media/b.tready"));
-            ASSERT_TRUE(pumpUntil([&] { return d.mediaSource() != nullptr; }, 10s));
+            ASSERT_TRUE(test::waitForEvents([&] { return d.mediaSource() != nullptr; }));
         }
     }
     void TearDown() override
@@ -199,7 +185,7 @@ TEST_F(ControlFollowUpTest, EachRowDoesItsActionAndMovesItsWidget)
              EXPECT_EQ(controller->frameLoop()->settings().useExternalControlUpfader.load(), !upfaderExtBefore);
          }},
         // The crossfader is at deck A's end: deck B is off air and takes the load.
-        {"Load2", 1.0, [&] { EXPECT_TRUE(pumpUntil([&] { return deck(1).mediaPath() == bankPath; }, 5s)); }},
+        {"Load2", 1.0, [&] { EXPECT_TRUE(test::waitForEvents([&] { return deck(1).mediaPath() == bankPath; })); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
@@ -213,7 +199,7 @@ TEST_F(ControlFollowUpTest, AChangeIsAppliedOnceAndTwoChangesInATickCountAsOne)
     setAndTick("EjectA", 1.0);
     ASSERT_EQ(deck(0).mediaSource(), nullptr);
     deck(0).loadMedia(std::string("/media/again.tready"));
-    ASSERT_TRUE(pumpUntil([&] { return deck(0).mediaSource() != nullptr; }, 10s));
+    ASSERT_TRUE(test::waitForEvents([&] { return deck(0).mediaSource() != nullptr; }));
     controller->pollingTimerFunction();  // the same change time: nothing
     EXPECT_NE(deck(0).mediaSource(), nullptr);
 
@@ -222,7 +208,7 @@ TEST_F(ControlFollowUpTest, AChangeIsAppliedOnceAndTwoChangesInATickCountAsOne)
     test::writeControl(*controls, 8, 0.0);
     controller->pollingTimerFunction();
     const double mixBefore = controller->deckManager()->getMix();
-    EXPECT_TRUE(pumpUntil([&] { return controller->deckManager()->getMix() > mixBefore + 0.01; }, 10s))
+    EXPECT_TRUE(test::waitForEvents([&] { return controller->deckManager()->getMix() > mixBefore + 0.01; }))
         << "one fade toward deck B (two would have turned it back)";
 }
 

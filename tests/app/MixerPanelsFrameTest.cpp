@@ -19,7 +19,7 @@
 #include "render/GLSLUnit.h"
 #include "render/UnitStages.h"
 #include "support/ControlWriting.h"
-#include "support/FrameLoopFixture.h"
+#include "support/EffectsFrameLoopFixture.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/BeatView.h"
@@ -33,28 +33,12 @@ namespace {
 
 using test::RGBA;
 
-class MixerPanelsFrameTest : public test::FrameLoopFixture {
+class MixerPanelsFrameTest : public test::EffectsFrameLoopFixture {
 protected:
     void SetUp() override
     {
         PRASKET_REQUIRE_WIDGETS();
-        FrameLoopFixture::SetUp();
-        createControlDefinitions();
-        defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
-        defaults->registerDefaults({{"useSmoothing", std::string("NO")}});
-        effects = std::make_unique<EffectsServices>(test::TempHome::path().string(), *defaults);
-        parts.mixer.controlManager = &controls;
-        effects->plugInto(parts.mixer.services);
-        loop.setParts(parts);
-        // Effect 1 inverts the picture.
-        auto units = std::make_shared<BuiltInUnits>();
-        units->registerEffectUnit(1, [](const BuiltInUnitArguments& arguments) -> std::unique_ptr<Effect> {
-            return std::make_unique<GLSLUnit>("colorinvert", &arguments.size, SamplerDictionary{{"tex", 0}});
-        });
-        UnitSources sources;
-        sources.builtInUnits = units;
-        renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
-
+        EffectsFrameLoopFixture::SetUp();
         notifications = std::make_unique<ControlNotificationController>([this] { return now; });
         notifications->setNotificationMask(4 | 8);  // effects and their parameters
         notifications->setScreenFrame(QRectF(0, 0, 1920, 1080));
@@ -76,9 +60,7 @@ protected:
     {
         panels.reset();
         notifications.reset();
-        FrameLoopFixture::TearDown();
-        effects.reset();
-        freeControlDefinitions();
+        EffectsFrameLoopFixture::TearDown();
     }
     RGBA centreAfterAFrame()
     {
@@ -88,9 +70,6 @@ protected:
 
     double now = 100.0;
     AppSettingsFiles files;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<EffectsServices> effects;
-    ControlManager controls;
     std::unique_ptr<ControlNotificationController> notifications;
     std::unique_ptr<MixerPanels> panels;
 };

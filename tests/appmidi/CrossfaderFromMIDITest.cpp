@@ -17,7 +17,7 @@
 #include "control/MIDIPoint.h"
 #include "panels/mixer/TransitionViewObject.h"
 #include "platform/UserDefaults.h"
-#include "support/FrameLoopFixture.h"
+#include "support/EffectsFrameLoopFixture.h"
 #include "support/JackServer.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
@@ -49,7 +49,7 @@ bool openEndingIn(Port& port, const std::string& target, const std::string& ownN
     return false;
 }
 
-class CrossfaderFromMIDITest : public test::FrameLoopFixture {
+class CrossfaderFromMIDITest : public test::EffectsFrameLoopFixture {
 protected:
     static inline test::JackServer* server = nullptr;
     static inline bool serverRunning = false;
@@ -68,16 +68,10 @@ protected:
     {
         PRASKET_REQUIRE_WIDGETS();
         if (!serverRunning) GTEST_SKIP() << "jackd did not start";
-        FrameLoopFixture::SetUp();
-        createControlDefinitions();
-        defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
+        EffectsFrameLoopFixture::SetUp();
         // The crossfader follows its control (MIDI) rather than the DJ software.
         defaults->setBool(true, "linkXFaderToXFader");
         controls.setUserDefaults(defaults.get());
-        effects = std::make_unique<EffectsServices>(test::TempHome::path().string(), *defaults);
-        parts.mixer.controlManager = &controls;
-        effects->plugInto(parts.mixer.services);
-        loop.setParts(parts);
         if (const ControlDefinition* xfader = controlDefinitionAt(0)) loop.mixer().initXFaderDefinition(*xfader);
 
         midi = std::make_shared<MIDIControl>(MIDIControl::Backend::JACK);
@@ -108,9 +102,7 @@ protected:
             midi->closeOutput();
             midi->closeInput();
         }
-        FrameLoopFixture::TearDown();
-        effects.reset();
-        freeControlDefinitions();
+        EffectsFrameLoopFixture::TearDown();
     }
 
     void select(const std::vector<std::unique_ptr<MIDIPoint>>& points, const std::string& name)
@@ -141,9 +133,6 @@ protected:
         controls.unlockObject();
     }
 
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<EffectsServices> effects;
-    ControlManager controls;
     std::shared_ptr<MIDIControl> midi;
     std::unique_ptr<MixerPanels> panels;
 };
