@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "effects/BlendModeNames.h"
@@ -139,6 +140,10 @@ void FXViewObject::attach(FXManager& manager)
     // New mirrors select nothing: the slot's stored state is shown again.
     manager.loadVariablesFromVariableManager();
     manager.updateGUI(0);
+    // An effect the menu no longer offers gives way to the menu's first, as if the user chose it.
+    const std::vector<uint32_t> offered = popUpTags(PopUp::Effect);
+    if (!offered.empty() && std::find(offered.begin(), offered.end(), manager.SAFESelectTag()) == offered.end())
+        _fxSelect->chooseItemAtIndex(0);
     for (unsigned index = 0; index < 2; ++index)
         setReporterTitle(index == 0 ? Knob::Value1 : Knob::Value2, manager.valueReporterTitle(index));
 }
@@ -205,7 +210,9 @@ uint32_t FXViewObject::popUpSelectedTag(PopUp which) const
 
 void FXViewObject::popUpSelectTag(PopUp which, uint32_t tag)
 {
-    if (NSCustomPopUpButton* button = popUp(which)) button->selectItemWithTag(int32_t(tag));
+    // Like the slot's mirror: a tag no item carries selects nothing, so the two agree.
+    if (NSCustomPopUpButton* button = popUp(which))
+        if (!button->selectItemWithTag(int32_t(tag))) button->selectItemAtIndex(-1);
 }
 
 std::string FXViewObject::popUpSelectedTitle(PopUp which) const

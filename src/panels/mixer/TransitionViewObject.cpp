@@ -1,5 +1,7 @@
 #include "panels/mixer/TransitionViewObject.h"
 
+#include <algorithm>
+
 #include "panels/mixer/PanelView.h"
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
@@ -149,6 +151,11 @@ void TransitionViewObject::attach(TransitionManager& manager)
     manager.loadVariablesFromVariableManager();
     manager.initGUI();
     manager.updateGUI(0, 0);
+    // A stored transition the menu does not offer (a first start stores None) gives way to the
+    // menu's first, as if the user chose it.
+    const std::vector<uint32_t> offered = popUpTags();
+    if (!offered.empty() && std::find(offered.begin(), offered.end(), manager.SAFESelectTag()) == offered.end())
+        _transitionSelect->chooseItemAtIndex(0);
 }
 
 void TransitionViewObject::setRandomTransitionTitle(uint32_t randomTag)
@@ -175,7 +182,8 @@ uint32_t TransitionViewObject::popUpSelectedTag() const
 
 void TransitionViewObject::popUpSelectTag(uint32_t tag)
 {
-    if (_view) _transitionSelect->selectItemWithTag(int32_t(tag));
+    // Like the choice's mirror: a tag no item carries selects nothing, so the two agree.
+    if (_view && !_transitionSelect->selectItemWithTag(int32_t(tag))) _transitionSelect->selectItemAtIndex(-1);
 }
 
 std::string TransitionViewObject::titleForTag(uint32_t tag) const

@@ -259,6 +259,24 @@ TEST_F(TransitionViewObjectTest, ThePopUpChoosesTheTransitionAndRandomShowsItsPi
     EXPECT_TRUE(transition->SAFEShouldUpdateRandomTransition());
 }
 
+TEST_F(TransitionViewObjectTest, AChoiceTheMenuDoesNotOfferNeverLeavesPanelAndEngineApart)
+{
+    // A first start stores None, which the menu leaves out: the menu's first takes its place.
+    auto transition = std::make_unique<TransitionManager>(31);
+    transition->setTransitionTags({1, 6});
+    auto panel = TransitionViewObject::transitionViewObject({1, 6});
+    panel->attach(*transition);
+    EXPECT_EQ(transition->SAFESelectTag(), 1u);
+    EXPECT_EQ(panel->transitionSelect()->selectedTag().value_or(-1), 1);
+    EXPECT_FALSE(transition->updateGUI(3, 0)) << "nothing changed, nothing to announce";
+
+    // A preset naming a transition the menu lacks is shown (as nothing) once, not every tick.
+    transition->SAFEUpdateSelect(18);
+    EXPECT_TRUE(transition->updateGUI(3, 0));
+    EXPECT_FALSE(transition->updateGUI(3, 0));
+    EXPECT_EQ(panel->transitionSelect()->indexOfSelectedItem(), -1);
+}
+
 TEST(TransportViewObjectTest, TheRateReporterShowsTwoToTheKnobInPerCent)
 {
     const struct {
