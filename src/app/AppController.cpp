@@ -548,6 +548,7 @@ void AppController::createPresets()
                           _overlays ? &_overlays->state() : nullptr};
     sources.overlayServices = _overlays.get();
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
+    _presets->createPanels();
 }
 
 void AppController::createOutputPlugin()
