@@ -37,14 +37,15 @@ void UIPrasket12Theme::drawList(QPainter& painter, const PresetListFace& list)
     for (unsigned i = 0; i < count; ++i) {
         // The first row (at the top) rounds its upper corners, the last its lower ones.
         const bool first = i == 0, last = i + 1 == count;
-        const QRectF row = list.presetRect(i);
-        view.fill(bezierPathWithRoundedRect(row, first || last ? 4 : 0, {first, first, last, last}),
+        view.fill(bezierPathWithRoundedRect(list.presetRect(i), first || last ? 4 : 0, {first, first, last, last}),
                   cellColor(int(i), i == selected));
-        if (!list.hasBank()) continue;
-        if (const std::optional<QString> name = list.presetDisplayName(i))
-            UIRetroDarkTheme::drawText(view, *name, row, defaultFontOfSize(10), textColor(i == selected),
-                                       TextAlignment::Centre, true);
     }
+    if (!list.hasBank()) return;
+    // The names after all the cells: a name as tall as its row is not cut by the next cell.
+    for (unsigned i = 0; i < count; ++i)
+        if (const std::optional<QString> name = list.presetDisplayName(i))
+            UIRetroDarkTheme::drawText(view, *name, list.presetRect(i), defaultFontOfSize(10), textColor(i == selected),
+                                       TextAlignment::Centre, true);
 }
 
 void UIPrasket12Theme::drawBankList(QPainter& painter, const PresetBankListFace& bankList)

@@ -91,6 +91,7 @@ void PresetPanels::createTargetGroup()
         _fxPresetTarget->addButton(QString::fromLatin1(title));
     _fxPresetTarget->setControlKey(controlKey(PresetManager::kTargetControl));
     _fxPresetTarget->setPrimarySelection(_manager.presetFXTarget());
+    _fxPresetTarget->setSecondarySelection(_manager.secondaryTarget());
     // The manager holds the target that the frame reads; a click hands it over.
     _fxPresetTarget->setAction(ActionObject<RoundedButtonGroup>::actionObject(
         [this](RoundedButtonGroup* group) { _manager.setPresetFXTarget(group->primarySelection()); }));
@@ -104,7 +105,8 @@ void PresetPanels::setupPresetViewObject(PresetKind kind)
     if (PresetListView* list = panel->presetList()) {
         list->setControlKey(controlKey(PresetManager::basePresetListControl(kind)));
         list->setPresetBank(_manager.selectedBank(kind));
-        // The row a Save or Reset acts on: the list shows row 0 selected from the start.
+        // The row a Save or Reset acts on is the one the list shows selected, row 0 at first.
+        list->setSelectedPreset(_manager.selectedRow(kind).value_or(0));
         _manager.setSelectedRow(kind, list->selectedPresetIndex());
         list->setSelectionAction([this, kind](unsigned row) { _manager.setSelectedRow(kind, row); });
     }
@@ -288,6 +290,7 @@ void PresetPanels::refresh(ControlManager* controls)
     }
     if (_fxPresetTarget && _panels[0]->view()) {
         _fxPresetTarget->setPrimarySelection(_manager.presetFXTarget());
+        _fxPresetTarget->setSecondarySelection(_manager.secondaryTarget());
         _fxPresetTarget->setSecondarySelection(_manager.secondaryTarget());
     }
 }

@@ -8,10 +8,12 @@ namespace prasket {
 
 namespace {
 
-// The left column holds the bank row and the list; the right one the preset buttons, three
+// The list's rows are 13 points high, so that they tile its height on whole points in the themes
+// without an inset. The left column holds the bank row and the list; the right one the preset buttons, three
 // across and four down; the bottom row Save, Reset and the toggle (and, on the effect panel,
 // the target group at its left).
 constexpr int kMargin = 4;
+constexpr int kTop = PresetViewObject::kTitleHeight + kMargin;
 constexpr int kRowHeight = 18;
 constexpr int kLeftWidth = 172;
 constexpr int kRightX = kMargin + kLeftWidth + kMargin;
@@ -45,20 +47,20 @@ NSCustomButton* PresetViewObject::presetButton(unsigned index) const
 
 void PresetViewObject::buildBankRow()
 {
-    _presetBankDown = new NSCustomButton(QRect(kMargin, kMargin, 20, kRowHeight), _view);
-    _presetBankList = new PresetBankList(QRect(kMargin + 20, kMargin, kLeftWidth - 40, kRowHeight), _view);
-    _presetBankUp = new NSCustomButton(QRect(kMargin + kLeftWidth - 20, kMargin, 20, kRowHeight), _view);
-    const int listY = kMargin + kRowHeight + kMargin;
+    _presetBankDown = new NSCustomButton(QRect(kMargin, kTop, 20, kRowHeight), _view);
+    _presetBankList = new PresetBankList(QRect(kMargin + 20, kTop, kLeftWidth - 40, kRowHeight), _view);
+    _presetBankUp = new NSCustomButton(QRect(kMargin + kLeftWidth - 20, kTop, 20, kRowHeight), _view);
+    const int listY = kTop + kRowHeight + kMargin;
     _presetList = new PresetListView(QRect(kMargin, listY, kLeftWidth, kBottomY - kMargin - listY), _view);
 }
 
 void PresetViewObject::buildPresetButtons()
 {
     const int rows = int(kNumPresetButtons) / 3;
-    const int height = (kBottomY - kMargin - kMargin - (rows - 1) * kMargin) / rows;
+    const int height = (kBottomY - kMargin - kTop - (rows - 1) * kMargin) / rows;
     for (unsigned i = 0; i < kNumPresetButtons; ++i) {
         const int column = int(i) % 3, row = int(i) / 3;
-        const QRect frame(kRightX + column * (kCell + kMargin), kMargin + row * (height + kMargin), kCell, height);
+        const QRect frame(kRightX + column * (kCell + kMargin), kTop + row * (height + kMargin), kCell, height);
         _presetButtons[i] = new NSCustomButton(frame, _view);
     }
 }

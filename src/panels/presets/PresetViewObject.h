@@ -24,8 +24,10 @@ class PresetListView;
 class PresetViewObject {
 public:
     static constexpr unsigned kNumPresetButtons = 12;
-    // The size of every panel's view.
-    static constexpr QSize kViewSize{300, 212};
+    // The size of every panel's view. Its top strip is left free: there the box behind the view
+    // shows the tab's title.
+    static constexpr QSize kViewSize{300, 226};
+    static constexpr int kTitleHeight = 18;
     // Where the effect panel's target group sits in the view (Qt coordinates, y down).
     static constexpr QRect kTargetGroupFrame{4, kViewSize.height() - 22, 148, 18};
 
