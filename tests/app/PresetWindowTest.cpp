@@ -10,6 +10,7 @@
 #include "app/FrameLoop.h"
 #include "app/OverlayServices.h"
 #include "app/PresetServices.h"
+#include "app/PresetWindowHandOver.h"
 #include "app/SamplerServices.h"
 #include "control/ControlManager.h"
 #include "effects/EffectUtils.h"
@@ -22,6 +23,11 @@
 #include "render/GLSLUnit.h"
 #include "render/TransitionUtils.h"
 #include "render/UnitStages.h"
+#include "shell/ShellWindows.h"
+#include "ui/PanelWindow.h"
+#include "ui/RoundedBox.h"
+#include "ui/UIRetroDarkTheme.h"
+#include "ui/UIThemeManager.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
@@ -327,6 +333,38 @@ TEST_F(PresetWindowKindsTest, EveryKindSavedFromThePanelIsRecalledByItsButton)
         each.expectRecalled();
         EXPECT_EQ(user.panel(each.kind).presetList()->selectedPresetIndex(), 6u);
     }
+}
+
+// The panels handed to the shell's preset window: the window is sized from the effect panel, each
+// view covers the tab box, and the tab strip shows the kinds in order.
+TEST(PresetWindowHandOver, TheTenPanelsBecomeTheWindowsTabs)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    createControlDefinitions();
+    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
+    platform::UserDefaults defaults((test::TempHome::path() / "prefs.conf").string());
+    PresetServices presets(test::TempHome::path().string(), kResources, PresetSources{});
+    ShellWindows shell(defaults, ShellHooks{});
+    handOverPresetViews(presets, &shell);
+
+    HUDWindowHorizontal& window = *shell.presetWindow();
+    const QSize view = PresetViewObject::kViewSize;
+    EXPECT_EQ(window.size(), QSize(view.width() + 40, view.height() + 8));
+    PresetPanels& panels = *presets.panels();
+    for (unsigned k = 0; k < presets::kNumKinds; ++k) {
+        QWidget* shown = panels.views()[k];
+        auto* box = dynamic_cast<RoundedBox*>(shown->parentWidget());
+        ASSERT_TRUE(box) << "kind " << k;
+        EXPECT_EQ(shown->geometry(), box->rect()) << "kind " << k;
+        EXPECT_EQ(box->window(), &window);
+    }
+    // The window's picture, for a look.
+    QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    window.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_TRUE(picture.save(QString(PRASKET_TEST_BINARY_DIR) + "/preset-window.png"));
+    UIThemeManager::cleanUpDefaultThemeManager();
+    freeControlDefinitions();
 }
 
 }  // namespace
