@@ -20,14 +20,13 @@
 #include "panels/presets/PresetPanels.h"
 #include "panels/presets/PresetViewObject.h"
 #include "platform/UserDefaults.h"
-#include "render/GLSLUnit.h"
 #include "render/TransitionUtils.h"
-#include "render/UnitStages.h"
 #include "shell/ShellWindows.h"
 #include "ui/PanelWindow.h"
 #include "ui/RoundedBox.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
+#include "support/ControlWriting.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
@@ -66,16 +65,6 @@ struct PanelUser {
     void press(PresetKind kind, unsigned slot) { test::clickWidget(*panel(kind).presetButton(slot)); }
 };
 
-// A control written as MIDI writes it.
-void controllerWrites(ControlManager& controls, ControlEnum number, double value)
-{
-    controls.lockControlDefinitions();
-    ControlDefinition* definition = controls.controlDefinition(number);
-    setControlDefinitionValue(definition, value);
-    touchControlDefinition(definition);
-    controls.unlockControlDefinitions();
-}
-
 class PresetWindowFrameTest : public test::FrameLoopFixture {
 protected:
     void SetUp() override
@@ -95,13 +84,7 @@ protected:
         effects->plugInto(parts.mixer.services);
         presets->plugInto(parts.mixer.services);
         loop.setParts(parts);
-        auto units = std::make_shared<BuiltInUnits>();
-        units->registerEffectUnit(kInvert, [](const BuiltInUnitArguments& arguments) -> std::unique_ptr<Effect> {
-            return std::make_unique<GLSLUnit>("colorinvert", &arguments.size, SamplerDictionary{{"tex", 0}});
-        });
-        UnitSources unitSources;
-        unitSources.builtInUnits = units;
-        renderer->setStages(std::make_unique<UnitStages>(std::move(unitSources)));
+        useInvertAsEffect(kInvert);
     }
     void TearDown() override
     {
@@ -159,13 +142,13 @@ TEST_F(PresetWindowFrameTest, EffectPresetRecalledByClickKeyAndControl)
     // By the control the button carries, as a learned MIDI note would write it.
     const std::string key = user.panel(PresetKind::FX).presetButton(2)->controlMapHelper()->controlKey();
     EXPECT_EQ(key, "PresetFX3");
-    controllerWrites(controls, ControlKeyUtils::sharedControlKeyUtils().getEnumForKey(key), 1.0);
+    test::writeControl(controls, ControlKeyUtils::sharedControlKeyUtils().getEnumForKey(key), 1.0);
     pollAndStep();
     EXPECT_TRUE(inverted()) << "by its control: red " << centre()[0];
     switchOff();
 
     // By the list control: row 2 of 0..11, and the list shows it.
-    controllerWrites(controls, PresetManager::basePresetListControl(PresetKind::FX), 2.0 / 11.0);
+    test::writeControl(controls, PresetManager::basePresetListControl(PresetKind::FX), 2.0 / 11.0);
     pollAndStep();
     EXPECT_TRUE(inverted()) << "by the list control: red " << centre()[0];
     EXPECT_EQ(user.panel(PresetKind::FX).presetList()->selectedPresetIndex(), 2u);

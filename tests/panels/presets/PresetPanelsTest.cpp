@@ -15,6 +15,7 @@
 #include "panels/presets/PresetPanelsTestSupport.h"
 #include "panels/presets/PresetViewObject.h"
 #include "presets/PresetManager.h"
+#include "support/ControlWriting.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
@@ -72,10 +73,8 @@ protected:
     // A controller writes a control; then the application's poll runs: the manager, then the panels.
     void controllerWrites(ControlEnum number, double value)
     {
+        test::writeControl(controls, number, value);
         controls.lockControlDefinitions();
-        ControlDefinition* definition = controls.controlDefinition(number);
-        setControlDefinitionValue(definition, value);
-        touchControlDefinition(definition);
         manager->updateControlDefinitions(lastSeen.data(), controls);
         controls.unlockControlDefinitions();
         panels->refresh(&controls);
@@ -92,7 +91,8 @@ TEST_F(PresetPanelsTest, EveryKindHasItsPanelWiredToItsControls)
     const struct {
         PresetKind kind;
         const char* word;
-    } kinds[] = {{PresetKind::FX, "FX"}, {PresetKind::Transition, "Transition"}, {PresetKind::SampleBanks, "SampleBanks"}};
+    } kinds[] = {
+        {PresetKind::FX, "FX"}, {PresetKind::Transition, "Transition"}, {PresetKind::SampleBanks, "SampleBanks"}};
     for (const auto& each : kinds) {
         PresetViewObject& shown = panel(each.kind);
         EXPECT_EQ(panels->classForPresetViewObject(&shown), each.kind);
