@@ -89,7 +89,8 @@ std::vector<PresetListView::ShownRow> PresetListView::shownRows() const
 
 void PresetListView::refreshIfChanged()
 {
-    if (shownRows() != _drawnRows) update();
+    // A hidden list is drawn anew when it is shown.
+    if (isVisible() && shownRows() != _drawnRows) update();
 }
 
 unsigned PresetListView::numPresets() const
