@@ -230,6 +230,7 @@ bool AppController::applicationDidFinishLaunching()
 
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
+    correctStoredPreferences(defaults());  // hand-edited values out of range: said once, then fixed
     // Only this copy writes these folders (it holds the instance lock): a temporary there is
     // what a save cut short by a crash or a kill left behind.
     removeStaleTemporaries();
