@@ -30,6 +30,7 @@
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
+#include "app/PresetWindowHandOver.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
 #include "app/ShellPreviewHost.h"
@@ -528,6 +529,7 @@ void AppController::createPresets()
                           _overlays ? &_overlays->state() : nullptr};
     sources.overlayServices = _overlays.get();
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
+    handOverPresetViews(*_presets, _shell.get());
 }
 
 void AppController::createOutputPlugin()
