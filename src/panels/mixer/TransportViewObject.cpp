@@ -21,21 +21,21 @@ TransportViewObject::TransportViewObject(unsigned deck) : _deck(deck)
     const std::string suffix = deck == 0 ? "A" : "B";
     _view = new PanelView(QSize(kWidth, kHeight), QString::fromStdString("TransportView " + suffix));
     auto button = [&](int x, const char* name) {
-        auto* b = new NSCustomButton(QRect(x, 10, 30, 22), _view);
+        auto* b = new NSCustomButton(QRect(x, 14, 34, 26), _view);
         if (name) b->setControlKey(name + suffix);
         return b;
     };
     _transportRestartButton = button(6, "Restart");
-    _transportRewindButton = button(40, "Rewind");
-    _transportPlayReverseButton = button(74, "PlayReverse");
-    _transportPlayForwardButton = button(108, "PlayForward");
-    _transportFastForwardButton = button(142, "FastForward");
+    _transportRewindButton = button(42, "Rewind");
+    _transportPlayReverseButton = button(78, "PlayReverse");
+    _transportPlayForwardButton = button(114, "PlayForward");
+    _transportFastForwardButton = button(150, "FastForward");
     // Shown instead of the transport while the DJ software drives the deck.
-    _linkWithAudioButton = new NSCustomButton(QRect(6, 10, 166, 22), _view);
+    _linkWithAudioButton = new NSCustomButton(QRect(6, 14, 178, 26), _view);
     _linkWithAudioButton->setTitle("Link to Song");
     _linkWithAudioButton->hide();
 
-    _transportRateKnob = new NSCustomKnob(QRect(186, 6, 18, 18), _view);
+    _transportRateKnob = new NSCustomKnob(QRect(194, 12, 18, 18), _view);
     _transportRateKnob->setControlKey("PlayRate" + suffix);
     _transportRateKnob->setMinValue(-1.0);
     _transportRateKnob->setMaxValue(1.0);
@@ -43,18 +43,18 @@ TransportViewObject::TransportViewObject(unsigned deck) : _deck(deck)
     _transportRateKnob->setDoubleValue(0.0);
     _transportRateKnob->setNumMarks(3);
     _transportRateKnob->setKnobStyle(7);
-    _transportRateKnobLabel = makeCaption(QRect(174, 24, 42, 12), "Rate", _view);
+    _transportRateKnobLabel = makeCaption(QRect(182, 30, 42, 12), "Rate", _view);
 
     _transportRateValueReporter = makeReporter(_transportRateKnobLabel);
     _transportRateValueReporter->setActionObject(ActionObject<TitledValueReporter>::actionObject(
         [this](TitledValueReporter* reporter) { updateValueReporter(reporter); }));
     _transportRateKnob->setValueReporter(_transportRateValueReporter);
 
-    _ejectButton = button(226, "Eject");
-    _captureImageButton = button(262, nullptr);
+    _ejectButton = button(222, "Eject");
+    _captureImageButton = button(260, nullptr);
     _captureImageButton->setControlKey("CaptureImage" + suffix);
 
-    _transportProgressSlider = new RoundedProgress(QRect(6, 46, 288, 16), _view);
+    _transportProgressSlider = new RoundedProgress(QRect(6, 58, 288, 20), _view);
 }
 
 TransportViewObject::~TransportViewObject()
