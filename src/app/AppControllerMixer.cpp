@@ -72,12 +72,15 @@ void AppController::createMixerPanels()
         if (index >= 0) selector->selectItemAtIndex(index);
         selector->doAction();
     });
-    // The effect tab strips of deck A, deck B and the output.
+    // The tab strips of deck A, deck B and the output, then the preset window's.
     for (int deck = 0; deck < 3; ++deck)
         rows.setAction(113 + ControlEnum(deck), [this, deck](const ControlDefinition& control) {
             if (RoundedTabs* tabs = _shell ? _shell->deckTabs(deck) : nullptr)
                 tabs->updateWithDouble(control._doubleValue);
         });
+    rows.setAction(163, [this](const ControlDefinition& control) {
+        if (RoundedTabs* tabs = _shell ? _shell->presetTabs() : nullptr) tabs->updateWithDouble(control._doubleValue);
+    });
 }
 
 }  // namespace prasket

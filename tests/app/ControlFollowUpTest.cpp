@@ -19,6 +19,8 @@
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
 #include "app/MixerPanels.h"
+#include "shell/ShellWindows.h"
+#include "ui/RoundedBox.h"
 #include "control/ControlManager.h"
 #include "effects/EdgeEffects.h"
 #include "media/MediaBank.h"
@@ -184,6 +186,9 @@ TEST_F(ControlFollowUpTest, EachRowDoesItsActionAndMovesItsWidget)
              EXPECT_NE(defaults().boolForKey("upfaderUseExt"), upfaderExtBefore);
              EXPECT_EQ(controller->frameLoop()->settings().useExternalControlUpfader.load(), !upfaderExtBefore);
          }},
+        // The tab strips of the control and preset windows.
+        {"TabA1Select", 1.0, [&] { EXPECT_EQ(controller->shellWindows()->deckTabs(0)->currentTab(), 1u); }},
+        {"TabPresetSelect", 0.5, [&] { EXPECT_EQ(controller->shellWindows()->presetTabs()->currentTab(), 5u); }},
         // The crossfader is at deck A's end: deck B is off air and takes the load.
         {"Load2", 1.0, [&] { EXPECT_TRUE(test::waitForEvents([&] { return deck(1).mediaPath() == bankPath; })); }},
     };
