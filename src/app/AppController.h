@@ -40,6 +40,7 @@ class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
 class InterfaceServices;
+class MediaPanels;
 class RecordingFrameAdapter;
 class RecordingWindows;
 class RecordingManager;
@@ -118,6 +119,7 @@ public:
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
+    MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
 
 private:
     void reportUnusableSettingsFolder();
@@ -148,6 +150,7 @@ private:
     // Hands the frame loop what it renders with and the preferences it follows.
     void createPresets();
     void connectFrameLoop();
+    void createMediaPanels();
     void applyFramePreferences();
     void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
@@ -207,6 +210,7 @@ private:
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
+    std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;
