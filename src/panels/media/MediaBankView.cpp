@@ -212,6 +212,7 @@ void MediaBankView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QColor shade(0, 0, 0, 128);
     _shownPaths = bankPaths();
+    updateControlMappings();
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const QRect rect = mediaRect(slot);
         const MediaBank::Item item = _mediaBank ? _mediaBank->itemAtIndex(slot) : nullptr;
@@ -252,6 +253,7 @@ void MediaBankView::mousePressEvent(QMouseEvent* event)
         return;
     }
     _clickedControlMapHelperIndex = -1;
+    updateControlMappings();  // a hidden view gets no resize event: take the slots as they are now
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (_controlMapHelper[slot]->mouseDown(*event, event->position())) {
             _clickedControlMapHelperIndex = slot;
