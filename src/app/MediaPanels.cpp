@@ -156,6 +156,12 @@ void MediaPanels::updateWidgets(unsigned channel, IsfRenderer* renderer)
 
 void MediaPanels::pollTick()
 {
+    // A composition is made on the display-link thread; its deck hands it over (and gets its
+    // panel) here, once it exists. Taking a completion is atomic, so a second caller finds none.
+    for (unsigned deck = kDeckA; deck <= kDeckB && _parts.deckManager; ++deck)
+        if (Deck* target = _parts.deckManager->deck(deck))
+            if (target->isLoadedInDisplayThread() && target->needsDisplayThreadLoadCompletion())
+                target->completeDisplayThreadLoad();
     if (_overlayChanged.exchange(false)) rebuildOverlayPanel();
     updateWidgets(kOverlay, _overlayPanelRenderer);
     for (unsigned deck = kDeckA; deck <= kDeckB; ++deck) {
