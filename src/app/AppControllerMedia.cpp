@@ -4,6 +4,7 @@
 #include "app/DJLinkController.h"
 #include "app/MediaPanels.h"
 #include "app/OverlayServices.h"
+#include "shell/ShellWindows.h"
 
 namespace prasket {
 
@@ -17,6 +18,16 @@ void AppController::createMediaPanels()
     parts.songFollower = [this]() -> const SongLoadFollower* { return _djLink ? &_djLink->follower() : nullptr; };
     parts.overlayComposition = [this] { return _overlays ? _overlays->compositionOverlay() : nullptr; };
     _mediaPanels = std::make_unique<MediaPanels>(std::move(parts));
+    if (!_shell) return;
+    _shell->setMediaBankView(_mediaPanels->mediaBankPanel());
+    for (unsigned panel = MediaPanels::kDeckA; panel <= MediaPanels::kOverlay; ++panel) {
+        RenderParametersView* view = _mediaPanels->parametersView(panel);
+        _shell->setParametersView(int(panel), view);
+        // The window follows its stack of panels.
+        view->setSizeChangedAction([this, panel](QSize) {
+            if (_shell) _shell->updateSettingsPanel(int(panel));
+        });
+    }
 }
 
 }  // namespace prasket

@@ -32,7 +32,7 @@ std::string titleOfPath(const std::string& path)
 
 MediaPanels::MediaPanels(MediaPanelsParts parts) : _parts(std::move(parts))
 {
-    _mediaBankPanel = std::make_unique<MediaBankPanel>();
+    _mediaBankPanel = new MediaBankPanel;
     _mediaBankPanel->setBank(_parts.settingsFiles ? _parts.settingsFiles->mediaBank() : nullptr);
     MediaBankView* bankView = _mediaBankPanel->mediaBankView();
     bankView->setLoadAction([this](const std::string& path) {
@@ -41,7 +41,7 @@ MediaPanels::MediaPanels(MediaPanelsParts parts) : _parts(std::move(parts))
     for (int slot = 0; slot < MediaBankView::kSlotCount; ++slot)
         bankView->setControlKey("Load" + std::to_string(slot + 1), slot);
     for (auto& view : _parametersViews)
-        view = std::make_unique<RenderParametersView>();
+        view = new RenderParametersView;
     // Composition thumbnails are drawn on the main thread in a context of their own.
     _previewContext = std::make_unique<platform::RootGLContext>();
     CompositionSource::setPreviewContext(_previewContext->isValid() ? _previewContext.get() : nullptr);
@@ -50,26 +50,31 @@ MediaPanels::MediaPanels(MediaPanelsParts parts) : _parts(std::move(parts))
 MediaPanels::~MediaPanels()
 {
     CompositionSource::setPreviewContext(nullptr);
+    // Views a window took are the window's; the others are still ours.
+    if (_mediaBankPanel && !_mediaBankPanel->parent()) delete _mediaBankPanel.data();
+    for (auto& view : _parametersViews)
+        if (view && !view->parent()) delete view.data();
 }
 
 MediaBankView* MediaPanels::mediaBankView() const
 {
-    return _mediaBankPanel->mediaBankView();
+    return _mediaBankPanel ? _mediaBankPanel->mediaBankView() : nullptr;
 }
 
 RenderParametersView* MediaPanels::parametersView(unsigned panel) const
 {
-    return panel < _parametersViews.size() ? _parametersViews[panel].get() : nullptr;
+    return panel < _parametersViews.size() ? _parametersViews[panel].data() : nullptr;
 }
 
 void MediaPanels::loadMediaBankSlot(int slot)
 {
-    mediaBankView()->loadMedia(slot);
+    if (MediaBankView* view = mediaBankView()) view->loadMedia(slot);
 }
 
 std::optional<std::string> MediaPanels::randomMediaPath()
 {
-    return mediaBankView()->randomMediaPath();
+    MediaBankView* view = mediaBankView();
+    return view ? view->randomMediaPath() : std::nullopt;
 }
 
 bool MediaPanels::linkDeckWithSong(unsigned deck, bool on)
@@ -125,12 +130,13 @@ void MediaPanels::syncControlDefinitionsWithCompositionParameters(CompositionPar
 
 void MediaPanels::rebuildOverlayPanel()
 {
+    if (!_parametersViews[kOverlay]) return;
+    RenderParametersView& stack = *_parametersViews[kOverlay];
     // Under the display lock no frame runs: the overlay's source stays what it is while its
     // inputs are read.
     if (_parts.displayLock) _parts.displayLock->lock();
     const std::shared_ptr<MediaSource> source = _parts.overlayComposition ? _parts.overlayComposition() : nullptr;
     IsfRenderer* renderer = compositionRenderer(source.get());
-    RenderParametersView& stack = *_parametersViews[kOverlay];
     stack.lock();
     stack.removeStep2_Views();
     if (renderer)
@@ -144,8 +150,9 @@ void MediaPanels::rebuildOverlayPanel()
 
 void MediaPanels::updateWidgets(unsigned channel, IsfRenderer* renderer)
 {
+    if (!renderer || !_parametersViews[channel]) return;
     RenderParametersView& stack = *_parametersViews[channel];
-    if (!renderer || !stack.tryLock()) return;
+    if (!stack.tryLock()) return;
     if (CompositionParametersView* panel = stack.viewForRenderer(renderer)) {
         panel->lock();
         panel->updateGUIToControlDefinitions(_parts.controlManager);
@@ -156,12 +163,6 @@ void MediaPanels::updateWidgets(unsigned channel, IsfRenderer* renderer)
 
 void MediaPanels::pollTick()
 {
-    // A composition is made on the display-link thread; its deck hands it over (and gets its
-    // panel) here, once it exists. Taking a completion is atomic, so a second caller finds none.
-    for (unsigned deck = kDeckA; deck <= kDeckB && _parts.deckManager; ++deck)
-        if (Deck* target = _parts.deckManager->deck(deck))
-            if (target->isLoadedInDisplayThread() && target->needsDisplayThreadLoadCompletion())
-                target->completeDisplayThreadLoad();
     if (_overlayChanged.exchange(false)) rebuildOverlayPanel();
     updateWidgets(kOverlay, _overlayPanelRenderer);
     for (unsigned deck = kDeckA; deck <= kDeckB; ++deck) {
@@ -169,13 +170,14 @@ void MediaPanels::pollTick()
         const std::shared_ptr<MediaSource> source = target ? target->mediaSource() : nullptr;
         updateWidgets(deck, compositionRenderer(source.get()));
     }
-    mediaBankView()->refreshIfBankChanged();
+    if (MediaBankView* view = mediaBankView()) view->refreshIfBankChanged();
 }
 
 void MediaPanels::updateCompositions(const std::array<MediaSource*, 3>& sources)
 {
     for (unsigned channel = kDeckA; channel <= kOverlay; ++channel) {
         IsfRenderer* renderer = compositionRenderer(sources[channel]);
+        if (!_parametersViews[channel]) continue;
         RenderParametersView& stack = *_parametersViews[channel];
         if (channel == kOverlay && renderer != _overlayRenderer) {
             // The replaced composition's panel must stop driving anything from this frame on;

@@ -13,6 +13,8 @@
 // a replaced overlay composition's panel, which the main thread never holds for long.
 #pragma once
 
+#include <QPointer>
+
 #include <array>
 #include <atomic>
 #include <functional>
@@ -21,6 +23,8 @@
 #include <string>
 
 #include "app/FrameServices.h"
+#include "panels/media/MediaBankPanel.h"
+#include "panels/media/RenderParametersView.h"
 
 namespace prasket {
 
@@ -34,9 +38,7 @@ class ControlManager;
 class Deck;
 class DeckManager;
 class IsfRenderer;
-class MediaBankPanel;
 class MediaBankView;
-class RenderParametersView;
 class SongLoadFollower;
 
 struct MediaPanelsParts {
@@ -62,8 +64,9 @@ public:
     void plugInto(FrameServices& services) { services.compositionParameters = this; }
 
     // The media window's content; the parameter stacks (0 deck A, 1 deck B, 2 overlay), each the
-    // document view of its parameters window. Owned here until a window takes them.
-    MediaBankPanel* mediaBankPanel() const { return _mediaBankPanel.get(); }
+    // document view of its parameters window. Owned here until a window takes them; null once
+    // their window is gone.
+    MediaBankPanel* mediaBankPanel() const { return _mediaBankPanel.data(); }
     MediaBankView* mediaBankView() const;
     RenderParametersView* parametersView(unsigned panel) const;
 
@@ -98,8 +101,8 @@ private:
     void updateWidgets(unsigned channel, IsfRenderer* renderer);
 
     MediaPanelsParts _parts;
-    std::unique_ptr<MediaBankPanel> _mediaBankPanel;
-    std::array<std::unique_ptr<RenderParametersView>, 3> _parametersViews;
+    QPointer<MediaBankPanel> _mediaBankPanel;
+    std::array<QPointer<RenderParametersView>, 3> _parametersViews;
     std::unique_ptr<platform::RootGLContext> _previewContext;
     IsfRenderer* _overlayRenderer = nullptr;       // display-link thread only
     IsfRenderer* _overlayPanelRenderer = nullptr;  // main thread: the overlay panel's composition

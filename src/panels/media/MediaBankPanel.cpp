@@ -2,16 +2,25 @@
 
 #include "ui/DropViews.h"
 
+#include <algorithm>
+
 namespace prasket {
 
 MediaBankPanel::MediaBankPanel(QWidget* parent)
     : QWidget(parent), _mediaBankView(new MediaBankView(this)), _trash(new FileDropView(this))
 {
     resize(kWidth, kHeight);
-    // 860 points give 16 slots of 50 with gaps of 4; 38 high keeps them 4:3.
-    _mediaBankView->setGeometry(4, 4, 860, 38);
-    _trash->setGeometry(872, 4, 28, 38);
     _trash->setToolTip("Drop a media bank item here to remove it; double-click to clear the bank");
+}
+
+void MediaBankPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The slots take the width but the trash's; the window's height keeps them 4:3.
+    constexpr int kMargin = 5, kTrashWidth = 22;
+    const int height = std::max(0, this->height() - 2 * kMargin);
+    _mediaBankView->setGeometry(0, kMargin, std::max(0, width() - kTrashWidth - 4), height);
+    _trash->setGeometry(width() - kTrashWidth, kMargin, kTrashWidth, height);
 }
 
 void MediaBankPanel::setBank(MediaBank* bank)

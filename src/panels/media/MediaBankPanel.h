@@ -14,14 +14,18 @@ class FileDropView;
 
 class MediaBankPanel : public QWidget {
 public:
-    static constexpr int kWidth = 904;
-    static constexpr int kHeight = 46;
+    // The size it starts with; the media window gives it its own and it follows.
+    static constexpr int kWidth = 962;
+    static constexpr int kHeight = 52;
 
     explicit MediaBankPanel(QWidget* parent = nullptr);
 
     MediaBankView* mediaBankView() const { return _mediaBankView; }
     FileDropView* trash() const { return _trash; }
     void setBank(MediaBank* bank);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     MediaBankView* _mediaBankView;
