@@ -38,6 +38,8 @@
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
 #include "ui/DropViews.h"
+#include "shell/ShellWindows.h"
+#include "ui/PanelWindow.h"
 #include "ui/OutputWindow.h"
 
 namespace prasket {
@@ -213,6 +215,10 @@ TEST_F(MediaPanelsTest, ACompositionsInputsMoveFromItsPanelAndFromItsControls)
     moveFromOutside(1278, 0.5);  // PAS1: the first slider
     EXPECT_TRUE(outputShows(QColor(64, 255, 255))) << "float from its control";
     EXPECT_TRUE(pumpUntil([&] { return slider->value() == 500; })) << "the panel follows the control";
+    if (const char* keep = std::getenv("PRASKET_KEEP_PICTURES")) {
+        controller->shellWindows()->parametersPanel(0)->grab().save(QString(keep) + "/parameters-deck-a.png");
+        controller->shellWindows()->mediaWindow()->grab().save(QString(keep) + "/media-window.png");
+    }
 
     // Ejecting the composition takes its panel away.
     controller->deckManager()->deck(0)->ejectMedia();

@@ -122,6 +122,7 @@ CompositionParametersView::CompositionParametersView(const std::vector<IsfInput>
         y += 25;
     }
     _minSize = QSize(widestLabel + 10 + 10 + widestControl + (widestMapping > 0 ? widestMapping + 10 : 0) + 10, y + 20);
+    setMinimumSize(_minSize);  // a box around the panel never squeezes it
     resize(_minSize);
     // Three columns: names right-aligned against the controls, then the mapping tags.
     for (QLabel* label : _labels)

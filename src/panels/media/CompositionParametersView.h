@@ -103,6 +103,7 @@ public:
     void controlUpdate(IsfRenderer* renderer);
     void finishUpdate();
 
+    // The size that shows every row (also the widget's minimum size).
     QSize minimumSize() const { return _minSize; }
     const std::vector<ControlledUIObject>& controlledObjects() const { return _controlledObjects; }
     // The widget of an input's row (a slider, check box, field, colour well or the point's

@@ -48,9 +48,10 @@ void RenderParametersView::addRenderer(IsfRenderer* renderer, const std::string&
     auto* box = new QGroupBox(QString::fromStdString(title), this);
     auto* panel = new CompositionParametersView(renderer->document().inputs, ignoreKeys, buttonKeys, sliderKeys);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(4, 14, 4, 4);
+    layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(panel);
-    box->resize(panel->minimumSize() + QSize(20, 20));
+    // The panel plus the box's own title and frame, whatever the style makes of them.
+    box->resize(box->minimumSizeHint().expandedTo(panel->minimumSize() + QSize(20, 20)));
     box->show();
     _entries.push_back({renderer, box, panel});
     arrangeSubviews();
