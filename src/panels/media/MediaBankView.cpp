@@ -220,20 +220,24 @@ void MediaBankView::paintEvent(QPaintEvent*)
         if (!item) continue;
         item->loadImage();
         painter.setOpacity(slot == _selectedMediaNum ? 0.5 : 1.0);
-        if (isLiveInputPath(item->path()) && item->image().isNull()) {
-            // A live input has no file to show: its name says what it is.
+        const QImage image =
+            item->image().isNull() && !isLiveInputPath(item->path()) ? fileIcon(item->path()) : item->image();
+        if (image.isNull()) {
+            // A live input, or a file without a picture or an icon: its name says what it is.
             painter.setPen(Qt::white);
             QFont font = painter.font();
             font.setPointSizeF(7.0);
             painter.setFont(font);
-            painter.drawText(rect.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextWordWrap,
-                             QFileInfo(QString::fromStdString(item->path())).completeBaseName());
+            const QString name = QFileInfo(QString::fromStdString(item->path())).completeBaseName();
+            const QRect inside = rect.adjusted(1, 1, -1, -1);
+            if (isLiveInputPath(item->path()))
+                painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, name);
+            else
+                painter.drawText(inside, Qt::AlignCenter,
+                                 painter.fontMetrics().elidedText(name, Qt::ElideMiddle, inside.width()));
         } else {
-            const QImage image = item->image().isNull() ? fileIcon(item->path()) : item->image();
-            if (!image.isNull()) {
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(scaleSize(image.size(), rect), image);
-            }
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(scaleSize(image.size(), rect), image);
         }
         painter.setOpacity(1.0);
     }
