@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/AppController.h"
@@ -33,6 +34,7 @@
 #include "panels/media/RenderParametersView.h"
 #include "platform/UserDefaults.h"
 #include "support/MediaFixtures.h"
+#include "PumpEvents.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/ControlMapHelper.h"
@@ -48,17 +50,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-template <class Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds limit = 30s)
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return test::pumpUntil(done, limit);
 }
 
 // A picture of one colour in 0..1 from the four kinds of input a panel moves.
