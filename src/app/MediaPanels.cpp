@@ -1,3 +1,5 @@
+#include <epoxy/gl.h>  // before any Qt GL header
+
 #include "app/MediaPanels.h"
 
 #include <QFileInfo>
@@ -40,8 +42,14 @@ MediaPanels::MediaPanels(MediaPanelsParts parts) : _parts(std::move(parts))
     });
     for (int slot = 0; slot < MediaBankView::kSlotCount; ++slot)
         bankView->setControlKey("Load" + std::to_string(slot + 1), slot);
-    for (auto& view : _parametersViews)
+    for (auto& view : _parametersViews) {
         view = new RenderParametersView;
+        view->setPanelRemovedAction([this](CompositionParametersView& panel) {
+            const std::vector<unsigned> textures = panel.takeTextures();
+            std::lock_guard guard(_retiredLock);
+            _retiredTextures.insert(_retiredTextures.end(), textures.begin(), textures.end());
+        });
+    }
     // Composition thumbnails are drawn on the main thread in a context of their own.
     _previewContext = std::make_unique<platform::RootGLContext>();
     CompositionSource::setPreviewContext(_previewContext->isValid() ? _previewContext.get() : nullptr);
@@ -175,6 +183,13 @@ void MediaPanels::pollTick()
 
 void MediaPanels::updateCompositions(const std::array<MediaSource*, 3>& sources)
 {
+    {
+        std::lock_guard guard(_retiredLock);
+        if (!_retiredTextures.empty()) {
+            glDeleteTextures(GLsizei(_retiredTextures.size()), _retiredTextures.data());
+            _retiredTextures.clear();
+        }
+    }
     for (unsigned channel = kDeckA; channel <= kOverlay; ++channel) {
         IsfRenderer* renderer = compositionRenderer(sources[channel]);
         if (!_parametersViews[channel]) continue;

@@ -19,8 +19,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/FrameServices.h"
 #include "panels/media/MediaBankPanel.h"
@@ -107,6 +109,8 @@ private:
     IsfRenderer* _overlayRenderer = nullptr;       // display-link thread only
     IsfRenderer* _overlayPanelRenderer = nullptr;  // main thread: the overlay panel's composition
     std::atomic<bool> _overlayChanged{false};
+    std::mutex _retiredLock;
+    std::vector<unsigned> _retiredTextures;  // the panels' pictures, deleted in the next frame
 };
 
 }  // namespace prasket

@@ -17,9 +17,11 @@
 #include "control/ControlManager.h"
 #include "panels/media/ColorWell.h"
 #include "panels/media/CompositionParametersView.h"
+#include "panels/media/ImageWell.h"
 #include "panels/media/MappedParameterLabel.h"
 #include "panels/media/RenderParametersView.h"
 #include "support/EglContext.h"
+#include "support/GLTestUtils.h"
 #include "support/WidgetTestApp.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
@@ -33,7 +35,7 @@ double fakeClock()
     return fakeNow;
 }
 
-// Every kind of input once, plus a picture (no row) and an input the program feeds (left out).
+// Every kind of input once, and an input the program feeds (left out).
 const char* kEveryKind = R"(/*{"ISFVSN": "2", "INPUTS": [
     {"NAME": "Deck", "TYPE": "float", "MIN": 0, "MAX": 1},
     {"NAME": "level", "TYPE": "float", "MIN": 0, "MAX": 2, "DEFAULT": 0.5, "LABEL": "Level"},
@@ -130,9 +132,9 @@ TEST_F(MediaParametersTest, EachShowableInputGetsItsControlAndTheMappableOnesThe
     EXPECT_TRUE(dynamic_cast<ColorWell*>(view.controlForInput("tint")));
     EXPECT_EQ(view.controlForInput("centre")->findChildren<QLineEdit*>().size(), 2);
     EXPECT_TRUE(dynamic_cast<QLineEdit*>(view.controlForInput("count")));
-    EXPECT_EQ(view.controlForInput("picture"), nullptr);
+    EXPECT_TRUE(dynamic_cast<ImageWell*>(view.controlForInput("picture")));
     EXPECT_EQ(view.controlForInput("Deck"), nullptr);
-    ASSERT_EQ(view.labels().size(), 6u);
+    ASSERT_EQ(view.labels().size(), 7u);
     EXPECT_EQ(view.labels()[0]->text(), "Level");
 
     ASSERT_EQ(view.controlledObjects().size(), 2u);
@@ -144,7 +146,7 @@ TEST_F(MediaParametersTest, EachShowableInputGetsItsControlAndTheMappableOnesThe
     EXPECT_EQ(view.mappingControls()[0]->title(), "Slider 1");
     EXPECT_EQ(view.mappingControls()[1]->title(), "Button 1");
     EXPECT_GT(view.minimumSize().width(), 150);
-    EXPECT_EQ(view.minimumSize().height(), 6 * 25 + 20);
+    EXPECT_EQ(view.minimumSize().height(), 6 * 25 + 76 + 20);
 }
 
 TEST_F(MediaParametersTest, PastThirtyTwoSlidersTheRestHaveNoParameterControl)
@@ -228,6 +230,30 @@ TEST_F(MediaParametersTest, AControlMovedFromOutsideReachesTheCompositionAndThen
     EXPECT_EQ(slider->value(), 750);
     EXPECT_FALSE(static_cast<ControllableButton*>(view.controlForInput("flip"))->isChecked());
     EXPECT_TRUE(view.pendingUpdates().empty()) << "moving the widget sent its action";
+}
+
+TEST_F(MediaParametersTest, ADroppedPictureReachesTheCompositionTheRightWayUp)
+{
+    IsfRenderer* target = renderer(R"(/*{"ISFVSN": "2", "INPUTS": [{"NAME": "picture", "TYPE": "image"}]}*/
+void main() { gl_FragColor = IMG_NORM_PIXEL(picture, isf_FragNormCoord); }
+)");
+    CompositionParametersView& view = makePanel(target);
+    QImage picture(8, 8, QImage::Format_RGB32);  // red above, blue below
+    picture.fill(Qt::blue);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    EXPECT_FALSE(static_cast<ImageWell*>(view.controlForInput("picture"))->takeImage(QImage()));
+    ASSERT_TRUE(static_cast<ImageWell*>(view.controlForInput("picture"))->takeImage(picture));
+    pushEdits(target);
+
+    test::RectFramebuffer output(32, 32);
+    ASSERT_TRUE(target->renderToTexture(output.texture(), 0.0)) << target->lastError();
+    EXPECT_EQ(output.pixel(16, 28), (test::RGBA{255, 0, 0, 255}));  // the top (GL rows go up)
+    EXPECT_EQ(output.pixel(16, 3), (test::RGBA{0, 0, 255, 255}));
+    const std::vector<unsigned> textures = view.takeTextures();
+    ASSERT_EQ(textures.size(), 1u);
+    glDeleteTextures(1, textures.data());
 }
 
 TEST_F(MediaParametersTest, ANewPanelHandsItsStartingValuesToTheControlTable)

@@ -14,6 +14,7 @@
 #include "control/ControlManager.h"
 #include "core/ActionObject.h"
 #include "panels/media/ColorWell.h"
+#include "panels/media/ImageWell.h"
 #include "panels/media/MappedParameterLabel.h"
 #include "ui/ControllableControls.h"
 
@@ -49,6 +50,28 @@ private:
     ControlManager& _manager;
     bool _take;
 };
+
+// Puts the picture into a rectangle texture (made when `texture` is 0), first row the picture's
+// top; the caller's texture binding is kept.
+GLuint uploadPicture(const QImage& image, GLuint texture)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
+    if (!texture) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rgba.bytesPerLine() / 4));
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.constBits());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+    return texture;
+}
 
 double component(const std::vector<double>& values, size_t index, double otherwise)
 {
@@ -194,9 +217,15 @@ QWidget* CompositionParametersView::createControl(const IsfInput& input, Row& ro
             well->setAction([this, tag] { controlAction(tag); });
             return well;
         }
+        case IsfInputType::Image: {
+            auto* well = new ImageWell(this);
+            well->setGeometry(0, labelY - 2, 70, 70);
+            well->setAction([this, tag] { controlAction(tag); });
+            rowHeight = 76;
+            return well;
+        }
         default:
-            // Pictures and sound reach a composition from the program, not from a panel.
-            (void)rowHeight;
+            // Sound reaches a composition from the DJ software, not from a panel.
             return nullptr;
     }
 }
@@ -290,9 +319,19 @@ void CompositionParametersView::controlAction(int tag)
     for (const Row& candidate : _rows)
         if (candidate.tag == tag) row = &candidate;
     if (!row) return;
+    const std::string& key = _inputKeys[size_t(tag)];
+    if (auto* well = dynamic_cast<ImageWell*>(row->control)) {
+        std::lock_guard guard(_lock);
+        for (auto& [pendingKey, pendingImage] : _imageUpdate)
+            if (pendingKey == key) {
+                pendingImage = well->image();
+                return;
+            }
+        _imageUpdate.emplace_back(key, well->image());
+        return;
+    }
     const std::optional<Value> value = valueOfRow(*row);
     if (!value) return;
-    const std::string& key = _inputKeys[size_t(tag)];
     std::lock_guard guard(_lock);
     // A later edit of the same input replaces one the composition has not taken yet.
     for (auto& [pendingKey, pendingValue] : _controlUpdate)
@@ -314,11 +353,32 @@ void CompositionParametersView::controlUpdate(IsfRenderer* renderer)
     if (!_isLocked || !renderer) return;
     for (const auto& [key, value] : _controlUpdate)
         renderer->setInputValue(key, value);
+    for (const auto& [key, image] : _imageUpdate) {
+        auto texture = std::find_if(_imageTextures.begin(), _imageTextures.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+        if (texture == _imageTextures.end()) texture = _imageTextures.insert(texture, {key, 0u});
+        texture->second = uploadPicture(image, texture->second);
+        // The picture's first row is its top: upside down for GL.
+        renderer->setInputImage(key,
+                                IsfImage{texture->second, Size{double(image.width()), double(image.height())}, true});
+    }
 }
 
 void CompositionParametersView::finishUpdate()
 {
-    if (_isLocked) _controlUpdate.clear();
+    if (!_isLocked) return;
+    _controlUpdate.clear();
+    _imageUpdate.clear();
+}
+
+std::vector<unsigned> CompositionParametersView::takeTextures()
+{
+    std::lock_guard guard(_lock);
+    std::vector<unsigned> textures;
+    for (const auto& [key, texture] : _imageTextures)
+        textures.push_back(texture);
+    _imageTextures.clear();
+    return textures;
 }
 
 void CompositionParametersView::updateControlDefinitions(ControlManager* controlManager, IsfRenderer* renderer)

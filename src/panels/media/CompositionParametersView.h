@@ -2,8 +2,8 @@
 // it can show (a label and a control). Numeric inputs with a range get a MIDI-mappable slider and
 // boolean inputs a mappable check box, each bound to one of the channel's 32 parameter slider or
 // button controls and tagged with a MappedParameterLabel; numbers without a range, whole numbers
-// and points get number fields, colours a colour well. Inputs the program feeds itself (deck,
-// mix, positions...) are left out, and so are pictures and sound.
+// and points get number fields, colours a colour well, pictures an image well. Inputs the program
+// feeds itself (deck, mix, positions...) are left out, and so is sound.
 //
 // Values flow four ways: widget edits are queued for the composition (pushed on the render thread
 // by controlUpdate), a mappable widget writes its control at once (its ControlMapHelper), the
@@ -17,6 +17,7 @@
 // Nothing the render thread reads is a widget: each mapped control keeps its input's range.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <atomic>
@@ -99,9 +100,13 @@ public:
     void updateControlDefinitions(ControlManager* controlManager, IsfRenderer* renderer);
     // Control table to widgets (poll), without sending the widgets' actions.
     void updateGUIToControlDefinitions(ControlManager* controlManager);
-    // Queued widget edits to the composition (render thread), then forgets them.
+    // Queued widget edits to the composition (render thread), then forgets them. A dropped
+    // picture becomes a texture of this panel, made in the render thread's context.
     void controlUpdate(IsfRenderer* renderer);
     void finishUpdate();
+    // The pictures' textures, handed over when the panel goes: they are deleted in the render
+    // thread's context, where the composition that used them no longer runs.
+    std::vector<unsigned> takeTextures();
 
     // The size that shows every row (also the widget's minimum size).
     QSize minimumSize() const { return _minSize; }
@@ -139,7 +144,9 @@ private:
     std::vector<QWidget*> _controls;
     std::vector<MappedParameterLabel*> _mappingControls;
     std::vector<ControlledUIObject> _controlledObjects;
-    std::vector<std::pair<std::string, Value>> _controlUpdate;  // guarded by _lock
+    std::vector<std::pair<std::string, Value>> _controlUpdate;     // guarded by _lock
+    std::vector<std::pair<std::string, QImage>> _imageUpdate;      // guarded by _lock
+    std::vector<std::pair<std::string, unsigned>> _imageTextures;  // render thread, under _lock
     unsigned _numMappedSliders = 0;
     unsigned _numMappedButtons = 0;
     QSize _minSize;

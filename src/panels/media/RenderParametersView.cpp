@@ -63,7 +63,7 @@ void RenderParametersView::removeRenderer(IsfRenderer* renderer)
     const auto found =
         std::find_if(_entries.begin(), _entries.end(), [&](const Entry& entry) { return entry.renderer == renderer; });
     if (found == _entries.end()) return;
-    delete found->box;
+    deleteEntry(*found);
     _entries.erase(found);
     arrangeSubviews();
 }
@@ -87,10 +87,16 @@ void RenderParametersView::removeStep2_Views()
 {
     if (!_isLocked) return;
     while (!_entries.empty()) {
-        delete _entries.front().box;
+        deleteEntry(_entries.front());
         _entries.erase(_entries.begin());
     }
     arrangeSubviews();
+}
+
+void RenderParametersView::deleteEntry(const Entry& entry)
+{
+    if (_panelRemoved) _panelRemoved(*entry.panel);
+    delete entry.box;
 }
 
 void RenderParametersView::arrangeSubviews()

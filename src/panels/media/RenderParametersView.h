@@ -49,6 +49,11 @@ public:
     void removeStep2_Views();
 
     QSize bestSize() const { return _bestSize; }
+    // Told of each panel just before it goes (main thread, stack lock held).
+    void setPanelRemovedAction(std::function<void(CompositionParametersView&)> action)
+    {
+        _panelRemoved = std::move(action);
+    }
     // Told after the stack changed size, so that its window can follow (main thread).
     void setSizeChangedAction(std::function<void(QSize)> action) { _sizeChanged = std::move(action); }
     int boxCount() const { return int(_entries.size()); }
@@ -61,10 +66,12 @@ private:
         CompositionParametersView* panel = nullptr;
     };
     void arrangeSubviews();
+    void deleteEntry(const Entry& entry);
 
     std::vector<Entry> _entries;  // in the order of the boxes, top down
     QSize _bestSize;
     std::function<void(QSize)> _sizeChanged;
+    std::function<void(CompositionParametersView&)> _panelRemoved;
     std::mutex _lock;
     std::atomic<bool> _isLocked{false};
 };
