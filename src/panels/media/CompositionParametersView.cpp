@@ -51,11 +51,10 @@ private:
     bool _take;
 };
 
-// Puts the picture into a rectangle texture (made when `texture` is 0), first row the picture's
-// top; the caller's texture binding is kept.
-GLuint uploadPicture(const QImage& image, GLuint texture)
+// Puts an RGBA8888 picture into a rectangle texture (made when `texture` is 0), first row the
+// picture's top; the caller's texture binding is kept.
+GLuint uploadPicture(const QImage& rgba, GLuint texture)
 {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
     if (!texture) glGenTextures(1, &texture);
@@ -321,13 +320,15 @@ void CompositionParametersView::controlAction(int tag)
     if (!row) return;
     const std::string& key = _inputKeys[size_t(tag)];
     if (auto* well = dynamic_cast<ImageWell*>(row->control)) {
+        // Converted here, so that the render thread only uploads.
+        const QImage rgba = well->image().convertToFormat(QImage::Format_RGBA8888);
         std::lock_guard guard(_lock);
         for (auto& [pendingKey, pendingImage] : _imageUpdate)
             if (pendingKey == key) {
-                pendingImage = well->image();
+                pendingImage = rgba;
                 return;
             }
-        _imageUpdate.emplace_back(key, well->image());
+        _imageUpdate.emplace_back(key, rgba);
         return;
     }
     const std::optional<Value> value = valueOfRow(*row);
