@@ -16,6 +16,7 @@
 #include "panels/media/ColorWell.h"
 #include "panels/media/ImageWell.h"
 #include "panels/media/MappedParameterLabel.h"
+#include "render/TextureInfo.h"
 #include "ui/ControllableControls.h"
 
 namespace prasket {
@@ -50,27 +51,6 @@ private:
     ControlManager& _manager;
     bool _take;
 };
-
-// Puts an RGBA8888 picture into a rectangle texture (made when `texture` is 0), first row the
-// picture's top; the caller's texture binding is kept.
-GLuint uploadPicture(const QImage& rgba, GLuint texture)
-{
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-    if (!texture) glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rgba.bytesPerLine() / 4));
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.constBits());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
-    return texture;
-}
 
 double component(const std::vector<double>& values, size_t index, double otherwise)
 {
@@ -358,7 +338,10 @@ void CompositionParametersView::controlUpdate(IsfRenderer* renderer)
         auto texture = std::find_if(_imageTextures.begin(), _imageTextures.end(),
                                     [&](const auto& entry) { return entry.first == key; });
         if (texture == _imageTextures.end()) texture = _imageTextures.insert(texture, {key, 0u});
-        texture->second = uploadPicture(image, texture->second);
+        if (texture->second) glDeleteTextures(1, &texture->second);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // RGBA8888 rows are whole words
+        texture->second =
+            NewRectangleTexture(image.width(), image.height(), GL_RGBA8, image.constBits(), GL_RGBA, GL_UNSIGNED_BYTE);
         // The picture's first row is its top: upside down for GL.
         renderer->setInputImage(key,
                                 IsfImage{texture->second, Size{double(image.width()), double(image.height())}, true});
