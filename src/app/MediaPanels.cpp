@@ -60,8 +60,15 @@ MediaPanels::~MediaPanels()
     CompositionSource::setPreviewContext(nullptr);
     // Views a window took are the window's; the others are still ours.
     if (_mediaBankPanel && !_mediaBankPanel->parent()) delete _mediaBankPanel.data();
-    for (auto& view : _parametersViews)
-        if (view && !view->parent()) delete view.data();
+    for (auto& view : _parametersViews) {
+        if (!view) continue;
+        if (!view->parent()) {
+            delete view.data();
+        } else {
+            // A window outliving this object leaves its pictures to the end of the GL context.
+            view->setPanelRemovedAction({});
+        }
+    }
 }
 
 MediaBankView* MediaPanels::mediaBankView() const
