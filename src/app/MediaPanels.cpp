@@ -60,6 +60,7 @@ MediaPanels::~MediaPanels()
     CompositionSource::setPreviewContext(nullptr);
     // Views a window took are the window's; the others are still ours.
     if (_mediaBankPanel && !_mediaBankPanel->parent()) delete _mediaBankPanel.data();
+    if (MediaBankView* view = mediaBankView()) view->setLoadAction({});
     for (auto& view : _parametersViews) {
         if (!view) continue;
         if (!view->parent()) {
