@@ -9,6 +9,7 @@
 #include "app/PresetServices.h"
 #include "app/InterfaceServices.h"
 #include "app/MIDIConnection.h"
+#include "app/MediaPanels.h"
 #include "app/MixerPanels.h"
 #include "djlink/ExternalControl.h"
 #include "effects/PluginOrderList.h"
@@ -38,6 +39,10 @@ void AppController::createMixerPanels()
     parts.midiClock = _midiConnection.get();
     parts.djLink = _djLink.get();
     parts.settingsFiles = _settingsFiles.get();
+    if (MediaPanels* media = _mediaPanels.get()) {
+        parts.loadMediaBankSlot = [media](int slot) { media->loadMediaBankSlot(slot); };
+        parts.linkDeckWithSong = [media](unsigned deck, bool on) { return media->linkDeckWithSong(deck, on); };
+    }
     // The menus as the order lists give them; an empty list still offers None and Dissolve.
     if (_effectList) parts.effectTags = _effectList->enabledTagArray();
     if (parts.effectTags.empty()) parts.effectTags = {0};

@@ -6,7 +6,6 @@
 #include "app/ContourManager.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
-#include "app/DJLinkController.h"
 #include "app/FrameLoop.h"
 #include "app/MixerPanels.h"
 #include "app/PreferenceRanges.h"
@@ -162,17 +161,11 @@ void MixerPanels::reloadMediaBankImage(unsigned deck)
 
 void MixerPanels::onLink(unsigned deck)
 {
-    Deck* d = _parts.decks ? _parts.decks->deck(deck) : nullptr;
     NSCustomButton* button = deck < 2 ? _transports[deck]->linkWithAudioButton() : nullptr;
-    if (!d || !button || !_parts.settingsFiles || !_parts.djLink) return;
-    const std::optional<std::string> path = d->mediaPath();
-    if (!path) {
-        button->setState(0);
-        return;
-    }
+    if (!button || !_parts.linkDeckWithSong) return;
     const bool on = button->state() == 1;
-    const bool linked = _parts.settingsFiles->setDeckLink(on, *path, _parts.djLink->follower().songFields(deck));
-    if (on && !linked) button->setState(0);
+    // A link the library refuses leaves the button off.
+    if (!_parts.linkDeckWithSong(deck, on) && on) button->setState(0);
 }
 
 // --- Mixer ---
@@ -497,12 +490,9 @@ void MixerPanels::installFollowUpRows()
         onContourUpfader();
     });
 
-    // Until the media bank's view exists, a load control loads its slot's media on the deck off air.
     for (int slot = 0; slot < MediaBank::kSlotCount; ++slot)
         rows.setAction(kLoad1 + ControlEnum(slot), [this, slot](const ControlDefinition&) {
-            MediaBank* bank = _parts.settingsFiles ? _parts.settingsFiles->mediaBank() : nullptr;
-            const MediaBank::Item item = bank ? bank->itemAtIndex(slot) : nullptr;
-            if (item && !item->path().empty() && _parts.decks) _parts.decks->loadMedia(item->path());
+            if (_parts.loadMediaBankSlot) _parts.loadMediaBankSlot(slot);
         });
 }
 

@@ -68,6 +68,10 @@ struct MixerPanelParts {
     MIDIClockSource* midiClock = nullptr;
     DJLinkController* djLink = nullptr;
     AppSettingsFiles* settingsFiles = nullptr;
+    // The media bank's load of a slot (the Load1-16 controls) and the link of a deck's media with
+    // the DJ software's song (true when linked); the media panels do both.
+    std::function<void(int slot)> loadMediaBankSlot;
+    std::function<bool(unsigned deck, bool on)> linkDeckWithSong;
     // The effect and transition pop-ups' items in menu order.
     std::vector<uint32_t> effectTags;
     std::vector<uint32_t> transitionTags;
