@@ -51,23 +51,10 @@ bool openEndingIn(Port& port, const std::string& target, const std::string& ownN
 
 class CrossfaderFromMIDITest : public test::EffectsFrameLoopFixture {
 protected:
-    static inline test::JackServer* server = nullptr;
-    static inline bool serverRunning = false;
-    static void SetUpTestSuite()
-    {
-        server = new test::JackServer;
-        serverRunning = server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
         PRASKET_REQUIRE_WIDGETS();
-        if (!serverRunning) GTEST_SKIP() << "jackd did not start";
+        if (!server.start()) GTEST_SKIP() << "jackd did not start";
         EffectsFrameLoopFixture::SetUp();
         // The crossfader follows its control (MIDI) rather than the DJ software.
         defaults->setBool(true, "linkXFaderToXFader");
@@ -133,6 +120,7 @@ protected:
         controls.unlockObject();
     }
 
+    test::JackServer server;  // stopped after the clients below have closed
     std::shared_ptr<MIDIControl> midi;
     std::unique_ptr<MixerPanels> panels;
 };
