@@ -25,6 +25,7 @@
 #include "ui/BeatView.h"
 #include "ui/ControlNotificationController.h"
 #include "ui/NSCustomKnob.h"
+#include "ui/RoundedDoubleSlider.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/RoundedSlider.h"
 
@@ -158,6 +159,13 @@ TEST_F(MixerPanelsFrameTest, BeatLampsFollowTheirDecksTheMixAndTheMIDIClock)
         EXPECT_EQ(lamps[2]->beat(), m.outputBeat) << m.mix;
     }
 
+    // The position bars show the decks' positions and can seek media that reports its position.
+    for (unsigned deck = 0; deck < 2; ++deck) {
+        RoundedProgress& bar = *panels->transportView(deck)->transportProgressSlider();
+        EXPECT_TRUE(bar.isEnabled()) << deck;
+        EXPECT_DOUBLE_EQ(bar.doubleValue(), decks[deck]->getProgressWith(396)) << deck;
+    }
+
     // With the MIDI clock in use every lamp shows its beat, whatever the decks say.
     FixedMIDIClock clock;
     MixerPanelParts withClock;
@@ -172,6 +180,32 @@ TEST_F(MixerPanelsFrameTest, BeatLampsFollowTheirDecksTheMixAndTheMIDIClock)
     for (unsigned slot = 0; slot < 3; ++slot)
         EXPECT_EQ(clocked.effectView(slot)->fxBeatView()->beat(), 2u) << slot;
     loop.settings().useMIDIClock = false;
+
+    // Without media a deck's bar cannot seek and its lamps go out.
+    decks[1]->ejectMedia();
+    panels->updatePanels();
+    EXPECT_FALSE(panels->transportView(1)->transportProgressSlider()->isEnabled());
+    EXPECT_FALSE(lamps[1]->isEnabled());
+}
+
+TEST_F(MixerPanelsFrameTest, WhileTheDJSoftwareDrivesTheDecksTheirTransportMakesWayForTheSongLink)
+{
+    step();
+    for (const bool connected : {true, false}) {
+        panels->updateUIForExternalControl(connected);
+        for (unsigned deck = 0; deck < 2; ++deck) {
+            TransportViewObject& transport = *panels->transportView(deck);
+            for (QWidget* control : std::initializer_list<QWidget*>{
+                     transport.transportPlayForwardButton(), transport.transportRewindButton(),
+                     transport.transportRestartButton(), transport.transportRateKnob()})
+                EXPECT_EQ(control->isHidden(), connected) << deck;
+            EXPECT_EQ(transport.linkWithAudioButton()->isHidden(), !connected) << deck;
+        }
+        EXPECT_EQ(panels->transitionView()->linkCueFaderButton()->isEnabled(), connected);
+        // No DJ-software interface is chosen here: bass is offered but unavailable.
+        EXPECT_EQ(panels->effectView(0)->fxControlSelect1()->cell().disabledTitles(),
+                  std::optional<QStringList>(QStringList{"Bass"}));
+    }
 }
 
 TEST_F(MixerPanelsFrameTest, CaptureMakesTheMediaBankThumbnailFromTheDecksPicture)
