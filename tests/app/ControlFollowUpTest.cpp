@@ -61,6 +61,7 @@ protected:
             defaults().removeObjectForKey(key);
         TransitionUtils::cleanTransitionUtils();
         EdgeEffectUtils::cleanEdgeEffectUtils();
+        beforeLaunch();
         controller = std::make_unique<AppController>();
         controller->awakeFromNib();
         ASSERT_TRUE(controller->applicationDidFinishLaunching());
@@ -74,6 +75,8 @@ protected:
             ASSERT_TRUE(test::waitForEvents([&] { return d.mediaSource() != nullptr; }));
         }
     }
+    // What the user left in the preferences at the last quit.
+    virtual void beforeLaunch() {}
     void TearDown() override
     {
         if (controller) controller->applicationWillTerminate();
@@ -241,6 +244,29 @@ TEST_F(ControlFollowUpTest, TransportButtonsAndLinkButtonsActAsTheirClicks)
     for (const char* link :
          {"linkXFaderToXFader", "linkCueFaderToXFader", "linkUpFadersToXFader", "linkXFaderToAutofade"})
         EXPECT_FALSE(defaults().boolForKey(link)) << link;
+}
+
+class StoredLinksTest : public ControlFollowUpTest {
+protected:
+    void beforeLaunch() override
+    {
+        defaults().setBool(false, "linkXFaderToXFader");  // on by default, and then the only link
+        defaults().setBool(true, "linkCueFaderToXFader");
+        defaults().setBool(true, "linkUpfaderB");
+    }
+};
+
+TEST_F(StoredLinksTest, LaunchKeepsTheLinksTheUserLeftOn)
+{
+    controller->pollingTimerFunction();
+    EXPECT_TRUE(defaults().boolForKey("linkCueFaderToXFader"));
+    EXPECT_TRUE(defaults().boolForKey("linkUpfaderB"));
+    EXPECT_EQ(transition().linkCueFaderButton()->state(), 1);
+    EXPECT_EQ(transition().linkUpfaderBButton()->state(), 1);
+    EXPECT_TRUE(controller->frameLoop()->settings().linkCueFader.load());
+    controls->lockControlDefinitions();
+    EXPECT_TRUE(controls->controlDefinition(2)->_boolValue) << "the control starts where its preference is";
+    controls->unlockControlDefinitions();
 }
 
 TEST(AutoFadeDuration, GrowsLinearlyForASixthThenDoublesEachSixth)
