@@ -28,17 +28,21 @@
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
+#include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
+#include "app/PresetWindowHandOver.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
 #include "app/ShellPreviewHost.h"
+#include "app/SongLoadWiring.h"
 #include "shell/ShellWindows.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
 #include "app/InterfaceServices.h"
+#include "app/MediaPanels.h"
 #include "app/RegisterUserDefaults.h"
 #include "composition/CompositionPlugins.h"
 #include "composition/CompositionSource.h"
@@ -228,6 +232,7 @@ bool AppController::applicationDidFinishLaunching()
 
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
+    correctStoredPreferences(defaults());  // hand-edited values out of range: said once, then fixed
     // Only this copy writes these folders (it holds the instance lock): a temporary there is
     // what a save cut short by a crash or a kill left behind.
     removeStaleTemporaries();
@@ -281,6 +286,8 @@ bool AppController::applicationDidFinishLaunching()
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
+    createMediaPanels();
+    createMixerPanels();
     connectFrameLoop();
     connectShell();
     _djLink->launch();
@@ -494,16 +501,8 @@ void AppController::createMixerModel()
 
 void AppController::createDJLink()
 {
-    SongLoadFollowerParts parts;
-    parts.deckManager = _deckManager.get();
-    parts.frameLoop = _frameLoop.get();
-    parts.linksLibrary = _settingsFiles.get();
-    parts.volumePaths = [] {
-        std::vector<std::string> roots;
-        for (const auto& volume : platform::Workspace::mountedVolumes())
-            roots.push_back(volume.rootPath);
-        return roots;
-    };
+    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
+    parts.randomMediaPath = [this] { return _mediaPanels ? _mediaPanels->randomMediaPath() : std::nullopt; };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
@@ -535,6 +534,7 @@ void AppController::createPresets()
                           _overlays ? &_overlays->state() : nullptr};
     sources.overlayServices = _overlays.get();
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
+    handOverPresetViews(*_presets, _shell.get());
 }
 
 void AppController::createOutputPlugin()
@@ -592,6 +592,7 @@ void AppController::connectFrameLoop()
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
     if (_overlays) _overlays->plugInto(parts.mixer.services);
+    if (_mediaPanels) _mediaPanels->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
@@ -661,14 +662,20 @@ void AppController::beginLoadingMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->beginLoadingMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            if (_mediaPanels) _mediaPanels->deckEjecting(index, _frameLoop->source(index));
+            _frameLoop->beginLoadingMediaSource(index, *deck);
+        }
 }
 
 void AppController::takeMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->takeMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            _frameLoop->takeMediaSource(index, *deck);
+            if (_mediaPanels) _mediaPanels->deckLoaded(index, *deck);
+        }
 }
 
 bool AppController::createDisplayLink()
@@ -723,11 +730,14 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     if (_djLink) _djLink->pollTick();
+    if (_mixerPanels) _mixerPanels->followControls();
     if (_sampler) _sampler->pollTick(_controlManager.get());
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
+    if (_mediaPanels) _mediaPanels->pollTick();
     if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_mixerPanels) _mixerPanels->updatePanels();
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
@@ -961,8 +971,10 @@ void AppController::applicationWillTerminate()
             *timer = nullptr;
         }
     }
-    _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _mixerPanels.reset();  // lets the effect slots go before they do
+    _djLink.reset();       // the display link is gone: no frame reads the link any more
     _interface.reset();
+    _mediaPanels.reset();
     _variableLock.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);

@@ -22,6 +22,7 @@
 #include "render/TransitionUtils.h"
 #include "shell/ShellWindows.h"
 #include "support/TempHome.h"
+#include "PumpEvents.h"
 #include "support/WidgetTestApp.h"
 #include "ui/MessagesWindow.h"
 #include "ui/OutputWindow.h"

@@ -1,4 +1,4 @@
-#include "shell/RelocateLostFilesDialog.h"
+#include "ui/RelocateLostFilesDialog.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "support/WidgetTestApp.h"
-#include "shell/RelocateLostFilesDialog.h"
+#include "ui/RelocateLostFilesDialog.h"
 
 namespace prasket {
 namespace {
