@@ -33,6 +33,7 @@
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRenderer.h"
 #include "djlink/ExternalControl.h"
+#include "effects/TransitionManager.h"
 #include "shell/PluginInstaller.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
@@ -255,11 +256,13 @@ void AppController::shellPollTick()
     }
     if (_previewHost) _previewHost->publish(_shell->previews(), visible);
 
-    // The Background transitions let the desktop show through a full-screen output.
+    // The Background transitions let the desktop show through a full-screen output. Window
+    // opacity belongs to the main thread, so the poll applies what the mix says.
     if (_bfullscreen && _effects && _deckManager && _outputWindow) {
-        const uint32_t tag = _effects->transitionManager().SAFESelectTag();
+        const TransitionManager& transition = _effects->transitionManager();
+        const uint32_t tag = transition.SAFESelectTag();
         const double mix = _deckManager->getMix();
-        const double alpha = tag == 27 ? mix : tag == 28 ? 1.0 - mix : 1.0;
+        const double alpha = tag == 27 ? mix : tag == 28 ? 1.0 - mix : tag == 29 ? transition.SAFEValue1() : 1.0;
         if (std::fabs(_outputWindow->windowOpacity() - alpha) > 1e-3) _outputWindow->setWindowOpacity(alpha);
     } else if (_outputWindow && _outputWindow->windowOpacity() < 1.0) {
         _outputWindow->setWindowOpacity(1.0);
