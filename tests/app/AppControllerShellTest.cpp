@@ -22,7 +22,7 @@
 #include "render/TransitionUtils.h"
 #include "shell/ShellWindows.h"
 #include "support/TempHome.h"
-#include "PumpEvents.h"
+#include "LaunchedController.h"
 #include "support/WidgetTestApp.h"
 #include "ui/MessagesWindow.h"
 #include "ui/OutputWindow.h"
@@ -59,30 +59,15 @@ QImage grab(const QWindow* window)
     return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
 }
 
-class AppControllerShellTest : public ::testing::Test {
+class AppControllerShellTest : public test::LaunchedController {
 protected:
     void SetUp() override
     {
-        PRASKET_REQUIRE_WIDGETS();
-        AppController::initialize();
-        TransitionUtils::cleanTransitionUtils();
-        EdgeEffectUtils::cleanEdgeEffectUtils();
-        controller = std::make_unique<AppController>();
-        controller->awakeFromNib();
-        ASSERT_TRUE(controller->applicationDidFinishLaunching());
-        ASSERT_TRUE(framesAdvance()) << "no frames after launch";
-        shell = controller->shellWindows();
+        test::LaunchedController::SetUp();
+        if (IsSkipped()) return;
+        launch();
+        shell = controller ? controller->shellWindows() : nullptr;
         ASSERT_TRUE(shell);
-    }
-    void TearDown() override
-    {
-        if (controller) controller->applicationWillTerminate();
-        controller.reset();
-    }
-    bool framesAdvance(std::chrono::milliseconds limit = 60s)
-    {
-        const uint64_t before = controller->framesRendered();
-        return pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
     }
     // A composition that paints its whole picture red, on deck A with the crossfader on deck A.
     void playRedOnDeckA()
@@ -93,7 +78,6 @@ protected:
         controller->deckManager()->deck(0)->loadMedia(file.string());
     }
 
-    std::unique_ptr<AppController> controller;
     ShellWindows* shell = nullptr;
 };
 
