@@ -1,0 +1,292 @@
+#include "panels/fxauto/SequencerRowEditor.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "effects/BlendModeNames.h"
+#include "effects/EffectUtils.h"
+#include "effects/FXVariableManager.h"
+#include "fxauto/PresetFXSequence.h"
+#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "panels/fxauto/MappingCurveEditor.h"
+#include "panels/fxauto/PanelGeometry.h"
+#include "panels/fxauto/SettingsClipboard.h"
+#include "ui/ColorManager.h"
+#include "ui/NSCustomPopUpButton.h"
+#include "ui/RoundedBox.h"
+#include "ui/RoundedButtonGroup.h"
+
+namespace prasket {
+
+using panel_geometry::addTextLabel;
+using panel_geometry::upFrame;
+
+uint32_t beatGroupIndexForLength(int64_t length)
+{
+    if (length < 2) return 0;
+    if (length < 3) return 1;
+    if (length < 5) return 2;
+    if (length < 9) return 3;
+    if (length < 17) return 4;
+    return 2;
+}
+
+uint32_t beatLengthForGroupIndex(uint32_t index)
+{
+    return index <= 4 ? 1u << index : 0;
+}
+
+namespace {
+
+constexpr int kBlendModes = 22;
+
+// The effect and parameter titles the curve editors show for the effect `tag`.
+QString parameterTitle(int tag, int code, const char* fallback)
+{
+    const PluginClass* unitClass = EffectUtils::sharedEffectUtils().classForTag(uint32_t(tag));
+    if (unitClass && unitClass->conformsToHumanReadableValuePlugin && unitClass->humanReadableTitleFor)
+        if (const auto title = unitClass->humanReadableTitleFor(code, PluginObject())) return QString::fromStdString(*title);
+    return QString::fromLatin1(fallback);
+}
+
+}  // namespace
+
+SequencerRowEditor::SequencerRowEditor(const QRect& frame, QWidget* parent) : MiniFX(frame, parent) {}
+
+SequencerRowEditor::~SequencerRowEditor()
+{
+    closePopup();
+}
+
+void SequencerRowEditor::setMappingEffectData(MappingEffectData* row)
+{
+    _mappingEffectData = row;
+    updateActiveMappingState();
+    update();
+}
+
+void SequencerRowEditor::setHasActiveMapping(bool active)
+{
+    if (active == _hasActiveMapping) return;
+    _hasActiveMapping = active;
+    update();
+}
+
+void SequencerRowEditor::updateActiveMappingState()
+{
+    if (_mappingEffectData)
+        setHasActiveMapping(EffectUtils::sharedEffectUtils().getTagForTitle(_mappingEffectData->_fxID) != 0);
+}
+
+QString SequencerRowEditor::title() const
+{
+    return _mappingEffectData ? QString::fromStdString(_mappingEffectData->_title) : QString();
+}
+
+void SequencerRowEditor::doAction()
+{
+    if (_actionObject) _actionObject(this);
+}
+
+int SequencerRowEditor::selectedEffectTag() const
+{
+    return _fxSelect ? _fxSelect->selectedTag().value_or(0) : 0;
+}
+
+void SequencerRowEditor::openPopup()
+{
+    auto* box = new RoundedBox(QRect(0, 0, 264, 462));
+    _box = box;
+    box->setCanEditTitle(true);
+    box->setActionObject(
+        ActionObject<RoundedBox>::actionObject(([this](RoundedBox* sender) { onControlUpdate(sender); })));
+
+    _beatButtonGroup = new RoundedButtonGroup(upFrame(box, 79, 422, 106, 18), box);
+    for (const char* title : {"1", "2", "4", "8", "16"})
+        _beatButtonGroup->addButton(QString::fromLatin1(title));
+    _beatButtonGroup->setToolTip(QStringLiteral("Length (beats)"));
+    _beatButtonGroup->setAction(ActionObject<RoundedButtonGroup>::actionObject(([this](RoundedButtonGroup* sender) { onControlUpdate(sender); })));
+    addTextLabel(upFrame(box, 43, 422, 32, 18), box, QStringLiteral("Beats"));
+
+    addTextLabel(upFrame(box, 4, 400, 18, 18), box, QStringLiteral("FX"));
+    _fxSelect = new NSCustomPopUpButton(upFrame(box, 26, 400, 106, 18), box);
+    _fxSelect->setToolTip(QStringLiteral("Effect"));
+    const EffectUtils& effects = EffectUtils::sharedEffectUtils();
+    for (uint32_t tag = 0; tag <= effects.getMaxTag(); ++tag)
+        if (const auto title = effects.getTitleForTag(tag)) _fxSelect->addItem(QString::fromStdString(*title), int32_t(tag));
+    _fxSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(([this](NSCustomPopUpButton* sender) { onControlUpdate(sender); })));
+
+    addTextLabel(upFrame(box, 136, 400, 40, 18), box, QStringLiteral("Blend"));
+    _blendSelect = new NSCustomPopUpButton(upFrame(box, 180, 400, 80, 18), box);
+    _blendSelect->setToolTip(QStringLiteral("Blend Mode"));
+    for (int mode = 0; mode < kBlendModes; ++mode)
+        _blendSelect->addItem(QString::fromLatin1(stringForBlendMode(uint32_t(mode))), mode);
+    _blendSelect->setAction(
+        ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* sender) { onControlUpdate(sender); }));
+
+    const auto makeCurve = [&](int y, const QString& toolTip, const QString& title) {
+        auto* editor = new MappingCurveEditor(upFrame(box, 4, y, 256, 128), box);
+        editor->setToolTip(toolTip);
+        editor->setTitle(title);
+        editor->setActionObject([this](MappingCurveEditor* sender) { onControlUpdate(sender); });
+        return editor;
+    };
+    _mixMappingGraph = makeCurve(268, QStringLiteral("Mix"), QStringLiteral("Mix"));
+    _parameterMappingGraph[0] = makeCurve(136, QStringLiteral("P 1"), QStringLiteral("P 1"));
+    _parameterMappingGraph[1] = makeCurve(4, QStringLiteral("P 2"), QStringLiteral("P 2"));
+
+    if (const MappingEffectData* row = _mappingEffectData) {
+        box->setTitle(QString::fromStdString(row->_title));
+        _fxSelect->selectItemWithTag(int32_t(effects.getTagForTitle(row->_fxID)));
+        _blendSelect->selectItemWithTag(int32_t(blendModeForString(row->_blendModeID)));
+        _beatButtonGroup->setPrimarySelection(beatGroupIndexForLength(row->_beatLength));
+        _mixMappingGraph->setMappingGraphData(&row->_mixGraph);
+        _parameterMappingGraph[0]->setMappingGraphData(&row->_parameterGraphs[0]);
+        _parameterMappingGraph[1]->setMappingGraphData(&row->_parameterGraphs[1]);
+    }
+    updateMappingGraphEnabledStates();
+    updateMappingGraphTitles();
+
+    AttachedPopUpWindow::Look look;
+    look.background = ColorManager::getColor(0);
+    _fxPopupWindow = new AttachedPopUpWindow(box, this, rect().center(), look);
+    _fxPopupWindow->setResignAction([this](unsigned long eventTime) { windowDidResignKey(eventTime); });
+    _fxPopupWindow->show();
+    _fxPopupWindow->raise();
+    _fxPopupWindow->activateWindow();
+}
+
+void SequencerRowEditor::closePopup(unsigned long eventTime)
+{
+    if (AttachedPopUpWindow* window = _fxPopupWindow) {
+        _fxPopupWindow = nullptr;
+        window->dismiss();
+        window->deleteLater();
+    }
+    _popUpCloseTime = eventTime;
+}
+
+void SequencerRowEditor::windowDidResignKey(unsigned long eventTime)
+{
+    if (!_fxPopupWindow) return;
+    closePopup(eventTime);
+    _editing = false;
+    update();
+}
+
+void SequencerRowEditor::clickAt(unsigned long eventTime)
+{
+    if (eventTime != 0 && eventTime <= _popUpCloseTime) return;
+    closePopup(_popUpCloseTime);
+    if (_editing) {
+        _editing = false;
+    } else {
+        openPopup();
+        _editing = true;
+    }
+    update();
+}
+
+void SequencerRowEditor::mousePressEvent(QMouseEvent* event)
+{
+    const bool menuClick = event->button() == Qt::RightButton ||
+                           (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+    if (menuClick) {
+        menuForEvent()->exec(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() == Qt::LeftButton) clickAt(event->timestamp());
+}
+
+void SequencerRowEditor::updateMappingGraphEnabledStates()
+{
+    const FXVariableManager* variables = FXVariableManager::defaultManager();
+    if (!_fxPopupWindow && !_box) return;
+    if (!variables) return;
+    const uint32_t tag = uint32_t(selectedEffectTag());
+    for (uint32_t i = 0; i < 2; ++i)
+        if (_parameterMappingGraph[i]) _parameterMappingGraph[i]->setEnabled(variables->getFXValueEnabled(tag, i));
+}
+
+void SequencerRowEditor::updateMappingGraphTitles()
+{
+    const int tag = selectedEffectTag();
+    const int codes[2] = {kParameterCode1, kParameterCode2};
+    const char* fallbacks[2] = {"P 1", "P 2"};
+    for (int i = 0; i < 2; ++i) {
+        if (!_parameterMappingGraph[i]) continue;
+        _parameterMappingGraph[i]->setFXTag(tag, codes[i]);
+        _parameterMappingGraph[i]->setTitle(parameterTitle(tag, codes[i], fallbacks[i]));
+    }
+}
+
+void SequencerRowEditor::onControlUpdate(QObject* sender)
+{
+    MappingEffectData* row = _mappingEffectData;
+    if (!_fxSeqLock || !row || !sender) return;
+    bool lengthChanged = false;
+    _fxSeqLock->lock();
+    if (sender == _box) {
+        row->_title = _box->title().toStdString();
+        update();
+    } else if (sender == _fxSelect) {
+        const auto title = EffectUtils::sharedEffectUtils().getTitleForTag(uint32_t(selectedEffectTag()));
+        row->_fxID = title.value_or("None");
+        updateMappingGraphEnabledStates();
+        updateMappingGraphTitles();
+        updateActiveMappingState();
+    } else if (sender == _blendSelect) {
+        row->_blendModeID = stringForBlendMode(uint32_t(_blendSelect->selectedTag().value_or(0)));
+    } else if (sender == _beatButtonGroup) {
+        if (const uint32_t length = beatLengthForGroupIndex(_beatButtonGroup->primarySelection())) {
+            row->_beatLength = length;
+            lengthChanged = true;
+        }
+    } else if (sender == _mixMappingGraph) {
+        copyMappingGraphData(&row->_mixGraph, _mixMappingGraph->mappingGraphData());
+    } else {
+        for (int i = 0; i < 2; ++i)
+            if (sender == _parameterMappingGraph[i])
+                copyMappingGraphData(&row->_parameterGraphs[i], _parameterMappingGraph[i]->mappingGraphData());
+    }
+    _fxSeqLock->unlock();
+    // The panel reloads under the sequencer lock, so only after it was released here.
+    if (lengthChanged) doAction();
+}
+
+std::unique_ptr<QMenu> SequencerRowEditor::menuForEvent()
+{
+    auto menu = std::make_unique<QMenu>();
+    QObject::connect(menu->addAction(QStringLiteral("Copy")), &QAction::triggered, [this] { onCopy(); });
+    QAction* paste = menu->addAction(QStringLiteral("Paste"));
+    paste->setEnabled(settings_clipboard::offers(kPasteboardType));
+    QObject::connect(paste, &QAction::triggered, [this] { onPaste(); });
+    return menu;
+}
+
+void SequencerRowEditor::onCopy()
+{
+    if (!_mappingEffectData) return;
+    settings_clipboard::copy(kPasteboardType,
+                             [this](pugi::xml_node root) { PresetFXSequence::spitMapping(_mappingEffectData, root); });
+}
+
+void SequencerRowEditor::onPaste()
+{
+    const std::unique_ptr<pugi::xml_document> document = settings_clipboard::paste(kPasteboardType);
+    if (!document || !_mappingEffectData || !_fxSeqLock) return;
+    const pugi::xml_node first = document->document_element().first_child();
+    if (!first) return;
+    _fxSeqLock->lock();
+    PresetFXSequence::eatMapping(first, _mappingEffectData);
+    _fxSeqLock->unlock();
+    if (_fxPopupWindow) {
+        closePopup(_popUpCloseTime);
+        openPopup();
+    }
+    updateActiveMappingState();
+    doAction();
+    update();
+}
+
+}  // namespace prasket
