@@ -5,13 +5,11 @@
 
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
-#include "effects/FXVariableManager.h"
 #include "fxauto/PresetFXSequence.h"
 #include "panels/fxauto/AttachedPopUpWindow.h"
 #include "panels/fxauto/MappingCurveEditor.h"
 #include "panels/fxauto/PanelGeometry.h"
 #include "panels/fxauto/SettingsClipboard.h"
-#include "ui/ColorManager.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/RoundedBox.h"
 #include "ui/RoundedButtonGroup.h"
@@ -20,36 +18,6 @@ namespace prasket {
 
 using panel_geometry::addTextLabel;
 using panel_geometry::upFrame;
-
-uint32_t beatGroupIndexForLength(int64_t length)
-{
-    if (length < 2) return 0;
-    if (length < 3) return 1;
-    if (length < 5) return 2;
-    if (length < 9) return 3;
-    if (length < 17) return 4;
-    return 2;
-}
-
-uint32_t beatLengthForGroupIndex(uint32_t index)
-{
-    return index <= 4 ? 1u << index : 0;
-}
-
-namespace {
-
-constexpr int kBlendModes = 22;
-
-// The effect and parameter titles the curve editors show for the effect `tag`.
-QString parameterTitle(int tag, int code, const char* fallback)
-{
-    const PluginClass* unitClass = EffectUtils::sharedEffectUtils().classForTag(uint32_t(tag));
-    if (unitClass && unitClass->conformsToHumanReadableValuePlugin && unitClass->humanReadableTitleFor)
-        if (const auto title = unitClass->humanReadableTitleFor(code, PluginObject())) return QString::fromStdString(*title);
-    return QString::fromLatin1(fallback);
-}
-
-}  // namespace
 
 SequencerRowEditor::SequencerRowEditor(const QRect& frame, QWidget* parent) : MiniFX(frame, parent) {}
 
@@ -102,25 +70,20 @@ void SequencerRowEditor::openPopup()
         ActionObject<RoundedBox>::actionObject(([this](RoundedBox* sender) { onControlUpdate(sender); })));
 
     _beatButtonGroup = new RoundedButtonGroup(upFrame(box, 79, 422, 106, 18), box);
-    for (const char* title : {"1", "2", "4", "8", "16"})
-        _beatButtonGroup->addButton(QString::fromLatin1(title));
-    _beatButtonGroup->setToolTip(QStringLiteral("Length (beats)"));
+    editor_popups::addLengthButtons(*_beatButtonGroup);
     _beatButtonGroup->setAction(ActionObject<RoundedButtonGroup>::actionObject(([this](RoundedButtonGroup* sender) { onControlUpdate(sender); })));
     addTextLabel(upFrame(box, 43, 422, 32, 18), box, QStringLiteral("Beats"));
 
     addTextLabel(upFrame(box, 4, 400, 18, 18), box, QStringLiteral("FX"));
     _fxSelect = new NSCustomPopUpButton(upFrame(box, 26, 400, 106, 18), box);
     _fxSelect->setToolTip(QStringLiteral("Effect"));
-    const EffectUtils& effects = EffectUtils::sharedEffectUtils();
-    for (uint32_t tag = 0; tag <= effects.getMaxTag(); ++tag)
-        if (const auto title = effects.getTitleForTag(tag)) _fxSelect->addItem(QString::fromStdString(*title), int32_t(tag));
+    editor_popups::addEffectItems(*_fxSelect);
     _fxSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(([this](NSCustomPopUpButton* sender) { onControlUpdate(sender); })));
 
     addTextLabel(upFrame(box, 136, 400, 40, 18), box, QStringLiteral("Blend"));
     _blendSelect = new NSCustomPopUpButton(upFrame(box, 180, 400, 80, 18), box);
     _blendSelect->setToolTip(QStringLiteral("Blend Mode"));
-    for (int mode = 0; mode < kBlendModes; ++mode)
-        _blendSelect->addItem(QString::fromLatin1(stringForBlendMode(uint32_t(mode))), mode);
+    editor_popups::addBlendModeItems(*_blendSelect);
     _blendSelect->setAction(
         ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* sender) { onControlUpdate(sender); }));
 
@@ -137,7 +100,7 @@ void SequencerRowEditor::openPopup()
 
     if (const MappingEffectData* row = _mappingEffectData) {
         box->setTitle(QString::fromStdString(row->_title));
-        _fxSelect->selectItemWithTag(int32_t(effects.getTagForTitle(row->_fxID)));
+        _fxSelect->selectItemWithTag(int32_t(EffectUtils::sharedEffectUtils().getTagForTitle(row->_fxID)));
         _blendSelect->selectItemWithTag(int32_t(blendModeForString(row->_blendModeID)));
         _beatButtonGroup->setPrimarySelection(beatGroupIndexForLength(row->_beatLength));
         _mixMappingGraph->setMappingGraphData(&row->_mixGraph);
@@ -147,22 +110,13 @@ void SequencerRowEditor::openPopup()
     updateMappingGraphEnabledStates();
     updateMappingGraphTitles();
 
-    AttachedPopUpWindow::Look look;
-    look.background = ColorManager::getColor(0);
-    _fxPopupWindow = new AttachedPopUpWindow(box, this, rect().center(), look);
-    _fxPopupWindow->setResignAction([this](unsigned long eventTime) { windowDidResignKey(eventTime); });
-    _fxPopupWindow->show();
-    _fxPopupWindow->raise();
-    _fxPopupWindow->activateWindow();
+    _fxPopupWindow =
+        editor_popups::showAttached(box, this, [this](unsigned long eventTime) { windowDidResignKey(eventTime); });
 }
 
 void SequencerRowEditor::closePopup(unsigned long eventTime)
 {
-    if (AttachedPopUpWindow* window = _fxPopupWindow) {
-        _fxPopupWindow = nullptr;
-        window->dismiss();
-        window->deleteLater();
-    }
+    editor_popups::dismiss(_fxPopupWindow);
     _popUpCloseTime = eventTime;
 }
 
@@ -189,9 +143,7 @@ void SequencerRowEditor::clickAt(unsigned long eventTime)
 
 void SequencerRowEditor::mousePressEvent(QMouseEvent* event)
 {
-    const bool menuClick = event->button() == Qt::RightButton ||
-                           (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
-    if (menuClick) {
+    if (editor_popups::isMenuClick(*event)) {
         menuForEvent()->exec(event->globalPosition().toPoint());
         return;
     }
@@ -200,24 +152,16 @@ void SequencerRowEditor::mousePressEvent(QMouseEvent* event)
 
 void SequencerRowEditor::updateMappingGraphEnabledStates()
 {
-    const FXVariableManager* variables = FXVariableManager::defaultManager();
-    if (!_fxPopupWindow && !_box) return;
-    if (!variables) return;
-    const uint32_t tag = uint32_t(selectedEffectTag());
-    for (uint32_t i = 0; i < 2; ++i)
-        if (_parameterMappingGraph[i]) _parameterMappingGraph[i]->setEnabled(variables->getFXValueEnabled(tag, i));
+    if (!_box) return;
+    MappingCurveEditor* const editors[2] = {_parameterMappingGraph[0], _parameterMappingGraph[1]};
+    editor_popups::updateParameterEnabledStates(selectedEffectTag(), editors);
 }
 
 void SequencerRowEditor::updateMappingGraphTitles()
 {
-    const int tag = selectedEffectTag();
-    const int codes[2] = {kParameterCode1, kParameterCode2};
-    const char* fallbacks[2] = {"P 1", "P 2"};
-    for (int i = 0; i < 2; ++i) {
-        if (!_parameterMappingGraph[i]) continue;
-        _parameterMappingGraph[i]->setFXTag(tag, codes[i]);
-        _parameterMappingGraph[i]->setTitle(parameterTitle(tag, codes[i], fallbacks[i]));
-    }
+    if (!_box) return;
+    MappingCurveEditor* const editors[2] = {_parameterMappingGraph[0], _parameterMappingGraph[1]};
+    editor_popups::updateParameterTitles(selectedEffectTag(), editors);
 }
 
 void SequencerRowEditor::onControlUpdate(QObject* sender)

@@ -21,6 +21,7 @@
 #include "fxauto/FXSequenceData.h"
 #include "fxauto/LockPlus.h"
 #include "panels/fxauto/AttachedPopUpWindow.h"
+#include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/MappingCurveEditor.h"
 #include "ui/MappingFaces.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -95,11 +96,5 @@ private:
     unsigned long _popUpCloseTime = 0;
     Action _actionObject;
 };
-
-// The selected button of a length group for a stored length: 1 → 0, 2 → 1, 3-4 → 2, 5-8 → 3,
-// 9-16 → 4, anything longer → 2 ("4").
-uint32_t beatGroupIndexForLength(int64_t length);
-// The length of button 0..4 of a length group: 1, 2, 4, 8, 16; 0 for any other index.
-uint32_t beatLengthForGroupIndex(uint32_t index);
 
 }  // namespace prasket
