@@ -25,6 +25,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
+#include "app/FXAutomationPanels.h"
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
@@ -295,6 +296,7 @@ bool AppController::applicationDidFinishLaunching()
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
+    _fxAutomationPanels = std::make_unique<FXAutomationPanels>(*_fxAutomation, &_interface->notifications());
     connectFrameLoop();
     _djLink->launch();
     _startTime = -1.0;
@@ -547,6 +549,9 @@ void AppController::createPresets()
                           [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; },
                           _overlays ? &_overlays->state() : nullptr};
     sources.overlayServices = _overlays.get();
+    sources.fxSequenceLoaded = [this](const PresetFXSequence& p) {
+        if (_fxAutomationPanels) _fxAutomationPanels->fxSequencePresetLoaded(p);
+    };
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
 }
 
@@ -739,6 +744,7 @@ void AppController::pollingTimerFunction()
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
     if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_fxAutomationPanels) _fxAutomationPanels->pollTick(_controlManager.get(), _djLink.get(), defaults());
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
@@ -970,6 +976,7 @@ void AppController::applicationWillTerminate()
         }
     }
     _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _fxAutomationPanels.reset();
     _interface.reset();
     _variableLock.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());

@@ -22,8 +22,8 @@ void UIPrasket12Theme::drawMapperFace(QPainter& painter, const QWidget& mapper, 
     QRectF titleRect = r;
     titleRect.setWidth(r.width() - 4);
     if (!title.isEmpty())
-        UIRetroDarkTheme::drawText(view, title, inset(titleRect, 4, 0), defaultFontOfSize(10), ColorManager::getColor(15),
-                                   TextAlignment::Centre, true);
+        UIRetroDarkTheme::drawText(view, title, inset(titleRect, 4, 0), defaultFontOfSize(10),
+                                   ColorManager::getColor(15), TextAlignment::Centre, true);
     const double h = r.height();
     const QRectF box = inset(QRectF(r.x() + r.width() - h, r.y(), h, h), 52.0 / 9.0, 20.0 / 3.0).translated(2, 0);
     painter.setBrush(blendColor(ColorManager::getColor(editing ? 16 : 15), background, 0.5));

@@ -42,8 +42,7 @@ QPainterPath bodyWithArrow(const QRectF& body, double radius, const QPointF& tip
 
 }  // namespace
 
-AttachedPopUpWindow::AttachedPopUpWindow(QWidget* content, QWidget* anchor, const QPoint& attachPoint,
-                                         const Look& look)
+AttachedPopUpWindow::AttachedPopUpWindow(QWidget* content, QWidget* anchor, const QPoint& attachPoint, const Look& look)
     : QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint), _content(content), _look(look)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -82,11 +81,12 @@ void AttachedPopUpWindow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const double side = _look.arrowHeight + _look.distance;
     const double halfBase = _look.arrowBaseWidth / 2.0;
-    const QRectF body = _toTheRight ? QRectF(side, 0, width() - side, height()) : QRectF(0, 0, width() - side, height());
+    const QRectF body =
+        _toTheRight ? QRectF(side, 0, width() - side, height()) : QRectF(0, 0, width() - side, height());
     const double baseX = _toTheRight ? side + 0.5 : width() - side - 0.5;
     const double tipX = _toTheRight ? _look.distance : width() - _look.distance;
-    painter.fillPath(bodyWithArrow(body, _look.cornerRadius, QPointF(tipX, _arrowY),
-                                   QPointF(baseX, _arrowY - halfBase), QPointF(baseX, _arrowY + halfBase)),
+    painter.fillPath(bodyWithArrow(body, _look.cornerRadius, QPointF(tipX, _arrowY), QPointF(baseX, _arrowY - halfBase),
+                                   QPointF(baseX, _arrowY + halfBase)),
                      _look.background);
 }
 
@@ -123,22 +123,22 @@ void ReadoutWindow::moveTo(const QPoint& spot, Side side)
     const bool vertical = side == Side::Bottom || side == Side::Top;
     resize(vertical ? bodyW : bodyW + kReadoutArrowHeight, vertical ? bodyH + kReadoutArrowHeight : bodyH);
     switch (side) {
-    case Side::Bottom:  // below the spot, arrow up
-        move(spot.x() - width() / 2, spot.y());
-        _label->move(kReadoutMargin, kReadoutArrowHeight + kReadoutMargin);
-        break;
-    case Side::Top:
-        move(spot.x() - width() / 2, spot.y() - height());
-        _label->move(kReadoutMargin, kReadoutMargin);
-        break;
-    case Side::Right:
-        move(spot.x(), spot.y() - height() / 2);
-        _label->move(kReadoutArrowHeight + kReadoutMargin, kReadoutMargin);
-        break;
-    case Side::Left:
-        move(spot.x() - width(), spot.y() - height() / 2);
-        _label->move(kReadoutMargin, kReadoutMargin);
-        break;
+        case Side::Bottom:  // below the spot, arrow up
+            move(spot.x() - width() / 2, spot.y());
+            _label->move(kReadoutMargin, kReadoutArrowHeight + kReadoutMargin);
+            break;
+        case Side::Top:
+            move(spot.x() - width() / 2, spot.y() - height());
+            _label->move(kReadoutMargin, kReadoutMargin);
+            break;
+        case Side::Right:
+            move(spot.x(), spot.y() - height() / 2);
+            _label->move(kReadoutArrowHeight + kReadoutMargin, kReadoutMargin);
+            break;
+        case Side::Left:
+            move(spot.x() - width(), spot.y() - height() / 2);
+            _label->move(kReadoutMargin, kReadoutMargin);
+            break;
     }
     update();
 }
@@ -151,18 +151,20 @@ void ReadoutWindow::paintEvent(QPaintEvent*)
     QRectF body(0, 0, w, h);
     QPointF tip, baseA, baseB;
     switch (_side) {
-    case Side::Bottom:
-        body.setTop(a), tip = {w / 2, 0}, baseA = {w / 2 - half, a + 0.5}, baseB = {w / 2 + half, a + 0.5};
-        break;
-    case Side::Top:
-        body.setBottom(h - a), tip = {w / 2, h}, baseA = {w / 2 - half, h - a - 0.5}, baseB = {w / 2 + half, h - a - 0.5};
-        break;
-    case Side::Right:
-        body.setLeft(a), tip = {0, h / 2}, baseA = {a + 0.5, h / 2 - half}, baseB = {a + 0.5, h / 2 + half};
-        break;
-    case Side::Left:
-        body.setRight(w - a), tip = {w, h / 2}, baseA = {w - a - 0.5, h / 2 - half}, baseB = {w - a - 0.5, h / 2 + half};
-        break;
+        case Side::Bottom:
+            body.setTop(a), tip = {w / 2, 0}, baseA = {w / 2 - half, a + 0.5}, baseB = {w / 2 + half, a + 0.5};
+            break;
+        case Side::Top:
+            body.setBottom(h - a), tip = {w / 2, h}, baseA = {w / 2 - half, h - a - 0.5},
+                                   baseB = {w / 2 + half, h - a - 0.5};
+            break;
+        case Side::Right:
+            body.setLeft(a), tip = {0, h / 2}, baseA = {a + 0.5, h / 2 - half}, baseB = {a + 0.5, h / 2 + half};
+            break;
+        case Side::Left:
+            body.setRight(w - a), tip = {w, h / 2}, baseA = {w - a - 0.5, h / 2 - half},
+                                  baseB = {w - a - 0.5, h / 2 + half};
+            break;
     }
     painter.fillPath(bodyWithArrow(body, 3.0, tip, baseA, baseB), QColor::fromRgbF(0.125, 0.125, 0.125));
 }

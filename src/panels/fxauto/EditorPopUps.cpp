@@ -69,11 +69,13 @@ void updateParameterEnabledStates(int tag, MappingCurveEditor* const editors[2])
 void updateParameterTitles(int tag, MappingCurveEditor* const editors[2])
 {
     const PluginClass* unitClass = EffectUtils::sharedEffectUtils().classForTag(uint32_t(tag));
-    const bool readable = unitClass && unitClass->conformsToHumanReadableValuePlugin && unitClass->humanReadableTitleFor;
+    const bool readable =
+        unitClass && unitClass->conformsToHumanReadableValuePlugin && unitClass->humanReadableTitleFor;
     for (int i = 0; i < 2; ++i) {
         if (!editors[i]) continue;
         editors[i]->setFXTag(tag, kParameterCodes[i]);
-        const auto title = readable ? unitClass->humanReadableTitleFor(kParameterCodes[i], PluginObject()) : std::nullopt;
+        const auto title =
+            readable ? unitClass->humanReadableTitleFor(kParameterCodes[i], PluginObject()) : std::nullopt;
         editors[i]->setTitle(title ? QString::fromStdString(*title) : QString::fromLatin1(kParameterFallbacks[i]));
     }
 }

@@ -252,7 +252,8 @@ void FXSequencerView::buildGrid(RoundedBox* box)
     _sequenceGrid->setupWithRows(SequencerGrid::kRows, SequencerGrid::kColumns);
     _sequenceGrid->setActionObject([this](SequencerGrid*) { onSequenceChange(); });
     new CustomLine(upFrame(box, 100 - 6 - 2, gridY, 2, size.height()), box);
-    _sequencerBeatIndicator = new SequencerBeatIndicator(upFrame(box, 100, gridY + size.height() + 4, size.width(), 6), box);
+    _sequencerBeatIndicator =
+        new SequencerBeatIndicator(upFrame(box, 100, gridY + size.height() + 4, size.width(), 6), box);
     _sequencerBeatIndicator->setMaxNumBeats(16);
     _sequencerBeatIndicator->setNumBeats(16);
 }
@@ -269,9 +270,10 @@ void FXSequencerView::buildTopBand(RoundedBox* box)
     _mixLabel = addTextLabel(upFrame(box, 30, bandY, 32, 18), box, QStringLiteral("Mix"));
     _globalFXMixValueReporter = std::make_shared<TitledValueReporter>();
     _globalFXMixValueReporter->setLabel(_mixLabel);
-    _globalFXMixValueReporter->setActionObject(ActionObject<TitledValueReporter>::actionObject(
-        [this](TitledValueReporter* reporter) {
-            reporter->showValue(QString::asprintf("%d%%", int(std::lround(_globalFXMix->normalisedDoubleValue() * 100))));
+    _globalFXMixValueReporter->setActionObject(
+        ActionObject<TitledValueReporter>::actionObject([this](TitledValueReporter* reporter) {
+            reporter->showValue(
+                QString::asprintf("%d%%", int(std::lround(_globalFXMix->normalisedDoubleValue() * 100))));
         }));
     _globalFXMix->setValueReporter(_globalFXMixValueReporter);
 
@@ -497,7 +499,8 @@ void FXSequencerView::updateControlDefinitions(double* times, ControlManager& co
         }
     }
     if (const ControlDefinition* d = takeChangedControl(times, controls, kTypeControl)) {
-        _typePopUpButton->selectItemAtIndex(int(std::lround((_typePopUpButton->numberOfItems() - 1) * d->_doubleValue)));
+        _typePopUpButton->selectItemAtIndex(
+            int(std::lround((_typePopUpButton->numberOfItems() - 1) * d->_doubleValue)));
         _typePopUpButton->doAction();
     }
     if (const ControlDefinition* d = takeChangedControl(times, controls, kTriggerOnLoadControl)) {

@@ -220,8 +220,10 @@ void MappingCurveEditor::addNewMappingPoint(const QPointF& p)
         _data._mappingPoints[i] = _data._mappingPoints[i - 1];
     MappingPoint& point = _data._mappingPoints[k];
     point = MappingPoint{{float(p.x()), float(p.y())}, {}, {}};
-    if (k > 0) point._point.x = std::max(point._point.x, MappingGraphV2::outMappingPoint(&_data._mappingPoints[k - 1]).x);
-    if (k < n) point._point.x = std::min(point._point.x, MappingGraphV2::inMappingPoint(&_data._mappingPoints[k + 1]).x);
+    if (k > 0)
+        point._point.x = std::max(point._point.x, MappingGraphV2::outMappingPoint(&_data._mappingPoints[k - 1]).x);
+    if (k < n)
+        point._point.x = std::min(point._point.x, MappingGraphV2::inMappingPoint(&_data._mappingPoints[k + 1]).x);
     {
         std::lock_guard hold(_dataAccessLock);
         ++_data._numPoints;
@@ -302,10 +304,10 @@ bool MappingCurveEditor::startHandleDrag(const QPointF& c)
     const QPointF n = normalisePoint(c, true);
     for (unsigned i = 0; i < _data._numPoints; ++i) {
         const MappingPoint& p = _data._mappingPoints[i];
-        const bool inHit = hasInPoint(i) && distance(toViewPoint(pointOf(MappingGraphV2::inMappingPoint(&p))), c) <
-                                                kHandleClickRadius;
-        const bool outHit = hasOutPoint(i) && distance(toViewPoint(pointOf(MappingGraphV2::outMappingPoint(&p))), c) <
-                                                  kHandleClickRadius;
+        const bool inHit =
+            hasInPoint(i) && distance(toViewPoint(pointOf(MappingGraphV2::inMappingPoint(&p))), c) < kHandleClickRadius;
+        const bool outHit = hasOutPoint(i) &&
+                            distance(toViewPoint(pointOf(MappingGraphV2::outMappingPoint(&p))), c) < kHandleClickRadius;
         if (!inHit && !outHit) continue;
         const bool takeIn = inHit && (!outHit || toViewPoint(pointOf(p._point)).x() > c.x());
         if (takeIn) {
@@ -367,12 +369,12 @@ QPointF MappingCurveEditor::draggedItemPoint() const
 {
     const MappingPoint& p = _data._mappingPoints[_dragMappingPointIndex];
     switch (_dragType) {
-    case InHandleDrag:
-        return pointOf(MappingGraphV2::inMappingPoint(&p));
-    case OutHandleDrag:
-        return pointOf(MappingGraphV2::outMappingPoint(&p));
-    default:
-        return pointOf(p._point);
+        case InHandleDrag:
+            return pointOf(MappingGraphV2::inMappingPoint(&p));
+        case OutHandleDrag:
+            return pointOf(MappingGraphV2::outMappingPoint(&p));
+        default:
+            return pointOf(p._point);
     }
 }
 
@@ -468,7 +470,8 @@ QString MappingCurveEditor::defaultTextFor(bool yAxis, double value) const
         const PluginClass* unitClass = EffectUtils::sharedEffectUtils().classForTag(uint32_t(_fxTag));
         if (unitClass && unitClass->conformsToHumanReadableValuePlugin && unitClass->humanReadableValueFor) {
             const PluginObject data = PluginObject::numberDictionary({{double(uint32_t(_fxValueID)), value}});
-            if (const auto text = unitClass->humanReadableValueFor(_fxValueID, data)) return QString::fromStdString(*text);
+            if (const auto text = unitClass->humanReadableValueFor(_fxValueID, data))
+                return QString::fromStdString(*text);
         }
     }
     return QString::asprintf("%0.1f%%", value * 100.0);
@@ -538,8 +541,8 @@ void MappingCurveEditor::drawCurve(ViewPainter& view, const MappingGraphData& cu
         const QPointF at = toViewPoint(pointOf(p._point));
         for (const bool in : {true, false}) {
             if (in ? i == 0 : i + 1 >= n) continue;
-            const QPointF handle = toViewPoint(pointOf(in ? MappingGraphV2::inMappingPoint(&p)
-                                                          : MappingGraphV2::outMappingPoint(&p)));
+            const QPointF handle =
+                toViewPoint(pointOf(in ? MappingGraphV2::inMappingPoint(&p) : MappingGraphV2::outMappingPoint(&p)));
             painter.drawLine(at, handle);
             QPainterPath disc;
             disc.addEllipse(handle, kHandleDrawRadius, kHandleDrawRadius);
@@ -585,7 +588,8 @@ void MappingCurveEditor::paintEvent(QPaintEvent*)
         for (int i = 1; i < 8; ++i)
             painter.drawLine(QPointF(u.x() + u.width() * i / 8, u.y()), QPointF(u.x() + u.width() * i / 8, u.bottom()));
         for (int i = 1; i < 4; ++i)
-            painter.drawLine(QPointF(u.x(), u.y() + u.height() * i / 4), QPointF(u.right(), u.y() + u.height() * i / 4));
+            painter.drawLine(QPointF(u.x(), u.y() + u.height() * i / 4),
+                             QPointF(u.right(), u.y() + u.height() * i / 4));
         if (!_title.isEmpty()) {
             const QFont font = ColorManager::defaultFontOfSize(48);
             const QFontMetricsF metrics(font);

@@ -63,7 +63,10 @@ public:
     void setIndicatorForChannel(int channel, bool isOn);
     void setIndicatorPositionForChannel(const QPointF& point, int channel);
     bool indicatorIsOn(int channel) const { return channel == 0 || channel == 1 ? _indicatorIsOn[channel] : false; }
-    QPointF indicatorPoint(int channel) const { return channel == 0 || channel == 1 ? _indicatorPoint[channel] : QPointF(); }
+    QPointF indicatorPoint(int channel) const
+    {
+        return channel == 0 || channel == 1 ? _indicatorPoint[channel] : QPointF();
+    }
 
     // The working curve.
     const MappingGraphData* mappingGraphData() const { return &_data; }

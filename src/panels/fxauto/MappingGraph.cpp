@@ -262,8 +262,7 @@ QPointF MappingGraph::viewPointOf(const QMouseEvent& event) const
 void MappingGraph::mousePressEvent(QMouseEvent* event)
 {
     // The Command key of the original keyboard is Ctrl here.
-    if (event->button() == Qt::LeftButton)
-        mouseDownAt(viewPointOf(*event), event->modifiers() & Qt::ControlModifier);
+    if (event->button() == Qt::LeftButton) mouseDownAt(viewPointOf(*event), event->modifiers() & Qt::ControlModifier);
 }
 
 void MappingGraph::mouseMoveEvent(QMouseEvent* event)
@@ -291,7 +290,8 @@ void MappingGraph::drawBackgroundImage()
         painter.setPen(QPen(ColorManager::getColor(kMappingGrid), 1));
         for (int i = 1; i < 4; ++i) {
             painter.drawLine(QPointF(g.x() + g.width() * i / 4, g.y()), QPointF(g.x() + g.width() * i / 4, g.bottom()));
-            painter.drawLine(QPointF(g.x(), g.y() + g.height() * i / 4), QPointF(g.right(), g.y() + g.height() * i / 4));
+            painter.drawLine(QPointF(g.x(), g.y() + g.height() * i / 4),
+                             QPointF(g.right(), g.y() + g.height() * i / 4));
         }
         for (int handle = 0; handle < 2; ++handle) {
             QPainterPath outer, inner;

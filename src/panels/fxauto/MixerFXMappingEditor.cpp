@@ -222,8 +222,9 @@ void MixerFXMappingEditor::onControlUpdate(QObject* sender)
         mapping._title = _box->title().toStdString();
         update();
     } else if (sender == _fxSelect) {
-        mapping._fxID =
-            EffectUtils::sharedEffectUtils().getTitleForTag(uint32_t(_fxSelect->selectedTag().value_or(0))).value_or("None");
+        mapping._fxID = EffectUtils::sharedEffectUtils()
+                            .getTitleForTag(uint32_t(_fxSelect->selectedTag().value_or(0)))
+                            .value_or("None");
         updateMappingGraphEnabledStates();
         updateMappingGraphTitles();
         updateActiveMappingState();

@@ -169,11 +169,21 @@ void MixerFXView::onKnob(NSCustomKnob* knob)
             if (_channelViews[size_t(deck)]->knob(section) != knob) continue;
             _mixerFXLock->lock();
             switch (section) {
-            case 0: _mixerFX->setKnobHi(knob->doubleValue(), deck); break;
-            case 1: _mixerFX->setKnobMid(knob->doubleValue(), deck); break;
-            case 2: _mixerFX->setKnobLo(knob->doubleValue(), deck); break;
-            case 3: _mixerFX->setKnobFilter(knob->doubleValue(), deck); break;
-            default: _mixerFX->setKnobFX(knob->doubleValue(), deck); break;
+                case 0:
+                    _mixerFX->setKnobHi(knob->doubleValue(), deck);
+                    break;
+                case 1:
+                    _mixerFX->setKnobMid(knob->doubleValue(), deck);
+                    break;
+                case 2:
+                    _mixerFX->setKnobLo(knob->doubleValue(), deck);
+                    break;
+                case 3:
+                    _mixerFX->setKnobFilter(knob->doubleValue(), deck);
+                    break;
+                default:
+                    _mixerFX->setKnobFX(knob->doubleValue(), deck);
+                    break;
             }
             _mixerFXLock->unlock();
             return;

@@ -19,6 +19,7 @@
 #include <array>
 
 #include "fxauto/MixerFX.h"
+#include "panels/fxauto/MixerFXMappingEditor.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/RoundedBox.h"
@@ -26,7 +27,6 @@
 namespace prasket {
 
 class ControlManager;
-class MixerFXMappingEditor;
 
 class MixerFXChannelViewObject {
 public:

@@ -71,21 +71,23 @@ void SequencerRowEditor::openPopup()
 
     _beatButtonGroup = new RoundedButtonGroup(upFrame(box, 79, 422, 106, 18), box);
     editor_popups::addLengthButtons(*_beatButtonGroup);
-    _beatButtonGroup->setAction(ActionObject<RoundedButtonGroup>::actionObject(([this](RoundedButtonGroup* sender) { onControlUpdate(sender); })));
+    _beatButtonGroup->setAction(ActionObject<RoundedButtonGroup>::actionObject(
+        ([this](RoundedButtonGroup* sender) { onControlUpdate(sender); })));
     addTextLabel(upFrame(box, 43, 422, 32, 18), box, QStringLiteral("Beats"));
 
     addTextLabel(upFrame(box, 4, 400, 18, 18), box, QStringLiteral("FX"));
     _fxSelect = new NSCustomPopUpButton(upFrame(box, 26, 400, 106, 18), box);
     _fxSelect->setToolTip(QStringLiteral("Effect"));
     editor_popups::addEffectItems(*_fxSelect);
-    _fxSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(([this](NSCustomPopUpButton* sender) { onControlUpdate(sender); })));
+    _fxSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(
+        ([this](NSCustomPopUpButton* sender) { onControlUpdate(sender); })));
 
     addTextLabel(upFrame(box, 136, 400, 40, 18), box, QStringLiteral("Blend"));
     _blendSelect = new NSCustomPopUpButton(upFrame(box, 180, 400, 80, 18), box);
     _blendSelect->setToolTip(QStringLiteral("Blend Mode"));
     editor_popups::addBlendModeItems(*_blendSelect);
-    _blendSelect->setAction(
-        ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* sender) { onControlUpdate(sender); }));
+    _blendSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(
+        [this](NSCustomPopUpButton* sender) { onControlUpdate(sender); }));
 
     const auto makeCurve = [&](int y, const QString& toolTip, const QString& title) {
         auto* editor = new MappingCurveEditor(upFrame(box, 4, y, 256, 128), box);

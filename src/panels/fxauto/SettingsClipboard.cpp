@@ -51,7 +51,8 @@ std::unique_ptr<pugi::xml_document> paste(const char* type)
     if (!root || root->kind != platform::ArchiveValue::Kind::Data) return nullptr;
     auto document = std::make_unique<pugi::xml_document>();
     // parse_default reads no DTD and expands only the predefined entities.
-    if (!document->load_buffer(root->text.data(), root->text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+    if (!document->load_buffer(root->text.data(), root->text.size(),
+                               pugi::parse_default | pugi::parse_ws_pcdata_single))
         return nullptr;
     if (!document->document_element()) return nullptr;
     return document;
