@@ -19,9 +19,9 @@
 
 #include <functional>
 
-namespace prasket {
+#include "panels/fxauto/AttachedPopUpWindow.h"
 
-class AttachedPopUpWindow;
+namespace prasket {
 
 class MappingGraph : public QWidget {
 public:
