@@ -22,6 +22,7 @@
 #include "support/PlatraSimulator.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
+#include "ui/ControlNotificationController.h"
 
 namespace prasket {
 namespace {
@@ -186,6 +187,37 @@ TEST_F(FXAutomationPanelsTest, TheDJSoftwaresEQMovesTheMixerFX)
     ASSERT_EQ(peer.send("eq 0 0.5 0.5 0.5"), "ok");
     poll(&link);
     EXPECT_DOUBLE_EQ(high.doubleValue(), 1.0);
+}
+
+}  // namespace
+}  // namespace prasket
+
+namespace prasket {
+namespace {
+
+TEST(FXAutomationPanelsNotifications, ARecalledSequenceShowsItsNameWhenTheSettingsSaySo)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    platform::UserDefaults defaults((test::TempHome::path() / "prefs.conf").string());
+    FXAutomationServices automation(test::TempHome::path().string(), std::string(PRASKET_SOURCE_DIR) + "/resources",
+                                    defaults);
+    double now = 10.0;
+    ControlNotificationController notifications([&] { return now; });
+    FXAutomationPanels panels(automation, &notifications);
+    PresetFXSequence preset;
+    preset.setDisplayName("Build-up");
+    for (const auto& [mask, shown] : {std::pair{0u, 0u}, {4u, 0u}, {16u, 1u}}) {
+        notifications.reset();
+        notifications.setNotificationMask(mask);
+        const size_t before = notifications.queuedCount();
+        panels.fxSequencePresetLoaded(preset);
+        EXPECT_EQ(notifications.queuedCount() - before, shown) << mask;
+    }
+    now += 1.0;
+    notifications.processNotifications();
+    ASSERT_TRUE(notifications.notification());
+    EXPECT_EQ(notifications.notification()->title(), "Build-up");
+    EXPECT_EQ(notifications.notification()->notificationFlags(), uint32_t(ControlNotification::ItemChanged));
 }
 
 }  // namespace
