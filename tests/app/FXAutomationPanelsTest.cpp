@@ -5,20 +5,15 @@
 // beat is scripted through the DJ-link seam; the DJ software's EQs come from the simulator.
 #include <gtest/gtest.h>
 
+#include "FXAutomationFrameFixture.h"
 #include "app/DJLinkController.h"
-#include "app/EffectsServices.h"
 #include "app/FXAutomationPanels.h"
-#include "app/FXAutomationServices.h"
 #include "app/FrameMixer.h"
 #include "control/ControlManager.h"
 #include "djlink/PlatraExternalControl.h"
 #include "effects/EffectUtils.h"
 #include "panels/fxauto/SequencerRowEditor.h"
-#include "platform/UserDefaults.h"
-#include "render/GLSLUnit.h"
-#include "render/UnitStages.h"
 #include "support/ControlWriting.h"
-#include "support/FrameLoopFixture.h"
 #include "support/PlatraSimulator.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
@@ -29,37 +24,14 @@ namespace {
 
 using test::RGBA;
 
-class ScriptedBeats : public ExternalControlInterface {
-public:
-    bool supportsBeat(unsigned) override { return true; }
-    float beatForTime(float, float, unsigned deck) override { return beat[deck]; }
-    float beat[2] = {0.0f, 0.0f};
-};
-
-class FXAutomationPanelsTest : public test::FrameLoopFixture {
+class FXAutomationPanelsTest : public test::FXAutomationFrameFixture {
 protected:
     void SetUp() override
     {
-        FrameLoopFixture::SetUp();
+        FXAutomationFrameFixture::SetUp();
         PRASKET_REQUIRE_WIDGETS();
         createControlDefinitions();
         controls = std::make_unique<ControlManager>();
-        defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
-        defaults->registerDefaults({{"useSmoothing", std::string("NO")}, {"eqsUseExt", std::string("YES")}});
-        effects = std::make_unique<EffectsServices>(test::TempHome::path().string(), *defaults);
-        automation = std::make_unique<FXAutomationServices>(test::TempHome::path().string(),
-                                                            std::string(PRASKET_SOURCE_DIR) + "/resources", *defaults);
-        effects->plugInto(parts.mixer.services);
-        automation->plugInto(parts.mixer.services);
-        parts.mixer.services.externalControl = &beats;
-        loop.setParts(parts);
-        auto units = std::make_shared<BuiltInUnits>();
-        units->registerEffectUnit(1, [](const BuiltInUnitArguments& arguments) -> std::unique_ptr<Effect> {
-            return std::make_unique<GLSLUnit>("colorinvert", &arguments.size, SamplerDictionary{{"tex", 0}});
-        });
-        UnitSources sources;
-        sources.builtInUnits = units;
-        renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
         panels = std::make_unique<FXAutomationPanels>(*automation, nullptr);
 
         ASSERT_TRUE(loadBothDecks());
@@ -69,19 +41,15 @@ protected:
 
     void TearDown() override
     {
-        FrameLoopFixture::TearDown();
-        panels.reset();
-        automation.reset();
-        effects.reset();
+        panels.reset();  // detaches from the models first
+        FXAutomationFrameFixture::TearDown();
         controls.reset();
         freeControlDefinitions();
     }
 
     bool invertedAtBeat(float beat)
     {
-        beats.beat[0] = beats.beat[1] = beat;
-        step();
-        const RGBA colour = centre();
+        const RGBA colour = centreAtBeat(beat);
         const bool inverted = std::abs(colour[0] - (255 - 220)) < 16;
         EXPECT_TRUE(inverted || std::abs(colour[0] - 220) < 16) << "neither picture at beat " << beat;
         return inverted;
@@ -98,11 +66,7 @@ protected:
         editor.clickAt(2);
     }
 
-    ScriptedBeats beats;
     std::unique_ptr<ControlManager> controls;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<EffectsServices> effects;
-    std::unique_ptr<FXAutomationServices> automation;
     std::unique_ptr<FXAutomationPanels> panels;
 };
 

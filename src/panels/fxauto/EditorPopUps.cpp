@@ -1,5 +1,6 @@
 #include "panels/fxauto/EditorPopUps.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "effects/BlendModeNames.h"
@@ -108,6 +109,49 @@ bool dismiss(QPointer<AttachedPopUpWindow>& window)
     return true;
 }
 
+void pressOnEditorButton(QMouseEvent& event, const std::function<std::unique_ptr<QMenu>()>& menu,
+                         const std::function<void(unsigned long)>& click)
+{
+    if (isMenuClick(event)) {
+        if (std::unique_ptr<QMenu> shown = menu()) shown->exec(event.globalPosition().toPoint());
+        return;
+    }
+    if (event.button() == Qt::LeftButton) click(event.timestamp());
+}
+
 }  // namespace editor_popups
+
+void AttachedEditorPopUp::show(QWidget* content, QWidget* anchor, std::function<void(unsigned long)> resign)
+{
+    _window = editor_popups::showAttached(content, anchor, std::move(resign));
+}
+
+bool AttachedEditorPopUp::close(unsigned long eventTime)
+{
+    _popUpCloseTime = eventTime;
+    return editor_popups::dismiss(_window);
+}
+
+bool AttachedEditorPopUp::click(unsigned long eventTime, const std::function<void(unsigned long)>& close,
+                                const std::function<void()>& open)
+{
+    if (eventTime != 0 && eventTime <= _popUpCloseTime) return false;
+    close(_popUpCloseTime);
+    if (_editing) {
+        _editing = false;
+    } else {
+        open();
+        _editing = true;
+    }
+    return true;
+}
+
+bool AttachedEditorPopUp::resign(unsigned long eventTime, const std::function<void(unsigned long)>& close)
+{
+    if (!_window) return false;
+    close(eventTime);
+    _editing = false;
+    return true;
+}
 
 }  // namespace prasket

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class QMenu;
 class QMouseEvent;
 class QWidget;
 
@@ -42,6 +44,37 @@ AttachedPopUpWindow* showAttached(QWidget* content, QWidget* anchor, std::functi
 // Closes and releases the pop-up, when there is one, without telling its owner.
 bool dismiss(QPointer<AttachedPopUpWindow>& window);
 
+}  // namespace editor_popups
+
+// The open and closed states of an editor's attached pop-up: a click on the editor's button
+// opens it or, when it is open, closes it; a click outside closes it, and that same click
+// reaching the button (time stamps not later than the close) does not open it again.
+class AttachedEditorPopUp {
+public:
+    bool isEditing() const { return _editing; }
+    AttachedPopUpWindow* window() const { return _window; }
+    // Shows `content` attached to `anchor`; `resign` hears a close by a click outside.
+    void show(QWidget* content, QWidget* anchor, std::function<void(unsigned long)> resign);
+    // Closes the window, when there is one (answered), remembering the closing event's time.
+    bool close(unsigned long eventTime);
+    // A click at `eventTime` on the button: `close` and then, unless it was open, `open`.
+    // Nothing (false) for the click that closed the pop-up.
+    bool click(unsigned long eventTime, const std::function<void(unsigned long)>& close,
+               const std::function<void()>& open);
+    // The window closed by a click outside: false when no window was open.
+    bool resign(unsigned long eventTime, const std::function<void(unsigned long)>& close);
+    unsigned long closeTime() const { return _popUpCloseTime; }
+
+private:
+    QPointer<AttachedPopUpWindow> _window;
+    bool _editing = false;
+    unsigned long _popUpCloseTime = 0;
+};
+
+namespace editor_popups {
+// A press on an editor's button: the context menu for a menu click, else a left click.
+void pressOnEditorButton(QMouseEvent& event, const std::function<std::unique_ptr<QMenu>()>& menu,
+                         const std::function<void(unsigned long)>& click);
 }  // namespace editor_popups
 
 // The selected button of a length group for a stored length: 1 → 0, 2 → 1, 3-4 → 2, 5-8 → 3,

@@ -10,6 +10,7 @@
 
 #include "effects/EffectUtils.h"
 #include "panels/fxauto/AttachedPopUpWindow.h"
+#include "panels/fxauto/MappingGraph.h"
 #include "panels/fxauto/SettingsClipboard.h"
 #include "ui/ColorManager.h"
 #include "ui/TitledValueReporter.h"
@@ -636,20 +637,7 @@ void MappingCurveEditor::paintEvent(QPaintEvent*)
     } else {
         view.fill(r, grey(0.125));
     }
-    // The sheen over the upper part.
-    painter.save();
-    QPainterPath clip;
-    clip.addRoundedRect(r.adjusted(1, 1, -1, -1), 2, 2);
-    painter.setClipPath(clip);
-    const QRectF in = r.adjusted(1, 1, -1, -1);
-    QPainterPath sheen;
-    sheen.moveTo(in.x(), in.bottom());
-    sheen.lineTo(in.right(), in.bottom());
-    sheen.lineTo(in.right(), in.y() + in.height() * 0.9);
-    sheen.lineTo(in.x(), in.y() + in.height() * 0.1);
-    sheen.closeSubpath();
-    view.fillGradient(sheen, QColor::fromRgbF(1, 1, 1, 0), QColor::fromRgbF(1, 1, 1, 0.06125), 90);
-    painter.restore();
+    MappingGraph::drawShine(view, r.adjusted(1, 1, -1, -1));
 }
 
 }  // namespace prasket

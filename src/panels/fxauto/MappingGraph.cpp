@@ -61,44 +61,35 @@ void MappingGraph::backgroundChanged()
     update();
 }
 
+void MappingGraph::storeValue(double& field, double value, bool allowed, void (MappingGraph::*forward)(double))
+{
+    if (!isValueEqualTo(value, field) && allowed) {
+        field = value;
+        backgroundChanged();
+    }
+    if (_editorGraph) (_editorGraph->*forward)(value);
+}
+
 void MappingGraph::setLeftX(double value)
 {
     const double v = clipValue(value);
-    if (!isValueEqualTo(v, _valueLeftX) && v <= _valueRightX) {
-        _valueLeftX = v;
-        backgroundChanged();
-    }
-    if (_editorGraph) _editorGraph->setLeftX(v);
+    storeValue(_valueLeftX, v, v <= _valueRightX, &MappingGraph::setLeftX);
 }
 
 void MappingGraph::setRightX(double value)
 {
     const double v = clipValue(value);
-    if (!isValueEqualTo(v, _valueRightX) && v >= _valueLeftX) {
-        _valueRightX = v;
-        backgroundChanged();
-    }
-    if (_editorGraph) _editorGraph->setRightX(v);
+    storeValue(_valueRightX, v, v >= _valueLeftX, &MappingGraph::setRightX);
 }
 
 void MappingGraph::setLeftY(double value)
 {
-    const double v = clipValue(value);
-    if (!isValueEqualTo(v, _valueLeftY)) {
-        _valueLeftY = v;
-        backgroundChanged();
-    }
-    if (_editorGraph) _editorGraph->setLeftY(v);
+    storeValue(_valueLeftY, clipValue(value), true, &MappingGraph::setLeftY);
 }
 
 void MappingGraph::setRightY(double value)
 {
-    const double v = clipValue(value);
-    if (!isValueEqualTo(v, _valueRightY)) {
-        _valueRightY = v;
-        backgroundChanged();
-    }
-    if (_editorGraph) _editorGraph->setRightY(v);
+    storeValue(_valueRightY, clipValue(value), true, &MappingGraph::setRightY);
 }
 
 void MappingGraph::setMappedX(double value)
@@ -312,17 +303,21 @@ void MappingGraph::drawBackgroundImage()
     painter.drawPath(line);
     painter.setPen(QPen(ColorManager::getColor(kControlBackground), 1));
     painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    // The sheen over the upper part.
+    drawShine(view, r.adjusted(1, 1, -1, -1));
+}
+
+void MappingGraph::drawShine(ViewPainter& view, const QRectF& rect)
+{
+    QPainter& painter = view.painter();
     painter.save();
-    const QRectF in = r.adjusted(1, 1, -1, -1);
     QPainterPath clip;
-    clip.addRoundedRect(in, 2, 2);
+    clip.addRoundedRect(rect, 2, 2);
     painter.setClipPath(clip);
     QPainterPath sheen;
-    sheen.moveTo(in.x(), in.bottom());
-    sheen.lineTo(in.right(), in.bottom());
-    sheen.lineTo(in.right(), in.y() + in.height() * 0.9);
-    sheen.lineTo(in.x(), in.y() + in.height() * 0.1);
+    sheen.moveTo(rect.x(), rect.bottom());
+    sheen.lineTo(rect.right(), rect.bottom());
+    sheen.lineTo(rect.right(), rect.y() + rect.height() * 0.9);
+    sheen.lineTo(rect.x(), rect.y() + rect.height() * 0.1);
     sheen.closeSubpath();
     view.fillGradient(sheen, QColor::fromRgbF(1, 1, 1, 0), QColor::fromRgbF(1, 1, 1, 0.06125), 90);
     painter.restore();

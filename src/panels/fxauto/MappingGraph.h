@@ -23,6 +23,8 @@
 
 namespace prasket {
 
+class ViewPainter;
+
 class MappingGraph : public QWidget {
 public:
     using Action = std::function<void(MappingGraph*)>;
@@ -72,6 +74,9 @@ public:
 
     QRectF bounds() const { return QRectF(0, 0, width(), height()); }
     static constexpr bool isFlipped() { return false; }
+    // The gloss over the upper part of a graph (this one and the curve editor), inside `rect`
+    // with rounded corners: white fading in toward the top.
+    static void drawShine(ViewPainter& view, const QRectF& rect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +86,8 @@ protected:
 
 private:
     void sendAction();
+    // Stores a clipped value when it differs and `allowed`; an open pop-up's graph gets it too.
+    void storeValue(double& field, double value, bool allowed, void (MappingGraph::*forward)(double));
     void backgroundChanged();
     void updateFromEditor();
     void drawBackgroundImage();

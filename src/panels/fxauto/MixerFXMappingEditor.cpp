@@ -39,7 +39,7 @@ MixerFXMappingEditor::MixerFXMappingEditor(const QRect& frame, QWidget* parent) 
 
 MixerFXMappingEditor::~MixerFXMappingEditor()
 {
-    editor_popups::dismiss(_fxPopupWindow);
+    _popUp.close(0);
 }
 
 void MixerFXMappingEditor::setMixerFXMapping(MixerFXMapping* mapping)
@@ -157,45 +157,28 @@ void MixerFXMappingEditor::openPopup()
     }
     updateMappingGraphEnabledStates();
     updateMappingGraphTitles();
-    _fxPopupWindow =
-        editor_popups::showAttached(box, this, [this](unsigned long eventTime) { windowDidResignKey(eventTime); });
+    _popUp.show(box, this, [this](unsigned long eventTime) {
+        if (_popUp.resign(eventTime, [this](unsigned long time) { closePopup(time); })) update();
+    });
     doOpenCloseAction();
 }
 
 void MixerFXMappingEditor::closePopup(unsigned long eventTime)
 {
-    _popUpCloseTime = eventTime;
-    if (editor_popups::dismiss(_fxPopupWindow)) doOpenCloseAction();
-}
-
-void MixerFXMappingEditor::windowDidResignKey(unsigned long eventTime)
-{
-    if (!_fxPopupWindow) return;
-    closePopup(eventTime);
-    _editing = false;
-    update();
+    if (_popUp.close(eventTime)) doOpenCloseAction();
 }
 
 void MixerFXMappingEditor::clickAt(unsigned long eventTime)
 {
-    if (eventTime != 0 && eventTime <= _popUpCloseTime) return;
-    closePopup(_popUpCloseTime);
-    if (_editing) {
-        _editing = false;
-    } else {
-        openPopup();
-        _editing = true;
-    }
-    update();
+    if (_popUp.click(
+            eventTime, [this](unsigned long time) { closePopup(time); }, [this] { openPopup(); }))
+        update();
 }
 
 void MixerFXMappingEditor::mousePressEvent(QMouseEvent* event)
 {
-    if (editor_popups::isMenuClick(*event)) {
-        menuForEvent()->exec(event->globalPosition().toPoint());
-        return;
-    }
-    if (event->button() == Qt::LeftButton) clickAt(event->timestamp());
+    editor_popups::pressOnEditorButton(
+        *event, [this] { return menuForEvent(); }, [this](unsigned long time) { clickAt(time); });
 }
 
 void MixerFXMappingEditor::updateMappingGraphEnabledStates()
@@ -284,8 +267,8 @@ void MixerFXMappingEditor::onCopy()
 
 void MixerFXMappingEditor::refreshAfterReplace()
 {
-    if (_editing) {
-        closePopup(_popUpCloseTime);
+    if (_popUp.isEditing()) {
+        closePopup(_popUp.closeTime());
         openPopup();
     }
     updateActiveMappingState();

@@ -21,6 +21,7 @@
 #include "fxauto/LockPlus.h"
 #include "fxauto/MixerFX.h"
 #include "panels/fxauto/AttachedPopUpWindow.h"
+#include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/MappingCurveEditor.h"
 #include "ui/MappingFaces.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -54,9 +55,9 @@ public:
     void updateActiveMappingState();
 
     QString title() const override;
-    bool isEditing() const override { return _editing; }
+    bool isEditing() const override { return _popUp.isEditing(); }
     bool hasActiveMapping() const override { return _hasActiveMapping; }
-    bool isOpen() const { return _fxPopupWindow != nullptr; }
+    bool isOpen() const { return _popUp.window() != nullptr; }
 
     void openPopup();
     void closePopup(unsigned long eventTime = 0);
@@ -78,7 +79,7 @@ public:
     MappingCurveEditor* mappingGraph(int generator) const { return _graphs[generator]; }
     NSCustomPopUpButton* graphTypePopUpButton(int generator) const { return _typePopUps[generator]; }
     RoundedButtonGroup* beatButtonGroup(int generator) const { return _beatGroups[generator]; }
-    AttachedPopUpWindow* popupWindow() const { return _fxPopupWindow; }
+    AttachedPopUpWindow* popupWindow() const { return _popUp.window(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -91,14 +92,13 @@ private:
     void updateBeatButtonGroup(int index);
     void updateMappingGraphForGraphType(int index, int type);
     void refreshAfterReplace();
-    void windowDidResignKey(unsigned long eventTime);
     void doAction();
     void doOpenCloseAction();
 
     QString _indicatorText;
     MixerFXMapping* _mixerFXMapping = nullptr;
     bool _hasActiveMapping = false;
-    QPointer<AttachedPopUpWindow> _fxPopupWindow;
+    AttachedEditorPopUp _popUp;
     QPointer<RoundedBox> _box;
     QPointer<NSCustomPopUpButton> _fxSelect;
     QPointer<NSCustomPopUpButton> _blendSelect;
@@ -106,8 +106,6 @@ private:
     QPointer<NSCustomPopUpButton> _typePopUps[kGenerators];
     QPointer<RoundedButtonGroup> _beatGroups[kGenerators];
     LockPlus* _mixerFXLock = nullptr;
-    bool _editing = false;
-    unsigned long _popUpCloseTime = 0;
     Action _actionObject;
     Action _openCloseActionObject;
 };

@@ -112,44 +112,27 @@ void SequencerRowEditor::openPopup()
     updateMappingGraphEnabledStates();
     updateMappingGraphTitles();
 
-    _fxPopupWindow =
-        editor_popups::showAttached(box, this, [this](unsigned long eventTime) { windowDidResignKey(eventTime); });
+    _popUp.show(box, this, [this](unsigned long eventTime) {
+        if (_popUp.resign(eventTime, [this](unsigned long time) { closePopup(time); })) update();
+    });
 }
 
 void SequencerRowEditor::closePopup(unsigned long eventTime)
 {
-    editor_popups::dismiss(_fxPopupWindow);
-    _popUpCloseTime = eventTime;
-}
-
-void SequencerRowEditor::windowDidResignKey(unsigned long eventTime)
-{
-    if (!_fxPopupWindow) return;
-    closePopup(eventTime);
-    _editing = false;
-    update();
+    _popUp.close(eventTime);
 }
 
 void SequencerRowEditor::clickAt(unsigned long eventTime)
 {
-    if (eventTime != 0 && eventTime <= _popUpCloseTime) return;
-    closePopup(_popUpCloseTime);
-    if (_editing) {
-        _editing = false;
-    } else {
-        openPopup();
-        _editing = true;
-    }
-    update();
+    if (_popUp.click(
+            eventTime, [this](unsigned long time) { closePopup(time); }, [this] { openPopup(); }))
+        update();
 }
 
 void SequencerRowEditor::mousePressEvent(QMouseEvent* event)
 {
-    if (editor_popups::isMenuClick(*event)) {
-        menuForEvent()->exec(event->globalPosition().toPoint());
-        return;
-    }
-    if (event->button() == Qt::LeftButton) clickAt(event->timestamp());
+    editor_popups::pressOnEditorButton(
+        *event, [this] { return menuForEvent(); }, [this](unsigned long time) { clickAt(time); });
 }
 
 void SequencerRowEditor::updateMappingGraphEnabledStates()
@@ -226,8 +209,8 @@ void SequencerRowEditor::onPaste()
     _fxSeqLock->lock();
     PresetFXSequence::eatMapping(first, _mappingEffectData);
     _fxSeqLock->unlock();
-    if (_fxPopupWindow) {
-        closePopup(_popUpCloseTime);
+    if (_popUp.window()) {
+        closePopup(_popUp.closeTime());
         openPopup();
     }
     updateActiveMappingState();

@@ -50,7 +50,7 @@ public:
     void updateActiveMappingState();
 
     QString title() const override;
-    bool isEditing() const override { return _editing; }
+    bool isEditing() const override { return _popUp.isEditing(); }
 
     void openPopup();
     // Closes the pop-up; `eventTime` is the time stamp of the event that closed it.
@@ -62,7 +62,7 @@ public:
     RoundedButtonGroup* beatButtonGroup() const { return _beatButtonGroup; }
     MappingCurveEditor* mixMappingGraph() const { return _mixMappingGraph; }
     MappingCurveEditor* parameterMappingGraph(int index) const { return _parameterMappingGraph[index & 1]; }
-    AttachedPopUpWindow* popupWindow() const { return _fxPopupWindow; }
+    AttachedPopUpWindow* popupWindow() const { return _popUp.window(); }
 
     // A pop-up control changed: writes it into the row binding.
     void onControlUpdate(QObject* sender);
@@ -79,12 +79,11 @@ private:
     void doAction();
     void updateMappingGraphEnabledStates();
     void updateMappingGraphTitles();
-    void windowDidResignKey(unsigned long eventTime);
     int selectedEffectTag() const;
 
     MappingEffectData* _mappingEffectData = nullptr;
     bool _hasActiveMapping = false;
-    QPointer<AttachedPopUpWindow> _fxPopupWindow;
+    AttachedEditorPopUp _popUp;
     QPointer<RoundedBox> _box;
     QPointer<NSCustomPopUpButton> _fxSelect;
     QPointer<NSCustomPopUpButton> _blendSelect;
@@ -92,8 +91,6 @@ private:
     QPointer<MappingCurveEditor> _mixMappingGraph;
     QPointer<MappingCurveEditor> _parameterMappingGraph[2];
     LockPlus* _fxSeqLock = nullptr;
-    bool _editing = false;
-    unsigned long _popUpCloseTime = 0;
     Action _actionObject;
 };
 
