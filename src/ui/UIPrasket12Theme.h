@@ -48,6 +48,8 @@ public:
     void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
     void drawFXMapper(QPainter& painter, const MiniFX& mapper) override;
     void drawMixerFXMapper(QPainter& painter, const MixerFXMiniFX& mapper) override;
+    void drawList(QPainter& painter, const PresetListFace& list) override;
+    void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 
     // The point at `angle` degrees and `radius` from the rectangle's centre.
     static QPointF getPointFor(double angle, double radius, const QRectF& rect);

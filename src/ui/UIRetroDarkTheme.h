@@ -80,6 +80,8 @@ public:
     QRectF drawMapperFace(ViewPainter& view, const QRectF& bounds, const QString& title) const;
     // The list symbol of the row editor: three dark bars in the glyph box.
     static void drawMapperListGlyph(ViewPainter& view, const QRectF& glyphBox);
+    void drawList(QPainter& painter, const PresetListFace& list) override;
+    void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 
     // Drawing kit.
     // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar
@@ -218,6 +220,8 @@ protected:
     virtual QColor themeColor(ColorID index) const;
     // Whether a button group shows its titles as transport icons.
     virtual bool drawsIcons(const RoundedButtonGroup& group) const;
+    // Whether preset lists mark each row with its preset's target.
+    virtual bool drawsListTargets() const { return true; }
 
 private:
     ColorManager _colorManager;
