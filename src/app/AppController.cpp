@@ -285,7 +285,8 @@ bool AppController::applicationDidFinishLaunching()
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
-    _fxAutomationPanels = std::make_unique<FXAutomationPanels>(*_fxAutomation, &_interface->notifications());
+    _fxAutomationPanels =
+        std::make_unique<FXAutomationPanels>(*_fxAutomation, &_interface->notifications(), _shell.get());
     connectFrameLoop();
     connectShell();
     _djLink->launch();

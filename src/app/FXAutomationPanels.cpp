@@ -4,11 +4,13 @@
 #include "app/FXAutomationServices.h"
 #include "control/ControlManager.h"
 #include "platform/UserDefaults.h"
+#include "shell/ShellWindows.h"
 #include "ui/ControlNotificationController.h"
 
 namespace prasket {
 
-FXAutomationPanels::FXAutomationPanels(FXAutomationServices& automation, ControlNotificationController* notifications)
+FXAutomationPanels::FXAutomationPanels(FXAutomationServices& automation, ControlNotificationController* notifications,
+                                       ShellWindows* shell)
     : _automation(automation), _notifications(notifications)
 {
     FXSequencer& sequencer = automation.fxSequencer();
@@ -28,6 +30,10 @@ FXAutomationPanels::FXAutomationPanels(FXAutomationServices& automation, Control
     mixerFX.lockMixerFX();
     mixerFXView->reload();
     mixerFX.unlockMixerFX();
+    if (shell) {
+        shell->setFXSequencerView(sequencerView);
+        shell->setMixerFXView(mixerFXView);
+    }
 }
 
 FXAutomationPanels::~FXAutomationPanels()

@@ -31,10 +31,13 @@ class ControlNotificationController;
 class DJLinkController;
 class FXAutomationServices;
 class PresetFXSequence;
+class ShellWindows;
 
 class FXAutomationPanels {
 public:
-    FXAutomationPanels(FXAutomationServices& automation, ControlNotificationController* notifications);
+    // The views go into the shell's "FX Sequencer" and "Mixer FX" windows when there is a shell.
+    FXAutomationPanels(FXAutomationServices& automation, ControlNotificationController* notifications,
+                       ShellWindows* shell = nullptr);
     ~FXAutomationPanels();
     FXAutomationPanels(const FXAutomationPanels&) = delete;
     FXAutomationPanels& operator=(const FXAutomationPanels&) = delete;
