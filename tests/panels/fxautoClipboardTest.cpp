@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QMimeData>
 
-#include "FXAutomationPanelFixture.h"
+#include "fxautoPanelFixture.h"
 #include "panels/fxauto/FXSequencerView.h"
 #include "panels/fxauto/MixerFXMappingEditor.h"
 #include "panels/fxauto/MixerFXView.h"

@@ -1,7 +1,7 @@
 // The mixer FX panel on a real mixer FX model: knobs, enables and FX selects from the mouse and
 // from controllers, a preset load, the open editor's curve markers, and the binding editor's
 // value generators.
-#include "FXAutomationPanelFixture.h"
+#include "fxautoPanelFixture.h"
 #include "panels/fxauto/MixerFXMappingEditor.h"
 #include "panels/fxauto/MixerFXView.h"
 

@@ -3,7 +3,7 @@
 // hold, the step strip, and the row editor's pop-up.
 #include <QMouseEvent>
 
-#include "FXAutomationPanelFixture.h"
+#include "fxautoPanelFixture.h"
 #include "panels/fxauto/FXSequencerView.h"
 #include "panels/fxauto/SequencerRowEditor.h"
 #include "support/WidgetClick.h"
@@ -181,6 +181,17 @@ TEST_F(SequencerPanelTest, TheRowEditorPopUpEditsTheRow)
     EXPECT_EQ(sequencer.mappingEffectData(2)->_fxID, "Invert");
     EXPECT_TRUE(editor.hasActiveMapping());
     EXPECT_FALSE(editor.parameterMappingGraph(0)->isEnabled());  // Invert takes no values
+    // An effect that takes value 1 only: the value 2 curve is off; its human-readable
+    // parameter title names the value 1 curve.
+    editor.fxSelect()->selectItemWithTag(tagOf("Zoom"));
+    editor.fxSelect()->sendAction();
+    const FXVariableManager& store = *FXVariableManager::defaultManager();
+    ASSERT_TRUE(store.getFXValueEnabled(uint32_t(tagOf("Zoom")), 0));
+    ASSERT_FALSE(store.getFXValueEnabled(uint32_t(tagOf("Zoom")), 1));
+    EXPECT_TRUE(editor.parameterMappingGraph(0)->isEnabled());
+    EXPECT_FALSE(editor.parameterMappingGraph(1)->isEnabled());
+    EXPECT_EQ(editor.parameterMappingGraph(0)->title(), QStringLiteral("Amnt."));
+    EXPECT_EQ(editor.parameterMappingGraph(1)->title(), QStringLiteral("P 2"));
     editor.fxSelect()->selectItemWithTag(tagOf("None"));
     editor.fxSelect()->sendAction();
     EXPECT_FALSE(editor.hasActiveMapping());
