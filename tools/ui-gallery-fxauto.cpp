@@ -170,8 +170,8 @@ bool writeSheet(const std::string& path, const std::shared_ptr<UITheme>& theme, 
     editable.setLeftY(0.1);
     editable.setRightX(0.9);
     editable.setMappedX(0.6);
-    caption(painter, 880, 860, "editable", ink);
-    drawWidget(painter, editable, 880, 860);
+    caption(painter, 900, 860, "editable", ink);
+    drawWidget(painter, editable, 900, 860);
 
     sequencer.setFXSequencerView(nullptr);
     mixerFX.setMixerFXView(nullptr);
