@@ -97,8 +97,8 @@ void SequencerBeatIndicator::paintEvent(QPaintEvent* event)
         }
         met = true;
         const bool current = i == _beat, inside = i < _numBeats;
-        painter.fillRect(cell, QColor::fromRgbF(current || inside ? 0.125 : 0.2, current || inside ? 0.125 : 0.2,
-                                                current || inside ? 0.125 : 0.2));
+        const double rim = current || inside ? 0.125 : 0.2;
+        painter.fillRect(cell, QColor::fromRgbF(rim, rim, rim));
         const QColor face = current  ? ColorManager::getColor(8)
                             : inside ? QColor::fromRgbF(0.2, 0.2, 0.2)
                                      : ColorManager::getColor(9);

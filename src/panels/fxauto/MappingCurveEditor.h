@@ -33,6 +33,7 @@ namespace prasket {
 
 class ReadoutWindow;
 class TitledValueReporter;
+class ViewPainter;
 
 class MappingCurveEditor : public QWidget {
 public:
@@ -130,7 +131,7 @@ private:
     void updateReportWindows(const QPointF& normalised);
     void destroyReportWindows();
     QString defaultTextFor(bool yAxis, double value) const;
-    void drawCurve(class ViewPainter& view, const MappingGraphData& curve, const QColor& color) const;
+    void drawCurve(ViewPainter& view, const MappingGraphData& curve, const QColor& color) const;
 
     int _fxTag = 0;
     int _fxValueID = 0;
