@@ -67,6 +67,9 @@ void AttachedPopUpWindow::place(const QPoint& spot)
     move(x, y);
     _arrowY = std::clamp(spot.y() - y, _look.arrowBaseWidth / 2 + 4, height() - _look.arrowBaseWidth / 2 - 4);
     _content->move(_toTheRight ? side + margin : margin, margin);
+    // The window is its shape: without a compositor nothing shows around it, and a click
+    // beside the arrow counts as outside.
+    setMask(QRegion(shapePath().toFillPolygon().toPolygon()));
 }
 
 void AttachedPopUpWindow::dismiss()
@@ -75,25 +78,34 @@ void AttachedPopUpWindow::dismiss()
     close();
 }
 
-void AttachedPopUpWindow::paintEvent(QPaintEvent*)
+QPainterPath AttachedPopUpWindow::shapePath() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double side = _look.arrowHeight + _look.distance;
     const double halfBase = _look.arrowBaseWidth / 2.0;
     const QRectF body =
         _toTheRight ? QRectF(side, 0, width() - side, height()) : QRectF(0, 0, width() - side, height());
     const double baseX = _toTheRight ? side + 0.5 : width() - side - 0.5;
     const double tipX = _toTheRight ? _look.distance : width() - _look.distance;
-    painter.fillPath(bodyWithArrow(body, _look.cornerRadius, QPointF(tipX, _arrowY), QPointF(baseX, _arrowY - halfBase),
-                                   QPointF(baseX, _arrowY + halfBase)),
-                     _look.background);
+    return bodyWithArrow(body, _look.cornerRadius, QPointF(tipX, _arrowY), QPointF(baseX, _arrowY - halfBase),
+                         QPointF(baseX, _arrowY + halfBase));
+}
+
+void AttachedPopUpWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shapePath(), _look.background);
 }
 
 void AttachedPopUpWindow::mousePressEvent(QMouseEvent* event)
 {
-    // A press outside a pop-up closes it; its time tells the owner which click that was.
-    if (!rect().contains(event->position().toPoint())) _resignTime = event->timestamp();
+    // A press outside the pop-up's shape closes it (also beside the arrow, inside the window's
+    // rectangle); its time tells the owner which click that was.
+    if (!mask().contains(event->position().toPoint())) {
+        _resignTime = event->timestamp();
+        close();
+        return;
+    }
     QWidget::mousePressEvent(event);
 }
 
@@ -140,33 +152,35 @@ void ReadoutWindow::moveTo(const QPoint& spot, Side side)
             _label->move(kReadoutMargin, kReadoutMargin);
             break;
     }
+    setMask(QRegion(shapePath().toFillPolygon().toPolygon()));
     update();
+}
+
+QPainterPath ReadoutWindow::shapePath() const
+{
+    const double a = kReadoutArrowHeight, half = kReadoutArrowBase / 2.0, w = width(), h = height();
+    switch (_side) {
+        case Side::Bottom:
+            return bodyWithArrow(QRectF(0, a, w, h - a), 3.0, {w / 2, 0}, {w / 2 - half, a + 0.5},
+                                 {w / 2 + half, a + 0.5});
+        case Side::Top:
+            return bodyWithArrow(QRectF(0, 0, w, h - a), 3.0, {w / 2, h}, {w / 2 - half, h - a - 0.5},
+                                 {w / 2 + half, h - a - 0.5});
+        case Side::Right:
+            return bodyWithArrow(QRectF(a, 0, w - a, h), 3.0, {0, h / 2}, {a + 0.5, h / 2 - half},
+                                 {a + 0.5, h / 2 + half});
+        case Side::Left:
+            break;
+    }
+    return bodyWithArrow(QRectF(0, 0, w - a, h), 3.0, {w, h / 2}, {w - a - 0.5, h / 2 - half},
+                         {w - a - 0.5, h / 2 + half});
 }
 
 void ReadoutWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double a = kReadoutArrowHeight, half = kReadoutArrowBase / 2.0, w = width(), h = height();
-    QRectF body(0, 0, w, h);
-    QPointF tip, baseA, baseB;
-    switch (_side) {
-        case Side::Bottom:
-            body.setTop(a), tip = {w / 2, 0}, baseA = {w / 2 - half, a + 0.5}, baseB = {w / 2 + half, a + 0.5};
-            break;
-        case Side::Top:
-            body.setBottom(h - a), tip = {w / 2, h}, baseA = {w / 2 - half, h - a - 0.5},
-                                   baseB = {w / 2 + half, h - a - 0.5};
-            break;
-        case Side::Right:
-            body.setLeft(a), tip = {0, h / 2}, baseA = {a + 0.5, h / 2 - half}, baseB = {a + 0.5, h / 2 + half};
-            break;
-        case Side::Left:
-            body.setRight(w - a), tip = {w, h / 2}, baseA = {w - a - 0.5, h / 2 - half},
-                                  baseB = {w - a - 0.5, h / 2 + half};
-            break;
-    }
-    painter.fillPath(bodyWithArrow(body, 3.0, tip, baseA, baseB), QColor::fromRgbF(0.125, 0.125, 0.125));
+    painter.fillPath(shapePath(), QColor::fromRgbF(0.125, 0.125, 0.125));
 }
 
 }  // namespace prasket

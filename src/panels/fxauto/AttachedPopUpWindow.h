@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,6 +53,8 @@ protected:
 
 private:
     void place(const QPoint& globalSpot);
+    // The rounded body with the arrow, in the window's coordinates.
+    QPainterPath shapePath() const;
 
     QPointer<QWidget> _content;
     Look _look;
@@ -76,6 +79,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPainterPath shapePath() const;
+
     CustomLabel* _label;
     Side _side = Side::Bottom;
 };
