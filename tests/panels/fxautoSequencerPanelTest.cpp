@@ -229,3 +229,33 @@ TEST_F(SequencerPanelTest, TheClickThatClosedThePopUpDoesNotReopenIt)
 
 }  // namespace
 }  // namespace prasket
+
+namespace prasket {
+namespace {
+
+TEST(AttachedPopUp, AClickBesideTheArrowIsOutsideThePopUp)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    QWidget anchor;
+    anchor.setGeometry(40, 200, 64, 18);
+    anchor.show();
+    auto* content = new QWidget;
+    content->resize(100, 80);
+    AttachedPopUpWindow::Look look;
+    look.background = Qt::darkGray;
+    AttachedPopUpWindow window(content, &anchor, anchor.rect().center(), look);
+    unsigned long resignedAt = 0;
+    window.setResignAction([&](unsigned long time) { resignedAt = time; });
+    window.show();
+    ASSERT_TRUE(window.opensToTheRight());
+    // Inside the window's rectangle, in the free strip above the arrow: not the pop-up.
+    QMouseEvent beside(QEvent::MouseButtonPress, QPointF(2, 2), window.mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    beside.setTimestamp(77);
+    QApplication::sendEvent(&window, &beside);
+    EXPECT_EQ(resignedAt, 77u);
+    EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace prasket
