@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QScreen>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,9 @@
 #include "app/AppController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/FrameLoop.h"
+#include "render/OpenGLRenderer.h"
+#include "render/RenderContext.h"
 #include "effects/EdgeEffects.h"
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
@@ -112,6 +116,43 @@ TEST_F(AppControllerShellTest, ACompositionOnADeckReachesTheOutputAndThePreviews
     const fs::path gallery = fs::path(PRASKET_TEST_BINARY_DIR) / "gallery";
     fs::create_directories(gallery);
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString((gallery / "running.png").string()));
+}
+
+// Counts the pictures the frame loop shows in a preview, passing everything on to the preview's
+// own context.
+class CountingContext : public RenderContext {
+public:
+    explicit CountingContext(std::shared_ptr<RenderContext> inner) : _inner(std::move(inner)) {}
+    bool makeCurrent() override { return _inner->makeCurrent(); }
+    void doneCurrent() override { _inner->doneCurrent(); }
+    void swapBuffers() override
+    {
+        ++swaps;
+        _inner->swapBuffers();
+    }
+    std::atomic<int> swaps{0};
+
+private:
+    std::shared_ptr<RenderContext> _inner;
+};
+
+TEST_F(AppControllerShellTest, PreviewsAreDrawnAtThePreviewUpdateRate)
+{
+    PreviewView* output = shell->previews()[2];
+    auto counting = std::make_shared<CountingContext>(output->openGLContext(nullptr, nullptr));
+    controller->stopDisplayLink();
+    controller->renderer()->setPreviewContextForMix(counting, 0);
+    controller->frameLoop()->renderSettings().previewUpdateRateTag.store(3);  // every 4th frame
+    controller->startDisplayLink();
+    ASSERT_TRUE(framesAdvance());
+    const uint64_t firstFrame = controller->framesRendered();
+    const int firstSwap = counting->swaps.load();
+    ASSERT_TRUE(pumpUntil([&] { return controller->framesRendered() >= firstFrame + 80; }, 60s));
+    controller->stopDisplayLink();
+    const double frames = double(controller->framesRendered() - firstFrame);
+    const double swaps = counting->swaps.load() - firstSwap;
+    controller->startDisplayLink();
+    EXPECT_NEAR(swaps, frames / 4.0, 2.0) << frames << " frames";
 }
 
 TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)
