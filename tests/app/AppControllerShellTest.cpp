@@ -173,9 +173,16 @@ TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneA
 
 TEST_F(AppControllerShellTest, FullScreenTenTimesWithFramesRunningHidesTheCursorOverThePicture)
 {
+    // The screen chosen in the Window menu's screen list.
+    const std::vector<std::string> screens = shell->hooks().outputScreens();
+    ASSERT_FALSE(screens.empty());
+    shell->hooks().selectOutputScreen(0);
+    const QRect screen = QGuiApplication::screens().at(0)->geometry();
     for (int round = 0; round < 10; ++round) {
         controller->doFullscreen();
         ASSERT_TRUE(controller->isFullScreen());
+        EXPECT_TRUE(pumpUntil([&] { return controller->outputWindow()->geometry() == screen; }, 5s))
+            << "round " << round << " covers the chosen screen";
         ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
         HideMouseView* view = shell->hideMouseView();
         ASSERT_TRUE(view) << "round " << round;
