@@ -7,6 +7,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QScreen>
 
 #include <atomic>
@@ -22,6 +25,7 @@
 #include "render/OpenGLRenderer.h"
 #include "render/RenderContext.h"
 #include "effects/EdgeEffects.h"
+#include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
 #include "shell/ShellWindows.h"
@@ -31,6 +35,7 @@
 #include "ui/MessagesWindow.h"
 #include "ui/OutputWindow.h"
 #include "ui/PreviewGLSurface.h"
+#include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
 
 namespace prasket {
@@ -153,6 +158,24 @@ TEST_F(AppControllerShellTest, PreviewsAreDrawnAtThePreviewUpdateRate)
     const double swaps = counting->swaps.load() - firstSwap;
     controller->startDisplayLink();
     EXPECT_NEAR(swaps, frames / 4.0, 2.0) << frames << " frames";
+}
+
+TEST_F(AppControllerShellTest, APlugInDroppedOnTheMainWindowIsInstalledForTheNextLaunch)
+{
+    const fs::path bundle = test::TempHome::path() / "Downloads" / "Glow.plugin";
+    fs::create_directories(bundle / "Contents");
+    std::ofstream(bundle / "Contents" / "Info.plist") << "<plist/>";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(bundle.string()))});
+    QWidget* main = shell->mainWindow();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main, &drop);
+    EXPECT_TRUE(
+        fs::exists(fs::path(platform::settingsFolder()) / "Plug-Ins" / "Glow.plugin" / "Contents" / "Info.plist"));
+    EXPECT_TRUE(shell->messagesWindow()->isVisible()) << "the installation is said in the messages window";
 }
 
 TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)
