@@ -59,8 +59,10 @@ void ShellWindows::setPanelVisible(Panel panel, bool visible)
 
 bool ShellWindows::panelVisible(Panel panel) const
 {
+    if (panel < 0 || panel >= kNumPanels) return false;
+    // A panel whose window has not arrived yet is as visible as its preference says.
     const QWidget* window = panelWindow(panel);
-    return window && window->isVisible();
+    return window ? window->isVisible() : _defaults.boolForKey(kDisplayKeys[panel]);
 }
 
 void ShellWindows::showHidePanel(Panel panel)

@@ -293,7 +293,7 @@ void ShellWindows::createInfoAndMessages()
     _infoWindow = std::make_unique<QWidget>(nullptr, Qt::Tool);
     _infoWindow->setWindowTitle("Info");
     _info = std::make_unique<InfoFields>(*_infoWindow);
-    restoreWindowFrame(*_infoWindow, _defaults, "InfoWindow") || (centreWindow(*_infoWindow), true);
+    if (!restoreWindowFrame(*_infoWindow, _defaults, "InfoWindow")) centreWindow(*_infoWindow);
 
     _messagesWindow = std::make_unique<QWidget>(nullptr, Qt::Tool);
     _messagesWindow->setWindowTitle("Messages");
@@ -568,11 +568,6 @@ void ShellWindows::storeVisibilityDefaults()
     for (int panel = 0; panel < 3; ++panel)
         _defaults.setBool(_parametersPanels[panel]->isVisible(), keys[panel]);
     _defaults.setBool(_infoWindow->isVisible(), "infoScreenVisible");
-}
-
-QRect ShellWindows::availableArea() const
-{
-    return placementArea();
 }
 
 }  // namespace prasket

@@ -208,7 +208,6 @@ public:
     void updateSettingsPanel(int panel);
 
 private:
-    struct PanelEntry;
     void createMainWindow();
     void createControlBox();
     void createControlWindow();
@@ -224,7 +223,6 @@ private:
     void onPreferenceChanged(const std::string& key);
     void applyPanelVisibility(Panel panel);
     void syncControl(ControlEnum control, const std::string& key);
-    QRect availableArea() const;
 
     platform::UserDefaults& _defaults;
     ShellHooks _hooks;
