@@ -123,6 +123,21 @@ TEST_F(AppControllerShellTest, ACompositionOnADeckReachesTheOutputAndThePreviews
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString((gallery / "running.png").string()));
 }
 
+TEST_F(AppControllerShellTest, TheSeparatePreviewWindowsTakeOverThePicturesAndGiveThemBack)
+{
+    playRedOnDeckA();
+    ASSERT_TRUE(pumpUntil([&] { return mostlyColour(shell->hooks().captureOutput(QSize(32, 24)), Qt::red); }, 30s));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* layout : {"1", "0"}) {
+        defaults.setString(layout, "windowLayoutMode");
+        PreviewView* deckA = shell->previews()[0];
+        EXPECT_EQ(deckA->window()->isVisible(), true) << "layout " << layout;
+        EXPECT_TRUE(pumpUntil([&] { return mostlyColour(grab(deckA->glWindow()), Qt::red); }, 10s))
+            << "layout " << layout;
+    }
+    EXPECT_EQ(shell->previews()[0], shell->mainPreviews()[0]);
+}
+
 // Counts the pictures the frame loop shows in a preview, passing everything on to the preview's
 // own context.
 class CountingContext : public RenderContext {
