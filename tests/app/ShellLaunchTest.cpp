@@ -35,7 +35,12 @@ struct SeenWindow {
 
 class XServer {
 public:
-    XServer() : _display(XOpenDisplay(nullptr)) {}
+    XServer() : _display(XOpenDisplay(nullptr))
+    {
+        // Other programs' windows may go between listing and reading them: their errors are
+        // answered by the failed call, not by ending the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XServer()
     {
         if (_display) XCloseDisplay(_display);
