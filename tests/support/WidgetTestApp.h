@@ -11,12 +11,16 @@
 #include <functional>
 #include <thread>
 
+#include "support/DisplayWait.h"
+
 namespace prasket::test {
 
 inline bool widgetApplicationAvailable()
 {
     if (QApplication::instance()) return true;
-    if (!std::getenv("DISPLAY")) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (!display) return false;
+    if (!waitForDisplayConnection(display)) return false;
     static int argc = 1;
     static char name[] = "prasket-test";
     static char* argv[] = {name, nullptr};
