@@ -28,6 +28,7 @@
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
+#include "app/ControlInputServices.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
 #include "app/OverlayServices.h"
@@ -286,6 +287,8 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
+    _controlInput = std::make_unique<ControlInputServices>(*_controlManager, _settingsFiles.get(),
+                                                           _autoFadeController.get(), _deckManager.get(), _frameLoop.get());
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
@@ -725,7 +728,9 @@ void AppController::startTimers()
 
 void AppController::pollingTimerFunction()
 {
+    if (_controlInput) _controlInput->pollBeforeInterpreter();  // MIDI learn sees the events first
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
+    if (_controlInput) _controlInput->pollAfterInterpreter();
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
         _controlManager->lockControlDefinitions();
@@ -972,6 +977,7 @@ void AppController::applicationWillTerminate()
     _djLink.reset();  // the display link is gone: no frame reads the link any more
     _interface.reset();
     _variableLock.reset();
+    _controlInput.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
     if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });

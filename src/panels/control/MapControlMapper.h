@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "panels/control/AttachedPopUpWindow.h"
 #include "ui/ControlMapHelper.h"
 
 namespace prasket {
 
-class AttachedPopUpWindow;
 class ControlManager;
 class MapControlDataMIDI;
 class MapOutputDataMIDI;
