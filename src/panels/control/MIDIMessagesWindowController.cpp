@@ -63,6 +63,8 @@ CustomLabel* caption(QWidget* parent, const QRect& frame, const QString& text)
     auto* label = new CustomLabel(frame, parent);
     label->setString(text);
     label->setTextAlignment(0);
+    // The window keeps its dark plate in every theme: the captions keep their contrast.
+    label->setTextColor(named("TitleBarText"));
     return label;
 }
 
@@ -137,6 +139,7 @@ void MIDIMessagesWindowController::buildWindow()
     palette.setColor(QPalette::Window, named("Background"));
     _window->setPalette(palette);
     _window->setStyleSheet(standardWidgetStyle());
+    _window->setFont(ColorManager::defaultFontOfSize(ColorManager::defaultFontSize()));
     buildDeviceRow();
     buildSwitches();
     buildMappingSets();
