@@ -12,8 +12,6 @@
 #include <functional>
 #include <thread>
 
-#include "control/ControlTableFixture.h"
-#include "support/JackServer.h"
 #include "midi/MIDIPeer.h"
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
@@ -28,48 +26,8 @@ using test::Message;
 using test::Peer;
 using test::pointNamed;
 
-class Loopback : public test::WithControlTable {
+class Loopback : public test::WithJackMIDI {
 protected:
-    static inline test::JackServer* server = nullptr;
-    static inline bool serverRunning = false;
-
-    static void SetUpTestSuite()
-    {
-        server = new test::JackServer;
-        serverRunning = server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(serverRunning) << "jackd did not start";
-        WithControlTable::SetUp();
-        midi = std::make_shared<MIDIControl>(MIDIControl::Backend::JACK);
-        ASSERT_TRUE(midi->hasClient());
-        ASSERT_TRUE(midi->openInput());
-        ASSERT_TRUE(midi->openOutput());
-        manager.lockObject();
-        manager.setMIDIControl(midi);
-        manager.unlockObject();
-    }
-
-    void TearDown() override
-    {
-        manager.lockObject();
-        manager.setMIDIControl(nullptr);
-        manager.unlockObject();
-        if (midi) {
-            midi->closeOutput();
-            midi->closeInput();
-        }
-        midi.reset();
-        WithControlTable::TearDown();
-    }
-
     static ControlDefinition* entry(const std::string& key)
     {
         return controlDefinitionAt(ControlKeyUtils::sharedControlKeyUtils().getEnumForKey(key));
@@ -146,8 +104,6 @@ protected:
         touchControlDefinition(cdef);
     }
 
-    ControlManager manager;
-    std::shared_ptr<MIDIControl> midi;
     Peer peer;
 };
 

@@ -1,6 +1,7 @@
-// The controller of the MIDI tests: a second RtMidi client on the test's JACK server with an
-// output that plays to the program (into "Prasket In", or as a device port of its own) and an
-// input that listens to it. Header-only.
+// What the MIDI tests share: a JACK server per test suite with the program's MIDIControl on it,
+// handed to a control manager (WithJackMIDI), and the controller, a second RtMidi client on
+// that server with an output that plays to the program (into "Prasket In", or as a device port
+// of its own) and an input that listens to it (Peer). Header-only.
 #pragma once
 
 #include <rtmidi/RtMidi.h>
@@ -11,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "control/ControlManager.h"
+#include "control/ControlTableFixture.h"
+#include "control/MIDIControl.h"
 #include "control/MIDIPoint.h"
+#include "support/JackServer.h"
 
 namespace prasket::test {
 
@@ -87,6 +92,53 @@ private:
 
     RtMidiOut _out;
     RtMidiIn _in;
+};
+
+// The program's MIDI on a JACK server that each test suite starts and stops.
+class WithJackMIDI : public WithControlTable {
+protected:
+    static inline JackServer* server = nullptr;
+    static inline bool serverRunning = false;
+
+    static void SetUpTestSuite()
+    {
+        server = new JackServer;
+        serverRunning = server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverRunning) << "jackd did not start";
+        WithControlTable::SetUp();
+        midi = std::make_shared<MIDIControl>(MIDIControl::Backend::JACK);
+        ASSERT_TRUE(midi->hasClient());
+        ASSERT_TRUE(midi->openInput());
+        ASSERT_TRUE(midi->openOutput());
+        manager.lockObject();
+        manager.setMIDIControl(midi);
+        manager.unlockObject();
+    }
+
+    void TearDown() override
+    {
+        manager.lockObject();
+        manager.setMIDIControl(nullptr);
+        manager.unlockObject();
+        if (midi) {
+            midi->closeOutput();
+            midi->closeInput();
+        }
+        midi.reset();
+        WithControlTable::TearDown();
+    }
+
+    ControlManager manager;
+    std::shared_ptr<MIDIControl> midi;
 };
 
 }  // namespace prasket::test

@@ -17,15 +17,14 @@
 #include <thread>
 
 #include "control/ControlManager.h"
-#include "control/ControlTableFixture.h"
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
 #include "control/MappingSetFolder.h"
 #include "midi/MIDIPeer.h"
+#include "panels/control/LearnSetUp.h"
 #include "panels/control/MIDIMessagesWindowController.h"
 #include "panels/control/MapControlMapper.h"
 #include "panels/control/MappingViewObject.h"
-#include "support/JackServer.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/NSCustomButton.h"
@@ -36,35 +35,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MIDIWindowsJack : public test::WithControlTable {
+class MIDIWindowsJack : public test::WithJackMIDI {
 protected:
-    static inline test::JackServer* server = nullptr;
-    static inline bool serverRunning = false;
-
-    static void SetUpTestSuite()
-    {
-        server = new test::JackServer;
-        serverRunning = server->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
         PRASKET_REQUIRE_WIDGETS();
-        ASSERT_TRUE(serverRunning) << "jackd did not start";
-        WithControlTable::SetUp();
-        midi = std::make_shared<MIDIControl>(MIDIControl::Backend::JACK);
-        ASSERT_TRUE(midi->openInput());
-        ASSERT_TRUE(midi->openOutput());
-        manager.lockObject();
-        manager.setMIDIControl(midi);
-        manager.unlockObject();
-        ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(&manager);
-        ControlMapHelper::setLearnAction(MapControlMapper::learnActionFor(manager));
+        WithJackMIDI::SetUp();
+        if (HasFatalFailure()) return;
+        test::installLearn(manager);
         window = std::make_unique<MIDIMessagesWindowController>(midi);
         window->showWindow();
         peer.plugIn("Knobs");
@@ -75,19 +53,9 @@ protected:
     void TearDown() override
     {
         if (!midi) return;
-        ControlMapHelperManager::setControlMappingEnabled(false);
-        MapControlMapper::cleanUpSharedMapControlMapper();
+        test::removeLearn();
         window.reset();
-        ControlMapHelper::setLearnAction({});
-        ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(nullptr);
-        ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
-        manager.lockObject();
-        manager.setMIDIControl(nullptr);
-        manager.unlockObject();
-        midi->closeOutput();
-        midi->closeInput();
-        midi.reset();
-        WithControlTable::TearDown();
+        WithJackMIDI::TearDown();
     }
 
     MIDIPoint* knobs() const { return test::pointNamed(midi->sources(), "Knobs"); }
@@ -137,8 +105,6 @@ protected:
         return nullptr;
     }
 
-    ControlManager manager;
-    std::shared_ptr<MIDIControl> midi;
     std::unique_ptr<MIDIMessagesWindowController> window;
     test::Peer peer;
 };

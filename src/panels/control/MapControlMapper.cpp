@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <type_traits>
+
 #include "control/ControlDefinition.h"
 #include "control/ControlKeyUtils.h"
 #include "control/ControlManager.h"
@@ -392,26 +394,30 @@ void MapControlMapper::updateView()
     }
 }
 
-void MapControlMapper::changeMapping(size_t index, const std::function<void(MapControlDataMIDI&)>& change)
+template <class Mapping>
+void MapControlMapper::withMapping(size_t index, const std::function<void(const std::shared_ptr<Mapping>&)>& body)
 {
     if (!_controlManager) return;
     _controlManager->lockObject();
     if (const auto set = _controlManager->currentControlMapping()) {
-        const MIDIMappingList list = set->mappingsForKey(_controlKey);
-        if (index < list.size()) change(*list[index]);
+        std::vector<std::shared_ptr<Mapping>> list;
+        if constexpr (std::is_same_v<Mapping, MapControlDataMIDI>)
+            list = set->mappingsForKey(_controlKey);
+        else
+            list = set->outputMappingsForKey(_controlKey);
+        if (index < list.size()) body(list[index]);
     }
     _controlManager->unlockObject();
 }
 
+void MapControlMapper::changeMapping(size_t index, const std::function<void(MapControlDataMIDI&)>& change)
+{
+    withMapping<MapControlDataMIDI>(index, [&](const auto& mapping) { change(*mapping); });
+}
+
 void MapControlMapper::changeOutputMapping(size_t index, const std::function<void(MapOutputDataMIDI&)>& change)
 {
-    if (!_controlManager) return;
-    _controlManager->lockObject();
-    if (const auto set = _controlManager->currentControlMapping()) {
-        const MIDIOutputMappingList list = set->outputMappingsForKey(_controlKey);
-        if (index < list.size()) change(*list[index]);
-    }
-    _controlManager->unlockObject();
+    withMapping<MapOutputDataMIDI>(index, [&](const auto& mapping) { change(*mapping); });
 }
 
 void MapControlMapper::onMappingEventType(size_t index)
@@ -452,13 +458,8 @@ void MapControlMapper::onOutputEventType(size_t index)
 
 void MapControlMapper::onTrash(size_t index)
 {
-    if (!_controlManager) return;
-    _controlManager->lockObject();
-    if (const auto set = _controlManager->currentControlMapping()) {
-        const MIDIMappingList list = set->mappingsForKey(_controlKey);
-        if (index < list.size()) _controlManager->removeMIDIMapping(list[index], _controlKey);
-    }
-    _controlManager->unlockObject();
+    withMapping<MapControlDataMIDI>(
+        index, [this](const auto& mapping) { _controlManager->removeMIDIMapping(mapping, _controlKey); });
     rebuild();
     // Both learn buttons off, also when the control has no mapping left.
     if (_learnButton) _learnButton->setState(0);
@@ -467,13 +468,8 @@ void MapControlMapper::onTrash(size_t index)
 
 void MapControlMapper::onOutputTrash(size_t index)
 {
-    if (!_controlManager) return;
-    _controlManager->lockObject();
-    if (const auto set = _controlManager->currentControlMapping()) {
-        const MIDIOutputMappingList list = set->outputMappingsForKey(_controlKey);
-        if (index < list.size()) _controlManager->removeMIDIOutputMapping(list[index], _controlKey);
-    }
-    _controlManager->unlockObject();
+    withMapping<MapOutputDataMIDI>(
+        index, [this](const auto& mapping) { _controlManager->removeMIDIOutputMapping(mapping, _controlKey); });
     rebuild();
 }
 

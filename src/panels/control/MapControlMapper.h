@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +107,9 @@ private:
     static void setupEventChannelPopUpButton(NSCustomPopUpButton& popUp, uint32_t channel);
     static void set14BitButtonStates(MappingViewObject& row, const MapControlDataMIDI& mapping);
 
-    // Runs `change` on input (output) mapping `index` of the control under the object lock.
+    // Runs `body` with input (or output) mapping `index` of the control under the object lock.
+    template <class Mapping>
+    void withMapping(size_t index, const std::function<void(const std::shared_ptr<Mapping>&)>& body);
     void changeMapping(size_t index, const std::function<void(MapControlDataMIDI&)>& change);
     void changeOutputMapping(size_t index, const std::function<void(MapOutputDataMIDI&)>& change);
     void onTrash(size_t index);

@@ -19,6 +19,7 @@
 #include "control/MapControlMapping.h"
 #include "core/Clock.h"
 #include "panels/control/AttachedPopUpWindow.h"
+#include "panels/control/LearnSetUp.h"
 #include "panels/control/MapControlMapper.h"
 #include "panels/control/MappingViewObject.h"
 #include "platform/UserDefaults.h"
@@ -44,8 +45,7 @@ protected:
         manager.lockObject();
         manager.setMIDIControl(midi);
         manager.unlockObject();
-        ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(&manager);
-        ControlMapHelper::setLearnAction(MapControlMapper::learnActionFor(manager));
+        test::installLearn(manager);
         host = std::make_unique<QWidget>();
         host->resize(500, 400);
         host->move(200, 200);
@@ -55,13 +55,9 @@ protected:
     void TearDown() override
     {
         if (!host) return;
-        ControlMapHelperManager::setControlMappingEnabled(false);
-        MapControlMapper::cleanUpSharedMapControlMapper();
+        test::removeLearn();
         widgets.clear();
         host.reset();
-        ControlMapHelper::setLearnAction({});
-        ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(nullptr);
-        ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
         manager.lockObject();
         manager.setMIDIControl(nullptr);
         manager.unlockObject();
