@@ -33,6 +33,9 @@
 #include "app/PresetServices.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
+#include "app/ShellPreviewHost.h"
+#include "app/SongLoadWiring.h"
+#include "shell/ShellWindows.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -157,23 +160,7 @@ void AppController::awakeFromNib()
         return true;
     });
     _outputWindow->setDoubleClickAction([this] { doFullscreen(); });
-    placeOutputWindow();
-}
-
-void AppController::placeOutputWindow()
-{
-    // The frame the user left it at, unless that lies on no connected screen; else centred.
-    if (const auto saved = platform::savedWindowFrame(defaults(), kOutputFrameName)) {
-        if (platform::frameIsOnAScreen(*saved)) {
-            _outputWindow->setGeometry(*saved);
-            return;
-        }
-    }
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(0, 0, 320, 240);
-    frame.moveCenter(screen->availableGeometry().center());
-    _outputWindow->setGeometry(frame);
+    createShellWindows();
 }
 
 void AppController::saveOutputWindowFrame()
@@ -287,8 +274,9 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
-    _controlInput = std::make_unique<ControlInputServices>(*_controlManager, _settingsFiles.get(),
-                                                           _autoFadeController.get(), _deckManager.get(), _frameLoop.get());
+    _controlInput =
+        std::make_unique<ControlInputServices>(*_controlManager, _settingsFiles.get(), _autoFadeController.get(),
+                                               _deckManager.get(), _frameLoop.get(), _shell.get());
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
@@ -299,6 +287,7 @@ bool AppController::applicationDidFinishLaunching()
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
     connectFrameLoop();
+    connectShell();
     _djLink->launch();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
@@ -510,16 +499,7 @@ void AppController::createMixerModel()
 
 void AppController::createDJLink()
 {
-    SongLoadFollowerParts parts;
-    parts.deckManager = _deckManager.get();
-    parts.frameLoop = _frameLoop.get();
-    parts.linksLibrary = _settingsFiles.get();
-    parts.volumePaths = [] {
-        std::vector<std::string> roots;
-        for (const auto& volume : platform::Workspace::mountedVolumes())
-            roots.push_back(volume.rootPath);
-        return roots;
-    };
+    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
@@ -614,6 +594,7 @@ void AppController::connectFrameLoop()
     if (_presets) _presets->plugInto(parts.mixer.services);
     parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
+    parts.mixer.services.previews = _previewHost.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -728,6 +709,7 @@ void AppController::startTimers()
 
 void AppController::pollingTimerFunction()
 {
+    shellPollTick();  // first: it completes the decks' loads
     if (_controlInput) _controlInput->pollBeforeInterpreter();  // MIDI learn sees the events first
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
     if (_controlInput) _controlInput->pollAfterInterpreter();
@@ -932,6 +914,7 @@ void AppController::applicationWillTerminate()
     }
     saveOutputWindowFrame();
     if (_bfullscreen) exitFullscreen();
+    releaseShell();
     _resumePending = false;
     for (auto& deck : _decks)
         if (deck) deck->ejectMedia();

@@ -15,6 +15,7 @@
 #include "panels/control/MapControlMapper.h"
 #include "platform/HotKeyManager.h"
 #include "platform/UserDefaults.h"
+#include "shell/ShellWindows.h"
 #include "ui/ControlMapHelper.h"
 
 namespace prasket {
@@ -22,7 +23,8 @@ namespace prasket {
 namespace fs = std::filesystem;
 
 ControlInputServices::ControlInputServices(ControlManager& controlManager, AppSettingsFiles* settingsFiles,
-                                           AutoFadeController* autoFade, DeckManager* decks, FrameLoop* frameLoop)
+                                           AutoFadeController* autoFade, DeckManager* decks, FrameLoop* frameLoop,
+                                           ShellWindows* shell)
     : _controlManager(controlManager),
       _settingsFiles(settingsFiles),
       _autoFade(autoFade),
@@ -58,6 +60,11 @@ ControlInputServices::ControlInputServices(ControlManager& controlManager, AppSe
             });
             _settingsFiles->updateControlMappingsList();
         }
+    }
+
+    if (shell) {
+        shell->setShowMIDISettings([this] { showMIDIWindow(); });
+        shell->setShowMIDIMessages([this] { showHideMIDIWindow(); });
     }
 
     platform::HotKeyManager& hotKeys = platform::HotKeyManager::sharedHotKeyManager();
@@ -100,6 +107,11 @@ void ControlInputServices::pollAfterInterpreter()
 MIDIMessagesWindowController* ControlInputServices::midiWindow() const
 {
     return MIDIMessagesWindowController::sharedMIDIMessagesWindowController();
+}
+
+void ControlInputServices::showMIDIWindow()
+{
+    if (MIDIMessagesWindowController* window = midiWindow()) window->showWindow();
 }
 
 void ControlInputServices::showHideMIDIWindow()

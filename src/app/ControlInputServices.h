@@ -21,12 +21,14 @@ class ControlManager;
 class DeckManager;
 class FrameLoop;
 class MIDIMessagesWindowController;
+class ShellWindows;
 
 class ControlInputServices {
 public:
-    // Every pointer may be null; the parts that need one then do nothing.
+    // Every pointer may be null; the parts that need one then do nothing. The shell's "MIDI
+    // Settings..." item shows the MIDI window and its Window menu item shows or hides it.
     ControlInputServices(ControlManager& controlManager, AppSettingsFiles* settingsFiles, AutoFadeController* autoFade,
-                         DeckManager* decks, FrameLoop* frameLoop);
+                         DeckManager* decks, FrameLoop* frameLoop, ShellWindows* shell = nullptr);
     ~ControlInputServices();
     ControlInputServices(const ControlInputServices&) = delete;
     ControlInputServices& operator=(const ControlInputServices&) = delete;
@@ -34,7 +36,8 @@ public:
     void pollBeforeInterpreter();
     void pollAfterInterpreter();
 
-    // Shows the MIDI window, or hides it when it is shown ("MIDI Settings...").
+    void showMIDIWindow();
+    // Shows the MIDI window, or hides it when it is shown.
     void showHideMIDIWindow();
     MIDIMessagesWindowController* midiWindow() const;
 
