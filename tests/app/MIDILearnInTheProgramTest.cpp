@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 
 #include <chrono>
@@ -137,6 +138,10 @@ TEST_F(AppMIDILearnJack, AControllerLearntInMappingModeDrivesTheProgramAndIsSave
     EXPECT_EQ(row.mappingEventTypePopUpButton()->titleOfSelectedItem(), "CC");
     EXPECT_EQ(row.mappingEventValuePopUpButton()->titleOfSelectedItem(), "20");
     EXPECT_EQ(row.mappingEventChannelPopUpButton()->titleOfSelectedItem(), "3");
+    if (const char* keep = std::getenv("PRASKET_KEEP_PICTURES")) {
+        QApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString(keep) + "/midi-learn-in-program.png");
+    }
     test::clickWidget(*shell->midiMappingButton());  // mapping mode off closes the editor
     ASSERT_TRUE(pumpUntil([&] { return !mapper.isShown(); }));
 
