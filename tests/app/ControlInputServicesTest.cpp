@@ -194,17 +194,17 @@ TEST_F(ControlInputServicesTest, TheClockSwitchReachesTheFrameLoop)
 TEST_F(ControlInputServicesTest, TheAutofadeHotKeyPressedInAnotherClientStartsAndTurnsAFade)
 {
     if (!platform::HotKeyCenter::unavailableReason().empty()) GTEST_SKIP() << "no X11 hot keys";
-    const std::string f = test::processOutput({PRASKET_HOTKEYPRESS, "code", "f"});
+    const std::string l = test::processOutput({PRASKET_HOTKEYPRESS, "code", "l"});
     platform::ensureFolder(platform::settingsFolder());
     std::ofstream(platform::settingsFolder() + "/HotKeys.xml")
-        << "<HotKeys><HotKey code=\"" << std::stoi(f) << "\" flags=\"1572864\" id=\"hotKeyAutofade\"/></HotKeys>";
+        << "<HotKeys><HotKey code=\"" << std::stoi(l) << "\" flags=\"1572864\" id=\"hotKeyAutofade\"/></HotKeys>";
     decks.setMix(0.0);
     launch();
-    test::processOutput({PRASKET_HOTKEYPRESS, "press", "f", "Super_L", "Alt_L"});
+    test::processOutput({PRASKET_HOTKEYPRESS, "press", "l", "Super_L", "Alt_L"});
     ASSERT_TRUE(test::waitForEvents([&] { return fade.fading(); }));
     EXPECT_FALSE(fade.fadingLeft()) << "from deck A's end the fade goes to deck B";
 
-    test::processOutput({PRASKET_HOTKEYPRESS, "press", "f", "Super_L", "Alt_L"});
+    test::processOutput({PRASKET_HOTKEYPRESS, "press", "l", "Super_L", "Alt_L"});
     ASSERT_TRUE(test::waitForEvents([&] { return fade.fadingLeft(); })) << "a second press turns it round";
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 
 namespace prasket::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint32_t kCommandOption = kFrameworkCommand | kFrameworkOption;
 
@@ -57,6 +61,15 @@ protected:
         keys.insert(keys.begin(), {PRASKET_HOTKEYPRESS, "press"});
         test::processOutput(keys);
     }
+    // Whether another client could grab the combination: 0 free, 3 taken.
+    static int grab(std::vector<std::string> keys)
+    {
+        keys.insert(keys.begin(), {PRASKET_HOTKEYPRESS, "grab"});
+        const pid_t pid = test::spawnProcess(keys);
+        int status = -1;
+        if (pid > 0) waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // Presses the sentinel hot key and waits for it: X keeps the order of events, so every
     // press before it has been handled by then.
     void settle()
@@ -72,33 +85,50 @@ protected:
     std::vector<std::string> messages;
 };
 
-TEST_F(HotKeyTest, AComboFromTheFileFiresOnlyWithItsModifiers)
+// Every key this test presses is grabbed, so that no press reaches another test's window on
+// the shared X server; each test uses keys of its own, as tests run side by side.
+TEST_F(HotKeyTest, AComboFromTheFileFiresOnlyWithItsModifiersAndWhateverTheLocks)
 {
     const int f = keyCode("f");
     write("<?xml version=\"1.0\"?>\n<HotKeys><HotKey code=\"" + std::to_string(f) + "\" flags=\"" +
           std::to_string(kCommandOption) + "\" id=\"hotKeyAutofade\"/></HotKeys>");
     manager().loadHotKeys(file.string());
     ASSERT_NE(manager().hotKeyWithIdentifier("hotKeyAutofade"), nullptr) << (messages.empty() ? "" : messages[0]);
-
+    ASSERT_TRUE(manager().registerHotKey(std::string("plainF"), int16_t(f), 0));
+    ASSERT_TRUE(manager().registerHotKey(std::string("altF"), int16_t(f), kFrameworkOption));
+    ASSERT_TRUE(manager().registerHotKey(std::string("capsLock"), int16_t(keyCode("Caps_Lock")), 0));
     ASSERT_TRUE(manager().registerHotKey(std::string("sentinel"), int16_t(keyCode("g")), 0));
 
     press({"f"});
-    press({"f", "Alt_L"});                          // F without both modifiers is an ordinary key
-    press({"f", "Super_L", "Alt_L"});               // fires
-    press({"f", "Caps_Lock", "Super_L", "Alt_L"});  // Caps Lock does not hide the hot key
-    press({"Caps_Lock"});
-    settle();
-    EXPECT_EQ(pressed, (std::vector<std::string>{"hotKeyAutofade", "hotKeyAutofade", "sentinel"}));
-
-    manager().unregisterHotKey("hotKeyAutofade");
+    press({"f", "Alt_L"});
     press({"f", "Super_L", "Alt_L"});
+    press({"f", "Caps_Lock", "Super_L", "Alt_L"});  // Caps Lock goes on and stays on
+    press({"Caps_Lock"});                           // and off again
     settle();
-    EXPECT_EQ(pressed.size(), 4u);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"plainF", "altF", "hotKeyAutofade", "capsLock", "hotKeyAutofade",
+                                                 "capsLock", "sentinel"}));
+
+    // Unregistering lets the key go for other programs; the others stay grabbed.
+    manager().unregisterHotKey("hotKeyAutofade");
+    EXPECT_EQ(grab({"f", "Super_L", "Alt_L"}), 0);
+    EXPECT_EQ(grab({"g"}), 3);
+}
+
+TEST_F(HotKeyTest, AComboAnotherProgramHoldsIsRefusedAndSaid)
+{
+    const fs::path said = test::TempHome::path() / "holder.txt";
+    pid_t holder = test::spawnProcess({PRASKET_HOTKEYPRESS, "hold", "h", "Super_L", "Alt_L"}, said.string());
+    ASSERT_TRUE(test::waitForEvents([&] { return readFile(said).find("held") != std::string::npos; }));
+    EXPECT_FALSE(manager().registerHotKey(std::string("hotKeyAutofade"), int16_t(keyCode("h")), kCommandOption));
+    test::stopProcess(holder);
+    EXPECT_EQ(manager().hotKeyWithIdentifier("hotKeyAutofade"), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("another program already uses"), std::string::npos) << messages[0];
 }
 
 TEST_F(HotKeyTest, TheFileKeepsEveryRegisteredKeyInTheFrameworkForm)
 {
-    const int f = keyCode("f"), g = keyCode("g");
+    const int f = keyCode("j"), g = keyCode("k");
     write("<HotKeys><HotKey code=\"" + std::to_string(f) + "\" flags=\"" + std::to_string(kCommandOption) +
           "\" id=\"hotKeyAutofade\"/><HotKey code=\"" + std::to_string(g) +
           "\" flags=\"131072\" id=\"someOtherKey\"/><HotKey code=\"-1\" id=\"noKey\"/><HotKey code=\"" +
@@ -107,7 +137,7 @@ TEST_F(HotKeyTest, TheFileKeepsEveryRegisteredKeyInTheFrameworkForm)
     ASSERT_EQ(HotKeyCenter::sharedCenter().allHotKeys().size(), 2u);
     EXPECT_EQ(manager().hotKeyWithIdentifier("hotKeyAutofade")->keyCombo().modifiers,
               uint32_t(kCarbonCommand | kCarbonOption));
-    press({"g", "Shift_L"});
+    press({"k", "Shift_L"});
     ASSERT_TRUE(test::waitForEvents([&] { return !pressed.empty(); }));
     EXPECT_EQ(pressed, std::vector<std::string>{"someOtherKey"}) << "a key of another name still reaches its handler";
 
