@@ -3,6 +3,8 @@
 // window with devices, mapping sets and monitor lines.
 //   ui-gallery-midi out.png   (writes out-dark.png, out-light.png, out-flat.png)
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
@@ -45,8 +47,9 @@ std::shared_ptr<MapControlDataMIDI> input(uint32_t eventType, uint32_t number, u
     return mapping;
 }
 
-// The host window with its widget, and the pop-up drawn where the screen shows it.
-QImage popUpPicture(ControlManager& manager, const std::string& key, bool advanced)
+// The host window with its widget, and the pop-up drawn where the screen shows it. With the
+// widget at the screen's right edge the pop-up opens to its left.
+QImage popUpPicture(ControlManager& manager, const std::string& key, bool advanced, bool atRightEdge = false)
 {
     platform::UserDefaults::standardUserDefaults().setBool(advanced, "showAdvancedMapping");
     QWidget host;
@@ -55,8 +58,9 @@ QImage popUpPicture(ControlManager& manager, const std::string& key, bool advanc
     palette.setColor(QPalette::Window, ColorManager::getColor(0));
     host.setPalette(palette);
     host.resize(420, advanced ? 330 : 190);
-    host.move(100, 100);
-    NSCustomButton widget(QRect(20, host.height() / 2 - 9, 70, 18), &host);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    host.move(atRightEdge ? screen.right() + 1 - host.width() : screen.left() + 100, screen.top() + 100);
+    NSCustomButton widget(QRect(atRightEdge ? host.width() - 90 : 20, host.height() / 2 - 9, 70, 18), &host);
     widget.setCBType(35);
     widget.setTitle(QString::fromStdString(key));
     widget.setControlKey(key);
@@ -160,9 +164,10 @@ int main(int argc, char** argv)
         bool written = true;
         for (const auto& theme : themes) {
             UIThemeManager::defaultThemeManager().setTheme(theme.theme);
-            const std::vector<QImage> pictures = {popUpPicture(manager, "XFader", false),
-                                                  popUpPicture(manager, "UpFaderA", false),
-                                                  popUpPicture(manager, "UpFaderA", true), midiWindowPicture(midi)};
+            const std::vector<QImage> pictures = {
+                popUpPicture(manager, "XFader", false), popUpPicture(manager, "UpFaderA", false),
+                popUpPicture(manager, "UpFaderA", true), popUpPicture(manager, "XFader", false, true),
+                midiWindowPicture(midi)};
             written &= writeSheet(QString(output).replace(".png", QString("-%1.png").arg(theme.name)).toStdString(),
                                   pictures, theme.paper);
         }

@@ -93,8 +93,6 @@ bool AttachedPopUpWindow::placeOnSide(Side side, QPoint spot, const QRect& scree
                              : side == Side::Below ? QPoint(spot.x(), spot.y() + kDistance)
                                                    : QPoint(spot.x(), spot.y() - kDistance);
     tip = globalTip - origin;
-    if (side == Side::Left) tip.rx() -= 1;
-    if (side == Side::Above) tip.ry() -= 1;
     return screenArea.contains(frame);
 }
 

@@ -124,6 +124,13 @@ TEST_F(MIDIMessagesWindowTest, TheMonitorShowsPacketsOnlyWhileSwitchedOn)
     poll();
     EXPECT_TRUE(window->dataMessageView()->toPlainText().endsWith("0x90 0x3C 0x00 (Note On (Off))"))
         << window->dataMessageView()->toPlainText().toStdString();
+
+    // A monitor left on all night keeps its newest lines only.
+    for (int line = 0; line < MIDIMessagesWindowController::kMaximumViewLines + 10; ++line)
+        window->addDataMessage(QString("line %1\n").arg(line));
+    EXPECT_EQ(window->dataMessageView()->blockCount(), MIDIMessagesWindowController::kMaximumViewLines);
+    EXPECT_TRUE(window->dataMessageView()->toPlainText().endsWith(
+        QString("line %1").arg(MIDIMessagesWindowController::kMaximumViewLines + 9)));
 }
 
 TEST_F(MIDIMessagesWindowTest, TheClockSwitchKeepsItsPreferenceAndTellsTheApplication)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <chrono>
@@ -332,6 +333,13 @@ TEST_F(MapControlMapperTest, TrashAndOutputsRebuildThePopUp)
     EXPECT_EQ(mapper().learnButton()->state(), 0) << "after a trash both learn buttons are off";
     EXPECT_EQ(mapper().learn14BitButton()->state(), 0);
 
+    // An output row's kind refills its numbers.
+    OutputMappingViewObject& output = *mapper().outputMappingViewObjects()[0];
+    output.omEventTypePopUpButton()->selectItemWithTag(MIDIMappingNote);
+    output.omEventTypePopUpButton()->sendAction();
+    EXPECT_EQ(outputs("XFader")[0]->outputMIDIEventType(), MIDIMappingNote);
+    EXPECT_EQ(output.omEventValuePopUpButton()->items()[60].title, "C3");
+
     test::clickWidget(*mapper().outputMappingViewObjects()[0]->omTrashButton());
     QApplication::processEvents();
     EXPECT_TRUE(outputs("XFader").empty());
@@ -384,6 +392,18 @@ TEST_F(MapControlMapperTest, ThePopUpPointsAtTheWidgetAndSizesToItsRows)
     const auto& rows = mapper().mappingViewObjects();
     EXPECT_LT(rows[1]->view()->y(), rows[0]->view()->y());
     EXPECT_LT(rows[0]->view()->geometry().bottom(), mapper().learnButton()->y());
+    test::clickWidget(*fader);
+
+    // At the right edge of the screen the pop-up goes to the widget's left, still on screen.
+    const QRect screen = host->screen()->availableGeometry();
+    host->move(screen.right() - 100, screen.top() + 200);
+    ASSERT_TRUE(test::waitForEvents([&] { return host->x() > screen.right() - 200; }));
+    open(*fader);
+    window = mapper().window();
+    const QPoint edgeSpot = fader->mapToGlobal(QRectF(fader->rect()).center().toPoint());
+    EXPECT_EQ(window->side(), AttachedPopUpWindow::Side::Left);
+    EXPECT_EQ(edgeSpot.x() - window->mapToGlobal(window->arrowTip()).x(), AttachedPopUpWindow::kDistance);
+    EXPECT_TRUE(screen.contains(window->geometry()));
 }
 
 }  // namespace
