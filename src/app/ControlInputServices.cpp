@@ -37,7 +37,11 @@ ControlInputServices::ControlInputServices(ControlManager& controlManager, AppSe
             MIDIMessagesWindowController::sharedMIDIMessagesWindowController(_controlManager.midiControl())) {
         MIDIMessagesWindowController::MappingSetActions actions;
         actions.load = [this](const std::string& name) { loadMappingSet(name); };
-        actions.save = [this](const std::string& name) {
+        actions.save = [this, window](const std::string& name) {
+            // A name that cannot be a file name is said where it was typed (an empty one is
+            // passed over: Save then only refreshes the list).
+            if (const auto problem = mappingSetNameProblem(name); problem && !name.empty())
+                window->addStatusMessage(QString::fromStdString(*problem));
             if (_settingsFiles) _settingsFiles->onMappingSave(name);
         };
         actions.remove = [this](const std::string& name) {

@@ -143,6 +143,13 @@ TEST_F(ControlInputServicesTest, NamedSetsAreSavedListedLoadedResetAndDeleted)
     click(0);  // Load
     EXPECT_EQ(upFaderNumbers(), std::vector<uint32_t>{7});
 
+    // A name that would leave the folder is refused, and the window says why.
+    window().mappingName()->setText("../Escape");
+    click(1);
+    EXPECT_FALSE(fs::exists(fs::path(mappingsFolder()) / ".." / "Escape.xml"));
+    EXPECT_TRUE(window().statusMessageView()->toPlainText().contains("can't contain \"/\""));
+    EXPECT_EQ(window().mappingArray(), std::vector<std::string>{"Club"});
+
     select("Club");
     click(2);  // Delete
     EXPECT_FALSE(fs::exists(club));
