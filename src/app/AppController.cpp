@@ -713,7 +713,8 @@ void AppController::startTimers()
 void AppController::pollingTimerFunction()
 {
     shellPollTick();  // first: it completes the decks' loads
-    if (_controlInput) _controlInput->pollBeforeInterpreter();  // MIDI learn sees the events first
+    // MIDI learn sees the events before the interpreter takes them.
+    if (_controlInput) _controlInput->pollBeforeInterpreter();
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
     if (_controlInput) _controlInput->pollAfterInterpreter();
     // The frame loop reads the crossfader control through this copy, refreshed every tick.

@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     }
     if (strcmp(argv[1], "grab") == 0 || strcmp(argv[1], "hold") == 0) {
         unsigned modifiers = 0;
-        for (int i = 3; i < argc; ++i) modifiers |= modifierMask(argv[i]);
+        for (int i = 3; i < argc; ++i)
+            modifiers |= modifierMask(argv[i]);
         XSetErrorHandler(onError);
         XGrabKey(display, key, modifiers, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
         XSync(display, False);
@@ -59,14 +60,17 @@ int main(int argc, char** argv)
         if (taken) return 3;
         printf("held\n");
         fflush(stdout);
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     int event, error, major, minor;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor)) return 1;
-    for (int i = 3; i < argc; ++i) XTestFakeKeyEvent(display, code(display, argv[i]), True, 0);
+    for (int i = 3; i < argc; ++i)
+        XTestFakeKeyEvent(display, code(display, argv[i]), True, 0);
     XTestFakeKeyEvent(display, key, True, 0);
     XTestFakeKeyEvent(display, key, False, 0);
-    for (int i = argc - 1; i >= 3; --i) XTestFakeKeyEvent(display, code(display, argv[i]), False, 0);
+    for (int i = argc - 1; i >= 3; --i)
+        XTestFakeKeyEvent(display, code(display, argv[i]), False, 0);
     XSync(display, False);
     XCloseDisplay(display);
     return 0;
