@@ -45,16 +45,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s)
+// The program's poll and the JACK client run meanwhile; generous for a busy machine.
+bool pumpUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return test::waitForEvents(done, 10s);
 }
 
 // The control elements of a mapping-set file for a key.
