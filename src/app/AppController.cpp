@@ -29,6 +29,7 @@
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
 #include "app/ControlInputServices.h"
+#include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
 #include "app/PresetWindowHandOver.h"
@@ -42,6 +43,7 @@
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
 #include "app/InterfaceServices.h"
+#include "app/MediaPanels.h"
 #include "app/RegisterUserDefaults.h"
 #include "composition/CompositionPlugins.h"
 #include "composition/CompositionSource.h"
@@ -276,9 +278,12 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
-    _controlInput =
-        std::make_unique<ControlInputServices>(*_controlManager, _settingsFiles.get(), _autoFadeController.get(),
-                                               _deckManager.get(), _frameLoop.get(), _shell.get());
+    _controlInput = std::make_unique<ControlInputServices>(
+        *_controlManager, _settingsFiles.get(), _frameLoop.get(),
+        [this](const std::string& identifier) {
+            if (_mixerPanels) _mixerPanels->onHotKey(identifier);
+        },
+        _shell.get());
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
@@ -288,6 +293,8 @@ bool AppController::applicationDidFinishLaunching()
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
+    createMediaPanels();
+    createMixerPanels();
     connectFrameLoop();
     connectShell();
     _djLink->launch();
@@ -502,6 +509,7 @@ void AppController::createMixerModel()
 void AppController::createDJLink()
 {
     SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
+    parts.randomMediaPath = [this] { return _mediaPanels ? _mediaPanels->randomMediaPath() : std::nullopt; };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
@@ -591,6 +599,7 @@ void AppController::connectFrameLoop()
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
     if (_overlays) _overlays->plugInto(parts.mixer.services);
+    if (_mediaPanels) _mediaPanels->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
@@ -660,14 +669,20 @@ void AppController::beginLoadingMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->beginLoadingMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            if (_mediaPanels) _mediaPanels->deckEjecting(index, _frameLoop->source(index));
+            _frameLoop->beginLoadingMediaSource(index, *deck);
+        }
 }
 
 void AppController::takeMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->takeMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            _frameLoop->takeMediaSource(index, *deck);
+            if (_mediaPanels) _mediaPanels->deckLoaded(index, *deck);
+        }
 }
 
 bool AppController::createDisplayLink()
@@ -725,11 +740,14 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     if (_djLink) _djLink->pollTick();
+    if (_mixerPanels) _mixerPanels->followControls();
     if (_sampler) _sampler->pollTick(_controlManager.get());
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
+    if (_mediaPanels) _mediaPanels->pollTick();
     if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_mixerPanels) _mixerPanels->updatePanels();
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
@@ -961,8 +979,10 @@ void AppController::applicationWillTerminate()
             *timer = nullptr;
         }
     }
-    _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _mixerPanels.reset();  // lets the effect slots go before they do
+    _djLink.reset();       // the display link is gone: no frame reads the link any more
     _interface.reset();
+    _mediaPanels.reset();
     _variableLock.reset();
     _controlInput.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());

@@ -5,8 +5,6 @@
 #include <filesystem>
 
 #include "app/AppSettingsFiles.h"
-#include "app/AutoFadeController.h"
-#include "app/DeckManager.h"
 #include "app/FrameLoop.h"
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
@@ -23,13 +21,12 @@ namespace prasket {
 namespace fs = std::filesystem;
 
 ControlInputServices::ControlInputServices(ControlManager& controlManager, AppSettingsFiles* settingsFiles,
-                                           AutoFadeController* autoFade, DeckManager* decks, FrameLoop* frameLoop,
+                                           FrameLoop* frameLoop, std::function<void(const std::string&)> onHotKey,
                                            ShellWindows* shell)
     : _controlManager(controlManager),
       _settingsFiles(settingsFiles),
-      _autoFade(autoFade),
-      _decks(decks),
-      _frameLoop(frameLoop)
+      _frameLoop(frameLoop),
+      _onHotKey(std::move(onHotKey))
 {
     ControlMapHelper::setLearnAction(MapControlMapper::learnActionFor(_controlManager));
 
@@ -73,7 +70,9 @@ ControlInputServices::ControlInputServices(ControlManager& controlManager, AppSe
 
     platform::HotKeyManager& hotKeys = platform::HotKeyManager::sharedHotKeyManager();
     hotKeys.setMessageSink([](const std::string& message) { DebugLogger::logMessage(message); });
-    hotKeys.setHotKeyHandler([this](const std::string& identifier) { onHotKey(identifier); });
+    hotKeys.setHotKeyHandler([this](const std::string& identifier) {
+        if (_onHotKey) _onHotKey(identifier);
+    });
     const std::string unavailable = platform::HotKeyCenter::unavailableReason();
     if (!unavailable.empty()) DebugLogger::logMessage("Global hot keys are unavailable: " + unavailable);
     hotKeys.loadHotKeys();
@@ -143,22 +142,6 @@ void ControlInputServices::loadMappingSet(const std::string& name)
 void ControlInputServices::refreshMappedStates()
 {
     ControlMapHelperManager::updateMappedStates();
-}
-
-void ControlInputServices::onHotKey(const std::string& identifier)
-{
-    if (identifier == platform::HotKeyManager::kAutofadeIdentifier) onAutoFade();
-}
-
-void ControlInputServices::onAutoFade()
-{
-    if (!_autoFade || !_decks) return;
-    _autoFade->lock();
-    if (_autoFade->fading())
-        _autoFade->beginFade(!_autoFade->fadingLeft());  // turn a running fade round
-    else
-        _autoFade->beginFade(_decks->getMix() > 0.5);
-    _autoFade->unlock();
 }
 
 }  // namespace prasket

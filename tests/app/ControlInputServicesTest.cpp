@@ -1,8 +1,10 @@
-// The application side of the MIDI windows and the hot keys, with the real control manager, the
-// real mapping-set files in the settings folder and the real auto-fade controller: the MIDI
+// The application side of the MIDI windows and the hot keys, with the real control manager and
+// the real mapping-set files in the settings folder: the MIDI
 // window's mapping-set buttons write, list, load, reset and delete named sets (a damaged one is
 // kept aside and reported), the learn action reaches every mappable widget, the clock switch
-// reaches the frame loop, and the auto-fade hot key pressed by another X client starts a fade.
+// reaches the frame loop, and a hot key of HotKeys.xml pressed by another X client reaches the
+// application's handler. The auto-fade it starts is tested in the running program
+// (MIDILearnInTheProgramTest.cpp).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,9 +20,7 @@
 #include <memory>
 
 #include "app/AppSettingsFiles.h"
-#include "app/AutoFadeController.h"
 #include "app/ControlInputServices.h"
-#include "app/DeckManager.h"
 #include "app/FrameLoop.h"
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
@@ -73,7 +73,9 @@ protected:
 
     void launch()
     {
-        services = std::make_unique<ControlInputServices>(*manager, files.get(), &fade, &decks, frameLoop.get());
+        services = std::make_unique<ControlInputServices>(
+            *manager, files.get(), frameLoop.get(),
+            [this](const std::string& identifier) { hotKeys.push_back(identifier); });
     }
     MIDIMessagesWindowController& window() { return *services->midiWindow(); }
 
@@ -115,8 +117,7 @@ protected:
     std::unique_ptr<ControlManager> manager;
     std::unique_ptr<AppSettingsFiles> files;
     std::unique_ptr<FrameLoop> frameLoop;
-    AutoFadeController fade;
-    DeckManager decks;
+    std::vector<std::string> hotKeys;
     std::unique_ptr<ControlInputServices> services;
 };
 
@@ -198,21 +199,17 @@ TEST_F(ControlInputServicesTest, TheClockSwitchReachesTheFrameLoop)
     EXPECT_FALSE(frameLoop->settings().useMIDIClock.load());
 }
 
-TEST_F(ControlInputServicesTest, TheAutofadeHotKeyPressedInAnotherClientStartsAndTurnsAFade)
+TEST_F(ControlInputServicesTest, TheHotKeysOfTheFileReachTheApplicationWhenAnotherClientPressesThem)
 {
     if (!platform::HotKeyCenter::unavailableReason().empty()) GTEST_SKIP() << "no X11 hot keys";
     const std::string l = test::processOutput({PRASKET_HOTKEYPRESS, "code", "l"});
     platform::ensureFolder(platform::settingsFolder());
     std::ofstream(platform::settingsFolder() + "/HotKeys.xml")
         << "<HotKeys><HotKey code=\"" << std::stoi(l) << "\" flags=\"1572864\" id=\"hotKeyAutofade\"/></HotKeys>";
-    decks.setMix(0.0);
     launch();
     test::processOutput({PRASKET_HOTKEYPRESS, "press", "l", "Super_L", "Alt_L"});
-    ASSERT_TRUE(test::waitForEvents([&] { return fade.fading(); }));
-    EXPECT_FALSE(fade.fadingLeft()) << "from deck A's end the fade goes to deck B";
-
-    test::processOutput({PRASKET_HOTKEYPRESS, "press", "l", "Super_L", "Alt_L"});
-    ASSERT_TRUE(test::waitForEvents([&] { return fade.fadingLeft(); })) << "a second press turns it round";
+    ASSERT_TRUE(test::waitForEvents([&] { return !hotKeys.empty(); }));
+    EXPECT_EQ(hotKeys, std::vector<std::string>{"hotKeyAutofade"});
 }
 
 }  // namespace

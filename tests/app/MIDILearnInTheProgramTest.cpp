@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -25,6 +26,7 @@
 
 #include "app/AppController.h"
 #include "app/ControlInputServices.h"
+#include "app/DeckManager.h"
 #include "control/MappingSetFolder.h"
 #include "control/MIDIControl.h"
 #include "effects/EdgeEffects.h"
@@ -32,6 +34,8 @@
 #include "panels/control/MIDIMessagesWindowController.h"
 #include "panels/control/MapControlMapper.h"
 #include "panels/control/MappingViewObject.h"
+#include "platform/HotKeyCenter.h"
+#include "platform/StandardPaths.h"
 #include "render/TransitionUtils.h"
 #include "shell/ShellWindows.h"
 #include "support/JackServer.h"
@@ -146,6 +150,42 @@ TEST_F(AppMIDILearnJack, AControllerLearntInMappingModeDrivesTheProgramAndIsSave
     controller->applicationWillTerminate();
     controller.reset();
     EXPECT_EQ(mappingsInFile(mappingsAutoSaveFile(), "ShiftButton2"), 1);
+}
+
+// The auto-fade hot key in the running program: pressed by another X client while the program
+// does not have the keyboard, it starts the crossfade, which the frame loop then runs.
+class AppHotKey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        if (!platform::HotKeyCenter::unavailableReason().empty()) GTEST_SKIP() << "no X11 hot keys";
+        AppController::initialize();
+        TransitionUtils::cleanTransitionUtils();
+        EdgeEffectUtils::cleanEdgeEffectUtils();
+    }
+    void TearDown() override
+    {
+        if (controller) controller->applicationWillTerminate();
+        controller.reset();
+    }
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(AppHotKey, TheAutofadeKeyStartsTheCrossfadeWhileAnotherProgramIsInFront)
+{
+    const std::string semicolon = test::processOutput({PRASKET_HOTKEYPRESS, "code", "semicolon"});
+    platform::ensureFolder(platform::settingsFolder());
+    std::ofstream(platform::settingsFolder() + "/HotKeys.xml")
+        << "<HotKeys><HotKey code=\"" << std::stoi(semicolon)
+        << "\" flags=\"1572864\" id=\"hotKeyAutofade\"/></HotKeys>";
+    controller = std::make_unique<AppController>();
+    controller->awakeFromNib();
+    ASSERT_TRUE(controller->applicationDidFinishLaunching());
+    ASSERT_EQ(controller->deckManager()->getMix(), 0.0);
+    test::processOutput({PRASKET_HOTKEYPRESS, "press", "semicolon", "Super_L", "Alt_L"});
+    EXPECT_TRUE(pumpUntil([&] { return controller->deckManager()->getMix() > 0.1; }))
+        << "the crossfader goes toward deck B";
 }
 
 }  // namespace
