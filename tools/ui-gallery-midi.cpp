@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "GallerySheet.h"
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
@@ -121,12 +122,7 @@ bool writeSheet(const std::string& output, const std::vector<QImage>& pictures, 
         x += picture.width() + kMargin;
     }
     painter.end();
-    if (!sheet.save(QString::fromStdString(output))) {
-        std::fprintf(stderr, "ui-gallery-midi: could not write %s\n", output.c_str());
-        return false;
-    }
-    std::printf("ui-gallery-midi: wrote %s (%d x %d)\n", output.c_str(), sheet.width(), sheet.height());
-    return true;
+    return gallery::saveSheet(sheet, QString::fromStdString(output), "ui-gallery-midi");
 }
 
 }  // namespace
