@@ -117,6 +117,7 @@ public:
     DeckManager* deckManager() const { return _deckManager.get(); }
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
+    OverlayServices* overlays() const { return _overlays.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
 
 private:
