@@ -8,6 +8,7 @@
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 #include "panels/overlays/NSOverlaysWindowController.h"
+#include "ui/PanelWindow.h"
 #include "platform/UserDefaults.h"
 #include "render/OverlayChangeEvents.h"
 
@@ -50,9 +51,9 @@ void OverlayServices::setPIPVideoInput(std::shared_ptr<PIPVideoInput> input)
     if (overlaysWindow) overlaysWindow->setPIPVideoInput(pipInput);
 }
 
-void OverlayServices::createWindow(ControlManager* controls)
+QWidget* OverlayServices::createWindow(ControlManager* controls)
 {
-    if (overlaysWindow) return;
+    if (overlaysWindow) return overlaysWindow->window();
     controlManager = controls;
     const EdgeEffectUtils& edgeEffects = EdgeEffectUtils::sharedEdgeEffectUtils();
     NSOverlaysWindowController::EdgeEffectItems items;
@@ -62,6 +63,7 @@ void OverlayServices::createWindow(ControlManager* controls)
         std::make_unique<NSOverlaysWindowController>(model, platform::UserDefaults::standardUserDefaults(), items);
     if (controlManager) overlaysWindow->registerWithControlManager(*controlManager);
     overlaysWindow->setPIPVideoInput(pipInput);
+    return overlaysWindow->window();
 }
 
 void OverlayServices::setPIPVideoInputDeviceName(const std::string& name, int quality)

@@ -27,6 +27,8 @@
 #include "overlays/OverlayStateFiles.h"
 #include "overlays/OverlayStateModel.h"
 
+class QWidget;
+
 namespace prasket {
 
 class ControlManager;
@@ -54,8 +56,9 @@ public:
     std::string pipVideoInputDeviceName() const;
     int pipVideoInputQuality() const;
     // At launch, once: the overlays window, with the border fill's edge effects as registered
-    // now, its overlay controls registered with the control table (when there is one).
-    void createWindow(ControlManager* controls);
+    // now, its overlay controls registered with the control table (when there is one). Answers
+    // the top-level window, which the shell shows and hides.
+    QWidget* createWindow(ControlManager* controls);
     NSOverlaysWindowController* window() const { return overlaysWindow.get(); }
     // Main-thread poll: the window follows the controls and the model, the source files that
     // changed are written and a camera that went away is closed.

@@ -169,6 +169,9 @@ private:
                                      const std::string& controlKey);
     NSCustomPopUpButton* makeOutputPopUp(QWidget* parent, QPoint at, const std::string& controlKey);
     NSCustomKnob* makeKnob(QWidget* parent, const KnobSpec& spec);
+    void addKnobs(QWidget* box, const std::vector<KnobSpec>& specs, std::function<void()> action);
+    // The effect label, pop-up and value knob below a box's knobs.
+    void buildEffectRow(QWidget* box, NSCustomPopUpButton*& select, NSCustomKnob*& value1);
     static void addOverlayFXToMenu(NSCustomPopUpButton& menu);
     static void addFXBlendModesToMenu(NSCustomPopUpButton& menu);
 

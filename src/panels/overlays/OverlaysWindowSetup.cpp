@@ -36,7 +36,7 @@ struct NSOverlaysWindowController::KnobSpec {
     const char* userDefault;
     const char* controlKey;
     const char* caption;
-    std::function<QString(const NSCustomKnob&)> readOut;
+    QString (*readOut)(const NSCustomKnob&);
 };
 
 // A box's place in the window's content view.
@@ -69,6 +69,17 @@ QString percentText(double value)
 {
     // Halves away from zero, as the read-outs round.
     return QString("%1%").arg(static_cast<long>(std::lround(value)));
+}
+
+// The read-outs of the knobs: a place from the middle, a size from a tenth.
+QString offsetPercent(const NSCustomKnob& knob)
+{
+    return NSOverlaysWindowController::percentStringForKnob(knob, -50, 50);
+}
+
+QString scalePercent(const NSCustomKnob& knob)
+{
+    return NSOverlaysWindowController::percentStringForKnob(knob, 10, 100);
 }
 
 }  // namespace
@@ -175,14 +186,31 @@ void NSOverlaysWindowController::registerForNotifications(const EdgeEffectItems&
     buildEffects();
 }
 
+void NSOverlaysWindowController::addKnobs(QWidget* box, const std::vector<KnobSpec>& specs,
+                                          std::function<void()> action)
+{
+    for (const KnobSpec& spec : specs)
+        makeKnob(box, spec)->setAction(ActionObject<NSCustomKnob>::actionObject([action](NSCustomKnob*) { action(); }));
+}
+
+void NSOverlaysWindowController::buildEffectRow(QWidget* box, NSCustomPopUpButton*& select, NSCustomKnob*& value1)
+{
+    auto* fxLabel = new CustomLabel(QRect(8, 128, 22, 14), box);
+    fxLabel->setString("FX");
+    fxLabel->setTextAlignment(1);
+    select = new NSCustomPopUpButton(QRect(36, 126, 120, 18), box);
+    value1 = new NSCustomKnob(QRect(166, 120, 26, 26), box);
+}
+
 void NSOverlaysWindowController::buildTextSection(const Section& section)
 {
     RoundedBox* box = makeBox(section, "Text");
+    const auto action = [this] { onTextKnobs(); };
     _textEnabled = makeEnableButton(box, {8, 24}, "textOverlayEnabled", "TextOverlayEnable");
-    _textEnabled->setAction(ActionObject<NSCustomButton>::actionObject([this](NSCustomButton*) { onTextKnobs(); }));
+    _textEnabled->setAction(ActionObject<NSCustomButton>::actionObject([action](NSCustomButton*) { action(); }));
     _textOutputChannel = makeOutputPopUp(box, {64, 24}, "TextOverlayOutput");
     _textOutputChannel->setAction(
-        ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton*) { onTextKnobs(); }));
+        ActionObject<NSCustomPopUpButton>::actionObject([action](NSCustomPopUpButton*) { action(); }));
     _textFontButton = new NSCustomButton(QRect(104, 22, 56, 20), box);
     _textFontButton->setCBType(35);
     _textFontButton->setInstantaneous(true);
@@ -203,145 +231,79 @@ void NSOverlaysWindowController::buildTextSection(const Section& section)
     _text->setPalette(palette);
     QObject::connect(_text, &QLineEdit::textEdited, [this] { onTextChanged(); });
 
-    const auto knobs = [this](NSCustomKnob*) { onTextKnobs(); };
-    const KnobSpec specs[] = {
+    // clang-format off
+    addKnobs(box, {
         {&_textOpacity, knobAt(0), 0, 1, 1, 0, 2, "textOverlayOpacity", "TextOverlayOpacity", "Mix",
-         [](const NSCustomKnob& k) { return percent0_100StringForKnob(k); }},
-        {&_textHeight,
-         knobAt(1),
-         0.2,
-         1.4,
-         0.5,
-         {},
-         1,
-         "textOverlayHeight",
-         "TextOverlayHeight",
-         "Size",
-         [](const NSCustomKnob& k) { return percent0_100StringForKnob(k); }},
-        {&_textX,
-         knobAt(2),
-         -0.8,
-         0.8,
-         0,
-         {},
-         0,
-         "textOverlayPositionX",
-         "TextOverlayPositionX",
-         "X",
-         [](const NSCustomKnob& k) { return percentStringForKnob(k, -50, 50); }},
-        {&_textY,
-         knobAt(3),
-         -0.8,
-         0.8,
-         0,
-         {},
-         0,
-         "textOverlayPosition",
-         "TextOverlayPosition",
-         "Y",
-         [](const NSCustomKnob& k) { return percentStringForKnob(k, -50, 50); }},
-    };
-    for (const KnobSpec& spec : specs)
-        makeKnob(box, spec)->setAction(ActionObject<NSCustomKnob>::actionObject(knobs));
-
-    auto* fxLabel = new CustomLabel(QRect(8, 128, 22, 14), box);
-    fxLabel->setString("FX");
-    fxLabel->setTextAlignment(1);
-    _textFXSelect = new NSCustomPopUpButton(QRect(36, 126, 120, 18), box);
-    _textFXValue1 = new NSCustomKnob(QRect(166, 120, 26, 26), box);
+         percent0_100StringForKnob},
+        {&_textHeight, knobAt(1), 0.2, 1.4, 0.5, {}, 1, "textOverlayHeight", "TextOverlayHeight", "Size",
+         percent0_100StringForKnob},
+        {&_textX, knobAt(2), -0.8, 0.8, 0, {}, 0, "textOverlayPositionX", "TextOverlayPositionX", "X", offsetPercent},
+        {&_textY, knobAt(3), -0.8, 0.8, 0, {}, 0, "textOverlayPosition", "TextOverlayPosition", "Y", offsetPercent},
+    }, action);
+    // clang-format on
+    buildEffectRow(box, _textFXSelect, _textFXValue1);
 }
 
 void NSOverlaysWindowController::buildImageSection(const Section& section)
 {
     RoundedBox* box = makeBox(section, "Image");
+    const auto action = [this] { onImageControls(); };
     _imageEnable = makeEnableButton(box, {8, 24}, "imageOverlayEnabled", "ImageOverlayEnable");
-    _imageEnable->setAction(ActionObject<NSCustomButton>::actionObject([this](NSCustomButton*) { onImageControls(); }));
+    _imageEnable->setAction(ActionObject<NSCustomButton>::actionObject([action](NSCustomButton*) { action(); }));
     _imageOutputChannel = makeOutputPopUp(box, {64, 24}, "ImageOverlayOutput");
     _imageOutputChannel->setAction(
-        ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton*) { onImageControls(); }));
+        ActionObject<NSCustomPopUpButton>::actionObject([action](NSCustomPopUpButton*) { action(); }));
     _imageSourceView = new ImageSourceView(box);
-    _imageSourceView->setGeometry(136, 22, 100, 50);
+    _imageSourceView->setGeometry(120, 22, 116, 50);
     _imageSourceView->setAction([this](MediaSourceView*) { onImageSource(); });
 
-    const auto knobs = [this](NSCustomKnob*) { onImageControls(); };
-    const KnobSpec specs[] = {
+    // clang-format off
+    addKnobs(box, {
         {&_imageOpacity, knobAt(0), 0, 1, 1, 0, 2, "imageOverlayOpacity", "ImageOverlayOpacity", "Mix",
-         [](const NSCustomKnob& k) { return percent0_100StringForKnob(k); }},
-        {&_imageScale,
-         knobAt(1),
-         0.1,
-         1,
-         1,
-         {},
-         1,
-         "imageOverlayScale",
-         "ImageOverlayScale",
-         "Scale",
-         [](const NSCustomKnob& k) { return percentStringForKnob(k, 10, 100); }},
-        {&_imagePositionX,
-         knobAt(2),
-         0,
-         1,
-         0.5,
-         {},
-         0,
-         "imageOverlayX",
-         "ImageOverlayPositionX",
-         "X",
-         [](const NSCustomKnob& k) { return percentStringForKnob(k, -50, 50); }},
-        {&_imagePositionY,
-         knobAt(3),
-         0,
-         1,
-         0.5,
-         {},
-         0,
-         "imageOverlayY",
-         "ImageOverlayPositionY",
-         "Y",
-         [](const NSCustomKnob& k) { return percentStringForKnob(k, -50, 50); }},
-    };
-    for (const KnobSpec& spec : specs)
-        makeKnob(box, spec)->setAction(ActionObject<NSCustomKnob>::actionObject(knobs));
-
-    auto* fxLabel = new CustomLabel(QRect(8, 128, 22, 14), box);
-    fxLabel->setString("FX");
-    fxLabel->setTextAlignment(1);
-    _imageFXSelect = new NSCustomPopUpButton(QRect(36, 126, 120, 18), box);
-    _imageFXValue1 = new NSCustomKnob(QRect(166, 120, 26, 26), box);
+         percent0_100StringForKnob},
+        {&_imageScale, knobAt(1), 0.1, 1, 1, {}, 1, "imageOverlayScale", "ImageOverlayScale", "Scale", scalePercent},
+        {&_imagePositionX, knobAt(2), 0, 1, 0.5, {}, 0, "imageOverlayX", "ImageOverlayPositionX", "X", offsetPercent},
+        {&_imagePositionY, knobAt(3), 0, 1, 0.5, {}, 0, "imageOverlayY", "ImageOverlayPositionY", "Y", offsetPercent},
+    }, action);
+    // clang-format on
+    buildEffectRow(box, _imageFXSelect, _imageFXValue1);
 }
 
 void NSOverlaysWindowController::buildQuartzCompositionSection(const Section& section)
 {
     RoundedBox* box = makeBox(section, "Composition");
+    const auto action = [this] { onQuartzCompositionControls(); };
     _quartzCompositionEnable =
         makeEnableButton(box, {8, 24}, "quartzCompositionOverlayEnabled", "QuartzCompositionOverlayEnable");
     _quartzCompositionEnable->setAction(
-        ActionObject<NSCustomButton>::actionObject([this](NSCustomButton*) { onQuartzCompositionControls(); }));
+        ActionObject<NSCustomButton>::actionObject([action](NSCustomButton*) { action(); }));
     _quartzCompositionBlendMode = new NSCustomPopUpButton(QRect(QPoint(64, 24), kOutputSize), box);
     _quartzCompositionBlendMode->setAbbreviated(true);
     addFXBlendModesToMenu(*_quartzCompositionBlendMode);
     const long blendIndex = _defaults.integerForKey("quartzCompositionOverlayBlendMode");
     if (blendIndex >= 0 && blendIndex < _quartzCompositionBlendMode->numberOfItems())
         _quartzCompositionBlendMode->selectItemAtIndex(int(blendIndex));
-    _quartzCompositionBlendMode->setAction(ActionObject<NSCustomPopUpButton>::actionObject(
-        [this](NSCustomPopUpButton*) { onQuartzCompositionControls(); }));
+    _quartzCompositionBlendMode->setAction(
+        ActionObject<NSCustomPopUpButton>::actionObject([action](NSCustomPopUpButton*) { action(); }));
+    // Compositions are ISF shaders here.
     _quartzCompositionSourceView = new MediaSourceView(box);
     _quartzCompositionSourceView->setGeometry(8, 48, 62, 62);
     _quartzCompositionSourceView->setMediaExtensions({"fs"});
     _quartzCompositionSourceView->setAction([this](MediaSourceView*) { onQuartzCompositionSource(); });
-    makeKnob(box, {&_quartzCompositionOpacity, QPoint(80, 60), 0, 1, 1, 0, 2, "quartzCompositionOverlayOpacity",
-                   "QuartzCompositionOverlayOpacity", "Mix",
-                   [](const NSCustomKnob& k) { return percent0_100StringForKnob(k); }})
-        ->setAction(ActionObject<NSCustomKnob>::actionObject([this](NSCustomKnob*) { onQuartzCompositionControls(); }));
+    // clang-format off
+    addKnobs(box, {
+        {&_quartzCompositionOpacity, QPoint(80, 60), 0, 1, 1, 0, 2, "quartzCompositionOverlayOpacity",
+         "QuartzCompositionOverlayOpacity", "Mix", percent0_100StringForKnob},
+    }, action);
+    // clang-format on
 }
 
 void NSOverlaysWindowController::buildVideoInputSection(const Section& section)
 {
     RoundedBox* box = makeBox(section, "Camera");
+    const auto action = [this] { onVideoInputControls(); };
     _videoInputEnabled = makeEnableButton(box, {8, 24}, "videoInputOverlayEnabled", "VideoInputOverlayEnable");
-    _videoInputEnabled->setAction(
-        ActionObject<NSCustomButton>::actionObject([this](NSCustomButton*) { onVideoInputControls(); }));
+    _videoInputEnabled->setAction(ActionObject<NSCustomButton>::actionObject([action](NSCustomButton*) { action(); }));
     _videoInputDeviceSelect = new NSCustomPopUpButton(QRect(64, 23, kWideBox - 72, 18), box);
     _videoInputDeviceSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(
         [this](NSCustomPopUpButton*) { onPIPVideoInputDevicePopUpButton(); }));
@@ -352,47 +314,20 @@ void NSOverlaysWindowController::buildVideoInputSection(const Section& section)
     _videoInputQualitySelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject(
         [this](NSCustomPopUpButton*) { onPIPVideoInputQualityPopUpButton(); }));
 
-    const auto knobs = [this](NSCustomKnob*) { onVideoInputControls(); };
     const int y = kKnobRowY - 6;
-    const KnobSpec specs[] = {
+    // clang-format off
+    addKnobs(box, {
         {&_videoInputOpacity, knobAt(0, y), 0, 1, 1, 0, 2, "videoInputOverlayOpacity", "VideoInputOverlayOpacity",
-         "Mix", [](const NSCustomKnob& k) { return percent0_100StringForKnob(k); }},
-        {&_videoInputScale,
-         knobAt(1, y),
-         0.1,
-         1,
-         1,
-         {},
-         1,
-         "videoInputOverlayScale",
-         "VideoInputOverlayScale",
-         "Scale",
-         [](const NSCustomKnob& k) { return percentStringForKnob(k, 10, 100); }},
-        {&_videoInputPositionX,
-         knobAt(2, y),
-         0,
-         1,
-         0.5,
-         {},
-         0,
-         "videoInputOverlayX",
-         "VideoInputOverlayPositionX",
-         "X",
-         [](const NSCustomKnob& k) { return percent100_100StringForKnob(k); }},
-        {&_videoInputPositionY,
-         knobAt(3, y),
-         0,
-         1,
-         0.5,
-         {},
-         0,
-         "videoInputOverlayY",
-         "VideoInputOverlayPositionY",
-         "Y",
-         [](const NSCustomKnob& k) { return percent100_100StringForKnob(k); }},
-    };
-    for (const KnobSpec& spec : specs)
-        makeKnob(box, spec)->setAction(ActionObject<NSCustomKnob>::actionObject(knobs));
+         "Mix",
+         percent0_100StringForKnob},
+        {&_videoInputScale, knobAt(1, y), 0.1, 1, 1, {}, 1, "videoInputOverlayScale", "VideoInputOverlayScale", "Scale",
+         scalePercent},
+        {&_videoInputPositionX, knobAt(2, y), 0, 1, 0.5, {}, 0, "videoInputOverlayX", "VideoInputOverlayPositionX", "X",
+         percent100_100StringForKnob},
+        {&_videoInputPositionY, knobAt(3, y), 0, 1, 0.5, {}, 0, "videoInputOverlayY", "VideoInputOverlayPositionY", "Y",
+         percent100_100StringForKnob},
+    }, action);
+    // clang-format on
 }
 
 void NSOverlaysWindowController::buildBorderFillSection(const Section& section, const EdgeEffectItems& edgeEffects)
