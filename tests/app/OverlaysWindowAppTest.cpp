@@ -31,6 +31,7 @@
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
 #include "support/ControlWriting.h"
+#include "support/PumpEvents.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
@@ -86,17 +87,9 @@ protected:
     }
     NSOverlaysWindowController* window() const { return controller->overlays()->window(); }
 
-    // Runs the event loop until `done` answers true or `limit` passes.
     static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > limit.count()) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
+        return test::pumpUntil(done, limit);
     }
     bool framesAdvance()
     {
