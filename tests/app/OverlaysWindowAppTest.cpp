@@ -97,8 +97,10 @@ protected:
         return pumpUntil([&] { return controller->framesRendered() > before + 2; }, 60s);
     }
     // The output picture as the X server shows it.
-    QImage output() const
+    QImage output()
     {
+        // Above the windows of tests running beside this one on the same X server.
+        controller->outputWindow()->raise();
         const QWindow* surface = controller->outputWindow()->outputMixSurface();
         return QGuiApplication::primaryScreen()
             ->grabWindow(surface->winId())
@@ -106,7 +108,7 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
     // The share of the area's pixels that pass the test.
-    double share(const std::function<bool(QRgb)>& test, Area area = {}) const
+    double share(const std::function<bool(QRgb)>& test, Area area = {})
     {
         const QImage picture = output();
         const int x0 = int(area.left * picture.width()), x1 = int(area.right * picture.width());

@@ -342,6 +342,8 @@ void NSOverlaysWindowController::buildBorderFillSection(const Section& section, 
     const long index = _defaults.integerForKey("borderFillOverlaySelect");
     if (index >= 0 && index < _borderFillSelect->numberOfItems()) _borderFillSelect->selectItemAtIndex(int(index));
     _borderFillSelect->setControlKey("BorderFillOverlaySelectKey");
+    if (ControlMapHelper* helper = _borderFillSelect->controlMapHelper())
+        helper->syncWithDouble(_borderFillSelect->normalisedValue());
     _borderFillSelect->setAction(
         ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton*) { onBorderFill(); }));
 }
