@@ -2,6 +2,7 @@
 
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,8 +40,27 @@ QColor colorFromDefault(const platform::UserDefaults& defaults, const std::strin
     return QColor::fromRgbF(float(unit(red)), float(unit(green)), float(unit(blue)), float(unit(alpha)));
 }
 
+// Every store rewrites the preferences file, and what equals the registered value is not the
+// user's change: only a different text is stored.
+void store(platform::UserDefaults& defaults, const std::string& key, const std::string& text)
+{
+    if (defaults.stringForKey(key) != text) defaults.setString(text, key);
+}
+
+void store(platform::UserDefaults& defaults, const std::string& key, bool on)
+{
+    if (defaults.boolForKey(key) != on) defaults.setBool(on, key);
+}
+
+void store(platform::UserDefaults& defaults, const std::string& key, int number)
+{
+    if (defaults.integerForKey(key) != number) defaults.setInteger(number, key);
+}
+
 void saveColor(platform::UserDefaults& defaults, const QColor& color, const std::string& key)
 {
+    // What this colour reads back as: unchanged colours are not stored again.
+    if (colorFromDefault(defaults, key).rgba() == color.rgba()) return;
     std::ostringstream text;
     text << color.redF() << ' ' << color.greenF() << ' ' << color.blueF() << ' ' << color.alphaF();
     defaults.setString(text.str(), key);
@@ -83,7 +103,7 @@ NSOverlaysWindowController::NSOverlaysWindowController(OverlayStateModel& model,
     _imageSourceView->setImageSourceWithFile(_model.imagePath());
     _quartzCompositionSourceView->setMediaSourceWithFile(_model.compositionPath());
     pushWidgetsToModel();
-    if (_defaults.boolForKey("overlaysWindowVisible")) setWindowVisible(true);
+    if (_defaults.boolForKey("overlaysWindowVisible")) showWindow();
 }
 
 NSOverlaysWindowController::~NSOverlaysWindowController() = default;
@@ -136,7 +156,7 @@ void NSOverlaysWindowController::onTextChanged()
 {
     const std::string text = _text->text().toStdString();
     _model.setText(text);
-    _defaults.setString(text, "textOverlayText");
+    store(_defaults, "textOverlayText", text);
     _shownTextCount = _model.textCount();
 }
 
@@ -149,7 +169,7 @@ void NSOverlaysWindowController::setText(const std::string& text)
 void NSOverlaysWindowController::onTextKnobs()
 {
     _model.setTextEnabled(_textEnabled->state() == 1);
-    _defaults.setBool(_textEnabled->state() == 1, "textOverlayEnabled");
+    store(_defaults, "textOverlayEnabled", _textEnabled->state() == 1);
     _model.setTextOutputChannel(selectedTag(_textOutputChannel, 2));
     _model.setTextHeight(_textHeight->doubleValue());
     _model.setTextPosition(_textX->doubleValue(), _textY->doubleValue());
@@ -188,7 +208,7 @@ void NSOverlaysWindowController::setFontString(const std::string& font)
 void NSOverlaysWindowController::onImageControls()
 {
     _model.setImageEnabled(_imageEnable->state() == 1);
-    _defaults.setBool(_imageEnable->state() == 1, "imageOverlayEnabled");
+    store(_defaults, "imageOverlayEnabled", _imageEnable->state() == 1);
     _model.setImageOutputChannel(selectedTag(_imageOutputChannel, 2));
     _model.setImageOpacity(_imageOpacity->doubleValue());
     _model.setImageScale(_imageScale->doubleValue());
@@ -209,11 +229,11 @@ void NSOverlaysWindowController::setImagePath(const std::string& path)
 void NSOverlaysWindowController::onQuartzCompositionControls()
 {
     _model.setCompositionEnabled(_quartzCompositionEnable->state() == 1);
-    _defaults.setBool(_quartzCompositionEnable->state() == 1, "quartzCompositionOverlayEnabled");
+    store(_defaults, "quartzCompositionOverlayEnabled", _quartzCompositionEnable->state() == 1);
     _model.setCompositionOpacity(_quartzCompositionOpacity->doubleValue());
     _model.setCompositionBlendMode(selectedTag(_quartzCompositionBlendMode, 0));
-    _defaults.setInteger(std::max(0, _quartzCompositionBlendMode->indexOfSelectedItem()),
-                         "quartzCompositionOverlayBlendMode");
+    store(_defaults, "quartzCompositionOverlayBlendMode",
+          std::max(0, _quartzCompositionBlendMode->indexOfSelectedItem()));
 }
 
 void NSOverlaysWindowController::onQuartzCompositionSource()
@@ -237,7 +257,7 @@ void NSOverlaysWindowController::setQuartzCompositionBlendMode(const std::string
 void NSOverlaysWindowController::onVideoInputControls()
 {
     _model.setVideoInputEnabled(_videoInputEnabled->state() == 1);
-    _defaults.setBool(_videoInputEnabled->state() == 1, "videoInputOverlayEnabled");
+    store(_defaults, "videoInputOverlayEnabled", _videoInputEnabled->state() == 1);
     _model.setVideoInputOpacity(_videoInputOpacity->doubleValue());
     _model.setVideoInputScale(_videoInputScale->doubleValue());
     _model.setVideoInputPosition(_videoInputPositionX->doubleValue(), _videoInputPositionY->doubleValue());
@@ -247,8 +267,8 @@ void NSOverlaysWindowController::onBorderFill()
 {
     const bool enabled = _borderFillEnabled->state() == 1;
     _model.setBorderFill(enabled, int32_t(selectedTag(_borderFillSelect, 0)));
-    _defaults.setBool(enabled, "borderFillOverlayEnabled");
-    _defaults.setInteger(std::max(0, _borderFillSelect->indexOfSelectedItem()), "borderFillOverlaySelect");
+    store(_defaults, "borderFillOverlayEnabled", enabled);
+    store(_defaults, "borderFillOverlaySelect", std::max(0, _borderFillSelect->indexOfSelectedItem()));
 }
 
 void NSOverlaysWindowController::updateGUI()
@@ -278,7 +298,7 @@ void NSOverlaysWindowController::followModel()
     if (text.textCount != _shownTextCount) {
         const std::string value = _model.text();
         if (_text->text().toStdString() != value) _text->setText(QString::fromStdString(value));
-        _defaults.setString(value, "textOverlayText");
+        store(_defaults, "textOverlayText", value);
         _shownTextCount = text.textCount;
     }
 
@@ -301,7 +321,7 @@ void NSOverlaysWindowController::followModel()
     const int32_t blendMode = composition.attributes._quartzCompositionBlendMode;
     if (_quartzCompositionBlendMode->selectedTag() != std::optional(blendMode) &&
         _quartzCompositionBlendMode->selectItemWithTag(blendMode))
-        _defaults.setInteger(_quartzCompositionBlendMode->indexOfSelectedItem(), "quartzCompositionOverlayBlendMode");
+        store(_defaults, "quartzCompositionOverlayBlendMode", _quartzCompositionBlendMode->indexOfSelectedItem());
     if (composition.compositionCount != _shownCompositionCount) {
         _shownCompositionCount = composition.compositionCount;
         const std::string path = _model.compositionPath();

@@ -36,7 +36,8 @@ void OverlayFXManager::setGUIControls(NSCustomPopUpButton* select, NSCustomKnob*
     ofxValue1->setAction(
         ActionObject<NSCustomKnob>::actionObject([this](NSCustomKnob* sender) { onGUIControl(sender); }));
     SAFEofxSelect = std::make_unique<SAFEPopUpButton>(ofxSelect);
-    // The widgets start where the settings read from the effect file are.
+    // The widgets start where the settings read from the effect file are; the knob's enabled
+    // state is taken as unknown so that the first update sets it.
     ofxV1Enabled = !_settings.variableManager().valueEnabled(_settings.selectTag());
     updateGUI();
     loadVariablesFromVariableManager();
