@@ -73,6 +73,8 @@ public:
     void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
     void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
     void drawDropArea(QPainter& painter, const MediaSourceView& view) override;
+    void drawList(QPainter& painter, const PresetListFace& list) override;
+    void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 
     // Drawing kit.
     // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar
@@ -211,6 +213,8 @@ protected:
     virtual QColor themeColor(ColorID index) const;
     // Whether a button group shows its titles as transport icons.
     virtual bool drawsIcons(const RoundedButtonGroup& group) const;
+    // Whether preset lists mark each row with its preset's target.
+    virtual bool drawsListTargets() const { return true; }
 
 private:
     ColorManager _colorManager;

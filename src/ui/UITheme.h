@@ -31,8 +31,8 @@ class MiniFX;
 class MixerFXMiniFX;
 class SamplerMiniSettingsView;
 class SamplerSlotView;
-class PresetListView;
-class PresetBankList;
+class PresetListFace;
+class PresetBankListFace;
 class CustomLine;
 class NSCustomIndicator;
 class HUDWindow;
@@ -66,8 +66,9 @@ public:
     virtual void drawMixerFXMapper(QPainter&, const MixerFXMiniFX&) {}
     virtual void drawSamplerMiniSettingsView(QPainter&, const SamplerMiniSettingsView&) {}
     virtual void drawSamplerSlotView(QPainter&, const SamplerSlotView&) {}
-    virtual void drawList(QPainter&, const PresetListView&) {}
-    virtual void drawBankList(QPainter&, const PresetBankList&) {}
+    // The preset list and the bank strip, read through their faces (ui/PresetListFaces.h).
+    virtual void drawList(QPainter&, const PresetListFace&) {}
+    virtual void drawBankList(QPainter&, const PresetBankListFace&) {}
     virtual void drawLine(QPainter&, const CustomLine&) {}
     virtual void drawIndicator(QPainter&, const NSCustomIndicator&) {}
     // Draws the whole window background into a painter over an image of the window's size.
