@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "control/ControlManager.h"
+#include "media/PIPVideoInput.h"
 #include "overlays/OverlayEffectSettings.h"
 #include "overlays/OverlayStateModel.h"
 #include "panels/overlays/ImageSourceView.h"
@@ -267,6 +268,39 @@ TEST_F(OverlaysWindowTest, TheImageWellTakesOnePictureAndHandsItsPathToTheModel)
     EXPECT_EQ(model.imageCount(), before + 1);
     window->imageSourceView()->onDeleteMenu();
     EXPECT_EQ(model.imagePath(), "");
+}
+
+// Cameras come and go while the program runs: the window looks at the cameras present about once
+// a second, and a change gives a notice that rebuilds the pop-ups.
+TEST_F(OverlaysWindowTest, CamerasThatComeAndGoGiveANoticeAndThePopUpsChooseForTheInput)
+{
+    auto input = std::make_shared<PIPVideoInput>();
+    std::vector<std::string> present = {"Camera A"};
+    window->setDeviceScanner([&] { return present; });
+    window->setPIPVideoInput(input);
+    EXPECT_EQ(itemsOf(*window->videoInputDeviceSelect()).front(), (std::pair<QString, int32_t>{"Default", -1}));
+    EXPECT_EQ(window->videoInputDeviceSelect()->selectedTag(), -1);
+    using Items = std::vector<std::pair<QString, int32_t>>;
+    EXPECT_EQ(itemsOf(*window->videoInputQualitySelect()), (Items{{"High", 0}, {"Medium", 1}, {"Low", 2}}));
+
+    const auto aSecond = [&] {
+        for (int tick = 0; tick < 60; ++tick)
+            window->updateGUI();
+    };
+    aSecond();
+    EXPECT_EQ(window->deviceNotices(), 0) << "nothing changed";
+    present = {"Camera A", "Camera B"};
+    aSecond();
+    EXPECT_EQ(window->deviceNotices(), 1) << "one came";
+    present = {"Camera B"};
+    aSecond();
+    EXPECT_EQ(window->deviceNotices(), 2) << "one went";
+
+    window->videoInputQualitySelect()->chooseItemAtIndex(2);
+    EXPECT_EQ(input->quality(), PIPVideoInput::kQualityLow);
+    window->videoInputDeviceSelect()->chooseItemAtIndex(0);
+    EXPECT_EQ(input->selectedDevice(), -1);
+    window->setPIPVideoInput(nullptr);
 }
 
 TEST_F(OverlaysWindowTest, ReadOutsShowTheKnobsInPercent)
