@@ -141,7 +141,7 @@ void NSOverlaysWindowController::saveWindowState()
 void NSOverlaysWindowController::pushWidgetsToModel()
 {
     onTextChanged();
-    onTextKnobs();
+    onTextControls();
     onTextColor(_textColorWell->color());
     onImageControls();
     onQuartzCompositionControls();
@@ -166,7 +166,7 @@ void NSOverlaysWindowController::setText(const std::string& text)
     onTextChanged();
 }
 
-void NSOverlaysWindowController::onTextKnobs()
+void NSOverlaysWindowController::onTextControls()
 {
     _model.setTextEnabled(_textEnabled->state() == 1);
     store(_defaults, "textOverlayEnabled", _textEnabled->state() == 1);

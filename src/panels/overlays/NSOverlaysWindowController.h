@@ -177,7 +177,7 @@ private:
 
     // Widgets to model.
     void onTextChanged();
-    void onTextKnobs();
+    void onTextControls();
     void onTextColor(const QColor& color);
     void onFontSelect();
     void onImageControls();

@@ -86,7 +86,7 @@ void NSOverlaysWindowController::updateControlDefinitions(ControlManager& contro
         };
     };
     const auto image = [this] { onImageControls(); };
-    const auto text = [this] { onTextKnobs(); };
+    const auto text = [this] { onTextControls(); };
     const auto composition = [this] { onQuartzCompositionControls(); };
     const auto video = [this] { onVideoInputControls(); };
     const auto border = [this] { onBorderFill(); };

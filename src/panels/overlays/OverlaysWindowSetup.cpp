@@ -205,7 +205,7 @@ void NSOverlaysWindowController::buildEffectRow(QWidget* box, NSCustomPopUpButto
 void NSOverlaysWindowController::buildTextSection(const Section& section)
 {
     RoundedBox* box = makeBox(section, "Text");
-    const auto action = [this] { onTextKnobs(); };
+    const auto action = [this] { onTextControls(); };
     _textEnabled = makeEnableButton(box, {8, 24}, "textOverlayEnabled", "TextOverlayEnable");
     _textEnabled->setAction(ActionObject<NSCustomButton>::actionObject([action](NSCustomButton*) { action(); }));
     _textOutputChannel = makeOutputPopUp(box, {64, 24}, "TextOverlayOutput");
