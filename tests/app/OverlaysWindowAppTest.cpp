@@ -30,6 +30,7 @@
 #include "panels/overlays/NSOverlaysWindowController.h"
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
+#include "shell/ShellWindows.h"
 #include "support/ControlWriting.h"
 #include "support/PumpEvents.h"
 #include "support/TempHome.h"
@@ -40,6 +41,7 @@
 #include "ui/NSCustomKnob.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/OutputWindow.h"
+#include "ui/PanelWindow.h"
 
 namespace prasket {
 namespace {
@@ -170,6 +172,22 @@ std::string greenComposition()
     const std::string path = (test::TempHome::path() / "Green.fs").string();
     std::ofstream(path) << "/*{}*/\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
     return path;
+}
+
+// The window is the shell's overlays panel: its toggle shows and hides it and the preference
+// follows.
+TEST_F(OverlaysWindowAppTest, TheShellsOverlaysToggleShowsAndHidesTheWindow)
+{
+    launch();
+    ShellWindows& shell = *controller->shellWindows();
+    QWidget* panel = window()->window();
+    ASSERT_EQ(shell.panelWindow(ShellWindows::Overlays), panel);
+    EXPECT_FALSE(panel->isVisible());
+    for (const bool shown : {true, false}) {
+        test::clickWidget(*shell.panelButton(ShellWindows::Overlays));
+        EXPECT_TRUE(pumpUntil([&] { return panel->isVisible() == shown; }));
+        EXPECT_EQ(platform::UserDefaults::standardUserDefaults().boolForKey("overlaysWindowVisible"), shown);
+    }
 }
 
 // Each overlay kind, set up from the window and switched on with a click on its Enable button:
