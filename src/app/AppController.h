@@ -41,6 +41,7 @@ class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
 class InterfaceServices;
+class MediaPanels;
 class RecordingFrameAdapter;
 class RecordingWindows;
 class RecordingManager;
@@ -122,6 +123,7 @@ public:
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
     OverlayServices* overlays() const { return _overlays.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
+    MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
@@ -156,6 +158,7 @@ private:
     // Hands the frame loop what it renders with and the preferences it follows.
     void createPresets();
     void connectFrameLoop();
+    void createMediaPanels();
     void applyFramePreferences();
     void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
@@ -223,6 +226,7 @@ private:
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
+    std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
     std::unique_ptr<ShellWindows> _shell;
     std::unique_ptr<ShellPreviewHost> _previewHost;
     unsigned _lowMemoryCounter = 0;

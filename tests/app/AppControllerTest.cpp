@@ -31,7 +31,7 @@
 #include "support/ChildProcess.h"
 #include "support/DeckRecording.h"
 #include "support/MediaFixtures.h"
-#include "support/PumpEvents.h"
+#include "PumpEvents.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"

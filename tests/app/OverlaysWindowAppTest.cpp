@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "PumpEvents.h"
 #include "app/AppController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
@@ -32,7 +33,6 @@
 #include "render/TransitionUtils.h"
 #include "shell/ShellWindows.h"
 #include "support/ControlWriting.h"
-#include "support/PumpEvents.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"

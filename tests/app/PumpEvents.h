@@ -1,5 +1,4 @@
-// Runs the event loop of a test that drives the whole program: until a condition holds or a time
-// limit passes. Header-only.
+// Runs the event loop until a condition holds, for tests of the program in-process. Header-only.
 #pragma once
 
 #include <QCoreApplication>
@@ -10,7 +9,7 @@
 
 namespace prasket::test {
 
-// Handles events until `done` answers true (true) or `limit` passes (false).
+// Handles events until `done` answers true or `limit` passes; answers whether it did.
 template <class Predicate>
 bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
 {
