@@ -121,13 +121,26 @@ protected:
                 if (test(picture.pixel(x, y))) ++count;
         return all ? double(count) / all : 0.0;
     }
+    // Until the picture passes `look`, read back at most every 50 ms: the X server is shared with
+    // the tests running beside this one.
+    bool pictureUntil(const std::function<bool()>& look)
+    {
+        QElapsedTimer sinceLook;
+        bool looked = false;
+        return pumpUntil([&] {
+            if (looked && sinceLook.elapsed() < 50) return false;
+            looked = true;
+            sinceLook.start();
+            return look();
+        });
+    }
     bool shows(const std::function<bool(QRgb)>& test, Area area, double atLeast)
     {
-        return pumpUntil([&] { return share(test, area) >= atLeast; });
+        return pictureUntil([&] { return share(test, area) >= atLeast; });
     }
-    bool showsNo(const std::function<bool(QRgb)>& test)
+    bool showsNo(const std::function<bool(QRgb)>& test, Area area = {})
     {
-        return pumpUntil([&] { return share(test) == 0.0; });
+        return pictureUntil([&] { return share(test, area) == 0.0; });
     }
     static ControlManager& controls()
     {
@@ -231,7 +244,7 @@ TEST_F(OverlaysWindowAppTest, EachOverlaySwitchedOnFromTheWindowIsDrawnAndSwitch
         EXPECT_EQ(c.enable->state(), 1);
         EXPECT_TRUE(shows(c.colour, c.area, 0.05)) << "drawn once switched on";
         if (std::string(c.kind) != "composition") {
-            EXPECT_TRUE(pumpUntil([&] { return share(c.colour, corner) == 0.0; })) << "only in its place";
+            EXPECT_TRUE(showsNo(c.colour, corner)) << "only in its place";
         }
         test::clickWidget(*c.enable);
         EXPECT_TRUE(showsNo(c.colour)) << "gone once switched off";
@@ -284,7 +297,7 @@ TEST_F(OverlaysWindowAppTest, TheBorderFillDrawsInTheBarsBesideANarrowPicture)
     EXPECT_TRUE(shows(lit, leftBar, 0.9)) << "the bars show the reflected picture";
     test::writeControl(controls(), 161, 0.0);
     EXPECT_TRUE(pumpUntil([&] { return window()->borderFillEnableButton()->state() == 0; }));
-    EXPECT_TRUE(pumpUntil([&] { return share(lit, leftBar) == 0.0; })) << "off: black bars again";
+    EXPECT_TRUE(showsNo(lit, leftBar)) << "off: black bars again";
 }
 
 // A camera that stops delivering while its overlay is on (unplugged; here a lavfi source that
