@@ -28,6 +28,7 @@
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
+#include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
 #include "app/PresetWindowHandOver.h"
@@ -288,6 +289,7 @@ bool AppController::applicationDidFinishLaunching()
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
     createMediaPanels();
+    createMixerPanels();
     connectFrameLoop();
     connectShell();
     _djLink->launch();
@@ -730,12 +732,14 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     if (_djLink) _djLink->pollTick();
+    if (_mixerPanels) _mixerPanels->followControls();
     if (_sampler) _sampler->pollTick(_controlManager.get());
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
     if (_mediaPanels) _mediaPanels->pollTick();
     if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_mixerPanels) _mixerPanels->updatePanels();
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
@@ -967,7 +971,8 @@ void AppController::applicationWillTerminate()
             *timer = nullptr;
         }
     }
-    _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _mixerPanels.reset();  // lets the effect slots go before they do
+    _djLink.reset();       // the display link is gone: no frame reads the link any more
     _interface.reset();
     _mediaPanels.reset();
     _variableLock.reset();

@@ -55,6 +55,7 @@ class OverlayServices;
 class PIPVideoInput;
 class FrameLoop;
 class MIDIConnection;
+class MixerPanels;
 class OpenGLRenderer;
 struct UnitSources;
 class OutputWindow;
@@ -124,6 +125,7 @@ public:
     OverlayServices* overlays() const { return _overlays.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
     MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
+    MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
@@ -159,6 +161,8 @@ private:
     void createPresets();
     void connectFrameLoop();
     void createMediaPanels();
+    // The mixer panels, handed to the control window (AppControllerMixer.cpp).
+    void createMixerPanels();
     void applyFramePreferences();
     void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
@@ -227,6 +231,7 @@ private:
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
     std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
+    std::unique_ptr<MixerPanels> _mixerPanels;
     std::unique_ptr<ShellWindows> _shell;
     std::unique_ptr<ShellPreviewHost> _previewHost;
     unsigned _lowMemoryCounter = 0;

@@ -66,6 +66,11 @@ public:
     void pollTick(ControlManager* controls);
     void save() { _manager.savePresets(); }
     presets::PresetManager& manager() { return _manager; }
+    // Told the display name of each FX sequence the poll loads (its on-screen notification).
+    void setSequenceLoaded(std::function<void(const std::string& displayName)> loaded)
+    {
+        _sequenceLoaded = std::move(loaded);
+    }
 
 private:
     void setFillFunctions();
@@ -77,6 +82,7 @@ private:
     PresetQueueAdapter _adapter{_manager};
     std::unique_ptr<PresetPanels> _panels;  // goes before the manager it shows
     std::array<double, 1378> _lastSeen{};
+    std::function<void(const std::string&)> _sequenceLoaded;
 };
 
 }  // namespace prasket
