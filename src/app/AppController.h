@@ -40,6 +40,7 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
+class FXAutomationPanels;
 class InterfaceServices;
 class MediaPanels;
 class RecordingFrameAdapter;
@@ -208,6 +209,7 @@ private:
     std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
+    std::unique_ptr<FXAutomationPanels> _fxAutomationPanels;
     std::unique_ptr<RecordingManager> _recordingManager;
     std::unique_ptr<RecordingFrameAdapter> _recordingFrameAdapter;
     std::unique_ptr<RecordingWindows> _recordingWindows;

@@ -49,14 +49,6 @@ void AppController::createMixerPanels()
     if (_transitionList) parts.transitionTags = _transitionList->enabledTagArray();
     if (parts.transitionTags.empty()) parts.transitionTags = {1};
     _mixerPanels = std::make_unique<MixerPanels>(std::move(parts), platform::UserDefaults::standardUserDefaults());
-    // A recalled FX sequence is announced with its name.
-    if (_presets && _interface && _fxAutomation)
-        _presets->setSequenceLoaded([this](const std::string& name) {
-            ControlNotificationController& notifications = _interface->notifications();
-            if (auto notification = sequenceNotification(&_fxAutomation->fxSequencer(), name,
-                                                         notifications.notificationTypeMaskForFXSequencer()))
-                notifications.sendNotifications({notification});
-        });
     if (!_shell) return;
 
     MixerPanels& panels = *_mixerPanels;

@@ -17,12 +17,4 @@ std::shared_ptr<ControlNotification> controlNotificationFor(const SlotNotificati
     return notification;
 }
 
-std::shared_ptr<ControlNotification> sequenceNotification(const void* sequencer, const std::string& displayName,
-                                                          uint32_t mask)
-{
-    if ((mask & 1) == 0) return nullptr;
-    const std::shared_ptr<const void> sender(std::shared_ptr<const void>(), sequencer);
-    return ControlNotification::controlNotificationWith(sender, ControlNotification::ItemChanged, displayName);
-}
-
 }  // namespace prasket

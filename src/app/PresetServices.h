@@ -24,6 +24,7 @@ class FXAutomationServices;
 class MediaBank;
 class OverlayServices;
 class OverlayStateModel;
+class PresetFXSequence;
 class PresetPanels;
 class SamplerServices;
 
@@ -49,6 +50,8 @@ struct PresetSources {
     OverlayStateModel* overlays = nullptr;
     // The picture-in-picture camera's choice (device and quality) and the camera presets' fill.
     OverlayServices* overlayServices = nullptr;
+    // Told after an FX sequence preset was loaded into the sequencer.
+    std::function<void(const PresetFXSequence&)> fxSequenceLoaded = nullptr;
 };
 
 class PresetServices {
@@ -66,11 +69,6 @@ public:
     void pollTick(ControlManager* controls);
     void save() { _manager.savePresets(); }
     presets::PresetManager& manager() { return _manager; }
-    // Told the display name of each FX sequence the poll loads (its on-screen notification).
-    void setSequenceLoaded(std::function<void(const std::string& displayName)> loaded)
-    {
-        _sequenceLoaded = std::move(loaded);
-    }
 
 private:
     void setFillFunctions();
@@ -82,7 +80,6 @@ private:
     PresetQueueAdapter _adapter{_manager};
     std::unique_ptr<PresetPanels> _panels;  // goes before the manager it shows
     std::array<double, 1378> _lastSeen{};
-    std::function<void(const std::string&)> _sequenceLoaded;
 };
 
 }  // namespace prasket

@@ -1,6 +1,6 @@
 // What the producers' reports become on screen: an effect slot's lines in the notification
-// windows' terms (a mapped parameter as its range), and a recalled FX sequence by its name only
-// when the FX-sequencer notifications are on.
+// windows' terms (a mapped parameter as its range). A recalled FX sequence's notification is the
+// sequencer's own (tested with the FX automation panels).
 #include <gtest/gtest.h>
 
 #include "app/PanelNotifications.h"
@@ -35,18 +35,6 @@ TEST(PanelNotifications, ASlotReportKeepsItsTitleFlagsAndLines)
     EXPECT_EQ(range.outputRangeBottom, 40u);
     EXPECT_EQ(range.inputRangeTop, 200u);
     EXPECT_EQ(range.inputRangeBottom, 50u);
-}
-
-TEST(PanelNotifications, ARecalledSequenceIsAnnouncedOnlyWhenAskedFor)
-{
-    const int sequencer = 0;
-    EXPECT_EQ(sequenceNotification(&sequencer, "Four on the floor", 0), nullptr);
-    const auto shown = sequenceNotification(&sequencer, "Four on the floor", 1);
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->title(), "Four on the floor");
-    EXPECT_EQ(shown->notificationFlags(), uint32_t(ControlNotification::ItemChanged));
-    EXPECT_TRUE(shown->parametersForPosition(0).empty());
-    EXPECT_TRUE(shown->parametersForPosition(1).empty());
 }
 
 }  // namespace
