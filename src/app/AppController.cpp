@@ -291,6 +291,8 @@ bool AppController::applicationDidFinishLaunching()
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     _pipVideoInput = std::make_shared<PIPVideoInput>();
     _overlays->setPIPVideoInput(_pipVideoInput);
+    if (QWidget* overlaysWindow = _overlays->createWindow(_controlManager.get()); _shell)
+        _shell->setOverlaysWindow(overlaysWindow);
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());

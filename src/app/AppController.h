@@ -124,6 +124,7 @@ public:
     DeckManager* deckManager() const { return _deckManager.get(); }
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
+    OverlayServices* overlays() const { return _overlays.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
     ControlInputServices* controlInput() const { return _controlInput.get(); }
     MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
