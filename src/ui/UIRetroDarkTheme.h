@@ -73,6 +73,8 @@ public:
     void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
     void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
     void drawDropArea(QPainter& painter, const MediaSourceView& view) override;
+    void drawSamplerMiniSettingsView(QPainter& painter, const SamplerMiniSettingsFace& view) override;
+    void drawSamplerSlotView(QPainter& painter, const SamplerSlotFace& view) override;
 
     // Drawing kit.
     // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar

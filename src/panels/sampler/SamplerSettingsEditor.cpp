@@ -1,0 +1,281 @@
+#include "panels/sampler/SamplerSettingsEditor.h"
+
+#include <cmath>
+
+#include "panels/sampler/SampleCurveView.h"
+#include "panels/sampler/SamplerPanelKit.h"
+#include "sampler/SampleCompositionTitles.h"
+#include "ui/CustomLabel.h"
+#include "ui/NSCustomButton.h"
+#include "ui/NSCustomKnob.h"
+#include "ui/NSCustomPopUpButton.h"
+#include "ui/RoundedBox.h"
+#include "ui/RoundedButtonGroup.h"
+#include "ui/TitledValueReporter.h"
+
+namespace prasket {
+
+namespace {
+
+constexpr int kRowHeight = 18;
+constexpr int kRowSpacing = 22;
+constexpr int kLeft = 4;
+constexpr int kMiddle = 138;
+constexpr int kToggleType = 34;
+constexpr int kTinyKnobStyle = 7;
+constexpr int kRows = 6;
+constexpr uint32_t kBeatLengths[] = {1, 2, 4, 8, 16};
+
+// The curve record of a section: 0 scale, 1 horizontal, 2 vertical position.
+SamplerMappingGraphData& curveOf(SamplerSettings& settings, int index)
+{
+    if (index == 1) return settings._positionXMappingData;
+    if (index == 2) return settings._positionYMappingData;
+    return settings._scaleMappingData;
+}
+
+// One or two fraction digits and at least one integer digit: 120 is "120.0", 0.25 is "0.25".
+QString numberText(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (text.endsWith('0')) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+SamplerSettingsEditor::SamplerSettingsEditor(const std::string& pitchControlKey, ChangeSettings changeSettings,
+                                             QWidget* parent)
+    : QWidget(parent), _changeSettings(std::move(changeSettings))
+{
+    resize(kWidth, kHeight);
+    _box = new RoundedBox(QRect(0, 0, kWidth, kHeight), this);
+    _box->setTitle("Sample Settings");
+    _box->setCanEditTitle(false);
+    buildRows(pitchControlKey);
+    const int sectionsTop = int(RoundedBox::titleHeight()) + kLeft + kRows * kRowSpacing;
+    const QString titles[] = {"Scale", "X", "Y"};
+    for (int index = 0; index < 3; ++index)
+        buildCurveSection(index, sectionsTop + index * kSectionHeight, titles[index]);
+}
+
+SamplerSettingsEditor::~SamplerSettingsEditor()
+{
+    // The reporter outlives the label otherwise (the knob shares it).
+    if (_playRateKnobValueReporter) _playRateKnobValueReporter->setLabel(nullptr);
+}
+
+QRect SamplerSettingsEditor::rowFrame(int row, int x, int width) const
+{
+    return QRect(x, int(RoundedBox::titleHeight()) + kLeft + row * kRowSpacing, width, kRowHeight);
+}
+
+CustomLabel* SamplerSettingsEditor::addLabel(const QRect& frame, const QString& text)
+{
+    auto* label = new CustomLabel(frame, _box);
+    label->setTextAlignment(1);
+    label->setString(text);
+    return label;
+}
+
+NSCustomButton* SamplerSettingsEditor::addToggle(const QRect& frame, const QString& title,
+                                                 std::function<void(SamplerSettings&, bool)> write)
+{
+    auto* toggle = new NSCustomButton(frame, _box);
+    toggle->setCBType(kToggleType);
+    toggle->setTitle(title);
+    toggle->setAction(ActionObject<NSCustomButton>::actionObject([this, write](NSCustomButton* button) {
+        const bool on = button->state() == 1;
+        change([&](SamplerSettings& settings) { write(settings, on); });
+    }));
+    return toggle;
+}
+
+CustomLabel* SamplerSettingsEditor::addEdit(const QRect& frame, double minimum, double maximum,
+                                            std::function<void(SamplerSettings&, double)> write)
+{
+    auto* edit = new CustomLabel(frame, _box);
+    edit->setEditable(true);
+    edit->setTextAlignment(1);
+    showNumber(edit, 0.0);
+    edit->setEditAction(ActionObject<CustomLabel>::actionObject([this, minimum, maximum, write](CustomLabel* label) {
+        bool ok = false;
+        const double value = label->string().trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value) || value < minimum || value > maximum) {
+            label->setString(_shownText[label]);
+            return;
+        }
+        showNumber(label, value);
+        change([&](SamplerSettings& settings) { write(settings, value); });
+    }));
+    return edit;
+}
+
+void SamplerSettingsEditor::buildRows(const std::string& pitchControlKey)
+{
+    // 1: play mode and blend mode.
+    addLabel(rowFrame(0, kLeft, 60), "Play Mode");
+    _playModeGroup = new RoundedButtonGroup(rowFrame(0, kLeft + 62, 70), _box);
+    for (const char* icon : {"0", "1", "2"})
+        _playModeGroup->addButton(icon);
+    _playModeGroup->setDrawsIcons(true);
+    _playModeGroup->setAction(ActionObject<RoundedButtonGroup>::actionObject([this](RoundedButtonGroup* group) {
+        const int32_t mode = int32_t(group->primarySelection());
+        change([&](SamplerSettings& settings) { settings._playMode = mode; });
+    }));
+    addLabel(rowFrame(0, kMiddle, 36), "Blend");
+    _compositionSelect = new NSCustomPopUpButton(rowFrame(0, kMiddle + 38, kWidth - kMiddle - 38 - kLeft), _box);
+    _compositionSelect->setToolTip("Composition");
+    for (uint32_t tag = 0; tag < kSampleCompositionCount; ++tag)
+        _compositionSelect->addItem(
+            QString::fromUtf8(sampleCompositionTitle(tag)->data(), qsizetype(sampleCompositionTitle(tag)->size())),
+            int32_t(tag));
+    _compositionSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* popUp) {
+        const auto title = sampleCompositionTitle(uint32_t(popUp->selectedTag().value_or(0)));
+        const std::string mode(title.value_or("Normal"));
+        change([&](SamplerSettings& settings) { settings._compositionMode = mode; });
+    }));
+
+    // 2: loop and alpha.
+    const int leftWidth = kMiddle - kLeft - 4;
+    const int rightWidth = kWidth - kMiddle - kLeft;
+    _loopButton = addToggle(rowFrame(1, kLeft, leftWidth), "Loop", [](SamplerSettings& s, bool on) { s._loop = on; });
+    _useAlphaButton = addToggle(rowFrame(1, kMiddle, rightWidth), "Alpha Blending",
+                                [](SamplerSettings& s, bool on) { s._useAlpha = on; });
+
+    // 3: play-rate mode and the pitch knob with its read-out.
+    addLabel(rowFrame(2, kLeft, 60), "Play Rate");
+    _playRateSelect = new NSCustomPopUpButton(rowFrame(2, kLeft + 62, 70), _box);
+    _playRateSelect->addItem("Pitch", kSamplePlayRatePitch);
+    _playRateSelect->addItem("Sync to BPM", kSamplePlayRateSyncToBPM);
+    _playRateSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* popUp) {
+        const int32_t mode = popUp->selectedTag().value_or(kSamplePlayRatePitch);
+        change([&](SamplerSettings& settings) { settings._playRateMode = mode; });
+    }));
+    _playRateLabel = addLabel(rowFrame(2, kMiddle, rightWidth - kRowHeight - 4), "Pitch");
+    _playRateKnobValueReporter = std::make_shared<TitledValueReporter>();
+    _playRateKnobValueReporter->setTitle("Pitch");
+    _playRateKnobValueReporter->setLabel(_playRateLabel);
+    _playRateKnob = new NSCustomKnob(rowFrame(2, kWidth - kLeft - kRowHeight, kRowHeight), _box);
+    _playRateKnob->setKnobStyle(kTinyKnobStyle);
+    _playRateKnob->setDefaultValues(0.5);
+    _playRateKnob->setControlKey(pitchControlKey);
+    _playRateKnobValueReporter->setActionObject(
+        ActionObject<TitledValueReporter>::actionObject([this](TitledValueReporter* reporter) {
+            reporter->showValue(pitchText(_playRateKnob->normalisedDoubleValue()));
+        }));
+    _playRateKnob->setValueReporter(_playRateKnobValueReporter);
+    _playRateKnob->setAction(ActionObject<NSCustomKnob>::actionObject([this](NSCustomKnob* knob) {
+        const double rate = playRateForPitch(knob->normalisedDoubleValue());
+        change([&](SamplerSettings& settings) { settings._playRate = rate; });
+    }));
+
+    // 4: tempo override.
+    _overrideBPMButton = addToggle(rowFrame(3, kLeft, leftWidth), "Override BPM",
+                                   [](SamplerSettings& s, bool on) { s._overrideBPM = on; });
+    _overrideBPMEdit = addEdit(rowFrame(3, kMiddle, rightWidth), 20.0, 600.0,
+                               [](SamplerSettings& s, double value) { s._overrideBPMValue = value; });
+
+    // 5: start position.
+    addLabel(rowFrame(4, kLeft, 60), "Play From");
+    _playFromSelect = new NSCustomPopUpButton(rowFrame(4, kLeft + 62, 70), _box);
+    _playFromSelect->addItem("Start", kSamplePlayFromStart);
+    _playFromSelect->addItem("Time", kSamplePlayFromTime);
+    _playFromSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* popUp) {
+        const int32_t from = popUp->selectedTag().value_or(kSamplePlayFromStart);
+        change([&](SamplerSettings& settings) { settings._playFrom = from; });
+    }));
+    _playFromTimeEdit = addEdit(rowFrame(4, kMiddle, rightWidth), 0.0, 1000.0,
+                                [](SamplerSettings& s, double value) { s._playFromTime = value; });
+
+    // 6: duration override.
+    _overrideDurationButton = addToggle(rowFrame(5, kLeft, leftWidth), "Override Duration",
+                                        [](SamplerSettings& s, bool on) { s._overrideDuration = on; });
+    _overrideDurationEdit = addEdit(rowFrame(5, kMiddle, rightWidth), 0.0, 60.0,
+                                    [](SamplerSettings& s, double value) { s._overrideDurationTime = value; });
+}
+
+void SamplerSettingsEditor::buildCurveSection(int index, int top, const QString& title)
+{
+    CurveSection& section = _curves[size_t(index)];
+    new CustomLine(QRect(kLeft, top, kWidth - 2 * kLeft, 1), _box);
+    const int row = top + 6;
+    addLabel(QRect(kLeft, row, 40, kRowHeight), "Mode");
+    section.mode = new NSCustomPopUpButton(QRect(kLeft + 42, row, kMiddle - kLeft - 46, kRowHeight), _box);
+    section.mode->addItem("Duration", kSampleGraphDuration);
+    section.mode->addItem("Beats", kSampleGraphBeats);
+    section.mode->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this, index](NSCustomPopUpButton* popUp) {
+        const int32_t mode = popUp->selectedTag().value_or(kSampleGraphDuration);
+        change([&](SamplerSettings& settings) { curveOf(settings, index)._graphMode = mode; });
+    }));
+    addLabel(QRect(kMiddle, row, 36, kRowHeight), "Beats");
+    section.beats = new RoundedButtonGroup(QRect(kMiddle + 38, row, kWidth - kMiddle - 38 - kLeft, kRowHeight), _box);
+    for (uint32_t length : kBeatLengths)
+        section.beats->addButton(QString::number(length));
+    section.beats->setToolTip("Length (beats)");
+    section.beats->setAction(ActionObject<RoundedButtonGroup>::actionObject([this, index](RoundedButtonGroup* group) {
+        const uint32_t length = beatLengthForButton(group->primarySelection());
+        change([&](SamplerSettings& settings) { curveOf(settings, index)._beatLength = length; });
+    }));
+    const QRect curveFrame(kLeft, row + kRowHeight + 4, kWidth - 2 * kLeft, 128);
+    section.editor = curveEditorFactory()(curveFrame, _box);
+    section.editor->setTitle(title);
+    section.editor->widget()->setToolTip(title);
+    SampleCurveEditor* editor = section.editor.get();
+    section.editor->setChangeAction([this, index, editor] {
+        const MappingGraphData curve = editor->mappingGraphData();
+        change([&](SamplerSettings& settings) { copyMappingGraphData(&curveOf(settings, index)._graph, &curve); });
+    });
+    section.editor->setResetAction([this, index, editor] {
+        MappingGraphData curve;
+        initMappingGraphData(&curve);
+        editor->setMappingGraphData(curve);
+        change([&](SamplerSettings& settings) { copyMappingGraphData(&curveOf(settings, index)._graph, &curve); });
+    });
+}
+
+void SamplerSettingsEditor::load(const SamplerSettings& settings)
+{
+    _playModeGroup->setPrimarySelection(uint32_t(settings._playMode));
+    _playFromSelect->selectItemWithTag(settings._playFrom);
+    _playRateSelect->selectItemWithTag(settings._playRateMode);
+    _compositionSelect->selectItemWithTag(int32_t(sampleCompositionTag(settings._compositionMode)));
+    _loopButton->setState(settings._loop ? 1 : 0);
+    _useAlphaButton->setState(settings._useAlpha ? 1 : 0);
+    _overrideBPMButton->setState(settings._overrideBPM ? 1 : 0);
+    _overrideDurationButton->setState(settings._overrideDuration ? 1 : 0);
+    showNumber(_playFromTimeEdit, settings._playFromTime);
+    showNumber(_overrideBPMEdit, settings._overrideBPMValue);
+    showNumber(_overrideDurationEdit, settings._overrideDurationTime);
+    _playRateKnob->setNormalisedDoubleValue(pitchForPlayRate(settings._playRate));
+    SamplerSettings copy = settings;
+    for (int index = 0; index < 3; ++index) {
+        const SamplerMappingGraphData& curve = curveOf(copy, index);
+        _curves[size_t(index)].mode->selectItemWithTag(curve._graphMode);
+        _curves[size_t(index)].beats->setPrimarySelection(beatButtonForLength(curve._beatLength));
+        _curves[size_t(index)].editor->setMappingGraphData(curve._graph);
+    }
+}
+
+void SamplerSettingsEditor::showNumber(CustomLabel* edit, double value)
+{
+    _shownText[edit] = numberText(value);
+    edit->setString(_shownText[edit]);
+}
+
+uint32_t SamplerSettingsEditor::beatButtonForLength(uint32_t beatLength)
+{
+    if (beatLength <= 1) return 0;
+    if (beatLength == 2) return 1;
+    if (beatLength <= 4) return 2;
+    if (beatLength <= 8) return 3;
+    if (beatLength <= 16) return 4;
+    return 2;
+}
+
+uint32_t SamplerSettingsEditor::beatLengthForButton(uint32_t button)
+{
+    return button < std::size(kBeatLengths) ? kBeatLengths[button] : 1;
+}
+
+}  // namespace prasket
