@@ -70,13 +70,10 @@ protected:
         QApplication::sendEvent(&pad, &enter);
         return enter.isAccepted() ? enter.dropAction() : Qt::IgnoreAction;
     }
-    // Drops `data` on the pad; true when the pad took it.
-    static bool drop(SamplerSlotView& pad, const QMimeData& data)
-    {
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&pad, &event);
-        return event.isAccepted();
-    }
+    // Drops `data` on the pad; true when the pad took it. (Qt hands a drop event only to the
+    // widget that accepted the drag, so the pad's own drop is asked directly; tests/app drags
+    // and drops through events.)
+    static bool drop(SamplerSlotView& pad, const QMimeData& data) { return pad.performDragOperation(&data); }
 
     SamplerSettings settings(uint32_t pad) const { return *manager->currentSamplerBank().samplerSettings(pad); }
     void change(uint32_t pad, const std::function<void(SamplerSettings&)>& edit)
