@@ -32,6 +32,9 @@
 #include "app/PresetServices.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
+#include "app/ShellPreviewHost.h"
+#include "app/SongLoadWiring.h"
+#include "shell/ShellWindows.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -156,23 +159,7 @@ void AppController::awakeFromNib()
         return true;
     });
     _outputWindow->setDoubleClickAction([this] { doFullscreen(); });
-    placeOutputWindow();
-}
-
-void AppController::placeOutputWindow()
-{
-    // The frame the user left it at, unless that lies on no connected screen; else centred.
-    if (const auto saved = platform::savedWindowFrame(defaults(), kOutputFrameName)) {
-        if (platform::frameIsOnAScreen(*saved)) {
-            _outputWindow->setGeometry(*saved);
-            return;
-        }
-    }
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame(0, 0, 320, 240);
-    frame.moveCenter(screen->availableGeometry().center());
-    _outputWindow->setGeometry(frame);
+    createShellWindows();
 }
 
 void AppController::saveOutputWindowFrame()
@@ -296,6 +283,7 @@ bool AppController::applicationDidFinishLaunching()
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
     connectFrameLoop();
+    connectShell();
     _djLink->launch();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
@@ -507,16 +495,7 @@ void AppController::createMixerModel()
 
 void AppController::createDJLink()
 {
-    SongLoadFollowerParts parts;
-    parts.deckManager = _deckManager.get();
-    parts.frameLoop = _frameLoop.get();
-    parts.linksLibrary = _settingsFiles.get();
-    parts.volumePaths = [] {
-        std::vector<std::string> roots;
-        for (const auto& volume : platform::Workspace::mountedVolumes())
-            roots.push_back(volume.rootPath);
-        return roots;
-    };
+    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
@@ -611,6 +590,7 @@ void AppController::connectFrameLoop()
     if (_presets) _presets->plugInto(parts.mixer.services);
     parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
+    parts.mixer.services.previews = _previewHost.get();
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -725,6 +705,7 @@ void AppController::startTimers()
 
 void AppController::pollingTimerFunction()
 {
+    shellPollTick();  // first: it completes the decks' loads
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
@@ -927,6 +908,7 @@ void AppController::applicationWillTerminate()
     }
     saveOutputWindowFrame();
     if (_bfullscreen) exitFullscreen();
+    releaseShell();
     _resumePending = false;
     for (auto& deck : _decks)
         if (deck) deck->ejectMedia();

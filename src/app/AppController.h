@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QObject>
+#include <QImage>
 #include <QRect>
 #include <QTimer>
 #include <atomic>
@@ -57,6 +58,8 @@ class OpenGLRenderer;
 struct UnitSources;
 class OutputWindow;
 class SplashWindow;
+class ShellWindows;
+class ShellPreviewHost;
 
 class AppController : public QObject {
 public:
@@ -118,6 +121,10 @@ public:
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
+    ShellWindows* shellWindows() const { return _shell.get(); }
+    // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
+    // true when it was installed.
+    bool openFile(const std::string& path);
 
 private:
     void reportUnusableSettingsFolder();
@@ -169,9 +176,17 @@ private:
     bool outputSurfaceUsable() const;
     // The swap interval of the output surface from useSwapInterval1.
     void applySwapInterval();
-    // The output window's frame: restored at wake-up, saved at quit.
-    void placeOutputWindow();
+    // The output window's frame: saved at quit (the shell restores it at wake-up).
     void saveOutputWindowFrame();
+    // The start-up windows, menus and window manager (AppControllerShell.cpp).
+    void createShellWindows();
+    void connectShell();
+    void shellPollTick();
+    void releaseShell();
+    // The previews now shown get their contexts, and the renderer draws into them.
+    void handOverPreviewContexts();
+    // A still of the last output picture at `size`, read with the display lock held.
+    QImage captureOutputImage(QSize size);
 
     std::unique_ptr<OutputWindow> _outputWindow;
     std::unique_ptr<SplashWindow> _splashWindow;
@@ -207,6 +222,12 @@ private:
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
+    std::unique_ptr<ShellWindows> _shell;
+    std::unique_ptr<ShellPreviewHost> _previewHost;
+    unsigned _lowMemoryCounter = 0;
+    bool _lowMemoryWarned = false;
+    unsigned _videoApplicationCounter = 0;
+    bool _videoApplicationWarned = false;
     bool _linkAutofade = false;
     QTimer* _pollingTimer = nullptr;
     QTimer* _externalLoadTimer = nullptr;

@@ -1,7 +1,6 @@
 #include "app/Application.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -11,9 +10,7 @@
 #include <unistd.h>
 
 #include "app/AppController.h"
-#include "app/RecordingWindows.h"
 #include "platform/RootGLContext.h"
-#include "ui/OutputWindow.h"
 
 namespace prasket {
 
@@ -131,31 +128,9 @@ int runApplication(int argc, char** argv)
         controller.applicationWillTerminate();
         return 1;
     }
-    // Until the main window and its menus exist, the output window's right-click menu holds the
-    // application's commands.
-    auto* menu = new QMenu(controller.outputWindow());
-    QAction* fullScreen = menu->addAction("Full Screen");
-    QObject::connect(fullScreen, &QAction::triggered, &application, [&controller] { controller.doFullscreen(); });
-    QAction* newRecording = menu->addAction("New Recording...");
-    QObject::connect(newRecording, &QAction::triggered, &application, [&controller] {
-        if (RecordingWindows* windows = controller.recordingWindows()) windows->newRecording();
-    });
-    // Not while a recording runs: the Recording window stops it.
-    QObject::connect(menu, &QMenu::aboutToShow, newRecording, [&controller, newRecording] {
-        newRecording->setEnabled(!controller.recordingWindows() || !controller.recordingWindows()->isRecording());
-    });
-    QAction* exportRecording = menu->addAction("Export a Recording...");
-    QObject::connect(exportRecording, &QAction::triggered, &application,
-                     [&controller] { controller.exportARecording(); });
-    menu->addSeparator();
-    QAction* quit = menu->addAction("Quit Prasket");
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    controller.outputWindow()->addAction(quit);
-    QObject::connect(quit, &QAction::triggered, &application, [&controller] {
-        if (controller.applicationShouldTerminate()) QCoreApplication::quit();
-    });
-    controller.outputWindow()->setContextMenu(menu);
+    // Files named on the command line: plug-in bundles to install.
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        controller.openFile(argument.toStdString());
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&controller] { controller.applicationWillTerminate(); });
     if (quitRequested) {

@@ -32,9 +32,21 @@ DJLinkController::DJLinkController(platform::DisplayLock* displayLock, FrameSett
       }()),
       _beatDetector(*_externalControl)
 {
+    _behaviourObserver = defaults().addObserver([this](const std::string& key) {
+        if (key == "unlinkedAudioBehaviour") onUnlinkedAudioBehaviourSlider();
+    });
 }
 
-DJLinkController::~DJLinkController() = default;
+DJLinkController::~DJLinkController()
+{
+    defaults().removeObserver(_behaviourObserver);
+}
+
+void DJLinkController::onUnlinkedAudioBehaviourSlider()
+{
+    _externalControl->setNeedsAudioMatch(defaults().integerForKey("unlinkedAudioBehaviour") ==
+                                         kUnlinkedAudioFromLibrary);
+}
 
 void DJLinkController::connectWithDisplayLock()
 {
@@ -52,8 +64,7 @@ void DJLinkController::launch()
     if (_displayLock) _displayLock->unlock();
     _settings.useExternalControl = _externalControl->isConnected(false);
     _connectionLevel = _externalControl->connectionLevel();
-    _externalControl->setNeedsAudioMatch(defaults().integerForKey("unlinkedAudioBehaviour") ==
-                                         kUnlinkedAudioFromLibrary);
+    onUnlinkedAudioBehaviourSlider();
 }
 
 void DJLinkController::pollTick()

@@ -33,6 +33,9 @@ public:
     // Selects the interface of the user default externalControllerSelect and connects it; the
     // frame follows the DJ software from then on when it is connected.
     void launch();
+    // Tells the link whether songs without a video are to be matched in the DJ software's
+    // library (unlinkedAudioBehaviour 3); runs at launch and whenever that default changes.
+    void onUnlinkedAudioBehaviourSlider();
     // The frame loop's seam.
     ExternalControlInterface* frameInterface() { return &_frameInterface; }
     // The frame loop's bass levels, from the detector that runs on the link from creation on.
@@ -58,6 +61,7 @@ private:
     BeatDetectorFrameAdapter _beatDetector;  // stopped before the link it reads goes
     int _reconnectCounter = 0;
     double _connectionLevel = -2.0;
+    int _behaviourObserver = -1;
 };
 
 }  // namespace prasket

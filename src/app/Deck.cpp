@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/DebugLogger.h"
 #include "app/OutputMathController.h"
@@ -14,11 +15,13 @@ namespace prasket {
 
 namespace {
 
-std::string hexAddress(const void* address)
+// Why no source could be made for `path`, in the words the log and the messages window use.
+std::string loadFailureReason(const std::string& path)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
-    return text;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return "the file does not exist";
+    if (!MediaSource::canCreateMediaSourceWithFile(path)) return "no media kind opens files of this type";
+    return "the file could not be opened (damaged, or not a movie, picture or composition)";
 }
 
 // Takes a source out of service on the main thread once the renderer has let it go.
@@ -94,7 +97,7 @@ std::shared_ptr<MediaSource> Deck::createSource(const std::string& path, Size si
 void Deck::loadMedia(const std::optional<std::string>& path)
 {
     if (!path) return;
-    DebugLogger::logMessage("Loading [" + hexAddress(this) + "] " + *path);
+    DebugLogger::logMessage("Loading " + *path);
     ejectMedia();
     const std::string loadPath = *path;
     const Size size = sourceSize();
@@ -108,7 +111,12 @@ void Deck::loadMedia(const std::optional<std::string>& path)
         }
         // Only the main thread fills an empty deck on this path, so the source is made unlocked.
         auto source = createSource(loadPath, size);
-        if (!source) return;  // no source kind takes the file: the deck keeps the path
+        if (!source) {  // the deck keeps the path, and the performer learns why it stays dark
+            const std::string failure = "Cannot load " + loadPath + ": " + loadFailureReason(loadPath);
+            DebugLogger::logMessage(failure);
+            _loadFailure = failure;
+            return;
+        }
         {
             const auto guard = _slot.lock();
             _slot.lockedSource() = std::move(source);

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/ActionObject.h"
 #include "media/MediaSourceSlot.h"
@@ -70,6 +71,9 @@ public:
     void completeDisplayThreadLoad();
     // Sends the eject action, then frees the source and forgets the path.
     void ejectMedia();
+    // Why the last load made no source ("Cannot load <path>: <reason>", also logged), once;
+    // the poll shows it in the messages window.
+    std::optional<std::string> takeLoadFailure() { return std::exchange(_loadFailure, std::nullopt); }
     // Whether the source can be shown; completes an almost-ready source. Safe at any time.
     bool isMediaReady();
     void startLoadTimer();
@@ -134,6 +138,7 @@ private:
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};
+    std::optional<std::string> _loadFailure;  // main thread
 
     std::atomic<bool> _fastForward{false};
     std::atomic<bool> _rewind{false};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/UnreadableFile.h"
 #include "effects/BuiltInEffects.h"
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
@@ -52,6 +53,16 @@ namespace {
 
 const char* const kSlotPresetFiles[3] = {"FXA1Presets", "FXB1Presets", "FXO1Presets"};
 
+// The quit save replaces the whole preset file: one that exists but was not read is moved
+// aside first, so the user's presets in it are not lost to the defaults.
+void keepUnreadPresetFileAside(PresetFileStatus status, const std::string& path)
+{
+    if (status == PresetFileStatus::Damaged)
+        keepUnreadableFileAside(path, "the preset file is damaged");
+    else if (status == PresetFileStatus::OtherVersion)
+        keepUnreadableFileAside(path, "the preset file is of another version");
+}
+
 }  // namespace
 
 EffectsServices::EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults,
@@ -80,7 +91,7 @@ EffectsServices::EffectsServices(const std::string& settingsFolder, platform::Us
         fx->setDeckIndex(slot);
         fx->setEffectTags(effects.allTags());
         fx->setPresetFile(settingsFolder + "/" + kSlotPresetFiles[slot]);
-        fx->readFromFile();
+        keepUnreadPresetFileAside(fx->readFromFile(), settingsFolder + "/" + kSlotPresetFiles[slot]);
         fx->loadVariablesFromVariableManager();
         fx->setEffectSettingPath(settingsFolder + "/MediaOptions");
         fx->setIsSmoothed(smoothing);
@@ -90,8 +101,9 @@ EffectsServices::EffectsServices(const std::string& settingsFolder, platform::Us
 
     _transitionManager = std::make_unique<TransitionManager>(transitionCapacity);
     _transitionManager->setTransitionTags(transitions.allTags());
-    _transitionManager->setPresetFile(settingsFolder + "/TransitionO1Presets");
-    _transitionManager->readFromFile();
+    const std::string transitionPresets = settingsFolder + "/TransitionO1Presets";
+    _transitionManager->setPresetFile(transitionPresets);
+    keepUnreadPresetFileAside(_transitionManager->readFromFile(), transitionPresets);
     _transitionManager->loadVariablesFromVariableManager();
     _transitionManager->setUpdateRandomTransition(true);
     _transitionManager->initGUI();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -119,9 +120,25 @@ std::optional<std::string> stringMember(const json& object, const char* key)
 }
 
 // The text of a size expression, which the files give as a string or a plain number.
+// A pass's key as ISF hosts read it: the exact spelling first, else any case ("persistent" is
+// common in files written by hand).
+json::const_iterator findPassKey(const json& object, const char* key)
+{
+    const auto exact = object.find(key);
+    if (exact != object.end()) return exact;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& name = it.key();
+        if (name.size() == std::strlen(key) && std::equal(name.begin(), name.end(), key, [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return it;
+    }
+    return object.end();
+}
+
 std::optional<std::string> sizeExpression(const json& object, const char* key)
 {
-    const auto found = object.find(key);
+    const auto found = findPassKey(object, key);
     if (found == object.end()) return std::string();
     if (found->is_string()) return found->get<std::string>();
     if (found->is_number()) {
@@ -184,13 +201,13 @@ std::optional<HeaderProblem> readInput(const json& entry, IsfInput& input)
 std::optional<HeaderProblem> readPass(const json& entry, IsfPass& pass)
 {
     if (!entry.is_object()) return HeaderProblem{"a pass is not an object", "\"PASSES\""};
-    if (const auto target = entry.find("TARGET"); target != entry.end()) {
+    if (const auto target = findPassKey(entry, "TARGET"); target != entry.end()) {
         if (!target->is_string() || !isIdentifier(target->get<std::string>()))
             return HeaderProblem{"a pass TARGET is not a valid shader identifier", "\"TARGET\""};
         pass.target = target->get<std::string>();
     }
     auto flag = [&entry](const char* key) {
-        const auto found = entry.find(key);
+        const auto found = findPassKey(entry, key);
         if (found == entry.end()) return false;
         if (found->is_boolean()) return found->get<bool>();
         if (found->is_number()) return found->get<double>() != 0.0;
@@ -317,10 +334,11 @@ std::optional<HeaderProblem> readHeader(const json& header, IsfDocument& documen
         if (auto problem = readImported(*imported, document.imported)) return problem;
     }
     if (document.isfVersion.empty()) {
-        // A file of the first version: no version key.
-        document.upgradedFromVersion1 = true;
+        // Without a version key a file is read as of the current version, unless it shows what
+        // only the first version had: its persistent-buffer list here, its shader names later.
         document.isfVersion = "2.0";
         if (const auto buffers = header.find("PERSISTENT_BUFFERS"); buffers != header.end()) {
+            document.upgradedFromVersion1 = true;
             if (auto problem = upgradePersistentBuffers(*buffers, document.passes)) return problem;
         }
     }
@@ -341,19 +359,27 @@ size_t skipSpaces(const std::string& text, size_t position)
 }
 
 // The first version's shader names and their current ones.
+constexpr const char* kFirstVersionNames[] = {"vv_FragNormCoord", "vv_vertShaderInit"};
+constexpr const char* kCurrentNames[] = {"isf_FragNormCoord", "isf_vertShaderInit"};
+
 std::string upgradeShaderText(std::string text)
 {
-    static const std::pair<const char*, const char*> renames[] = {
-        {"vv_FragNormCoord", "isf_FragNormCoord"},
-        {"vv_vertShaderInit", "isf_vertShaderInit"},
-    };
-    for (const auto& [old, current] : renames) {
+    for (size_t i = 0; i < std::size(kFirstVersionNames); ++i) {
+        const char* old = kFirstVersionNames[i];
+        const char* current = kCurrentNames[i];
         const std::string oldName = old;
         for (size_t at = findIsfWord(text, oldName); at != std::string::npos;
              at = findIsfWord(text, oldName, at + std::string_view(current).size()))
             text.replace(at, oldName.size(), current);
     }
     return text;
+}
+
+bool usesFirstVersionNames(const std::string& text)
+{
+    for (const char* name : kFirstVersionNames)
+        if (findIsfWord(text, name) != std::string::npos) return true;
+    return false;
 }
 
 // Whether the text defines main: "void", space, "main", optional space, "(".
@@ -583,6 +609,7 @@ IsfReadResult parseIsf(const std::string& fragmentText, const std::string& verte
     }
 
     IsfDocument document;
+    const bool versioned = header.is_object() && header.contains("ISFVSN");
     if (auto problem = readHeader(header, document)) {
         const size_t near = problem->near.empty() ? std::string::npos : headerText.find(problem->near);
         result.error = {problem->message,
@@ -602,6 +629,8 @@ IsfReadResult parseIsf(const std::string& fragmentText, const std::string& verte
         result.error = {"the vertex shader has no main function", 0};
         return result;
     }
+    if (!versioned && (usesFirstVersionNames(body) || usesFirstVersionNames(vertexText)))
+        document.upgradedFromVersion1 = true;
     document.fragmentSource = document.upgradedFromVersion1 ? upgradeShaderText(body) : body;
     document.vertexSource = document.upgradedFromVersion1 ? upgradeShaderText(vertexText) : vertexText;
     result.document = std::move(document);

@@ -154,6 +154,11 @@ private:
     friend struct InputConnection;
 
     void addStatusLine(const std::string& line);
+    // Tries the client names in turn; true once a client exists.
+    bool createClient();
+    // Without a client (no JACK server, no ALSA sequencer at start), tries again every few
+    // seconds from the endpoint poll and opens the ports that were asked for once it succeeds.
+    void retryClient();
     static void appendLine(std::deque<std::string>& lines, const std::string& line);
     static std::optional<std::string> takeLine(std::deque<std::string>& lines);
     bool isOwnPort(const std::string& listedPortName) const;
@@ -166,7 +171,12 @@ private:
     void receive(InputConnection& connection, double deltaSeconds, const std::vector<unsigned char>& message);
 
     Backend _backend = Backend::None;
+    bool _automaticBackend = false;
+    std::string _requestedClientName;
     std::string _clientName;
+    bool _inputWanted = false;   // openInput was asked for, whether or not it could open
+    bool _outputWanted = false;  // the same for openOutput
+    double _lastClientAttempt = 0.0;
 
     std::atomic<double> _lastMIDIReceiveTime{0.0};  // written by the read threads
     std::atomic<double> _lastMIDISendTime{0.0};

@@ -60,6 +60,14 @@ enum class JackProbe { Accepted, Refused, NoServer };
 
 JackProbe probeJackClient(const std::string& name)
 {
+    // libjack prints every failed connection on the console; the program says what matters in
+    // its own log instead.
+    static const bool quiet = [] {
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+        return true;
+    }();
+    (void)quiet;
     jack_status_t status{};
     jack_client_t* probe = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (!probe) return (status & JackServerFailed) ? JackProbe::NoServer : JackProbe::Refused;
@@ -148,33 +156,59 @@ struct MIDIControl::Ports {
 };
 
 MIDIControl::MIDIControl(Backend backend, const std::string& clientName)
-    : _clientName(clientName), _ports(std::make_unique<Ports>())
+    : _requestedClientName(clientName), _clientName(clientName), _ports(std::make_unique<Ports>())
 {
     _midiListUpdatedTime = now();
-    if (backend == Backend::Automatic) {
-        std::error_code error;
-        backend = std::filesystem::exists("/dev/snd/seq", error) ? Backend::ALSA : Backend::JACK;
-    }
+    _automaticBackend = backend == Backend::Automatic;
     _backend = backend;
-    if (_backend != Backend::None) {
-        DebugLogger::logMessage(_backend == Backend::ALSA ? "MIDI through the ALSA sequencer" : "MIDI through JACK");
-        _ports->api = rtMidiApi(_backend);
-        for (int attempt = 1; attempt <= 4 && !hasClient(); ++attempt) {
-            const std::string name = attempt == 1 ? clientName : clientName + std::to_string(attempt);
-            if (_backend == Backend::JACK) {
-                const JackProbe probe = probeJackClient(name);
-                if (probe == JackProbe::NoServer) break;  // no other name can help
-                if (probe == JackProbe::Refused) continue;
-            }
-            auto inDest = _ports->makeInput(this, name, kInDestName, true);
-            auto outSource = inDest ? _ports->makeOutput(name, _ports->outputErrors) : nullptr;
-            if (!inDest || !outSource) continue;
-            _ports->inDest = std::move(inDest);
-            _ports->outSource = std::move(outSource);
-            _clientName = name;
-        }
+    if (createClient() || _backend == Backend::None) {
+        addStatusLine(hasClient() ? "Created MIDI client" : "Failed to create MIDI client");
+        return;
     }
-    addStatusLine(hasClient() ? "Created MIDI client" : "Failed to create MIDI client");
+    addStatusLine("Failed to create MIDI client");
+    DebugLogger::logMessage(_backend == Backend::JACK
+                                ? "MIDI is off: no JACK server is running. Prasket tries again every few seconds."
+                                : "MIDI is off: the MIDI client could not be created. Prasket tries again every few "
+                                  "seconds.");
+}
+
+bool MIDIControl::createClient()
+{
+    _lastClientAttempt = now();
+    if (_automaticBackend) {
+        std::error_code error;
+        _backend = std::filesystem::exists("/dev/snd/seq", error) ? Backend::ALSA : Backend::JACK;
+    }
+    if (_backend == Backend::None) return false;
+    _ports->api = rtMidiApi(_backend);
+    for (int attempt = 1; attempt <= 4 && !hasClient(); ++attempt) {
+        const std::string name = attempt == 1 ? _requestedClientName : _requestedClientName + std::to_string(attempt);
+        if (_backend == Backend::JACK) {
+            const JackProbe probe = probeJackClient(name);
+            if (probe == JackProbe::NoServer) break;  // no other name can help
+            if (probe == JackProbe::Refused) continue;
+        }
+        auto inDest = _ports->makeInput(this, name, kInDestName, true);
+        auto outSource = inDest ? _ports->makeOutput(name, _ports->outputErrors) : nullptr;
+        if (!inDest || !outSource) continue;
+        _ports->inDest = std::move(inDest);
+        _ports->outSource = std::move(outSource);
+        _clientName = name;
+    }
+    if (hasClient())
+        DebugLogger::logMessage(_backend == Backend::ALSA ? "MIDI through the ALSA sequencer" : "MIDI through JACK");
+    return hasClient();
+}
+
+void MIDIControl::retryClient()
+{
+    constexpr double kRetrySeconds = 2.0;
+    if (hasClient() || _backend == Backend::None || now() - _lastClientAttempt < kRetrySeconds) return;
+    if (!createClient()) return;
+    addStatusLine("Created MIDI client");
+    if (_inputWanted) openInput();
+    if (_outputWanted) openOutput();
+    updateLists();
 }
 
 MIDIControl::~MIDIControl()
@@ -354,6 +388,7 @@ void MIDIControl::closeDestination(const std::string& endpoint)
 
 bool MIDIControl::openInput()
 {
+    _inputWanted = true;
     if (!_ports->inDest) {
         addStatusLine("Failed to create MIDI input destination");
         return false;
@@ -379,6 +414,7 @@ bool MIDIControl::openInput()
 
 bool MIDIControl::openOutput()
 {
+    _outputWanted = true;
     if (!_ports->outSource) {
         addStatusLine("Failed to create MIDI output source");
         return false;
@@ -401,6 +437,7 @@ bool MIDIControl::openOutput()
 
 void MIDIControl::closeOutput()
 {
+    _outputWanted = false;
     if (!_ports) return;
     if (_ports->outSource) _ports->outSource->closePort();
     _useOutSource = false;
@@ -410,6 +447,7 @@ void MIDIControl::closeOutput()
 
 void MIDIControl::closeInput()
 {
+    _inputWanted = false;
     if (!_ports) return;
     _ports->sources.clear();
     if (_ports->inDest) _ports->inDest->input->closePort();
@@ -464,6 +502,7 @@ bool diffPortLists(const std::vector<std::string>& known, const std::vector<std:
 
 void MIDIControl::pollEndpoints()
 {
+    retryClient();
     bool changed = false;
     if (_ports->inputOpen) {
         std::vector<std::string> current = listSources();

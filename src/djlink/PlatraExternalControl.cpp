@@ -254,7 +254,7 @@ int32_t PlatraExternalControl::readVersion(const std::string& applicationPath) c
     return versionNumberFromString(plistBundleVersion(applicationPath + "/Contents/Info.plist"));
 }
 
-std::shared_ptr<const PlatraBinding> PlatraExternalControl::attachNewer(const Scan& scan) const
+std::string PlatraExternalControl::newestKeyFile() const
 {
     // The last entry by name among the key files of this user; a file of another user is
     // never a candidate, so it can neither be attached nor hide ours.
@@ -266,12 +266,19 @@ std::shared_ptr<const PlatraBinding> PlatraExternalControl::attachNewer(const Sc
             SysVSegment::isOwnKeyFile(entry.path().string()))
             names.push_back(name);
     }
-    if (names.empty()) return nullptr;
+    if (names.empty()) return "";
     std::ranges::sort(names);
-    auto shared = std::make_unique<CVideoPLShared>();
     std::string folder = _settings.newerKeyFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (!shared->attach(folder + names.back())) return nullptr;
+    return folder + names.back();
+}
+
+std::shared_ptr<const PlatraBinding> PlatraExternalControl::attachNewer(const Scan& scan) const
+{
+    const std::string keyFile = newestKeyFile();
+    if (keyFile.empty()) return nullptr;
+    auto shared = std::make_unique<CVideoPLShared>();
+    if (!shared->attach(keyFile)) return nullptr;
     auto binding = std::make_shared<PlatraBinding>();
     bindNewer(*binding, *shared);
     binding->controlType = scan.dj ? 2 : 1;
@@ -306,7 +313,7 @@ bool PlatraExternalControl::connect()
         return false;
     }
     const int32_t version = scan.applicationPath.empty() ? 0 : readVersion(scan.applicationPath);
-    const bool newer = scan.dj || (scan.live && version >= 204);
+    const bool newer = publishesNewerLayout(scan, version);
     if (std::shared_ptr<const PlatraBinding> current = binding()) {
         // An attached segment stays in use while the layout is the same.
         if ((current->controlType != 0) == newer) return true;
@@ -339,8 +346,26 @@ bool PlatraExternalControl::isConnected(bool check)
     _checkPLIsRunningWaitUntilTime = time + kWaitSeconds;
     const Scan scan = scanRunningApplications();
     if (binding() && !scan.live && !scan.dj) disconnect();
+    // A DJ application that quit and started again within one check, or now publishes the other
+    // layout, is running under the same name behind a segment that is no longer ours: let go,
+    // so that the next connect attaches what it publishes now.
+    if (const auto bound = binding(); bound && isStale(*bound, scan)) disconnect();
     if (scan.live || scan.dj) startLibraryIfWanted();
     return binding() != nullptr;
+}
+
+bool PlatraExternalControl::publishesNewerLayout(const Scan& scan, int32_t version)
+{
+    return scan.dj || (scan.live && version >= 204);
+}
+
+bool PlatraExternalControl::isStale(const PlatraBinding& bound, const Scan& scan) const
+{
+    if (!bound.view || !bound.view->isCurrent()) return true;
+    const int32_t version = scan.applicationPath.empty() ? 0 : readVersion(scan.applicationPath);
+    const bool newer = publishesNewerLayout(scan, version);
+    if ((bound.controlType != 0) != newer) return true;
+    return newer && newestKeyFile() != bound.view->keyFile();
 }
 
 void PlatraExternalControl::startLibraryIfWanted()

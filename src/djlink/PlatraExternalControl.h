@@ -123,6 +123,11 @@ private:
     Scan scanRunningApplications() const;
     int32_t readVersion(const std::string& applicationPath) const;
     std::shared_ptr<const PlatraBinding> attachNewer(const Scan& scan) const;
+    // The last own key file of the newer layout by name; empty when there is none.
+    std::string newestKeyFile() const;
+    static bool publishesNewerLayout(const Scan& scan, int32_t version);
+    // The bound segment is not the one the running DJ application publishes now.
+    bool isStale(const PlatraBinding& bound, const Scan& scan) const;
     std::shared_ptr<const PlatraBinding> attachOlder() const;
     std::shared_ptr<const PlatraBinding> binding() const;
     // Replaces the binding; the old one is let go outside the lock, since letting go of the

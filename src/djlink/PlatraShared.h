@@ -33,6 +33,9 @@ public:
     int32_t lengthInWords() const { return _lengthInWords; }
     const SegmentWords& words() const { return _words; }
     void detach();
+    // Attached, and its key file still leads to the attached segment.
+    bool isCurrent() const { return _segment && _segment->isCurrent(); }
+    std::string keyFile() const { return _segment ? _segment->keyFile() : std::string(); }
 
 protected:
     bool adopt(std::unique_ptr<SysVSegment> segment);

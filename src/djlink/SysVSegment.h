@@ -31,15 +31,24 @@ public:
     size_t size() const { return _size; }  // bytes, from the segment's status
     key_t key() const { return _key; }
     int segmentId() const { return _segmentId; }
+    const std::string& keyFile() const { return _keyFile; }
 
     // Whether `path` may serve as a key file: a regular file owned by the current user.
     static bool isOwnKeyFile(const std::string& path);
 
-private:
-    SysVSegment(key_t key, int segmentId, const void* base, size_t size);
+    // Whether the key file still leads to this very segment: a peer that restarted made a new
+    // key file or a new segment (another id, another creation time) behind the same name.
+    bool isCurrent() const;
 
+private:
+    SysVSegment(std::string keyFile, int projectId, key_t key, int segmentId, time_t created, const void* base,
+                size_t size);
+
+    std::string _keyFile;
+    int _projectId;
     key_t _key;
     int _segmentId;
+    time_t _created;
     const void* _base;
     size_t _size;
 };

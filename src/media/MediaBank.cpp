@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <random>
 
 #include "core/NSMD5HashFile.h"
 #include "core/UnreadableFile.h"
@@ -148,6 +149,16 @@ MediaBank::Item MediaBank::nthItem(unsigned n) const
         if (slot && n-- == 0) return slot;
     }
     return nullptr;
+}
+
+std::optional<std::string> MediaBank::randomMediaPath() const
+{
+    const unsigned count = mediaCount();
+    if (count == 0) return std::nullopt;
+    static thread_local std::minstd_rand generator{std::random_device{}()};
+    const Item item = nthItem(std::uniform_int_distribution<unsigned>(0, count - 1)(generator));
+    if (!item) return std::nullopt;
+    return item->path();
 }
 
 int MediaBank::indexOfMediaPath(const std::string& path) const

@@ -80,6 +80,8 @@ public:
     int indexOfMediaPath(const std::string& path) const;
     bool containsMediaPath(const std::string& path) const { return indexOfMediaPath(path) >= 0; }
     Item mediaItemForPath(const std::string& path) const;
+    // The path of a filled slot chosen at random; none when the bank is empty.
+    std::optional<std::string> randomMediaPath() const;
 
     // The `mediabank` element (one `mediaitem` per filled slot) appended to `parent`.
     void spitXML(pugi::xml_node& parent) const;

@@ -107,8 +107,17 @@ VideoCapture::OpenResult VideoCapture::open(const CaptureInput& input)
         return OpenResult::NoVideoChannel;
     }
     const AVCodecParameters* parameters = _format->streams[_streamIndex]->codecpar;
-    _sourceSize = {static_cast<double>(parameters->width), static_cast<double>(parameters->height)};
+    {
+        std::lock_guard<std::mutex> guard(_frameLock);
+        _sourceSize = {static_cast<double>(parameters->width), static_cast<double>(parameters->height)};
+    }
     return OpenResult::Opened;
+}
+
+Size VideoCapture::sourceSize() const
+{
+    std::lock_guard<std::mutex> guard(_frameLock);
+    return _sourceSize;
 }
 
 bool VideoCapture::idle()

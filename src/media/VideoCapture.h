@@ -51,8 +51,8 @@ public:
 
     enum class OpenResult { Opened, NoInputFormat, NoVideoChannel };
     OpenResult open(const CaptureInput& input);
-    // Size of the source video, known once opened.
-    Size sourceSize() const { return _sourceSize; }
+    // Size of the source video, known once opened; safe from any thread.
+    Size sourceSize() const;
     // Grabs and decodes one packet; false when the input has ended or failed (a camera that
     // disappeared). Waits at most a short pause when the device has nothing yet.
     bool idle();
@@ -78,12 +78,14 @@ private:
     AVFrame* _frame = nullptr;
     SwsContext* _scaler = nullptr;
     int _streamIndex = -1;
-    Size _sourceSize;
     std::atomic<bool> _stopRequested{false};
     std::atomic<double> _outputScale{1.0};
     std::atomic<bool> _interlaced{false};
 
+    // Guards the newest frame, its count and the source size, which the render thread reads
+    // while the capture thread opens the input.
     mutable std::mutex _frameLock;
+    Size _sourceSize;
     std::shared_ptr<PixelBuffer> _newest;
     uint64_t _frameCount = 0;
 };

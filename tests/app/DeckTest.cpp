@@ -4,10 +4,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "DeckFixture.h"
+#include "core/DebugLogger.h"
 #include "media/TimeSource.h"
+#include "support/TempHome.h"
 
 namespace prasket::test {
 namespace {
@@ -231,6 +235,41 @@ TEST_F(DeckFixture, TransportAndProgressGoToTheClock)
     EXPECT_EQ(deck->getProgress(), 0.0);
     EXPECT_TRUE(deck->isMediaBuffered());
     EXPECT_TRUE(deck->isMediaReady());  // asked again once ready: only hands the state over again
+}
+
+// A file that gives no source leaves the deck dark: the log and the messages window say which
+// file and why, and the log carries no addresses of the program's objects.
+TEST_F(DeckFixture, AFileThatGivesNoSourceIsReportedOnce)
+{
+    const auto folder = TempHome::path();
+    std::ofstream(folder / "notes.txt") << "text";
+    std::ofstream(folder / "damaged.tfail") << "not media";
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {(folder / "gone.tfail").string(), "the file does not exist"},
+        {(folder / "notes.txt").string(), "no media kind opens files of this type"},
+        {(folder / "damaged.tfail").string(), "the file could not be opened"},
+    };
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        deck->loadMedia(c.path);
+        EXPECT_FALSE(deck->mediaSource());
+        const std::optional<std::string> failure = deck->takeLoadFailure();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->rfind("Cannot load " + c.path + ": " + c.reason, 0), 0u) << *failure;
+        EXPECT_FALSE(deck->takeLoadFailure());  // shown once
+    }
+    deck->loadMedia(std::string("clip.tready"));
+    EXPECT_FALSE(deck->takeLoadFailure());
+    std::ifstream logFile(DebugLogger::sharedDebugLogger()->logPath());
+    const std::string log(std::istreambuf_iterator<char>(logFile), {});
+    EXPECT_NE(log.find("Loading clip.tready"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot load " + cases[1].path), std::string::npos) << log;
+    EXPECT_EQ(log.find("Loading ["), std::string::npos) << log;
 }
 
 }  // namespace

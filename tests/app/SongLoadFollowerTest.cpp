@@ -5,13 +5,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "DeckFixture.h"
 #include "app/AppSettingsFiles.h"
 #include "app/DeckManager.h"
+#include "app/DJLinkController.h"
+#include "app/FrameMixer.h"
 #include "app/SongLoadFollower.h"
+#include "app/SongLoadWiring.h"
 #include "djlink/ExternalControl.h"
 #include "djlink/PlatraExternalControl.h"
+#include "platform/DisplayLock.h"
+#include "support/PlatraDatabase.h"
 #include "support/PlatraSimulator.h"
 
 namespace prasket::test {
@@ -189,6 +195,102 @@ TEST_F(SongLoadFollowerTest, AnAudioFileWithoutVideoFollowsTheUnlinkedChoice)
         EXPECT_EQ(library.asked, c.libraryAsked);
         EXPECT_EQ(button[0].second, c.linkedButton);
     }
+}
+
+// The follower as the application wires it: the live media bank gives the random item, the
+// link library file the links, the DJ software's library the matches, and a change of the
+// choice while the program runs applies from the next song on. The newer layout of the DJ
+// software gives a song's audio path; the older one gives none, and its library is what finds
+// the song's file.
+TEST_F(SongLoadFollowerTest, TheLaunchWiringFollowsEachChoiceForSongsWithoutAVideo)
+{
+    behaviour(0);
+    const std::string found = (TempHome::path() / "Music/found.tready").string();
+    test::DatabaseWriter library;  // the home folder's library stores whole paths
+    library.record("vrsn", test::DatabaseWriter::utf16("2.0/1234"))
+        .track({found, "mp3", "Known", "Artist", "Album"})
+        .write(TempHome::path() / "Music" / "PlatraLIVE" / "database V2");
+    AppSettingsFiles files;
+    files.loadMediaBank();
+    files.mediaBank()->addMediaPath("/bank/clip.tready");
+    files.loadLinksLibrary();
+    ASSERT_TRUE(files.setDeckLink(true, "/media/linked.tready", {"Linked", "Artist", "Album", ""}));
+    platform::UserDefaults::standardUserDefaults().setInteger(1, "externalControllerSelect");
+
+    struct Song {
+        const char* name;
+        const char* video;
+        const char* audio;
+    };
+    const Song ownVideo{"Own", "/media/own.tready", ""};
+    const Song linked{"Linked", "", "/m/linked.taudio"};
+    const Song audioOnly{"Plain", "", "/m/plain.taudio"};
+    const Song known{"Known", "", ""};  // only the library knows its file
+    const std::string before = "/media/before.tready";
+    struct Case {
+        long behaviour;
+        Song song;
+        std::optional<std::string> shown;  // deck A afterwards
+    };
+    const Case newer[] = {
+        {0, ownVideo, "/media/own.tready"}, {0, linked, "/media/linked.tready"}, {0, audioOnly, before},
+        {1, ownVideo, "/media/own.tready"}, {1, linked, "/media/linked.tready"}, {1, audioOnly, std::nullopt},
+        {2, ownVideo, "/media/own.tready"}, {2, linked, "/bank/clip.tready"},    {2, audioOnly, "/bank/clip.tready"},
+        {3, ownVideo, "/media/own.tready"}, {3, linked, "/m/linked.taudio"},     {3, audioOnly, "/m/plain.taudio"},
+    };
+    const Case older[] = {
+        {0, known, before},
+        {1, known, std::nullopt},
+        {2, known, "/bank/clip.tready"},
+        {3, known, found},
+        {3, linked, "/media/linked.tready"},
+        {0, known, before},  // the library no longer asked
+    };
+
+    double clock = 100.0;
+    int counter = 0;
+    const auto play = [&](bool olderLayout, const auto& cases) {
+        djlink::PlatraLinkSettings link = PlatraSimulator::linkSettings();
+        link.clock = [&] { return clock; };
+        if (olderLayout) {  // the fixture's peer shows the newer layout
+            peer.reset();
+            peer = std::make_unique<PlatraSimulator>(true, link.platraLiveIdentifier, "1.8", link.olderKeyFile);
+            peer->start();
+        }
+        platform::DisplayLock displayLock;
+        FrameSettings frame;
+        DJLinkController controller(
+            &displayLock, frame, songLoadFollowerParts(&manager, nullptr, &files),
+            std::make_unique<djlink::ExternalControl>(std::make_unique<djlink::PlatraExternalControl>(link)));
+        behaviour(0);  // so the library is wanted only once the choice changes while running
+        controller.launch();
+        ASSERT_TRUE(controller.useExternalControl());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(olderLayout ? "older " : "newer ") + std::to_string(c.behaviour) + " " +
+                         c.song.name);
+            manager.loadMedia(before, 0);
+            behaviour(c.behaviour);  // as the preferences window changes it
+            send(std::string("song 0 name ") + c.song.name);
+            send("song 0 artist Artist");
+            send("song 0 album Album");
+            send(std::string("song 0 video ") + c.song.video);
+            send(std::string("song 0 audio ") + c.song.audio);
+            // The library is read once the link's next running-program check sees the choice.
+            clock += 5.0;
+            for (int tick = 0; tick < 49; ++tick)
+                controller.pollTick();
+            // A library still loading answers nothing yet: the DJ loads the song again.
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                send("counter 0 " + std::to_string(++counter));
+                controller.pollLoadTimer();
+                if (path(0) == c.shown) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(path(0), c.shown);
+        }
+    };
+    play(false, newer);
+    play(true, older);
 }
 
 TEST_F(SongLoadFollowerTest, PathsAreLookedUpUnderTheMountedVolumes)

@@ -119,6 +119,37 @@ TEST(IsfDocument, AFirstVersionFileIsUpgraded)
     EXPECT_EQ(document.kind, IsfKind::Filter);
 }
 
+TEST(IsfDocument, AnUnversionedFileIsOfTheFirstVersionOnlyWhenItShowsSo)
+{
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* shader;
+        bool firstVersion;
+        bool persistent;  // the first pass
+    };
+    const Case cases[] = {
+        {"current keys only", R"({"PASSES": [{"TARGET": "trail", "PERSISTENT": true}, {}]})",
+         "void main() { gl_FragColor = IMG_NORM_PIXEL(trail, isf_FragNormCoord); }\n", false, true},
+        {"keys in any case", R"({"PASSES": [{"target": "trail", "persistent": 1, "Float": true}, {}]})",
+         "void main() { gl_FragColor = vec4(0.0); }\n", false, true},
+        {"first-version names", R"({"PASSES": [{"TARGET": "trail"}, {}]})",
+         "void main() { gl_FragColor = IMG_NORM_PIXEL(trail, vv_FragNormCoord); }\n", true, false},
+        {"first-version buffers", R"({"PERSISTENT_BUFFERS": ["trail"], "PASSES": [{"TARGET": "trail"}, {}]})",
+         "void main() { gl_FragColor = vec4(0.0); }\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = parseIsf(isf(c.header, c.shader));
+        ASSERT_TRUE(read.document) << read.error.text();
+        EXPECT_EQ(read.document->upgradedFromVersion1, c.firstVersion);
+        EXPECT_EQ(read.document->isfVersion, "2.0");
+        EXPECT_EQ(read.document->passes[0].target, "trail");
+        EXPECT_EQ(read.document->passes[0].persistent, c.persistent);
+        EXPECT_EQ(read.document->fragmentSource.find("vv_"), std::string::npos);
+    }
+}
+
 TEST(IsfDocument, BadFilesAreRefusedWithTheLine)
 {
     const struct {

@@ -187,6 +187,45 @@ TEST_F(PlatraLinkTest, QuitDisconnectsAndALaterStartAttachesAfterTheWait)
     EXPECT_EQ(link.songPosition(0), 3.0);
 }
 
+TEST_F(PlatraLinkTest, AnApplicationRestartedWithinOneCheckIsAttachedAgain)
+{
+    struct Case {
+        const char* name;
+        bool dj;
+        const char* firstVersion;
+        bool firstOlder;
+        const char* secondVersion;
+        bool secondOlder;
+    };
+    const Case cases[] = {
+        {"same layout", true, "1.0", false, "1.0", false},
+        {"older to newer", false, "2.3.5", true, "2.4", false},
+        {"newer to older", false, "2.4", false, "2.3.5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto peer = startPeer(c.dj, c.firstVersion, c.firstOlder);
+        PlatraExternalControl link(settings);
+        ASSERT_TRUE(link.connect());
+        ASSERT_EQ(peer->send("position 0 12"), "ok");
+        EXPECT_EQ(link.songPosition(0), 12.0);
+
+        // Quit and start again between two checks: the application never looks gone.
+        peer.reset();
+        peer = startPeer(c.dj, c.secondVersion, c.secondOlder);
+        clock += 4.5;
+        EXPECT_FALSE(link.isConnected(true));
+        ASSERT_TRUE(link.connect());  // no first-sighting wait: it was running all along
+        ASSERT_EQ(peer->send("position 0 3"), "ok");
+        EXPECT_EQ(link.songPosition(0), 3.0);
+        clock += 4.5;
+        EXPECT_TRUE(link.isConnected(true));  // the new segment is kept
+        peer.reset();
+        clock += 4.5;
+        EXPECT_FALSE(link.isConnected(true));
+    }
+}
+
 TEST_F(PlatraLinkTest, TheLastOwnKeyFileIsAttached)
 {
     auto first = startPeer(true, "1.0", false);   // pllv_shar1

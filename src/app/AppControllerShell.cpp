@@ -1,0 +1,314 @@
+// The application's side of the shell: creating the start-up windows at wake-up, handing the
+// shell what it may not reach itself (full screen, the recorder, the display lock, the output
+// still), feeding the previews from the frame loop, and the poll's window work.
+#include <epoxy/gl.h>  // before any Qt GL header
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <atomic>
+#include <cmath>
+
+#include "app/AppController.h"
+#include "app/Deck.h"
+#include "app/DJLinkController.h"
+#include "app/DeckManager.h"
+#include "app/EffectsServices.h"
+#include "app/FrameLoop.h"
+#include "app/InterfaceServices.h"
+#include "app/RecordingWindows.h"
+#include "app/ShellPreviewHost.h"
+#include "core/DebugLogger.h"
+#include "media/MediaSource.h"
+#include "platform/HostInfo.h"
+#include "platform/Screens.h"
+#include "platform/StandardPaths.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "render/OpenGLFBOKit.h"
+#include "render/OpenGLRenderer.h"
+#include "djlink/ExternalControl.h"
+#include "shell/PluginInstaller.h"
+#include "shell/ShellMenus.h"
+#include "shell/ShellWindows.h"
+#include "shell/WindowManager.h"
+#include "ui/OutputWindow.h"
+#include "ui/NSCustomButton.h"
+#include "ui/PanelWindow.h"
+#include "ui/PreviewView.h"
+
+namespace prasket {
+
+namespace {
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standardUserDefaults();
+}
+
+// The DJ-software maker's video application, which need not run beside Prasket.
+constexpr const char* kVideoApplication = "platravideo-pl";
+constexpr uint64_t kLowMemoryBytes = 52428800;
+
+}  // namespace
+
+void ShellPreviewHost::publish(const std::array<PreviewView*, 3>& previews, bool visible)
+{
+    for (size_t i = 0; i < 3; ++i) {
+        if (!previews[i]) {
+            _ready.store(false, std::memory_order_release);
+            return;
+        }
+        const QSize size = previews[i]->previewPixelSize();
+        _width[i].store(size.width(), std::memory_order_relaxed);
+        _height[i].store(size.height(), std::memory_order_relaxed);
+    }
+    _visible.store(visible, std::memory_order_relaxed);
+    _ready.store(true, std::memory_order_release);
+}
+
+void AppController::createShellWindows()
+{
+    ShellHooks hooks;
+    hooks.toggleFullScreen = [this] { doFullscreen(); };
+    hooks.isFullScreen = [this] { return _bfullscreen; };
+    hooks.outputScreens = [] { return platform::outputScreenTitles(); };
+    hooks.selectedOutputScreen = [this] { return _outputSelectorIndex; };
+    hooks.selectOutputScreen = [this](int index) {
+        setSelectedOutputScreen(index);
+        if (_bfullscreen) changeInScreens();
+    };
+    hooks.newRecording = [this] {
+        if (_recordingWindows) _recordingWindows->newRecording();
+    };
+    hooks.canStartRecording = [this] { return !_recordingWindows || !_recordingWindows->isRecording(); };
+    hooks.exportRecording = [this] { exportARecording(); };
+    hooks.quit = [this] {
+        if (applicationShouldTerminate()) QCoreApplication::quit();
+    };
+    hooks.stopDisplayLink = [this] { return stopDisplayLink(); };
+    hooks.startDisplayLink = [this] { startDisplayLink(); };
+    hooks.previewsChanged = [this] { handOverPreviewContexts(); };
+    hooks.captureOutput = [this](QSize size) { return captureOutputImage(size); };
+    _shell = std::make_unique<ShellWindows>(defaults(), std::move(hooks));
+    _shell->setOutputWindow(_outputWindow.get());
+    _previewHost = std::make_unique<ShellPreviewHost>();
+}
+
+void AppController::connectShell()
+{
+    if (!_shell) return;
+    // Closing the output window now hides it; the main window and the menus remain.
+    _outputWindow->setShouldClose([this] {
+        if (_bfullscreen) return false;
+        if (_shell->outputWindowButton()) _shell->outputWindowButton()->setState(0);
+        return true;
+    });
+    _shell->setControlManager(_controlManager.get());
+    if (_interface) {
+        PanelWindow::setHideWindowAction([this](QWidget* window) {
+            _interface->hideThisWindow(window);
+            _shell->hideThisWindow(window);
+        });
+        PanelWindow::setToggleFloatingWindowsAction([this](NSCustomButton*) {
+            _interface->toggleFloatingWindows(true);
+            _shell->toggleFloatingWindows(false);
+        });
+    }
+    if (_djLink) {
+        djlink::ExternalControl& link = _djLink->externalControl();
+        std::vector<std::string> titles;
+        for (unsigned index = 0; index < link.numControllers(); ++index)
+            titles.push_back(link.controllerTitle(index));
+        shell::ShellMenus::setupExternalControllerMenu(_shell->externalControlSelector(), titles,
+                                                       int(link.selectedController()));
+    }
+    // A file dropped on a deck's preview plays on that deck.
+    const std::array<PreviewView*, 3> previews = _shell->mainPreviews();
+    for (unsigned deck = 0; deck < 2; ++deck)
+        if (previews[deck] && _decks[deck])
+            previews[deck]->setDeck([weak = std::weak_ptr<Deck>(_decks[deck])](const std::string& path) {
+                if (const std::shared_ptr<Deck> target = weak.lock()) target->loadMedia(path);
+            });
+    _shell->showStartWindows();
+    handOverPreviewContexts();
+}
+
+void AppController::handOverPreviewContexts()
+{
+    if (!_shell || !_openGLRenderer || !_glContext) return;
+    const std::array<PreviewView*, 3> previews = _shell->previews();
+    std::array<std::shared_ptr<PreviewGLContext>, 3> contexts;
+    // Made before the display lock is taken: a new context attaches its window under that lock.
+    for (size_t i = 0; i < 3; ++i)
+        if (previews[i]) contexts[i] = previews[i]->openGLContext(_glContext->context(), _displayLinkLock.get());
+    stopDisplayLink();
+    _openGLRenderer->setPreviewContext(contexts[0], 0);
+    _openGLRenderer->setPreviewContext(contexts[1], 1);
+    _openGLRenderer->setPreviewContextForMix(contexts[2], 0);
+    startDisplayLink();
+}
+
+QImage AppController::captureOutputImage(QSize size)
+{
+    if (!_openGLRenderer || size.isEmpty()) return {};
+    QImage picture;
+    stopDisplayLink();
+    withMainThreadContext([&] {
+        const OpenGLFBOKit* output = _openGLRenderer->frameBufferObjectForSlot(2);
+        if (!output) return;
+        const Size quad = output->quadSize();
+        GLint width = 0, height = 0;
+        glBindTexture(output->textureTarget(), output->textureName());
+        glGetTexLevelParameteriv(output->textureTarget(), 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(output->textureTarget(), 0, GL_TEXTURE_HEIGHT, &height);
+        if (width <= 0 || height <= 0) return;
+        QImage texture(width, height, QImage::Format_ARGB32);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glGetTexImage(output->textureTarget(), 0, GL_BGRA, GL_UNSIGNED_BYTE, texture.bits());
+        glBindTexture(output->textureTarget(), 0);
+        // The picture fills the quad's part of the texture, rows bottom-up.
+        const QRect used(0, 0, std::min(width, int(quad.width)), std::min(height, int(quad.height)));
+        picture = texture.copy(used).mirrored(false, true);
+    });
+    startDisplayLink();
+    if (picture.isNull()) return {};
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void AppController::shellPollTick()
+{
+    // A source made on the render thread reaches the frame loop once the main thread completes
+    // the deck's load.
+    if (_deckManager)
+        for (unsigned index = 0; index < _deckManager->numDecks(); ++index)
+            if (Deck* deck = _deckManager->deck(index))
+                if (deck->isLoadedInDisplayThread() && deck->needsDisplayThreadLoadCompletion())
+                    deck->completeDisplayThreadLoad();
+    if (!_shell) return;
+    _shell->pollTick();
+
+    // The previews: drawn in layout 1, and in layout 0 while the main window shows and the
+    // output window does not cover it.
+    shell::WindowManager& manager = _shell->windowManager();
+    bool visible = manager.layoutMode() == 1;
+    if (manager.layoutMode() == 0) {
+        const QWidget* main = manager.principalWindow();
+        visible = main && main->isVisible();
+        if (visible && _outputWindow && _outputWindow->isVisible()) {
+            const QRect output = _outputWindow->geometry(), window = main->geometry();
+            visible = !output.contains(window);
+        }
+    }
+    if (_previewHost) _previewHost->publish(_shell->previews(), visible);
+
+    // The Background transitions let the desktop show through a full-screen output.
+    if (_bfullscreen && _effects && _deckManager && _outputWindow) {
+        const uint32_t tag = _effects->transitionManager().SAFESelectTag();
+        const double mix = _deckManager->getMix();
+        const double alpha = tag == 27 ? mix : tag == 28 ? 1.0 - mix : 1.0;
+        if (std::fabs(_outputWindow->windowOpacity() - alpha) > 1e-3) _outputWindow->setWindowOpacity(alpha);
+    } else if (_outputWindow && _outputWindow->windowOpacity() < 1.0) {
+        _outputWindow->setWindowOpacity(1.0);
+    }
+
+    // Warnings, each posted once per run.
+    if (!_lowMemoryWarned && ++_lowMemoryCounter >= 26) {
+        _lowMemoryCounter = 0;
+        uint64_t freeBytes = kLowMemoryBytes;
+        platform::hostFreeMemory(freeBytes);
+        if (freeBytes < kLowMemoryBytes) {
+            _lowMemoryWarned = true;
+            _shell->addMessage(
+                "\nWarning: Low Memory\nYour system's memory is low.  This can cause poor performance "
+                "of Prasket.  Please close any unused applications, or reduce the Cache size of Prasket "
+                "in the Preferences.",
+                true);
+        }
+    }
+    if (!_videoApplicationWarned && ++_videoApplicationCounter >= 1801) {
+        _videoApplicationCounter = 0;
+        for (const auto& application : platform::Workspace::runningApplications())
+            if (QString::fromStdString(application.bundleIdentifier).compare(kVideoApplication, Qt::CaseInsensitive) ==
+                0) {
+                _videoApplicationWarned = true;
+                _shell->addMessage(
+                    "\nWarning: Platra Video-PL is running.\nPlatra Video-PL is not required to be run "
+                    "while using Prasket.  Running both applications can cause poor performance of "
+                    "Prasket and put additional strain on your computer.  Please disable Video-PL.",
+                    true);
+                break;
+            }
+    }
+
+    // Media warnings of the decks' sources.
+    bool anyWarning = false;
+    if (_deckManager)
+        for (unsigned index = 0; index < _deckManager->numDecks(); ++index) {
+            Deck* deck = _deckManager->deck(index);
+            const std::shared_ptr<MediaSource> source = deck ? deck->mediaSource() : nullptr;
+            if (!source || !source->hasWarning()) continue;
+            anyWarning = true;
+            if (source->warningDisplayed()) continue;
+            _shell->addMessage(deck->mediaPath().value_or(""), false);
+            _shell->addMessage(source->warningString(), false);
+            source->setWarningDisplayed(true);
+        }
+    _shell->setMediaWarningVisible(anyWarning);
+
+    // The info window (only while it shows).
+    if (_displayLinkCallback && _outputWindow) {
+        FrameRateMeter& meter = const_cast<DisplayLinkCallback&>(*_displayLinkCallback).rateMeter();
+        const std::array<PreviewView*, 3> previews = _shell->previews();
+        const QSize preview = previews[2] ? previews[2]->size() : QSize();
+        _shell->updateInfo(meter.measuredFrameRate(), meter.measuredRefreshRate(),
+                           _outputWindow->outputMixSurface()->size(), preview);
+        meter.setFrameRateShown(true);
+    }
+}
+
+void AppController::releaseShell()
+{
+    if (!_shell) return;
+    _shell->storeVisibilityDefaults();
+    _shell->saveWindowFrames();
+    // The renderer must not draw into previews that go.
+    if (_openGLRenderer) {
+        stopDisplayLink();
+        _openGLRenderer->setPreviewContext(nullptr, 0);
+        _openGLRenderer->setPreviewContext(nullptr, 1);
+        _openGLRenderer->setPreviewContextForMix(nullptr, 0);
+        startDisplayLink();
+    }
+    PanelWindow::setHideWindowAction({});
+    PanelWindow::setToggleFloatingWindowsAction({});
+    if (_outputWindow) _outputWindow->setContextMenu(nullptr);
+    _shell.reset();
+}
+
+bool AppController::openFile(const std::string& path)
+{
+    shell::PluginInstallAnswers answers;
+    answers.replaceExisting = [] {
+        QMessageBox box(QMessageBox::Warning, "Replace Existing Plug-In?",
+                        "A plug-in with this name is already installed.  Do you want to replace it with this one?",
+                        QMessageBox::NoButton);
+        QPushButton* stop = box.addButton("Stop", QMessageBox::RejectRole);
+        box.addButton("Replace", QMessageBox::AcceptRole);
+        box.setDefaultButton(stop);
+        box.exec();
+        return box.clickedButton() != stop;
+    };
+    answers.alert = [](const std::string& title, const std::string& text) {
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
+                        QMessageBox::Ok);
+        box.exec();
+    };
+    const std::string folder = platform::settingsFolder() + "/Plug-Ins";
+    const shell::PluginInstallResult result = shell::installPluginBundle(path, folder, answers);
+    if (result.installed && _shell) _shell->addMessage(result.message, true);
+    return result.installed;
+}
+
+}  // namespace prasket

@@ -1,0 +1,264 @@
+// The panel, window and output actions of the shell.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "core/DebugLogger.h"
+#include "platform/UserDefaults.h"
+#include "shell/ShellFrames.h"
+#include "shell/ShellGeometry.h"
+#include "shell/ShellInfo.h"
+#include "shell/ShellMenus.h"
+#include "shell/ShellWindows.h"
+#include "shell/WindowManager.h"
+#include "ui/ControlMapHelper.h"
+#include "ui/MessagesWindow.h"
+#include "ui/NSCustomButton.h"
+#include "ui/OutputWindow.h"
+#include "ui/PanelWindow.h"
+#include "ui/PreviewView.h"
+
+namespace prasket {
+
+using namespace shell;
+
+namespace {
+
+const char* const kDisplayKeys[ShellWindows::kNumPanels] = {
+    "displayEffects", "displayFXSequencer", "displayMixerFX",       "displayMediaBank",
+    "displayPresets", "dispalySampler",     "overlaysWindowVisible"};
+
+double clampedOpacity(double value)
+{
+    return std::clamp(value, 0.5, 1.0);
+}
+
+}  // namespace
+
+void ShellWindows::setPanelVisible(Panel panel, bool visible)
+{
+    if (panel < 0 || panel >= kNumPanels) return;
+    // The preference is the visibility; its observer moves the window, button and control.
+    if (_defaults.boolForKey(kDisplayKeys[panel]) == visible) {
+        applyPanelVisibility(panel);
+        return;
+    }
+    _defaults.setBool(visible, kDisplayKeys[panel]);
+}
+
+bool ShellWindows::panelVisible(Panel panel) const
+{
+    const QWidget* window = panelWindow(panel);
+    return window && window->isVisible();
+}
+
+void ShellWindows::showHidePanel(Panel panel)
+{
+    setPanelVisible(panel, !panelVisible(panel));
+}
+
+void ShellWindows::showHideMainWindow()
+{
+    _windowManager->togglePrincipalVisibility();
+    if (QWidget* principal = _windowManager->principalWindow())
+        _togglePreviewWindowButton->setState(principal->isVisible() ? 1 : 0);
+}
+
+void ShellWindows::showHideOutputWindow()
+{
+    if (!_outputWindow || (_hooks.isFullScreen && _hooks.isFullScreen())) return;
+    const bool visible = !_outputWindow->isVisible();
+    _outputWindow->setVisible(visible);
+    _toggleOutputWindow->setState(visible ? 1 : 0);
+    checkThatWindowIsOnScreen(_outputWindow);
+}
+
+void ShellWindows::showHideInfoWindow()
+{
+    const bool visible = !_infoWindow->isVisible();
+    _infoWindow->setVisible(visible);
+    _defaults.setBool(visible, "infoScreenVisible");
+    checkThatWindowIsOnScreen(_infoWindow.get());
+}
+
+void ShellWindows::showHideParameters(int panel)
+{
+    QWidget* window = parametersPanel(panel);
+    if (!window) return;
+    const char* const keys[3] = {"parametersWindow1Visible", "parametersWindow2Visible",
+                                 "parametersWindowQCOverlayVisible"};
+    const bool visible = !window->isVisible();
+    window->setVisible(visible);
+    if (visible) {
+        window->raise();
+        checkThatWindowIsOnScreen(window);
+    }
+    _defaults.setBool(visible, keys[panel]);
+    updateSettingsPanel(panel);
+}
+
+void ShellWindows::hideThisWindow(QWidget* window)
+{
+    for (int panel = 0; panel < kNumPanels; ++panel)
+        if (window && window == panelWindow(static_cast<Panel>(panel))) _defaults.setBool(false, kDisplayKeys[panel]);
+    if (window == _mainWindow.get()) _togglePreviewWindowButton->setState(0);
+    _windowManager->hideThisWindow(window);
+}
+
+void ShellWindows::onMessages()
+{
+    if (_messagesWindow->isVisible()) {
+        _messagesWindow->hide();
+    } else {
+        _messages->showWindow();
+        _messagesWindow->raise();
+    }
+}
+
+void ShellWindows::addMessage(const std::string& message, bool show)
+{
+    _messages->addMessage(message);
+    if (show && !_messagesWindow->isVisible()) onMessages();
+}
+
+void ShellWindows::onMIDIMappingButton(bool on)
+{
+    if (_toggleMIDIMappingButton->state() != (on ? 1 : 0)) _toggleMIDIMappingButton->setState(on ? 1 : 0);
+    ControlMapHelperManager::setControlMappingEnabled(on);
+    _menus->updateMappingItem(on);
+}
+
+std::string ShellWindows::capturesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString() + "/PrasketCaptures";
+}
+
+void ShellWindows::captureTransitionImage()
+{
+    if (!_hooks.captureOutput) return;
+    const PreviewView* preview = _windowManager->preview(WindowManager::O);
+    const QSize size = preview ? preview->size() : QSize();
+    const QImage image = _hooks.captureOutput(size);
+    if (image.isNull()) return;
+    const std::string folder = capturesFolder();
+    // A missing folder would lose the still without a word: it is made first.
+    if (!QDir().mkpath(QString::fromStdString(folder))) {
+        addMessage("The still picture could not be saved: the folder " + folder + " cannot be made.", true);
+        return;
+    }
+    const QString path = QString::fromStdString(nextCaptureFileName(
+        folder, [](const std::string& file) { return QFileInfo::exists(QString::fromStdString(file)); }));
+    QImage onBlack(image.size(), QImage::Format_RGB32);
+    onBlack.fill(Qt::black);
+    QPainter painter(&onBlack);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !onBlack.save(&file, "JPG", 80) || !file.commit()) {
+        addMessage("The still picture could not be saved as " + path.toStdString() + ".", true);
+        return;
+    }
+    DebugLogger::logMessage("Saved a still of the output as " + path.toStdString());
+}
+
+void ShellWindows::onOpacity()
+{
+    _windowManager->setAlpha(clampedOpacity(_defaults.doubleForKey("windowOpacity")));
+    _controlWindow->setWindowOpacity(clampedOpacity(_defaults.doubleForKey("opacityControl")));
+    _mediaWindow->setWindowOpacity(clampedOpacity(_defaults.doubleForKey("opacityMedia")));
+    _presetWindow->setWindowOpacity(clampedOpacity(_defaults.doubleForKey("opacityPresets")));
+}
+
+void ShellWindows::onDisableShortcuts()
+{
+    if (_defaults.boolForKey("disableShortcuts")) {
+        _menus->disableMenuKeyboardShortcuts();
+    } else {
+        _menus->enableMenuKeyboardShortcuts();
+    }
+}
+
+void ShellWindows::onWindowLayoutMode()
+{
+    _windowManager->setLayoutMode(static_cast<unsigned>(_defaults.integerForKey("windowLayoutMode")), true);
+    layoutButtonBox();
+}
+
+void ShellWindows::onPreviewConstraints()
+{
+    _windowManager->updatePreviewConstraints();
+}
+
+void ShellWindows::toggleFloatingWindows(bool flip)
+{
+    bool floating = _defaults.boolForKey("floatingWindows");
+    if (flip) {
+        floating = !floating;
+        _defaults.setBool(floating, "floatingWindows");
+    }
+    PanelWindow::setFloatingWindows(floating);
+    _windowManager->setFloating(floating);
+    std::vector<QWidget*> windows{_infoWindow.get(), _outputWindow};
+    for (int panel = 0; panel < Overlays; ++panel)
+        windows.push_back(panelWindow(static_cast<Panel>(panel)));
+    for (QWidget* window : windows) {
+        if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating) continue;
+        const bool visible = window->isVisible();  // changing flags hides a window
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+        if (visible) window->show();
+    }
+}
+
+void ShellWindows::openWebPage(const std::string& address)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+void ShellWindows::updateInfo(double frameRate, double refreshRate, QSize output, QSize previewSize)
+{
+    if (!_infoWindow->isVisible()) return;
+    InfoFields::updateInfoDisplay(_info->frameRate, QString::asprintf("%0.1f", frameRate));
+    InfoFields::updateInfoDisplay(_info->refreshRate, QString::asprintf("%0.1f Hz", refreshRate));
+    InfoFields::updateInfoDisplay(_info->outputSize, QString("%1 x %2").arg(output.width()).arg(output.height()));
+    InfoFields::updateInfoDisplay(_info->previewSize,
+                                  QString("%1 x %2").arg(previewSize.width()).arg(previewSize.height()));
+}
+
+void ShellWindows::setMediaWarningVisible(bool visible)
+{
+    if (_mediaWarningButton->isHidden() == visible) _mediaWarningButton->setVisible(visible);
+}
+
+// The panel keeps its width to the view's and lets the user change only its height, which
+// stays within the screen.
+void ShellWindows::updateSettingsPanel(int panel)
+{
+    QWidget* window = parametersPanel(panel);
+    QWidget* view = window ? _parametersScroll[panel]->widget() : nullptr;
+    if (!window || !view) return;
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    const QSize best = view->sizeHint().isValid() ? view->sizeHint().expandedTo(view->size()) : view->size();
+    const int screenHeight = screen->geometry().height();
+    const int height = std::max(113, std::min(screenHeight, best.height() + 20));
+    const int maximumHeight = std::max(113, best.height() + 20);
+    const int width = std::max(240, best.width() + 10);
+    const QRect old = window->geometry();
+    window->setMinimumSize(width, 113);
+    window->setMaximumSize(width, maximumHeight);
+    view->resize(best);
+    window->setGeometry(old.x(), old.y(), width, height);
+}
+
+}  // namespace prasket

@@ -1,0 +1,31 @@
+#include "shell/ShellInfo.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QWidget>
+
+namespace prasket::shell {
+
+InfoFields::InfoFields(QWidget& window)
+{
+    auto* layout = new QFormLayout(&window);
+    auto field = [&](const char* title) {
+        auto* label = new QLabel("-", &window);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addRow(title, label);
+        return label;
+    };
+    frameRate = field("Frame Rate:");
+    refreshRate = field("Refresh Rate:");
+    outputSize = field("Output:");
+    adjustedOutputSize = field("Pipeline:");
+    previewSize = field("Preview:");
+    window.resize(240, 130);
+}
+
+void InfoFields::updateInfoDisplay(QLabel* field, const QString& text)
+{
+    if (field && field->text() != text) field->setText(text);
+}
+
+}  // namespace prasket::shell

@@ -1,0 +1,28 @@
+// The info window's fields: the measured frame and refresh rates, the output's size, the
+// pipeline size after the output arithmetic and the previews' size. Each field is written only
+// when its text changes, so a window showing the same values is not redrawn.
+//
+// Main thread only.
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace prasket::shell {
+
+struct InfoFields {
+    explicit InfoFields(QWidget& window);
+
+    // Sets the field's text when it differs.
+    static void updateInfoDisplay(QLabel* field, const QString& text);
+
+    QLabel* frameRate = nullptr;
+    QLabel* refreshRate = nullptr;
+    QLabel* outputSize = nullptr;
+    QLabel* adjustedOutputSize = nullptr;
+    QLabel* previewSize = nullptr;
+};
+
+}  // namespace prasket::shell
