@@ -50,6 +50,7 @@ auto widgetAction(std::function<void()> action)
 
 SamplerView::SamplerView(QWidget* parent) : QWidget(parent)
 {
+    setObjectName("SamplerView");
     resize(kWidth, kHeight);
     _box = new RoundedBox(frameFromBottom(0, 4, kBoxWidth, kBoxHeight, kHeight), this);
     buildPads();
