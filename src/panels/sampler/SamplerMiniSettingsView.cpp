@@ -85,12 +85,7 @@ void SamplerMiniSettingsView::popUpClosed(uint64_t closeTime)
 
 void SamplerMiniSettingsView::mousePressEvent(QMouseEvent* event)
 {
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    if (event->button() == Qt::RightButton || (event->button() == Qt::LeftButton && control)) {
-        std::unique_ptr<QMenu> menu(menuForEvent(event->button(), event->modifiers()));
-        if (menu) menu->exec(event->globalPosition().toPoint());
-        return;
-    }
+    if (showContextMenu(menuForEvent(event->button(), event->modifiers()), *event)) return;
     if (event->button() != Qt::LeftButton) return;
     // The click that closed the pop-up reaches the button too; it must not open it again.
     if (event->timestamp() <= _popUpCloseTime) return;
@@ -108,9 +103,7 @@ void SamplerMiniSettingsView::paintEvent(QPaintEvent*)
 
 QMenu* SamplerMiniSettingsView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    const bool contextClick =
-        button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
-    if (!contextClick) return nullptr;
+    if (!isContextClick(button, modifiers)) return nullptr;
     auto* menu = new QMenu(this);
     menu->addAction("Copy Sample Settings", [this] { onCopy(); });
     menu->addAction("Paste Sample Settings", [this] { onPaste(); })->setEnabled(clipboardOffers(kSampleSettingsPBType));

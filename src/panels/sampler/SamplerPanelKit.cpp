@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <sstream>
@@ -30,6 +32,19 @@ double pitchForPlayRate(double playRate)
 QString pitchText(double normalised)
 {
     return QString::asprintf("%0.02f%%", (2.0 * normalised - 1.0) * kPitchRange * 100.0);
+}
+
+bool isContextClick(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    return button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
+}
+
+bool showContextMenu(QMenu* menu, const QMouseEvent& press)
+{
+    if (!menu) return false;
+    const std::unique_ptr<QMenu> shown(menu);
+    shown->exec(press.globalPosition().toPoint());
+    return true;
 }
 
 bool clipboardOffers(const char* type)

@@ -17,6 +17,9 @@
 
 #include <pugixml.hpp>
 
+class QMenu;
+class QMouseEvent;
+
 namespace prasket {
 
 // Clipboard and drag types of the sampler.
@@ -36,6 +39,11 @@ double playRateForPitch(double normalised);
 double pitchForPlayRate(double playRate);
 // The knob's read-out: the change of speed in percent, "-8.00%" to "8.00%".
 QString pitchText(double normalised);
+
+// A right press, or a left press with Control held: the press that opens a context menu.
+bool isContextClick(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+// Shows the menu at the press and deletes it; false (and nothing shown) without a menu.
+bool showContextMenu(QMenu* menu, const QMouseEvent& press);
 
 // Whether the general clipboard offers the type.
 bool clipboardOffers(const char* type);

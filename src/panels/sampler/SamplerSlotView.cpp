@@ -115,12 +115,7 @@ void SamplerSlotView::paintEvent(QPaintEvent*)
 void SamplerSlotView::mousePressEvent(QMouseEvent* event)
 {
     if (mappable_.offerMouseDown(*event)) return;
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    if (event->button() == Qt::RightButton || (event->button() == Qt::LeftButton && control)) {
-        std::unique_ptr<QMenu> menu(menuForEvent(event->button(), event->modifiers()));
-        if (menu) menu->exec(event->globalPosition().toPoint());
-        return;
-    }
+    if (showContextMenu(menuForEvent(event->button(), event->modifiers()), *event)) return;
     if (event->button() != Qt::LeftButton) return;
     _pressed = true;
     _pressPoint = event->position().toPoint();
@@ -168,9 +163,7 @@ QMimeData* SamplerSlotView::dragData() const
 
 QMenu* SamplerSlotView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    const bool contextClick =
-        button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
-    if (!contextClick) return nullptr;
+    if (!isContextClick(button, modifiers)) return nullptr;
     auto* menu = new QMenu(this);
     menu->addAction("Copy", [this] { onCopy(); });
     menu->addAction("Paste", [this] { onPaste(); })->setEnabled(clipboardOffers(kSampleSlotPBType));
@@ -269,13 +262,7 @@ bool SamplerSlotView::performDragOperation(const QMimeData* data)
 
 void SamplerSlotView::dragEnterEvent(QDragEnterEvent* event)
 {
-    const Qt::DropAction action = dragOperation(event->mimeData());
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    dragMoveEvent(event);
 }
 
 void SamplerSlotView::dragMoveEvent(QDragMoveEvent* event)
