@@ -9,6 +9,7 @@
 // Main thread only.
 #pragma once
 
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,8 @@
 #include "fxauto/MappingGraph.h"
 
 namespace prasket {
+
+class TitledValueReporter;
 
 // What the settings pop-up needs of a curve area.
 class SampleCurveEditor {
@@ -31,6 +34,13 @@ public:
     virtual void setChangeAction(std::function<void()> action) = 0;
     // Asked for "Reset": the owner gives the area its default curve.
     virtual void setResetAction(std::function<void()> action) = 0;
+    // Read-outs of the dragged point, which the owner words (an area without drags ignores them);
+    // the point is the normalised one last reported.
+    virtual void setValueReporters(std::shared_ptr<TitledValueReporter> x, std::shared_ptr<TitledValueReporter> y)
+    {
+        (void)x, (void)y;
+    }
+    virtual QPointF valueReporterPoint() const { return {}; }
 };
 
 using SampleCurveEditorFactory = std::function<std::unique_ptr<SampleCurveEditor>(const QRect& frame, QWidget* parent)>;

@@ -226,6 +226,23 @@ void SamplerSettingsEditor::buildCurveSection(int index, int top, const QString&
         const MappingGraphData curve = editor->mappingGraphData();
         change([&](SamplerSettings& settings) { copyMappingGraphData(&curveOf(settings, index)._graph, &curve); });
     });
+    // The read-outs word the dragged point by the section's current mode and beat length.
+    section.readOutX = std::make_shared<TitledValueReporter>();
+    section.readOutX->setLatchValue(true);
+    section.readOutX->setActionObject(
+        ActionObject<TitledValueReporter>::actionObject([this, index, editor](TitledValueReporter* reporter) {
+            const CurveSection& shown = _curves[size_t(index)];
+            reporter->showValue(curveReadOutX(shown.mode->selectedTag().value_or(kSampleGraphDuration),
+                                              beatLengthForButton(shown.beats->primarySelection()),
+                                              editor->valueReporterPoint().x()));
+        }));
+    section.readOutY = std::make_shared<TitledValueReporter>();
+    section.readOutY->setLatchValue(true);
+    section.readOutY->setActionObject(
+        ActionObject<TitledValueReporter>::actionObject([index, editor](TitledValueReporter* reporter) {
+            reporter->showValue(curveReadOutY(index, editor->valueReporterPoint().y()));
+        }));
+    section.editor->setValueReporters(section.readOutX, section.readOutY);
     section.editor->setResetAction([this, index, editor] {
         MappingGraphData curve;
         initMappingGraphData(&curve);
@@ -261,6 +278,18 @@ void SamplerSettingsEditor::showNumber(CustomLabel* edit, double value)
 {
     _shownText[edit] = numberText(value);
     edit->setString(_shownText[edit]);
+}
+
+QString SamplerSettingsEditor::curveReadOutX(int32_t graphMode, uint32_t beatLength, double x)
+{
+    if (graphMode != kSampleGraphDuration) return QString::asprintf("%0.03f", double(beatLength) * x + 1.0);
+    return QString::asprintf("%0.01f", x * 100.0);
+}
+
+QString SamplerSettingsEditor::curveReadOutY(int section, double y)
+{
+    if (section == 0) return QString::asprintf("%0.01f%%", std::exp2(4.0 * y - 2.0) * 100.0);
+    return QString::asprintf("%0.01f%%", (y - 0.5) * 200.0);
 }
 
 uint32_t SamplerSettingsEditor::beatButtonForLength(uint32_t beatLength)

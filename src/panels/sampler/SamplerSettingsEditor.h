@@ -51,12 +51,18 @@ public:
     // The beat-length button shown for a beat length (lengths the pop-up does not offer show "4").
     static uint32_t beatButtonForLength(uint32_t beatLength);
     static uint32_t beatLengthForButton(uint32_t button);
+    // The read-outs of a curve's dragged point: x as the beat (counted from 1) in beats mode or
+    // the percent of the playback in duration mode; y as the scale (25 % to 400 %) for the scale
+    // curve (section 0) or the offset (-100 % to 100 %) for the position curves.
+    static QString curveReadOutX(int32_t graphMode, uint32_t beatLength, double x);
+    static QString curveReadOutY(int section, double y);
 
     // The controls, for the panel (the pitch knob follows the pad's pitch control) and for tests.
     struct CurveSection {
         NSCustomPopUpButton* mode = nullptr;
         RoundedButtonGroup* beats = nullptr;
         std::unique_ptr<SampleCurveEditor> editor;
+        std::shared_ptr<TitledValueReporter> readOutX, readOutY;
     };
     RoundedBox* box() const { return _box; }
     RoundedButtonGroup* playModeGroup() const { return _playModeGroup; }

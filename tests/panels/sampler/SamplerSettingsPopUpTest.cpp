@@ -162,6 +162,27 @@ TEST_F(SamplerSettingsPopUpTest, BeatLengthsShowAsTheNearestButtonAbove)
         EXPECT_EQ(SamplerSettingsEditor::beatLengthForButton(button), lengths[button]) << button;
 }
 
+TEST(SamplerCurveReadOuts, WordTheDraggedPointByModeAndCurve)
+{
+    const struct {
+        int32_t mode;
+        uint32_t beats;
+        double x;
+        const char* text;
+    } xs[] = {{kSampleGraphBeats, 4, 0.5, "3.000"},
+              {kSampleGraphBeats, 1, 0.0, "1.000"},
+              {kSampleGraphDuration, 4, 0.25, "25.0"}};
+    for (const auto& c : xs)
+        EXPECT_EQ(SamplerSettingsEditor::curveReadOutX(c.mode, c.beats, c.x), c.text) << c.text;
+    const struct {
+        int section;
+        double y;
+        const char* text;
+    } ys[] = {{0, 0.0, "25.0%"}, {0, 0.5, "100.0%"}, {0, 1.0, "400.0%"}, {1, 0.0, "-100.0%"}, {2, 0.75, "50.0%"}};
+    for (const auto& c : ys)
+        EXPECT_EQ(SamplerSettingsEditor::curveReadOutY(c.section, c.y), c.text) << c.text;
+}
+
 TEST_F(SamplerSettingsPopUpTest, ResettingACurveGivesItTheDefaultCurve)
 {
     change(0, [](SamplerSettings& s) {
