@@ -91,6 +91,21 @@ NSCustomButton* SamplerSettingsEditor::addToggle(const QRect& frame, const QStri
     return toggle;
 }
 
+NSCustomPopUpButton* SamplerSettingsEditor::addPopUp(const QRect& frame,
+                                                     std::initializer_list<std::pair<const char*, int32_t>> items,
+                                                     std::function<void(SamplerSettings&, int32_t)> write)
+{
+    auto* popUp = new NSCustomPopUpButton(frame, _box);
+    for (const auto& [title, tag] : items)
+        popUp->addItem(title, tag);
+    const int32_t first = items.begin()->second;
+    popUp->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this, write, first](NSCustomPopUpButton* button) {
+        const int32_t tag = button->selectedTag().value_or(first);
+        change([&](SamplerSettings& settings) { write(settings, tag); });
+    }));
+    return popUp;
+}
+
 CustomLabel* SamplerSettingsEditor::addEdit(const QRect& frame, double minimum, double maximum,
                                             std::function<void(SamplerSettings&, double)> write)
 {
@@ -145,13 +160,9 @@ void SamplerSettingsEditor::buildRows(const std::string& pitchControlKey)
 
     // 3: play-rate mode and the pitch knob with its read-out.
     addLabel(rowFrame(2, kLeft, 60), "Play Rate");
-    _playRateSelect = new NSCustomPopUpButton(rowFrame(2, kLeft + 62, 70), _box);
-    _playRateSelect->addItem("Pitch", kSamplePlayRatePitch);
-    _playRateSelect->addItem("Sync to BPM", kSamplePlayRateSyncToBPM);
-    _playRateSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* popUp) {
-        const int32_t mode = popUp->selectedTag().value_or(kSamplePlayRatePitch);
-        change([&](SamplerSettings& settings) { settings._playRateMode = mode; });
-    }));
+    _playRateSelect = addPopUp(rowFrame(2, kLeft + 62, 70),
+                               {{"Pitch", kSamplePlayRatePitch}, {"Sync to BPM", kSamplePlayRateSyncToBPM}},
+                               [](SamplerSettings& s, int32_t mode) { s._playRateMode = mode; });
     _playRateLabel = addLabel(rowFrame(2, kMiddle, rightWidth - kRowHeight - 4), "Pitch");
     _playRateKnobValueReporter = std::make_shared<TitledValueReporter>();
     _playRateKnobValueReporter->setTitle("Pitch");
@@ -178,13 +189,9 @@ void SamplerSettingsEditor::buildRows(const std::string& pitchControlKey)
 
     // 5: start position.
     addLabel(rowFrame(4, kLeft, 60), "Play From");
-    _playFromSelect = new NSCustomPopUpButton(rowFrame(4, kLeft + 62, 70), _box);
-    _playFromSelect->addItem("Start", kSamplePlayFromStart);
-    _playFromSelect->addItem("Time", kSamplePlayFromTime);
-    _playFromSelect->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* popUp) {
-        const int32_t from = popUp->selectedTag().value_or(kSamplePlayFromStart);
-        change([&](SamplerSettings& settings) { settings._playFrom = from; });
-    }));
+    _playFromSelect =
+        addPopUp(rowFrame(4, kLeft + 62, 70), {{"Start", kSamplePlayFromStart}, {"Time", kSamplePlayFromTime}},
+                 [](SamplerSettings& s, int32_t from) { s._playFrom = from; });
     _playFromTimeEdit = addEdit(rowFrame(4, kMiddle, rightWidth), 0.0, 1000.0,
                                 [](SamplerSettings& s, double value) { s._playFromTime = value; });
 
@@ -201,13 +208,9 @@ void SamplerSettingsEditor::buildCurveSection(int index, int top, const QString&
     new CustomLine(QRect(kLeft, top, kWidth - 2 * kLeft, 1), _box);
     const int row = top + 6;
     addLabel(QRect(kLeft, row, 40, kRowHeight), "Mode");
-    section.mode = new NSCustomPopUpButton(QRect(kLeft + 42, row, kMiddle - kLeft - 46, kRowHeight), _box);
-    section.mode->addItem("Duration", kSampleGraphDuration);
-    section.mode->addItem("Beats", kSampleGraphBeats);
-    section.mode->setAction(ActionObject<NSCustomPopUpButton>::actionObject([this, index](NSCustomPopUpButton* popUp) {
-        const int32_t mode = popUp->selectedTag().value_or(kSampleGraphDuration);
-        change([&](SamplerSettings& settings) { curveOf(settings, index)._graphMode = mode; });
-    }));
+    section.mode = addPopUp(QRect(kLeft + 42, row, kMiddle - kLeft - 46, kRowHeight),
+                            {{"Duration", kSampleGraphDuration}, {"Beats", kSampleGraphBeats}},
+                            [index](SamplerSettings& s, int32_t mode) { curveOf(s, index)._graphMode = mode; });
     addLabel(QRect(kMiddle, row, 36, kRowHeight), "Beats");
     section.beats = new RoundedButtonGroup(QRect(kMiddle + 38, row, kWidth - kMiddle - 38 - kLeft, kRowHeight), _box);
     for (uint32_t length : kBeatLengths)

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -86,6 +87,9 @@ private:
     CustomLabel* addLabel(const QRect& frame, const QString& text);
     NSCustomButton* addToggle(const QRect& frame, const QString& title,
                               std::function<void(SamplerSettings&, bool)> write);
+    // A pop-up of titled tags whose choice writes the tag.
+    NSCustomPopUpButton* addPopUp(const QRect& frame, std::initializer_list<std::pair<const char*, int32_t>> items,
+                                  std::function<void(SamplerSettings&, int32_t)> write);
     // An edit field for numbers from `minimum` to `maximum`.
     CustomLabel* addEdit(const QRect& frame, double minimum, double maximum,
                          std::function<void(SamplerSettings&, double)> write);
