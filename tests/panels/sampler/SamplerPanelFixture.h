@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -30,7 +29,6 @@ protected:
     {
         PRASKET_REQUIRE_WIDGETS();
         VideoSource::load();
-        QApplication::clipboard()->clear();
         manager = std::make_unique<SamplerManager>();
         view = std::make_unique<SamplerView>();
         view->setSamplerManager(manager.get());

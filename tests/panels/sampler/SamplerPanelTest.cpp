@@ -1,11 +1,13 @@
 // The sampler panel and its pads: media dropped on a pad, pads swapped by dragging, copied and
 // pasted through the clipboard, pads pressed with the mouse, and the bank, output and mix
 // controls of the panel.
+#include <QClipboard>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "SamplerPanelFixture.h"
+#include "support/ClipboardLock.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
@@ -71,6 +73,7 @@ TEST_F(SamplerPanelTest, DraggingAPadOntoAnotherSwapsMediaAndSettingsButNotOntoI
 
 TEST_F(SamplerPanelTest, CopyAndPasteCarryAPadsMediaAndSettings)
 {
+    const ClipboardLock clipboard;
     const std::string media = clip();
     manager->loadMedia(media, 0);
     change(0, [](SamplerSettings& s) { s._playRate = 1.05; });

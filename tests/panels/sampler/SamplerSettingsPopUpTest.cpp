@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "SamplerPanelFixture.h"
+#include "support/ClipboardLock.h"
 #include "control/ControlKeyUtils.h"
 #include "panels/sampler/SampleCurveView.h"
 #include "panels/sampler/SamplerMiniSettingsView.h"
@@ -204,6 +205,7 @@ TEST_F(SamplerSettingsPopUpTest, ResettingACurveGivesItTheDefaultCurve)
 
 TEST_F(SamplerSettingsPopUpTest, SettingsAreCopiedPastedAndReset)
 {
+    const ClipboardLock clipboard;
     change(0, [](SamplerSettings& s) {
         s._playMode = kSamplePlayWhileHeld;
         s._compositionMode = "Screen";
