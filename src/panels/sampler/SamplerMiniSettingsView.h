@@ -51,7 +51,7 @@ public:
     void openPopup();
     void closePopup();
 
-    // The context menu for a right press or a Control-click; none otherwise. The caller owns it.
+    // The context menu for a right press or a Meta-click; none otherwise. The caller owns it.
     QMenu* menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void onCopy();
     void onPaste();

@@ -36,7 +36,7 @@ QString pitchText(double normalised)
 
 bool isContextClick(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    return button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
+    return button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::MetaModifier));
 }
 
 bool showContextMenu(QMenu* menu, const QMouseEvent& press)

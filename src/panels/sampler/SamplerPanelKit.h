@@ -40,7 +40,8 @@ double pitchForPlayRate(double playRate);
 // The knob's read-out: the change of speed in percent, "-8.00%" to "8.00%".
 QString pitchText(double normalised);
 
-// A right press, or a left press with Control held: the press that opens a context menu.
+// A right press, or a left press with Meta held (Ctrl stands for the Command key here, so the
+// Control-click of the original keyboard is Meta): the press that opens a context menu.
 bool isContextClick(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 // Shows the menu at the press and deletes it; false (and nothing shown) without a menu.
 bool showContextMenu(QMenu* menu, const QMouseEvent& press);

@@ -67,7 +67,7 @@ public:
     // Loads the thumbnail (or the file's icon) when the pad has a path and no image yet.
     void loadMediaImage();
 
-    // The context menu for a right press or a Control-click; none for other presses. The caller
+    // The context menu for a right press or a Meta-click; none for other presses. The caller
     // owns the menu.
     QMenu* menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void onCopy();
