@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace prasket::dunmarrow {
@@ -65,7 +66,23 @@ const spa_pod* buildBuffers(spa_pod_builder* builder, uint32_t stride, uint32_t 
         SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
 }
 
+// A header on every buffer, so receivers get each frame's time without stamping it themselves.
+const spa_pod* buildHeaderMeta(spa_pod_builder* builder)
+{
+    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+        SPA_PARAM_META_size, SPA_POD_Int(int32_t(sizeof(spa_meta_header)))));
+}
+
 #pragma GCC diagnostic pop
+
+// The frame's time on the monotonic clock that PipeWire's graph runs on, in nanoseconds.
+int64_t monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 }  // namespace
 
@@ -158,6 +175,7 @@ struct FrameSharingServer::Impl {
         uint32_t height = 0;
         bool bgr = true;
         bool flipped = false;
+        int64_t time = 0;  // when the frame was read back, monotonic nanoseconds
     };
     GLuint framebuffer = 0;
     GLuint pixelBuffers[2] = {0, 0};
@@ -188,8 +206,8 @@ struct FrameSharingServer::Impl {
         formatBGR = info.format == SPA_VIDEO_FORMAT_BGRA || info.format == SPA_VIDEO_FORMAT_BGRx;
         uint8_t storage[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-        const spa_pod* params[1] = {buildBuffers(&builder, formatWidth * 4, formatHeight)};
-        pw_stream_update_params(stream, params, 1);
+        const spa_pod* params[2] = {buildBuffers(&builder, formatWidth * 4, formatHeight), buildHeaderMeta(&builder)};
+        pw_stream_update_params(stream, params, 2);
     }
 
     // Copies one read-back frame into a free PipeWire buffer, rows top first, and queues it.
@@ -224,6 +242,14 @@ struct FrameSharingServer::Impl {
         data.chunk->stride = int32_t(rowBytes);
         data.chunk->flags = 0;
         ++sequence;
+        if (auto* header = static_cast<spa_meta_header*>(
+                spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+            header->flags = 0;
+            header->offset = 0;
+            header->pts = frame.time;
+            header->dts_offset = 0;
+            header->seq = sequence;
+        }
         pw_stream_queue_buffer(stream, buffer);
         pw_stream_trigger_process(stream);
         counters.framesQueued.fetch_add(1, std::memory_order_relaxed);
@@ -345,7 +371,7 @@ void FrameSharingServer::publish(GLuint texture, GLenum target, PluginRect regio
         reading.bgr = impl.formatBGR;
         glReadPixels(GLint(region.x), GLint(region.y), GLsizei(width), GLsizei(height), reading.bgr ? GL_BGRA : GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
-        reading = {true, width, height, reading.bgr, flipped};
+        reading = {true, width, height, reading.bgr, flipped, monotonicNanoseconds()};
         publishCounters().readBacks.fetch_add(1, std::memory_order_relaxed);
     }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, 0, 0);

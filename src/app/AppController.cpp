@@ -30,6 +30,7 @@
 #include "app/MIDIConnection.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
+#include "app/PresetWindowHandOver.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
 #include "app/ShellPreviewHost.h"
@@ -229,6 +230,7 @@ bool AppController::applicationDidFinishLaunching()
 
     std::srand(static_cast<unsigned>(secondsNow()));  // step 2: the standard random generator
     logBanner();
+    correctStoredPreferences(defaults());  // hand-edited values out of range: said once, then fixed
     // Only this copy writes these folders (it holds the instance lock): a temporary there is
     // what a save cut short by a crash or a kill left behind.
     removeStaleTemporaries();
@@ -528,6 +530,7 @@ void AppController::createPresets()
                           _overlays ? &_overlays->state() : nullptr};
     sources.overlayServices = _overlays.get();
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
+    handOverPresetViews(*_presets, _shell.get());
 }
 
 void AppController::createOutputPlugin()

@@ -22,6 +22,7 @@
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
 #include "sampler/SamplerManager.h"
+#include "ui/FileDialogFolder.h"
 #include "ui/OutputWindow.h"
 
 namespace prasket {
@@ -72,9 +73,10 @@ private:
 void AppController::exportARecording()
 {
     if (!_recordingManager || !_deckManager || !_openGLRenderer || !_glContext) return;
-    const QString chosen = QFileDialog::getOpenFileName(_outputWindow.get(), "Export a Recording", QString(),
+    const QString chosen = QFileDialog::getOpenFileName(_outputWindow.get(), "Export a Recording", fileDialogFolder(),
                                                         "Performance recordings (*.PrasketPerformance);;All files (*)");
     if (chosen.isEmpty()) return;
+    rememberFileDialogChoice(chosen);
     const std::string recordingPath = chosen.toStdString();
     if (std::optional<std::string> error = _recordingManager->readDataFromFile(recordingPath)) {
         QMessageBox::warning(_outputWindow.get(), "Error", QString::fromStdString(*error));

@@ -20,6 +20,7 @@
 #include "recording/OfflineRenderManager.h"
 #include "render/OpenGLRenderer.h"
 #include "render/TextureInfo.h"
+#include "ui/FileDialogFolder.h"
 #include "ui/PreviewView.h"
 #include "ui/RoundedDoubleSlider.h"
 
@@ -287,9 +288,10 @@ MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExport
     MovieExporter::Result result;
     result.outcome = MovieExporter::Outcome::Cancelled;
     const QString extension = QString::fromStdString(window.fileExtension());
-    const QString chosen =
-        QFileDialog::getSaveFileName(&window, "Export", "MyVideo." + extension, QString("Movie (*.%1)").arg(extension));
+    const QString chosen = QFileDialog::getSaveFileName(&window, "Export", fileDialogFolder() + "/MyVideo." + extension,
+                                                        QString("Movie (*.%1)").arg(extension));
     if (chosen.isEmpty()) return result;
+    rememberFileDialogChoice(chosen);
     QString path = chosen;
     if (!path.endsWith("." + extension)) path += "." + extension;
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <locale>
+#include <sstream>
 #include <variant>
 
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 
 namespace prasket {
@@ -35,6 +38,14 @@ bool readsAsNumber(const platform::UserDefaults& defaults, const std::string& ke
     if (!value) return false;
     if (const auto* text = std::get_if<std::string>(&*value)) return startsWithNumber(*text);
     return std::holds_alternative<uint32_t>(*value);
+}
+
+std::string numberText(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
 }
 
 double limited(const platform::UserDefaults& defaults, const NumericPreferenceRange& range, double value)
@@ -83,6 +94,26 @@ double realPreference(const platform::UserDefaults& defaults, const std::string&
     if (!range) return value;
     // A number too large for a double reads as infinity: the nearest end of the range.
     return limited(defaults, *range, value);
+}
+
+std::vector<std::string> correctStoredPreferences(platform::UserDefaults& defaults)
+{
+    std::vector<std::string> corrected;
+    for (const NumericPreferenceRange& range : numericPreferenceRanges()) {
+        const auto value = defaults.objectForKey(range.key);
+        const std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
+        if (!text) continue;  // registered values are in range; a code is not a range value
+        const double stored = defaults.doubleForKey(range.key);
+        const double used = realPreference(defaults, range.key);
+        if (readsAsNumber(defaults, range.key) && stored == used) continue;
+        const std::string usedText = numberText(used);
+        DebugLogger::logMessage("The preference " + std::string(range.key) + " = \"" + *text +
+                                "\" is not a number from " + numberText(range.minimum) + " to " +
+                                numberText(range.maximum) + "; " + usedText + " is used and stored instead.");
+        defaults.setString(usedText, range.key);
+        corrected.emplace_back(range.key);
+    }
+    return corrected;
 }
 
 }  // namespace prasket

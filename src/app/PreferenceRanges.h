@@ -29,4 +29,9 @@ const std::vector<NumericPreferenceRange>& numericPreferenceRanges();
 long integerPreference(const platform::UserDefaults& defaults, const std::string& key);
 double realPreference(const platform::UserDefaults& defaults, const std::string& key);
 
+// At launch (main thread): every stored numeric preference outside its range, or not a number,
+// is logged once with the value used instead, and that value is stored, so the file and the
+// preferences the program shows agree. Answers the keys corrected.
+std::vector<std::string> correctStoredPreferences(platform::UserDefaults& defaults);
+
 }  // namespace prasket

@@ -12,6 +12,7 @@
 #include "media/MediaBank.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayStateModel.h"
+#include "panels/presets/PresetPanels.h"
 #include "render/TransitionUtils.h"
 
 namespace prasket {
@@ -110,6 +111,13 @@ PresetServices::PresetServices(const std::string& settingsFolder, const std::str
     setFillFunctions();
     _manager.setTriggerFunction([this](const presets::Preset& triggered) { pushOverlaySources(triggered); });
     _manager.loadPresets();
+}
+
+PresetServices::~PresetServices() = default;
+
+void PresetServices::createPanels()
+{
+    if (!_panels) _panels = std::make_unique<PresetPanels>(_manager);
 }
 
 void PresetServices::pushOverlaySources(const presets::Preset& triggered)
@@ -270,6 +278,7 @@ void PresetServices::pollTick(ControlManager* controls)
         controls->unlockControlDefinitions();
     }
     applyMainThreadPresets();
+    if (_panels) _panels->refresh(controls);
 }
 
 void PresetServices::applyMainThreadPresets()

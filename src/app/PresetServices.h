@@ -24,6 +24,7 @@ class FXAutomationServices;
 class MediaBank;
 class OverlayServices;
 class OverlayStateModel;
+class PresetPanels;
 class SamplerServices;
 
 class PresetQueueAdapter : public PresetQueue {
@@ -53,9 +54,15 @@ struct PresetSources {
 class PresetServices {
 public:
     PresetServices(const std::string& settingsFolder, const std::string& resourcesFolder, PresetSources sources);
+    ~PresetServices();
+
+    // The ten panels of the preset window (the program has a display; tests without one do not
+    // call this); the poll keeps them showing the manager's state.
+    void createPanels();
+    PresetPanels* panels() const { return _panels.get(); }
 
     void plugInto(FrameServices& services) { services.presetManager = &_adapter; }
-    // Fires the preset controls, then applies the main-thread presets.
+    // Fires the preset controls, applies the main-thread presets, then refreshes the panels.
     void pollTick(ControlManager* controls);
     void save() { _manager.savePresets(); }
     presets::PresetManager& manager() { return _manager; }
@@ -68,6 +75,7 @@ private:
     PresetSources _sources;
     presets::PresetManager _manager;
     PresetQueueAdapter _adapter{_manager};
+    std::unique_ptr<PresetPanels> _panels;  // goes before the manager it shows
     std::array<double, 1378> _lastSeen{};
 };
 

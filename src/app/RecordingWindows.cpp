@@ -25,6 +25,7 @@
 #include "recording/RecordingManager.h"
 #include "ui/CustomLabel.h"
 #include "ui/CustomLevelIndicator.h"
+#include "ui/FileDialogFolder.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/NSCustomSlider.h"
@@ -136,17 +137,20 @@ RecordingWindows::RecordingWindows(RecordingManager& manager, std::string settin
         box.exec();
     };
     _savePanel = []() -> std::optional<std::string> {
-        QFileDialog panel(nullptr, "New Recording", QString(), "Performance recordings (*.PrasketPerformance)");
+        QFileDialog panel(nullptr, "New Recording", fileDialogFolder(),
+                          "Performance recordings (*.PrasketPerformance)");
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setDefaultSuffix("PrasketPerformance");
         panel.selectFile("Recording.PrasketPerformance");
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+        rememberFileDialogChoice(panel.selectedFiles().first());
         return panel.selectedFiles().first().toStdString();
     };
     _loadPanel = []() -> std::optional<std::string> {
-        const QString path = QFileDialog::getOpenFileName(nullptr, "Export a Recording", QString(),
+        const QString path = QFileDialog::getOpenFileName(nullptr, "Export a Recording", fileDialogFolder(),
                                                           "Performance recordings (*.PrasketPerformance)");
         if (path.isEmpty()) return std::nullopt;
+        rememberFileDialogChoice(path);
         return path.toStdString();
     };
     _confirm = [](const QString& message, const QString& question) {

@@ -46,6 +46,8 @@ public:
     void drawLine(QPainter& painter, const CustomLine& line) override;
     void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
     void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
+    void drawList(QPainter& painter, const PresetListFace& list) override;
+    void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 
     // The point at `angle` degrees and `radius` from the rectangle's centre.
     static QPointF getPointFor(double angle, double radius, const QRectF& rect);

@@ -75,6 +75,8 @@ public:
     void drawDropArea(QPainter& painter, const MediaSourceView& view) override;
     void drawSamplerMiniSettingsView(QPainter& painter, const SamplerMiniSettingsFace& view) override;
     void drawSamplerSlotView(QPainter& painter, const SamplerSlotFace& view) override;
+    void drawList(QPainter& painter, const PresetListFace& list) override;
+    void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 
     // Drawing kit.
     // Transport icons of the button groups: 0 play, 1 restart (bar and left triangle), 2 bar
@@ -213,6 +215,8 @@ protected:
     virtual QColor themeColor(ColorID index) const;
     // Whether a button group shows its titles as transport icons.
     virtual bool drawsIcons(const RoundedButtonGroup& group) const;
+    // Whether preset lists mark each row with its preset's target.
+    virtual bool drawsListTargets() const { return true; }
 
 private:
     ColorManager _colorManager;

@@ -55,6 +55,7 @@ public:
 protected:
     QColor themeColor(ColorID index) const override;
     bool drawsIcons(const RoundedButtonGroup&) const override { return false; }
+    bool drawsListTargets() const override { return false; }
     QRectF dropAreaImageRect(const QImage& image, const QRectF& content) const override;
     WindowColours windowColours() const override;
 };

@@ -31,8 +31,8 @@ class MiniFX;
 class MixerFXMiniFX;
 class SamplerMiniSettingsFace;
 class SamplerSlotFace;
-class PresetListView;
-class PresetBankList;
+class PresetListFace;
+class PresetBankListFace;
 class CustomLine;
 class NSCustomIndicator;
 class HUDWindow;
@@ -67,8 +67,9 @@ public:
     // The sampler's settings button and pad (the faces the sampler panel's views show).
     virtual void drawSamplerMiniSettingsView(QPainter&, const SamplerMiniSettingsFace&) {}
     virtual void drawSamplerSlotView(QPainter&, const SamplerSlotFace&) {}
-    virtual void drawList(QPainter&, const PresetListView&) {}
-    virtual void drawBankList(QPainter&, const PresetBankList&) {}
+    // The preset list and the bank strip, read through their faces (ui/PresetListFaces.h).
+    virtual void drawList(QPainter&, const PresetListFace&) {}
+    virtual void drawBankList(QPainter&, const PresetBankListFace&) {}
     virtual void drawLine(QPainter&, const CustomLine&) {}
     virtual void drawIndicator(QPainter&, const NSCustomIndicator&) {}
     // Draws the whole window background into a painter over an image of the window's size.

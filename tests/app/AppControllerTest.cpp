@@ -290,6 +290,7 @@ TEST_F(AppControllerTest, ARecordingIsExportedThroughItsWindowsAndTheLiveOutputC
     // Answers each window as it comes up, from inside the export's own event loops.
     bool exportClicked = false, previewShown = false;
     std::string alert;
+    std::vector<std::string> dialogFolders;  // where each file dialog opened
     QTimer performer;
     QObject::connect(&performer, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -297,6 +298,7 @@ TEST_F(AppControllerTest, ARecordingIsExportedThroughItsWindowsAndTheLiveOutputC
             if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
                 // Typed into the name field, as a user would; the dialog takes a whole path there.
                 const bool opening = dialog->acceptMode() == QFileDialog::AcceptOpen;
+                dialogFolders.push_back(dialog->directory().absolutePath().toStdString());
                 if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
                     name->setText(QString::fromStdString(opening ? recording : movie));
                 static_cast<QDialog*>(dialog)->accept();  // through QDialog: QFileDialog hides it
@@ -326,6 +328,8 @@ TEST_F(AppControllerTest, ARecordingIsExportedThroughItsWindowsAndTheLiveOutputC
 
     EXPECT_TRUE(exportClicked);
     EXPECT_EQ(alert, "");
+    // The first dialog opens in the Videos folder, the next where the user last chose a file.
+    EXPECT_EQ(dialogFolders, (std::vector<std::string>{(test::TempHome::path() / "Videos").string(), folder.string()}));
     EXPECT_TRUE(previewShown) << "the Exporting window showed the picture";
     ASSERT_TRUE(std::filesystem::exists(movie));
     EXPECT_EQ(test::processOutput({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",

@@ -235,8 +235,9 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
     for (const char* name : {"FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets",
                              "FXSequencerSettings.xml", "MixerFXSettings.xml"})
         EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket" / name)) << name;
-    // MIDI names its backend once, and its device settings are saved at quit.
-    EXPECT_EQ(countStartingWith(lines, "MIDI through "), 1);
+    // MIDI names its backend once, or says once that it is off (no server here), and its device
+    // settings are saved at quit.
+    EXPECT_EQ(countStartingWith(lines, "MIDI through ") + countStartingWith(lines, "MIDI is off: "), 1);
     EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MIDIDeviceSettings.xml"));
     EXPECT_TRUE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/MediaSamplePlayerSettings.xml"));
     const size_t n = lines.size();

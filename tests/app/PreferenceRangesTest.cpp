@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/CrossfaderLinks.h"
 #include "app/OutputMathController.h"
 #include "app/PreferenceRanges.h"
 #include "app/RegisterUserDefaults.h"
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 #include "support/TempHome.h"
 
@@ -57,6 +60,29 @@ TEST_F(PreferencesFixture, EveryNumericPreferenceIsReadWithinItsRange)
     EXPECT_EQ(integerPreference(defaults, "outputQuality"), 75);
     defaults.setString("0.3", "XFaderCut");
     EXPECT_DOUBLE_EQ(realPreference(defaults, "XFaderCut"), 0.3);
+}
+
+TEST_F(PreferencesFixture, StoredValuesOutOfRangeAreLoggedOnceAndStoredAsUsed)
+{
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    defaults.setString("0", "outputQuality");
+    defaults.setString("lots", "cacheMBSize");
+    defaults.setString("1.5", "XFaderCut");
+    defaults.setString("75", "outputBrightness");  // in range: kept as it is
+    const std::vector<std::string> corrected = correctStoredPreferences(defaults);
+    EXPECT_EQ(corrected, (std::vector<std::string>{"outputQuality", "cacheMBSize", "XFaderCut"}));
+    EXPECT_EQ(defaults.stringForKey("outputQuality"), "10");
+    EXPECT_EQ(defaults.stringForKey("cacheMBSize"), "1000");
+    EXPECT_EQ(defaults.stringForKey("XFaderCut"), "1");
+    EXPECT_EQ(defaults.stringForKey("outputBrightness"), "75");
+    EXPECT_TRUE(correctStoredPreferences(defaults).empty());  // once: the file now agrees
+
+    std::ifstream logFile(DebugLogger::sharedDebugLogger()->logPath());
+    const std::string log(std::istreambuf_iterator<char>(logFile), {});
+    EXPECT_NE(log.find("The preference outputQuality = \"0\" is not a number from 10 to 100; 10 is used"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("outputBrightness"), std::string::npos) << log;
 }
 
 // The output quality that made every launch fail: the pipeline keeps a size the GL can make.

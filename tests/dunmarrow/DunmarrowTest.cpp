@@ -232,6 +232,45 @@ TEST_F(DunmarrowTest, AReceiverGetsTheWholeTextureUprightWhateverTheRectOriginOr
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A receiver that does not stamp frames itself (no do-timestamp) gets every frame with its time:
+// the times are there on each buffer and they rise.
+TEST_F(DunmarrowTest, EveryFrameReachesTheReceiverWithItsTime)
+{
+    const std::vector<uint8_t> picture = coordinateRamp(320, 240);
+    const GLuint texture = makeRectTexture(320, 240, picture);
+    makePlugin();
+    plugin->beginUsingSlot(2);
+    const long serial = waitForNode("Prasket Output", true);
+    ASSERT_GE(serial, 0);
+    RenderData data(2, texture, GL_TEXTURE_RECTANGLE, {0, 0, 320, 240});
+    const std::string messages = (TempHome::path() / "fakesink.txt").string();
+    const pid_t receiver = spawnProcess(
+        {"gst-launch-1.0", "-v", "pipewiresrc", "target-object=" + std::to_string(serial), "num-buffers=6", "!",
+         "video/x-raw,format=BGRx,width=320,height=240", "!", "fakesink", "silent=false", "sync=false"},
+        messages);
+    int status = -1;
+    const bool exited = publishUntilExit(receiver, data, &status);
+    std::ifstream file(messages);
+    ASSERT_TRUE(exited) << std::string(std::istreambuf_iterator<char>(file), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> times;
+    for (std::string line; std::getline(file, line);) {
+        const size_t at = line.find(" pts: ");
+        if (line.find("chain") == std::string::npos || at == std::string::npos) continue;
+        times.push_back(line.substr(at + 6, line.find(',', at) - at - 6));
+    }
+    ASSERT_EQ(times.size(), 6u);
+    for (size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(times[i], "none");
+        if (i > 0) {
+            EXPECT_GT(times[i], times[i - 1]);  // h:mm:ss.nnnnnnnnn compares as text
+        }
+    }
+    plugin.reset();
+    glDeleteTextures(1, &texture);
+}
+
 TEST_F(DunmarrowTest, AResizedSlotIsOfferedAtItsNewSizeToTheReceiverAlreadyAttached)
 {
     const std::vector<uint8_t> small = coordinateRamp(320, 240), large = coordinateRamp(480, 270);

@@ -217,6 +217,18 @@ TEST_F(EffectPresetFileTest, DamagedAndTruncatedFilesLoadNothing)
     EXPECT_NE(log.find("Damaged preset file"), std::string::npos);
 }
 
+TEST_F(EffectPresetFileTest, AFileThatCannotBeWrittenIsReported)
+{
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    const auto blocker = writeFile("not-a-folder", "a file where the folder should be");
+    FXVariableManager store(30);
+    const std::string path = (blocker / "FXA1Presets").string();
+    EXPECT_FALSE(store.writeToFile(path, 3));
+    EXPECT_FALSE(store.writeEffect(3, path));
+    const std::string log = readFile(std::filesystem::path(DebugLogger::sharedDebugLogger()->logPath()));
+    EXPECT_NE(log.find("Could not save the preset file " + path), std::string::npos) << log;
+}
+
 TEST_F(EffectPresetFileTest, CapacityBoundsAndGlobals)
 {
     FXVariableManager small(30);

@@ -9,9 +9,7 @@
 #include "effects/EffectUtils.h"
 #include "effects/FXValueController.h"
 #include "platform/UserDefaults.h"
-#include "render/GLSLUnit.h"
 #include "render/TransitionUtils.h"
-#include "render/UnitStages.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
@@ -42,13 +40,7 @@ protected:
         presets->plugInto(parts.mixer.services);
         loop.setParts(parts);
 
-        auto units = std::make_shared<BuiltInUnits>();
-        units->registerEffectUnit(kInvert, [](const BuiltInUnitArguments& arguments) -> std::unique_ptr<Effect> {
-            return std::make_unique<GLSLUnit>("colorinvert", &arguments.size, SamplerDictionary{{"tex", 0}});
-        });
-        UnitSources unitSources;
-        unitSources.builtInUnits = units;
-        renderer->setStages(std::make_unique<UnitStages>(std::move(unitSources)));
+        useInvertAsEffect(kInvert);
     }
 
     void TearDown() override

@@ -25,8 +25,10 @@
 #include "platform/DisplayLink.h"
 #include "platform/DisplayLock.h"
 #include "render/OpenGLInfo.h"
+#include "render/GLSLUnit.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderAttributes.h"
+#include "render/UnitStages.h"
 #include "support/GLTestUtils.h"
 #include "support/MediaFixtures.h"
 #include "support/WidgetTestApp.h"
@@ -121,6 +123,18 @@ protected:
         context().makeCurrent();
         renderer.reset();
         GLTest::TearDown();
+    }
+
+    // The renderer's only effect unit: built-in effect `tag` inverts the picture.
+    void useInvertAsEffect(uint32_t tag)
+    {
+        auto units = std::make_shared<BuiltInUnits>();
+        units->registerEffectUnit(tag, [](const BuiltInUnitArguments& arguments) -> std::unique_ptr<Effect> {
+            return std::make_unique<GLSLUnit>("colorinvert", &arguments.size, SamplerDictionary{{"tex", 0}});
+        });
+        UnitSources unitSources;
+        unitSources.builtInUnits = units;
+        renderer->setStages(std::make_unique<UnitStages>(std::move(unitSources)));
     }
 
     // Loads both clips and waits (running the event loop for the decks' load timers) until the
