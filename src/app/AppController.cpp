@@ -41,6 +41,7 @@
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
 #include "app/InterfaceServices.h"
+#include "app/MediaPanels.h"
 #include "app/RegisterUserDefaults.h"
 #include "composition/CompositionPlugins.h"
 #include "composition/CompositionSource.h"
@@ -285,6 +286,7 @@ bool AppController::applicationDidFinishLaunching()
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
+    createMediaPanels();
     connectFrameLoop();
     connectShell();
     _djLink->launch();
@@ -499,6 +501,7 @@ void AppController::createMixerModel()
 void AppController::createDJLink()
 {
     SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
+    parts.randomMediaPath = [this] { return _mediaPanels ? _mediaPanels->randomMediaPath() : std::nullopt; };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
@@ -588,6 +591,7 @@ void AppController::connectFrameLoop()
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
     if (_overlays) _overlays->plugInto(parts.mixer.services);
+    if (_mediaPanels) _mediaPanels->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
@@ -657,14 +661,20 @@ void AppController::beginLoadingMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->beginLoadingMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            if (_mediaPanels) _mediaPanels->deckEjecting(index, _frameLoop->source(index));
+            _frameLoop->beginLoadingMediaSource(index, *deck);
+        }
 }
 
 void AppController::takeMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->takeMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            _frameLoop->takeMediaSource(index, *deck);
+            if (_mediaPanels) _mediaPanels->deckLoaded(index, *deck);
+        }
 }
 
 bool AppController::createDisplayLink()
@@ -723,6 +733,7 @@ void AppController::pollingTimerFunction()
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
+    if (_mediaPanels) _mediaPanels->pollTick();
     if (_recordingWindows) _recordingWindows->updateRecording();
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
@@ -957,6 +968,7 @@ void AppController::applicationWillTerminate()
     }
     _djLink.reset();  // the display link is gone: no frame reads the link any more
     _interface.reset();
+    _mediaPanels.reset();
     _variableLock.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);

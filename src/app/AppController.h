@@ -41,6 +41,7 @@ class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
 class InterfaceServices;
+class MediaPanels;
 class RecordingFrameAdapter;
 class RecordingWindows;
 class RecordingManager;
@@ -121,6 +122,7 @@ public:
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
+    MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
@@ -155,6 +157,7 @@ private:
     // Hands the frame loop what it renders with and the preferences it follows.
     void createPresets();
     void connectFrameLoop();
+    void createMediaPanels();
     void applyFramePreferences();
     void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
@@ -222,6 +225,7 @@ private:
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
+    std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
     std::unique_ptr<ShellWindows> _shell;
     std::unique_ptr<ShellPreviewHost> _previewHost;
     unsigned _lowMemoryCounter = 0;

@@ -31,6 +31,7 @@
 #include "support/ChildProcess.h"
 #include "support/DeckRecording.h"
 #include "support/MediaFixtures.h"
+#include "PumpEvents.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"
@@ -44,19 +45,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `done` answers true or `limit` passes.
-template <class Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using test::pumpUntil;
 
 // A launched controller, quit at the end of the test as the application quits.
 class AppControllerTest : public ::testing::Test {
