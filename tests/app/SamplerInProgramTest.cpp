@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "PumpEvents.h"
 #include "app/AppController.h"
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
@@ -84,7 +85,7 @@ protected:
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
         return dragAndDrop(pad, data);
     }
-    bool waitFor(const std::function<bool()>& condition) { return test::waitForEvents(condition, 30s); }
+    bool waitFor(const std::function<bool()>& condition) { return test::pumpUntil(condition, 30s); }
     bool loaded(uint32_t pad)
     {
         return waitFor([&] { return sampler().bufferedMediaSource(pad) != nullptr; });

@@ -39,12 +39,10 @@ inline void ensureEventLoop()
 }
 
 // Window changes come back from the X server; handles events until the condition holds or
-// `limit` (three seconds unless given) passes, and answers the condition.
-inline bool waitForEvents(const std::function<bool()>& condition,
-                          std::chrono::milliseconds limit = std::chrono::seconds(3))
+// three seconds pass, and answers the condition.
+inline bool waitForEvents(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < end) {
+    for (int i = 0; i < 300 && !condition(); ++i) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
