@@ -25,9 +25,11 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
+#include "app/FXAutomationPanels.h"
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
+#include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
 #include "app/PresetWindowHandOver.h"
@@ -286,7 +288,10 @@ bool AppController::applicationDidFinishLaunching()
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
+    _fxAutomationPanels =
+        std::make_unique<FXAutomationPanels>(*_fxAutomation, &_interface->notifications(), _shell.get());
     createMediaPanels();
+    createMixerPanels();
     connectFrameLoop();
     connectShell();
     _djLink->launch();
@@ -532,6 +537,9 @@ void AppController::createPresets()
                           [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; },
                           _overlays ? &_overlays->state() : nullptr};
     sources.overlayServices = _overlays.get();
+    sources.fxSequenceLoaded = [this](const PresetFXSequence& p) {
+        if (_fxAutomationPanels) _fxAutomationPanels->fxSequencePresetLoaded(p);
+    };
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
     handOverPresetViews(*_presets, _shell.get());
 }
@@ -729,12 +737,15 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     if (_djLink) _djLink->pollTick();
+    if (_mixerPanels) _mixerPanels->followControls();
     if (_sampler) _sampler->pollTick(_controlManager.get());
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
     if (_mediaPanels) _mediaPanels->pollTick();
     if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_mixerPanels) _mixerPanels->updatePanels();
+    if (_fxAutomationPanels) _fxAutomationPanels->pollTick(_controlManager.get(), _djLink.get(), defaults());
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
@@ -966,7 +977,9 @@ void AppController::applicationWillTerminate()
             *timer = nullptr;
         }
     }
-    _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _mixerPanels.reset();  // lets the effect slots go before they do
+    _djLink.reset();       // the display link is gone: no frame reads the link any more
+    _fxAutomationPanels.reset();
     _interface.reset();
     _mediaPanels.reset();
     _variableLock.reset();

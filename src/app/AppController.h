@@ -40,6 +40,7 @@ class Deck;
 class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
+class FXAutomationPanels;
 class InterfaceServices;
 class MediaPanels;
 class RecordingFrameAdapter;
@@ -55,6 +56,7 @@ class OverlayServices;
 class PIPVideoInput;
 class FrameLoop;
 class MIDIConnection;
+class MixerPanels;
 class OpenGLRenderer;
 struct UnitSources;
 class OutputWindow;
@@ -123,6 +125,7 @@ public:
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
     MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
+    MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
@@ -158,6 +161,8 @@ private:
     void createPresets();
     void connectFrameLoop();
     void createMediaPanels();
+    // The mixer panels, handed to the control window (AppControllerMixer.cpp).
+    void createMixerPanels();
     void applyFramePreferences();
     void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
@@ -203,6 +208,7 @@ private:
     std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
+    std::unique_ptr<FXAutomationPanels> _fxAutomationPanels;
     std::unique_ptr<RecordingManager> _recordingManager;
     std::unique_ptr<RecordingFrameAdapter> _recordingFrameAdapter;
     std::unique_ptr<RecordingWindows> _recordingWindows;
@@ -226,6 +232,7 @@ private:
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
     std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
+    std::unique_ptr<MixerPanels> _mixerPanels;
     std::unique_ptr<ShellWindows> _shell;
     std::unique_ptr<ShellPreviewHost> _previewHost;
     unsigned _lowMemoryCounter = 0;

@@ -146,6 +146,7 @@ public:
     NSCustomButton* midiMappingButton() const { return _toggleMIDIMappingButton; }
     NSCustomPopUpButton* externalControlSelector() const { return _externalControlSelector; }
     RoundedTabs* deckTabs(int deck) const { return _tabs[deck]; }
+    RoundedTabs* presetTabs() const { return _presetTab; }
     // The previews the frame loop draws now: deck A, deck B, output (layout-dependent).
     std::array<PreviewView*, 3> previews() const;
     // The main window's own previews, whatever the layout: deck A, deck B, output.
