@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "panels/sampler/SamplerMiniSettingsView.h"
-#include "panels/sampler/SamplerPopUpWindow.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
 #include "panels/sampler/SamplerView.h"
 #include "sampler/SamplerManager.h"

@@ -6,21 +6,14 @@
 
 #include <iostream>
 
+#include "panels/fxauto/SettingsClipboard.h"
 #include "panels/sampler/SamplerPanelKit.h"
-#include "panels/sampler/SamplerPopUpWindow.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
 #include "sampler/SamplerManager.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/UIThemeManager.h"
 
 namespace prasket {
-
-namespace {
-
-// The placeholder path under which the settings of a pad travel on the clipboard.
-constexpr const char* kPasteboardPath = "Pasteboard";
-
-}  // namespace
 
 SamplerMiniSettingsView::SamplerMiniSettingsView(const QRect& frame, QWidget* parent) : QWidget(parent)
 {
@@ -29,7 +22,7 @@ SamplerMiniSettingsView::SamplerMiniSettingsView(const QRect& frame, QWidget* pa
 
 SamplerMiniSettingsView::~SamplerMiniSettingsView()
 {
-    closePopup();
+    _popUp.close(0);
 }
 
 void SamplerMiniSettingsView::setSamplerManager(SamplerManager* manager, uint32_t pad)
@@ -47,52 +40,56 @@ const SamplerSettings* SamplerMiniSettingsView::samplerSettings() const
 
 NSCustomKnob* SamplerMiniSettingsView::playRateKnob() const
 {
-    return _editing && _editor ? _editor->playRateKnob() : nullptr;
+    return _editor ? _editor->playRateKnob() : nullptr;
 }
 
 void SamplerMiniSettingsView::reload()
 {
-    if (_editing && _editor && samplerSettings()) _editor->load(*samplerSettings());
+    if (_editor && samplerSettings()) _editor->load(*samplerSettings());
+}
+
+// --- The pop-up ---
+
+void SamplerMiniSettingsView::clickAt(unsigned long eventTime)
+{
+    if (_popUp.click(
+            eventTime, [this](unsigned long time) { hideEditor(time); }, [this] { showEditor(); }))
+        update();
 }
 
 void SamplerMiniSettingsView::openPopup()
 {
-    if (_editing || !_manager) return;
+    if (!isEditing()) clickAt(0);
+}
+
+void SamplerMiniSettingsView::closePopup()
+{
+    if (isEditing()) clickAt(0);
+}
+
+void SamplerMiniSettingsView::showEditor()
+{
+    if (!_manager) return;
     const std::string pitchKey = ControlKeyUtils::sharedControlKeyUtils().getControlKey(_playRateKnobControlID);
     _editor = new SamplerSettingsEditor(pitchKey, [this](const SamplerSettingsEditor::Change& change) {
         if (_manager) _manager->changeSamplerSettings(_pad, change);
     });
     _editor->load(*samplerSettings());
-    _fxPopupWindow = new SamplerPopUpWindow(_editor, this, [this](uint64_t closeTime) { popUpClosed(closeTime); });
-    _editing = true;
-    _fxPopupWindow->showAttached();
+    _popUp.show(_editor, this, [this](unsigned long eventTime) {
+        if (_popUp.resign(eventTime, [this](unsigned long time) { hideEditor(time); })) update();
+    });
 }
 
-void SamplerMiniSettingsView::closePopup()
+void SamplerMiniSettingsView::hideEditor(unsigned long eventTime)
 {
-    if (_fxPopupWindow) _fxPopupWindow->close();
-}
-
-void SamplerMiniSettingsView::popUpClosed(uint64_t closeTime)
-{
+    if (_popUp.close(eventTime)) std::cerr << "CLOSING SAMPLER MINI SETTINGS VIEW" << std::endl;
     _editor = nullptr;
-    _fxPopupWindow = nullptr;
-    if (closeTime) _popUpCloseTime = closeTime;
-    _editing = false;
-    std::cerr << "CLOSING SAMPLER MINI SETTINGS VIEW" << std::endl;
-    update();
 }
 
 void SamplerMiniSettingsView::mousePressEvent(QMouseEvent* event)
 {
-    if (showContextMenu(menuForEvent(event->button(), event->modifiers()), *event)) return;
-    if (event->button() != Qt::LeftButton) return;
-    // The click that closed the pop-up reaches the button too; it must not open it again.
-    if (event->timestamp() <= _popUpCloseTime) return;
-    if (_editing)
-        closePopup();
-    else
-        openPopup();
+    editor_popups::pressOnEditorButton(
+        *event, [this] { return menuForEvent(); }, [this](unsigned long time) { clickAt(time); });
 }
 
 void SamplerMiniSettingsView::paintEvent(QPaintEvent*)
@@ -101,12 +98,14 @@ void SamplerMiniSettingsView::paintEvent(QPaintEvent*)
     if (UITheme* theme = UIThemeManager::theme()) theme->drawSamplerMiniSettingsView(painter, *this);
 }
 
-QMenu* SamplerMiniSettingsView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+// --- Copy, paste and reset ---
+
+std::unique_ptr<QMenu> SamplerMiniSettingsView::menuForEvent()
 {
-    if (!isContextClick(button, modifiers)) return nullptr;
-    auto* menu = new QMenu(this);
+    auto menu = std::make_unique<QMenu>(this);
     menu->addAction("Copy Sample Settings", [this] { onCopy(); });
-    menu->addAction("Paste Sample Settings", [this] { onPaste(); })->setEnabled(clipboardOffers(kSampleSettingsPBType));
+    menu->addAction("Paste Sample Settings", [this] { onPaste(); })
+        ->setEnabled(settings_clipboard::offers(kSampleSettingsPBType));
     menu->addSeparator();
     menu->addAction("Reset", [this] { onReset(); });
     return menu;
@@ -116,20 +115,21 @@ void SamplerMiniSettingsView::onCopy()
 {
     const SamplerSettings* settings = samplerSettings();
     if (!settings) return;
-    pugi::xml_document document;
-    pugi::xml_node root = document.append_child(kSampleSettingsPBType);
+    SamplerSettings copied;
     {
-        // A copy under the lock: a settings change of the pop-up may be under way.
+        // Taken whole under the sampler lock; the clipboard is written after it is let go.
         std::lock_guard guard(_manager->samplerLock());
-        spitSamplerSettingsXML(*settings, std::string(kPasteboardPath), root);
+        copied = *settings;
     }
-    putXMLOnClipboard(kSampleSettingsPBType, document);
+    settings_clipboard::copy(kSampleSettingsPBType, [&copied](pugi::xml_node root) {
+        spitSamplerSettingsXML(copied, std::string(kPasteboardPath), root);
+    });
 }
 
 void SamplerMiniSettingsView::onPaste()
 {
     if (!_manager) return;
-    const auto document = xmlFromClipboard(kSampleSettingsPBType);
+    const auto document = settings_clipboard::paste(kSampleSettingsPBType);
     if (!document) return;
     const pugi::xml_node sample = document->document_element().first_child();
     if (!sample) return;

@@ -1,7 +1,8 @@
 // SamplerMiniSettingsView: the small settings button under each sampler pad. A click opens the
-// pad's settings pop-up (SamplerSettingsEditor in an attached SamplerPopUpWindow) and a second
-// click closes it; its context menu copies, pastes and resets the pad's whole settings through
-// the clipboard type "PrasketSampleSettingsPBType".
+// pad's settings pop-up (a SamplerSettingsEditor in an attached pop-up window pointing at the
+// button) and a second click closes it; a click outside closes it too, and that same click does
+// not reopen it. Its context menu copies, pastes and resets the pad's whole settings through the
+// clipboard type "PrasketSampleSettingsPBType".
 //
 // The button edits the settings of its pad in the sampler manager's current bank. Every change
 // goes through SamplerManager::changeSamplerSettings, which writes under the sampler lock (the
@@ -15,8 +16,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
 #include "control/ControlKeyUtils.h"
+#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "panels/fxauto/EditorPopUps.h"
+#include "panels/sampler/SamplerSettingsEditor.h"
 #include "ui/SamplerFaces.h"
 
 class QMenu;
@@ -25,9 +30,6 @@ namespace prasket {
 
 class NSCustomKnob;
 class SamplerManager;
-class SamplerPopUpWindow;
-class SamplerSettingsEditor;
-struct SamplerSettings;
 
 class SamplerMiniSettingsView : public QWidget, public SamplerMiniSettingsFace {
 public:
@@ -43,16 +45,18 @@ public:
     // The knob while the pop-up is open, else none.
     NSCustomKnob* playRateKnob() const;
     SamplerSettingsEditor* editor() const { return _editor; }
-
     // Shows the current settings again while the pop-up is open.
     void reload();
 
-    bool isEditing() const { return _editing; }
+    bool isEditing() const { return _popUp.isEditing(); }
+    // What a click on the button does: opens the pop-up, or closes it when it is open; nothing
+    // for the click (by its time stamp) that has just closed it from outside.
+    void clickAt(unsigned long eventTime);
     void openPopup();
     void closePopup();
 
-    // The context menu for a right press or a Meta-click; none otherwise. The caller owns it.
-    QMenu* menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The context menu (a right press or a Meta-click opens it).
+    std::unique_ptr<QMenu> menuForEvent();
     void onCopy();
     void onPaste();
     void onReset();
@@ -64,15 +68,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void popUpClosed(uint64_t closeTime);
+    void showEditor();
+    void hideEditor(unsigned long eventTime);
 
     SamplerManager* _manager = nullptr;
     uint32_t _pad = 0;
     ControlEnum _playRateKnobControlID = kNoControl;
-    QPointer<SamplerPopUpWindow> _fxPopupWindow;
-    SamplerSettingsEditor* _editor = nullptr;  // owned by the pop-up window
-    bool _editing = false;
-    uint64_t _popUpCloseTime = 0;  // time stamp of the click that last closed the pop-up
+    AttachedEditorPopUp _popUp;
+    QPointer<SamplerSettingsEditor> _editor;  // owned by the pop-up window
 };
 
 }  // namespace prasket

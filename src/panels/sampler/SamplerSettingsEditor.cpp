@@ -1,8 +1,11 @@
 #include "panels/sampler/SamplerSettingsEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "panels/sampler/SampleCurveView.h"
+#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "panels/fxauto/EditorPopUps.h"
+#include "panels/fxauto/MappingCurveEditor.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "sampler/SampleCompositionTitles.h"
 #include "ui/CustomLabel.h"
@@ -24,7 +27,6 @@ constexpr int kMiddle = 138;
 constexpr int kToggleType = 34;
 constexpr int kTinyKnobStyle = 7;
 constexpr int kRows = 6;
-constexpr uint32_t kBeatLengths[] = {1, 2, 4, 8, 16};
 
 // The curve record of a section: 0 scale, 1 horizontal, 2 vertical position.
 SamplerMappingGraphData& curveOf(SamplerSettings& settings, int index)
@@ -213,25 +215,30 @@ void SamplerSettingsEditor::buildCurveSection(int index, int top, const QString&
                             [index](SamplerSettings& s, int32_t mode) { curveOf(s, index)._graphMode = mode; });
     addLabel(QRect(kMiddle, row, 36, kRowHeight), "Beats");
     section.beats = new RoundedButtonGroup(QRect(kMiddle + 38, row, kWidth - kMiddle - 38 - kLeft, kRowHeight), _box);
-    for (uint32_t length : kBeatLengths)
-        section.beats->addButton(QString::number(length));
+    editor_popups::addLengthButtons(*section.beats);
     section.beats->setToolTip("Length (beats)");
     section.beats->setAction(ActionObject<RoundedButtonGroup>::actionObject([this, index](RoundedButtonGroup* group) {
         const uint32_t length = beatLengthForButton(group->primarySelection());
         change([&](SamplerSettings& settings) { curveOf(settings, index)._beatLength = length; });
     }));
     const QRect curveFrame(kLeft, row + kRowHeight + 4, kWidth - 2 * kLeft, 128);
-    section.editor = curveEditorFactory()(curveFrame, _box);
-    section.editor->setTitle(title);
-    section.editor->widget()->setToolTip(title);
-    SampleCurveEditor* editor = section.editor.get();
-    section.editor->setChangeAction([this, index, editor] {
-        const MappingGraphData curve = editor->mappingGraphData();
+    auto* editor = new MappingCurveEditor(curveFrame, _box);
+    section.editor = editor;
+    editor->setTitle(title);
+    editor->setToolTip(title);
+    editor->setActionObject([this, index](MappingCurveEditor* sender) {
+        const MappingGraphData curve = *sender->mappingGraphData();
+        change([&](SamplerSettings& settings) { copyMappingGraphData(&curveOf(settings, index)._graph, &curve); });
+    });
+    // "Reset" gives the editor the default curve, which reaches the settings as any edit does.
+    editor->setResetActionObject([this, index](MappingCurveEditor* sender) {
+        MappingGraphData curve;
+        initMappingGraphData(&curve);
+        sender->setMappingGraphData(&curve);
         change([&](SamplerSettings& settings) { copyMappingGraphData(&curveOf(settings, index)._graph, &curve); });
     });
     // The read-outs word the dragged point by the section's current mode and beat length.
     section.readOutX = std::make_shared<TitledValueReporter>();
-    section.readOutX->setLatchValue(true);
     section.readOutX->setActionObject(
         ActionObject<TitledValueReporter>::actionObject([this, index, editor](TitledValueReporter* reporter) {
             const CurveSection& shown = _curves[size_t(index)];
@@ -240,18 +247,12 @@ void SamplerSettingsEditor::buildCurveSection(int index, int top, const QString&
                                               editor->valueReporterPoint().x()));
         }));
     section.readOutY = std::make_shared<TitledValueReporter>();
-    section.readOutY->setLatchValue(true);
     section.readOutY->setActionObject(
         ActionObject<TitledValueReporter>::actionObject([index, editor](TitledValueReporter* reporter) {
             reporter->showValue(curveReadOutY(index, editor->valueReporterPoint().y()));
         }));
-    section.editor->setValueReporters(section.readOutX, section.readOutY);
-    section.editor->setResetAction([this, index, editor] {
-        MappingGraphData curve;
-        initMappingGraphData(&curve);
-        editor->setMappingGraphData(curve);
-        change([&](SamplerSettings& settings) { copyMappingGraphData(&curveOf(settings, index)._graph, &curve); });
-    });
+    editor->setTitledValueReporterX(section.readOutX);
+    editor->setTitledValueReporterY(section.readOutY);
 }
 
 void SamplerSettingsEditor::load(const SamplerSettings& settings)
@@ -272,8 +273,8 @@ void SamplerSettingsEditor::load(const SamplerSettings& settings)
     for (int index = 0; index < 3; ++index) {
         const SamplerMappingGraphData& curve = curveOf(copy, index);
         _curves[size_t(index)].mode->selectItemWithTag(curve._graphMode);
-        _curves[size_t(index)].beats->setPrimarySelection(beatButtonForLength(curve._beatLength));
-        _curves[size_t(index)].editor->setMappingGraphData(curve._graph);
+        _curves[size_t(index)].beats->setPrimarySelection(beatGroupIndexForLength(curve._beatLength));
+        _curves[size_t(index)].editor->setMappingGraphData(&curve._graph);
     }
 }
 
@@ -295,19 +296,9 @@ QString SamplerSettingsEditor::curveReadOutY(int section, double y)
     return QString::asprintf("%0.01f%%", (y - 0.5) * 200.0);
 }
 
-uint32_t SamplerSettingsEditor::beatButtonForLength(uint32_t beatLength)
-{
-    if (beatLength <= 1) return 0;
-    if (beatLength == 2) return 1;
-    if (beatLength <= 4) return 2;
-    if (beatLength <= 8) return 3;
-    if (beatLength <= 16) return 4;
-    return 2;
-}
-
 uint32_t SamplerSettingsEditor::beatLengthForButton(uint32_t button)
 {
-    return button < std::size(kBeatLengths) ? kBeatLengths[button] : 1;
+    return std::max(beatLengthForGroupIndex(button), 1u);
 }
 
 }  // namespace prasket

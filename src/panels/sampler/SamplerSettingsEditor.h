@@ -30,7 +30,7 @@ class NSCustomKnob;
 class NSCustomPopUpButton;
 class RoundedBox;
 class RoundedButtonGroup;
-class SampleCurveEditor;
+class MappingCurveEditor;
 class TitledValueReporter;
 
 class SamplerSettingsEditor : public QWidget {
@@ -49,8 +49,7 @@ public:
     // Shows the settings.
     void load(const SamplerSettings& settings);
 
-    // The beat-length button shown for a beat length (lengths the pop-up does not offer show "4").
-    static uint32_t beatButtonForLength(uint32_t beatLength);
+    // The beat length of a beat-length button: 1, 2, 4, 8, 16 (1 for any other button).
     static uint32_t beatLengthForButton(uint32_t button);
     // The read-outs of a curve's dragged point: x as the beat (counted from 1) in beats mode or
     // the percent of the playback in duration mode; y as the scale (25 % to 400 %) for the scale
@@ -62,7 +61,7 @@ public:
     struct CurveSection {
         NSCustomPopUpButton* mode = nullptr;
         RoundedButtonGroup* beats = nullptr;
-        std::unique_ptr<SampleCurveEditor> editor;
+        MappingCurveEditor* editor = nullptr;
         std::shared_ptr<TitledValueReporter> readOutX, readOutY;
     };
     RoundedBox* box() const { return _box; }

@@ -14,6 +14,9 @@
 
 #include "media/ImageUtils.h"
 #include "media/MediaSource.h"
+#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "panels/fxauto/EditorPopUps.h"
+#include "panels/fxauto/SettingsClipboard.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "render/PixelBuffer.h"
 #include "sampler/SamplerChannel.h"
@@ -115,7 +118,10 @@ void SamplerSlotView::paintEvent(QPaintEvent*)
 void SamplerSlotView::mousePressEvent(QMouseEvent* event)
 {
     if (mappable_.offerMouseDown(*event)) return;
-    if (showContextMenu(menuForEvent(event->button(), event->modifiers()), *event)) return;
+    if (editor_popups::isMenuClick(*event)) {
+        menuForEvent()->exec(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     _pressed = true;
     _pressPoint = event->position().toPoint();
@@ -161,12 +167,11 @@ QMimeData* SamplerSlotView::dragData() const
 
 // --- Context menu ---
 
-QMenu* SamplerSlotView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+std::unique_ptr<QMenu> SamplerSlotView::menuForEvent()
 {
-    if (!isContextClick(button, modifiers)) return nullptr;
-    auto* menu = new QMenu(this);
+    auto menu = std::make_unique<QMenu>(this);
     menu->addAction("Copy", [this] { onCopy(); });
-    menu->addAction("Paste", [this] { onPaste(); })->setEnabled(clipboardOffers(kSampleSlotPBType));
+    menu->addAction("Paste", [this] { onPaste(); })->setEnabled(settings_clipboard::offers(kSampleSlotPBType));
     if (_mediaPath) {
         menu->addSeparator();
         menu->addAction("Delete", [this] { onRemoveMediaMenu(); });

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -67,9 +68,8 @@ public:
     // Loads the thumbnail (or the file's icon) when the pad has a path and no image yet.
     void loadMediaImage();
 
-    // The context menu for a right press or a Meta-click; none for other presses. The caller
-    // owns the menu.
-    QMenu* menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The context menu (a right press or a Meta-click opens it).
+    std::unique_ptr<QMenu> menuForEvent();
     void onCopy();
     void onPaste();
     void onRemoveMediaMenu();

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "control/ControlKeyUtils.h"
+#include "panels/fxauto/PanelGeometry.h"
+#include "panels/fxauto/SettingsClipboard.h"
 #include "panels/sampler/SamplerMiniSettingsView.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
@@ -52,7 +54,7 @@ SamplerView::SamplerView(QWidget* parent) : QWidget(parent)
 {
     setObjectName("SamplerView");
     resize(kWidth, kHeight);
-    _box = new RoundedBox(frameFromBottom(0, 4, kBoxWidth, kBoxHeight, kHeight), this);
+    _box = new RoundedBox(panel_geometry::upFrame(this, 0, 4, kBoxWidth, kBoxHeight), this);
     buildPads();
     buildSelectors();
 }
@@ -64,7 +66,7 @@ SamplerView::~SamplerView()
 
 QRect SamplerView::inBox(int x, int y, int width, int height) const
 {
-    return frameFromBottom(x, y, width, height, kBoxHeight);
+    return panel_geometry::upFrame(_box, x, y, width, height);
 }
 
 void SamplerView::buildPads()
@@ -295,16 +297,15 @@ void SamplerView::onCopySample(uint32_t pad)
     if (!settings) return;
     std::optional<std::string> path = _samplerManager->mediaPath(pad);
     // A pad without media still carries its settings.
-    if (!path || path->empty()) path = "Pasteboard";
-    pugi::xml_document document;
-    spitSamplerSettingsXML(*settings, path, document.append_child(kSampleSlotPBType));
-    putXMLOnClipboard(kSampleSlotPBType, document);
+    if (!path || path->empty()) path = kPasteboardPath;
+    settings_clipboard::copy(kSampleSlotPBType,
+                             [&](pugi::xml_node root) { spitSamplerSettingsXML(*settings, path, root); });
 }
 
 void SamplerView::onPasteSample(uint32_t pad)
 {
     if (!_samplerManager || pad >= kNumPads) return;
-    const auto document = xmlFromClipboard(kSampleSlotPBType);
+    const auto document = settings_clipboard::paste(kSampleSlotPBType);
     if (!document) return;
     const pugi::xml_node sample = document->document_element().first_child();
     if (!sample) return;

@@ -80,7 +80,7 @@ TEST_F(SamplerPanelTest, CopyAndPasteCarryAPadsMediaAndSettings)
     change(3, [](SamplerSettings& s) { s._playMode = kSamplePlayWhileHeld; });
 
     auto pasteEnabled = [&](uint32_t pad) {
-        std::unique_ptr<QMenu> menu(view->pad(pad)->menuForEvent(Qt::RightButton, Qt::NoModifier));
+        std::unique_ptr<QMenu> menu = view->pad(pad)->menuForEvent();
         for (QAction* action : menu->actions())
             if (action->text() == "Paste") return action->isEnabled();
         return false;
@@ -114,7 +114,7 @@ TEST_F(SamplerPanelTest, CopyAndPasteCarryAPadsMediaAndSettings)
 TEST_F(SamplerPanelTest, TheMenuOffersMediaItemsOnlyForAPadWithMedia)
 {
     auto titles = [&](uint32_t pad) {
-        std::unique_ptr<QMenu> menu(view->pad(pad)->menuForEvent(Qt::LeftButton, Qt::MetaModifier));
+        std::unique_ptr<QMenu> menu = view->pad(pad)->menuForEvent();
         QStringList list;
         for (QAction* action : menu->actions())
             list << (action->isSeparator() ? QString("-") : action->text());
@@ -125,8 +125,6 @@ TEST_F(SamplerPanelTest, TheMenuOffersMediaItemsOnlyForAPadWithMedia)
     view->reload();
     EXPECT_EQ(titles(0), (QStringList{"Copy", "Paste", "-", "Delete", "Show in File Manager", "-", "Generate Thumbnail",
                                       "Generate All Thumbnails"}));
-    EXPECT_EQ(view->pad(0)->menuForEvent(Qt::LeftButton, Qt::NoModifier), nullptr) << "a plain click is no menu";
-    EXPECT_EQ(view->pad(0)->menuForEvent(Qt::LeftButton, Qt::ControlModifier), nullptr) << "Ctrl stands for Command";
 
     view->pad(0)->onRemoveMediaMenu();
     EXPECT_EQ(manager->mediaPath(0), std::nullopt);

@@ -7,7 +7,8 @@
 #include "SamplerPanelFixture.h"
 #include "support/ClipboardLock.h"
 #include "control/ControlKeyUtils.h"
-#include "panels/sampler/SampleCurveView.h"
+#include "panels/fxauto/MappingCurveEditor.h"
+#include "panels/fxauto/SettingsClipboard.h"
 #include "panels/sampler/SamplerMiniSettingsView.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
@@ -149,18 +150,18 @@ TEST_F(SamplerSettingsPopUpTest, EditFieldsRefuseWhatIsNoNumberWithinTheirLimits
     EXPECT_DOUBLE_EQ(settings(0)._playFromTime, 0.0);
 }
 
-TEST_F(SamplerSettingsPopUpTest, BeatLengthsShowAsTheNearestButtonAbove)
+TEST_F(SamplerSettingsPopUpTest, BeatLengthsAreShownAndWrittenByTheirButtons)
 {
-    const struct {
-        uint32_t length, button;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {8, 3}, {9, 4}, {16, 4}, {32, 2}};
-    for (const auto& c : cases)
-        EXPECT_EQ(SamplerSettingsEditor::beatButtonForLength(c.length), c.button) << c.length;
     change(2, [](SamplerSettings& s) { s._scaleMappingData._beatLength = 32; });
-    EXPECT_EQ(open(2).curveSection(0).beats->primarySelection(), 2u) << "a length read from a file";
-    const uint32_t lengths[] = {1, 2, 4, 8, 16, 1};
-    for (uint32_t button = 0; button < 6; ++button)
-        EXPECT_EQ(SamplerSettingsEditor::beatLengthForButton(button), lengths[button]) << button;
+    SamplerSettingsEditor& editor = open(2);
+    EXPECT_EQ(editor.curveSection(0).beats->primarySelection(), 2u) << "a length no button offers, read from a file";
+    const uint32_t lengths[] = {1, 2, 4, 8, 16};
+    for (uint32_t button = 0; button < 5; ++button) {
+        editor.curveSection(0).beats->setPrimarySelection(button);
+        editor.curveSection(0).beats->sendAction();
+        EXPECT_EQ(settings(2)._scaleMappingData._beatLength, lengths[button]) << button;
+    }
+    EXPECT_EQ(SamplerSettingsEditor::beatLengthForButton(5), 1u);
 }
 
 TEST(SamplerCurveReadOuts, WordTheDraggedPointByModeAndCurve)
@@ -192,15 +193,20 @@ TEST_F(SamplerSettingsPopUpTest, ResettingACurveGivesItTheDefaultCurve)
         s._scaleMappingData._graph._mappingPoints[1]._point = {1.0f, 1.0f};
     });
     SamplerSettingsEditor& editor = open(0);
-    auto* curve = dynamic_cast<SampleCurveView*>(editor.curveSection(0).editor.get());
+    MappingCurveEditor* curve = editor.curveSection(0).editor;
     ASSERT_TRUE(curve);
-    EXPECT_EQ(curve->mappingGraphData()._numPoints, 2u);
-    curve->doResetAction();
+    EXPECT_EQ(curve->mappingGraphData()->_numPoints, 2u);
+    std::unique_ptr<QMenu> menu = curve->menuForPoint(QPointF(5, 5));
+    QAction* reset = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Reset") reset = action;
+    ASSERT_TRUE(reset) << "the pop-up offers the curve's reset";
+    reset->trigger();
     MappingGraphData defaultCurve;
     initMappingGraphData(&defaultCurve);
     const SamplerSettings written = settings(0);
     EXPECT_TRUE(isEqualMappingGraphData(&written._scaleMappingData._graph, &defaultCurve));
-    EXPECT_TRUE(isEqualMappingGraphData(&curve->mappingGraphData(), &defaultCurve));
+    EXPECT_TRUE(isEqualMappingGraphData(curve->mappingGraphData(), &defaultCurve));
 }
 
 TEST_F(SamplerSettingsPopUpTest, SettingsAreCopiedPastedAndReset)
@@ -213,7 +219,7 @@ TEST_F(SamplerSettingsPopUpTest, SettingsAreCopiedPastedAndReset)
     });
     change(1, [](SamplerSettings& s) { s._loop = true; });
     auto pasteEnabled = [&] {
-        std::unique_ptr<QMenu> menu(button(1).menuForEvent(Qt::RightButton, Qt::NoModifier));
+        std::unique_ptr<QMenu> menu = button(1).menuForEvent();
         return menu->actions().at(1)->isEnabled();
     };
     EXPECT_FALSE(pasteEnabled());
@@ -228,9 +234,7 @@ TEST_F(SamplerSettingsPopUpTest, SettingsAreCopiedPastedAndReset)
     EXPECT_EQ(editor.playModeGroup()->primarySelection(), 1u) << "the open pop-up shows the pasted settings";
 
     // A clipboard document without a sample changes nothing.
-    pugi::xml_document empty;
-    empty.append_child(kSampleSettingsPBType);
-    putXMLOnClipboard(kSampleSettingsPBType, empty);
+    settings_clipboard::copy(kSampleSettingsPBType, [](pugi::xml_node) {});
     button(1).onPaste();
     EXPECT_EQ(settings(1)._compositionMode, "Screen");
 
