@@ -20,7 +20,7 @@
 #include "effects/TransitionManager.h"
 #include "effects/TransitionVariableManager.h"
 #include "panels/mixer/FXViewObject.h"
-#include "panels/mixer/MappingGraph.h"
+#include "panels/fxauto/MappingGraph.h"
 #include "panels/mixer/TransitionViewObject.h"
 #include "panels/mixer/TransportViewObject.h"
 #include "platform/UserDefaults.h"

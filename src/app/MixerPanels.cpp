@@ -15,7 +15,7 @@
 #include "core/Clock.h"
 #include "media/MediaSource.h"
 #include "panels/mixer/FXViewObject.h"
-#include "panels/mixer/MappingGraph.h"
+#include "panels/fxauto/MappingGraph.h"
 #include "panels/mixer/TransitionViewObject.h"
 #include "panels/mixer/TransportViewObject.h"
 #include "platform/DisplayLock.h"

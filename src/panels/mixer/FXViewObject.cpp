@@ -8,7 +8,7 @@
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
 #include "effects/FXValueController.h"
-#include "panels/mixer/MappingGraph.h"
+#include "panels/fxauto/MappingGraph.h"
 #include "panels/mixer/PanelView.h"
 #include "ui/BeatView.h"
 #include "ui/CustomLabel.h"
@@ -123,8 +123,7 @@ void FXViewObject::attach(FXManager& manager)
     _fxValue[1]->setAction(knobAction(Sender::Value2));
     for (unsigned index = 0; index < 2; ++index) {
         const Sender sender = index == 0 ? Sender::MappingGraph1 : Sender::MappingGraph2;
-        _fxMappingGraph[index]->setAction(
-            ActionObject<MappingGraph>::actionObject([fx, sender](MappingGraph*) { fx->onGUIControl(sender); }));
+        _fxMappingGraph[index]->setAction([fx, sender](MappingGraph*) { fx->onGUIControl(sender); });
         NSCustomKnob* valueKnob = _fxValue[index];
         _valueReporters[index]->setActionObject(
             ActionObject<TitledValueReporter>::actionObject([fx, index, valueKnob](TitledValueReporter* reporter) {

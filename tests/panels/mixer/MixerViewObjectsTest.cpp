@@ -16,7 +16,7 @@
 #include "effects/TransitionManager.h"
 #include "effects/TransitionVariableManager.h"
 #include "panels/mixer/FXViewObject.h"
-#include "panels/mixer/MappingGraph.h"
+#include "panels/fxauto/MappingGraph.h"
 #include "panels/mixer/TransitionViewObject.h"
 #include "panels/mixer/TransportViewObject.h"
 #include "platform/UserDefaults.h"
@@ -161,16 +161,17 @@ TEST_F(FXViewObjectTest, KnobsAndPopUpsSetTheSlot)
     panel->fxBlendModeSelect()->chooseItemAtIndex(3);
     EXPECT_EQ(slot->SAFEBlendMode(), 3u);
 
-    // A mapped source shows its graph instead of the knob; dragging the graph maps the range.
+    // A mapped source shows its graph instead of the knob; Ctrl-dragging the graph maps the range.
     panel->fxControlSelect1()->chooseItemAtIndex(3);  // bass of deck B
     EXPECT_EQ(slot->SAFEControl(0), 10u);
     EXPECT_TRUE(panel->fxValue1()->isHidden());
     EXPECT_FALSE(panel->fxMappingGraph1()->isHidden());
     MappingGraph& graph = *panel->fxMappingGraph1();
-    const QPointF point = graph.viewPoint(1.0, 0.5);
-    QMouseEvent press(QEvent::MouseButtonPress, point, graph.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&graph, &press);
+    const QRectF square = graph.usableRect();
+    const QPointF target(square.right(), square.y() + 0.5 * square.height());  // x 1, y 0.5 (y up)
+    graph.mouseDownAt(graph.handlePoint(1), true);
+    graph.mouseDraggedTo(target);
+    graph.mouseUpAt(target);
     EXPECT_EQ(slot->SAFEMapping(0)[0], 128u);  // output top, where the right end was dragged
 }
 
