@@ -185,6 +185,28 @@ TEST(SamplerCurveReadOuts, WordTheDraggedPointByModeAndCurve)
         EXPECT_EQ(SamplerSettingsEditor::curveReadOutY(c.section, c.y), c.text) << c.text;
 }
 
+TEST_F(SamplerSettingsPopUpTest, DraggingACurvePointEditsThePadsCurveAndReadsOutItsMeaning)
+{
+    change(0, [](SamplerSettings& s) {
+        s._positionXMappingData._graphMode = kSampleGraphBeats;
+        s._positionXMappingData._beatLength = 4;
+    });
+    SamplerSettingsEditor& editor = open(0);
+    for (int section : {0, 1}) {
+        MappingCurveEditor& curve = *editor.curveSection(section).editor;
+        curve.mouseDownAt(curve.toViewPoint(QPointF(0.5, 0.5)), Qt::NoModifier, 1);
+        curve.mouseDraggedTo(curve.toViewPoint(QPointF(0.75, 1.0)));
+        EXPECT_EQ(curve.readoutTextX(), section == 0 ? "75.0" : "4.000") << "duration percent, or the beat";
+        EXPECT_EQ(curve.readoutTextY(), section == 0 ? "400.0%" : "100.0%") << "scale, or offset";
+        curve.mouseUpAt();
+    }
+    const SamplerSettings written = settings(0);
+    EXPECT_NEAR(written._scaleMappingData._graph._mappingPoints[0]._point.x, 0.75, 1e-3);
+    EXPECT_NEAR(written._scaleMappingData._graph._mappingPoints[0]._point.y, 1.0, 1e-3);
+    EXPECT_NEAR(written._positionXMappingData._graph._mappingPoints[0]._point.y, 1.0, 1e-3);
+    EXPECT_NEAR(written._positionYMappingData._graph._mappingPoints[0]._point.y, 0.5, 1e-3) << "Y untouched";
+}
+
 TEST_F(SamplerSettingsPopUpTest, ResettingACurveGivesItTheDefaultCurve)
 {
     change(0, [](SamplerSettings& s) {
