@@ -505,7 +505,12 @@ void AppController::createMixerModel()
 
 void AppController::createDJLink()
 {
-    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
+    // The transport panels come later: the button is looked up at each song load.
+    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get(),
+                                                        [this](unsigned deck, bool enabled, bool on) {
+                                                            if (_mixerPanels)
+                                                                _mixerPanels->showSongLink(deck, enabled, on);
+                                                        });
     parts.randomMediaPath = [this] { return _mediaPanels ? _mediaPanels->randomMediaPath() : std::nullopt; };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();

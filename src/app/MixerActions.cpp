@@ -168,6 +168,14 @@ void MixerPanels::onLink(unsigned deck)
     if (!_parts.linkDeckWithSong(deck, on) && on) button->setState(0);
 }
 
+void MixerPanels::showSongLink(unsigned deck, bool enabled, bool on)
+{
+    NSCustomButton* button = deck < 2 ? _transports[deck]->linkWithAudioButton() : nullptr;
+    if (!button) return;
+    button->setEnabled(enabled);
+    button->setState(on ? 1 : 0);
+}
+
 // --- Mixer ---
 
 void MixerPanels::takeMixingAmount(RoundedSlider* slider)

@@ -105,6 +105,9 @@ public:
     void onMediaProgressSlider(unsigned deck);
     void onCaptureImage(unsigned deck);
     void onLink(unsigned deck);
+    // The song-load follower's report: the deck's link button is enabled while its song has any
+    // field, and on while its video came from the link library.
+    void showSongLink(unsigned deck, bool enabled, bool on);
     void takeMixingAmount(RoundedSlider* slider);
     void takeUpfader(RoundedSlider* slider);
     void onAutoFade();

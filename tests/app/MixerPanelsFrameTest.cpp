@@ -202,6 +202,13 @@ TEST_F(MixerPanelsFrameTest, WhileTheDJSoftwareDrivesTheDecksTheirTransportMakes
             EXPECT_EQ(transport.linkWithAudioButton()->isHidden(), !connected) << deck;
         }
         EXPECT_EQ(panels->transitionView()->linkCueFaderButton()->isEnabled(), connected);
+        // The song-load follower's report: enabled for a song with any field, on for a linked video.
+        panels->showSongLink(1, true, true);
+        EXPECT_TRUE(panels->transportView(1)->linkWithAudioButton()->isEnabled());
+        EXPECT_EQ(panels->transportView(1)->linkWithAudioButton()->state(), 1);
+        panels->showSongLink(1, false, false);
+        EXPECT_FALSE(panels->transportView(1)->linkWithAudioButton()->isEnabled());
+        EXPECT_EQ(panels->transportView(1)->linkWithAudioButton()->state(), 0);
         // No DJ-software interface is chosen here: bass is offered but unavailable.
         EXPECT_EQ(panels->effectView(0)->fxControlSelect1()->cell().disabledTitles(),
                   std::optional<QStringList>(QStringList{"Bass"}));
