@@ -288,6 +288,7 @@ bool AppController::applicationDidFinishLaunching()
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    if (_shell) _shell->setSamplerView(_sampler->createView());
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     _pipVideoInput = std::make_shared<PIPVideoInput>();
     _overlays->setPIPVideoInput(_pipVideoInput);
