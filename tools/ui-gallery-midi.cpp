@@ -20,7 +20,7 @@
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
-#include "panels/control/AttachedPopUpWindow.h"
+#include "panels/control/MapperPopUpWindow.h"
 #include "panels/control/MIDIMessagesWindowController.h"
 #include "panels/control/MapControlMapper.h"
 #include "platform/UserDefaults.h"
@@ -76,7 +76,7 @@ QImage popUpPicture(ControlManager& manager, const std::string& key, bool advanc
     image.fill(Qt::transparent);
     QPainter painter(&image);
     host.render(&painter);
-    if (AttachedPopUpWindow* window = mapper.window())
+    if (MapperPopUpWindow* window = mapper.window())
         window->render(&painter, window->geometry().topLeft() - host.geometry().topLeft(), QRegion(),
                        QWidget::DrawChildren);
     painter.end();

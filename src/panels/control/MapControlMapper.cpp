@@ -9,7 +9,7 @@
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
-#include "panels/control/AttachedPopUpWindow.h"
+#include "panels/control/MapperPopUpWindow.h"
 #include "panels/control/MappingViewObject.h"
 #include "platform/UserDefaults.h"
 #include "ui/CustomLabel.h"
@@ -169,7 +169,7 @@ void MapControlMapper::showControlMapper(ControlMapHelper* helper)
     // Green once the control answers MIDI, red while it does not.
     const QColor background = mappings.inputs.empty() ? QColor::fromRgbF(0.5, 0, 0) : QColor::fromRgbF(0, 0.5, 0);
     QWidget* owner = _viewBeingMapped->window();
-    _theWindow = new AttachedPopUpWindow(owner, _theView, background);
+    _theWindow = new MapperPopUpWindow(owner, _theView, background);
     _theWindow->showPointingAt(_viewBeingMapped->mapToGlobal(QRectF(_viewBeingMapped->rect()).center().toPoint()));
 }
 

@@ -19,7 +19,7 @@
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
 #include "core/Clock.h"
-#include "panels/control/AttachedPopUpWindow.h"
+#include "panels/control/MapperPopUpWindow.h"
 #include "panels/control/LearnSetUp.h"
 #include "panels/control/MapControlMapper.h"
 #include "panels/control/MappingViewObject.h"
@@ -379,15 +379,15 @@ TEST_F(MapControlMapperTest, ThePopUpPointsAtTheWidgetAndSizesToItsRows)
     addInput("XFader", MIDIMappingNote, 60, ModeRangeNoteToggle);
     NSCustomButton* fader = widget("XFader");
     open(*fader);
-    AttachedPopUpWindow* window = mapper().window();
+    MapperPopUpWindow* window = mapper().window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(mapper().view()->width(), MapControlMapper::kContentWidth);
     EXPECT_EQ(mapper().view()->height(), 2 * (MappingViewObject::kRegularHeight + 4) + 66);
     const QPoint spot = fader->mapToGlobal(QRectF(fader->rect()).center().toPoint());
     const QPoint tip = window->mapToGlobal(window->arrowTip());
-    EXPECT_EQ(window->side(), AttachedPopUpWindow::Side::Right);
+    EXPECT_EQ(window->side(), MapperPopUpWindow::Side::Right);
     EXPECT_EQ(tip.y(), spot.y());
-    EXPECT_EQ(tip.x() - spot.x(), AttachedPopUpWindow::kDistance);
+    EXPECT_EQ(tip.x() - spot.x(), MapperPopUpWindow::kDistance);
     // Row 0 sits right above the learn buttons, the rows above it upward.
     const auto& rows = mapper().mappingViewObjects();
     EXPECT_LT(rows[1]->view()->y(), rows[0]->view()->y());
@@ -401,8 +401,8 @@ TEST_F(MapControlMapperTest, ThePopUpPointsAtTheWidgetAndSizesToItsRows)
     open(*fader);
     window = mapper().window();
     const QPoint edgeSpot = fader->mapToGlobal(QRectF(fader->rect()).center().toPoint());
-    EXPECT_EQ(window->side(), AttachedPopUpWindow::Side::Left);
-    EXPECT_EQ(edgeSpot.x() - window->mapToGlobal(window->arrowTip()).x(), AttachedPopUpWindow::kDistance);
+    EXPECT_EQ(window->side(), MapperPopUpWindow::Side::Left);
+    EXPECT_EQ(edgeSpot.x() - window->mapToGlobal(window->arrowTip()).x(), MapperPopUpWindow::kDistance);
     EXPECT_TRUE(screen.contains(window->geometry()));
 }
 

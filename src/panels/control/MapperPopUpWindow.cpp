@@ -1,4 +1,4 @@
-#include "panels/control/AttachedPopUpWindow.h"
+#include "panels/control/MapperPopUpWindow.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -12,24 +12,24 @@ namespace prasket {
 
 namespace {
 
-QPainterPath plateAndArrow(const QRect& body, AttachedPopUpWindow::Side side, QPoint tip)
+QPainterPath plateAndArrow(const QRect& body, MapperPopUpWindow::Side side, QPoint tip)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(body), AttachedPopUpWindow::kCornerRadius, AttachedPopUpWindow::kCornerRadius);
-    const double half = AttachedPopUpWindow::kArrowBaseWidth / 2.0;
+    path.addRoundedRect(QRectF(body), MapperPopUpWindow::kCornerRadius, MapperPopUpWindow::kCornerRadius);
+    const double half = MapperPopUpWindow::kArrowBaseWidth / 2.0;
     QPolygonF arrow;
     switch (side) {
-        case AttachedPopUpWindow::Side::Right:  // the window right of the spot: arrow on its left edge
+        case MapperPopUpWindow::Side::Right:  // the window right of the spot: arrow on its left edge
             arrow << QPointF(tip) << QPointF(body.left() + 1, tip.y() - half)
                   << QPointF(body.left() + 1, tip.y() + half);
             break;
-        case AttachedPopUpWindow::Side::Left:
+        case MapperPopUpWindow::Side::Left:
             arrow << QPointF(tip) << QPointF(body.right(), tip.y() - half) << QPointF(body.right(), tip.y() + half);
             break;
-        case AttachedPopUpWindow::Side::Below:
+        case MapperPopUpWindow::Side::Below:
             arrow << QPointF(tip) << QPointF(tip.x() - half, body.top() + 1) << QPointF(tip.x() + half, body.top() + 1);
             break;
-        case AttachedPopUpWindow::Side::Above:
+        case MapperPopUpWindow::Side::Above:
             arrow << QPointF(tip) << QPointF(tip.x() - half, body.bottom()) << QPointF(tip.x() + half, body.bottom());
             break;
     }
@@ -38,26 +38,26 @@ QPainterPath plateAndArrow(const QRect& body, AttachedPopUpWindow::Side side, QP
     return path.simplified();
 }
 
-bool horizontal(AttachedPopUpWindow::Side side)
+bool horizontal(MapperPopUpWindow::Side side)
 {
-    return side == AttachedPopUpWindow::Side::Right || side == AttachedPopUpWindow::Side::Left;
+    return side == MapperPopUpWindow::Side::Right || side == MapperPopUpWindow::Side::Left;
 }
 
 }  // namespace
 
-AttachedPopUpWindow::AttachedPopUpWindow(QWidget* owner, QWidget* content, const QColor& background)
+MapperPopUpWindow::MapperPopUpWindow(QWidget* owner, QWidget* content, const QColor& background)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), _content(content), _background(background)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     _content->setParent(this);
 }
 
-QSize AttachedPopUpWindow::bodySize() const
+QSize MapperPopUpWindow::bodySize() const
 {
     return _content->size() + QSize(2 * kContentMargin, 2 * kContentMargin);
 }
 
-bool AttachedPopUpWindow::placeOnSide(Side side, QPoint spot, const QRect& screenArea, QRect& frame, QPoint& tip) const
+bool MapperPopUpWindow::placeOnSide(Side side, QPoint spot, const QRect& screenArea, QRect& frame, QPoint& tip) const
 {
     const QSize body = bodySize();
     const QSize size = horizontal(side) ? body + QSize(kArrowHeight, 0) : body + QSize(0, kArrowHeight);
@@ -96,7 +96,7 @@ bool AttachedPopUpWindow::placeOnSide(Side side, QPoint spot, const QRect& scree
     return screenArea.contains(frame);
 }
 
-QRect AttachedPopUpWindow::bodyRect() const
+QRect MapperPopUpWindow::bodyRect() const
 {
     const QSize body = bodySize();
     switch (_side) {
@@ -111,7 +111,7 @@ QRect AttachedPopUpWindow::bodyRect() const
     return QRect(QPoint(0, 0), body);
 }
 
-void AttachedPopUpWindow::showPointingAt(QPoint globalSpot)
+void MapperPopUpWindow::showPointingAt(QPoint globalSpot)
 {
     QScreen* screen = QGuiApplication::screenAt(globalSpot);
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -134,12 +134,12 @@ void AttachedPopUpWindow::showPointingAt(QPoint globalSpot)
     raise();
 }
 
-void AttachedPopUpWindow::updateShape()
+void MapperPopUpWindow::updateShape()
 {
     setMask(QRegion(plateAndArrow(bodyRect(), _side, _arrowTip).toFillPolygon().toPolygon()));
 }
 
-void AttachedPopUpWindow::paintEvent(QPaintEvent*)
+void MapperPopUpWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

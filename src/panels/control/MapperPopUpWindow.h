@@ -1,4 +1,4 @@
-// AttachedPopUpWindow: a small borderless window that points at a spot of another window with
+// MapperPopUpWindow: a small borderless window that points at a spot of another window with
 // an arrow, as the MIDI learn pop-up points at the widget being mapped. It holds one content
 // view inside a coloured, round-cornered plate with a margin, and is a child window of the
 // owner window, so it stays above it and goes with it.
@@ -16,7 +16,7 @@
 
 namespace prasket {
 
-class AttachedPopUpWindow : public QWidget {
+class MapperPopUpWindow : public QWidget {
 public:
     enum class Side { Right, Left, Below, Above };
 
@@ -28,7 +28,7 @@ public:
 
     // Takes `content` (re-parented into the window) and places it; `owner` is the window the
     // pop-up belongs to.
-    AttachedPopUpWindow(QWidget* owner, QWidget* content, const QColor& background);
+    MapperPopUpWindow(QWidget* owner, QWidget* content, const QColor& background);
 
     // Places the window for the spot (global coordinates) and shows it above the owner.
     void showPointingAt(QPoint globalSpot);
