@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "GallerySheet.h"
 #include "effects/EffectUtils.h"
 #include "effects/FXManager.h"
 #include "effects/FXVariableManager.h"
@@ -141,12 +142,7 @@ bool writeSheet(const std::string& output, const std::shared_ptr<UITheme>& theme
         y += s.view->height() + kMargin;
     }
     painter.end();
-    if (!image.save(QString::fromStdString(output))) {
-        std::fprintf(stderr, "ui-gallery-mixer: could not write %s\n", output.c_str());
-        return false;
-    }
-    std::printf("ui-gallery-mixer: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
-    return true;
+    return gallery::saveSheet(image, QString::fromStdString(output), "ui-gallery-mixer");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
+#include "app/ControlInputServices.h"
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
@@ -278,12 +279,21 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
+    _controlInput = std::make_unique<ControlInputServices>(
+        *_controlManager, _settingsFiles.get(), _frameLoop.get(),
+        [this](const std::string& identifier) {
+            if (_mixerPanels) _mixerPanels->onHotKey(identifier);
+        },
+        _shell.get());
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    if (_shell) _shell->setSamplerView(_sampler->createView());
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     _pipVideoInput = std::make_shared<PIPVideoInput>();
     _overlays->setPIPVideoInput(_pipVideoInput);
+    if (QWidget* overlaysWindow = _overlays->createWindow(_controlManager.get()); _shell)
+        _shell->setOverlaysWindow(overlaysWindow);
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
@@ -732,7 +742,10 @@ void AppController::startTimers()
 void AppController::pollingTimerFunction()
 {
     shellPollTick();  // first: it completes the decks' loads
+    // MIDI learn sees the events before the interpreter takes them.
+    if (_controlInput) _controlInput->pollBeforeInterpreter();
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
+    if (_controlInput) _controlInput->pollAfterInterpreter();
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
         _controlManager->lockControlDefinitions();
@@ -989,6 +1002,7 @@ void AppController::applicationWillTerminate()
     _interface.reset();
     _mediaPanels.reset();
     _variableLock.reset();
+    _controlInput.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
     if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });

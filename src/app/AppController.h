@@ -34,6 +34,7 @@ namespace prasket {
 class AppSettingsFiles;
 class AutoFadeController;
 class ContourManager;
+class ControlInputServices;
 class ControlManager;
 class DJLinkController;
 class Deck;
@@ -123,7 +124,9 @@ public:
     DeckManager* deckManager() const { return _deckManager.get(); }
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
+    OverlayServices* overlays() const { return _overlays.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
+    ControlInputServices* controlInput() const { return _controlInput.get(); }
     MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
     MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
@@ -228,6 +231,7 @@ private:
     // The media bank, the link library and the mapping-set operations.
     std::unique_ptr<AppSettingsFiles> _settingsFiles;
     std::unique_ptr<MIDIConnection> _midiConnection;
+    std::unique_ptr<ControlInputServices> _controlInput;  // MIDI learn, the MIDI window, hot keys
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;

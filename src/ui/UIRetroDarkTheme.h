@@ -80,6 +80,8 @@ public:
     QRectF drawMapperFace(ViewPainter& view, const QRectF& bounds, const QString& title) const;
     // The list symbol of the row editor: three dark bars in the glyph box.
     static void drawMapperListGlyph(ViewPainter& view, const QRectF& glyphBox);
+    void drawSamplerMiniSettingsView(QPainter& painter, const SamplerMiniSettingsFace& view) override;
+    void drawSamplerSlotView(QPainter& painter, const SamplerSlotFace& view) override;
     void drawList(QPainter& painter, const PresetListFace& list) override;
     void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 

@@ -11,12 +11,16 @@
 #include <functional>
 #include <thread>
 
+#include "support/DisplayWait.h"
+
 namespace prasket::test {
 
 inline bool widgetApplicationAvailable()
 {
     if (QApplication::instance()) return true;
-    if (!std::getenv("DISPLAY")) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (!display) return false;
+    if (!waitForDisplayConnection(display)) return false;
     static int argc = 1;
     static char name[] = "prasket-test";
     static char* argv[] = {name, nullptr};
@@ -39,10 +43,12 @@ inline void ensureEventLoop()
 }
 
 // Window changes come back from the X server; handles events until the condition holds or
-// three seconds pass, and answers the condition.
-inline bool waitForEvents(const std::function<bool()>& condition)
+// `limit` has been slept away (three seconds unless given), and answers the condition.
+inline bool waitForEvents(const std::function<bool()>& condition,
+                          std::chrono::milliseconds limit = std::chrono::seconds(3))
 {
-    for (int i = 0; i < 300 && !condition(); ++i) {
+    for (auto waited = std::chrono::milliseconds(0); waited < limit && !condition();
+         waited += std::chrono::milliseconds(10)) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
