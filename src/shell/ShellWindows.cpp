@@ -485,8 +485,9 @@ void ShellWindows::setPresetViews(std::array<QWidget*, 10> views)
         if (!views[kind]) continue;
         _presetTab->addTitle(kTitles[kind]);
         _presetTab->addLabel(kLabels[kind]);
+        // The view is as large as the tab box and covers it, its free top strip over the title.
         _presetTab->addView(views[kind]);
-        views[kind]->move(20, 4);
+        views[kind]->move(0, 0);
     }
     _presetTab->setUserDefaultKey("selTabPresets");
     _presetTab->updateBox();
