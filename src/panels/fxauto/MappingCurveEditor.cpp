@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "effects/EffectUtils.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "panels/fxauto/MappingGraph.h"
 #include "panels/fxauto/SettingsClipboard.h"
 #include "ui/ColorManager.h"

@@ -20,7 +20,7 @@
 
 #include "fxauto/LockPlus.h"
 #include "fxauto/MixerFX.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/MappingCurveEditor.h"
 #include "ui/MappingFaces.h"

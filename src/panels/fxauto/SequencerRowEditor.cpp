@@ -6,7 +6,7 @@
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
 #include "fxauto/PresetFXSequence.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "panels/fxauto/MappingCurveEditor.h"
 #include "panels/fxauto/PanelGeometry.h"
 #include "panels/fxauto/SettingsClipboard.h"

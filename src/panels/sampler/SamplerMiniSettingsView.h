@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "control/ControlKeyUtils.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
 #include "ui/SamplerFaces.h"

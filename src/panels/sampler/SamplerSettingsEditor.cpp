@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/MappingCurveEditor.h"
 #include "panels/sampler/SamplerPanelKit.h"
