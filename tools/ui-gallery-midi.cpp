@@ -20,10 +20,10 @@
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
-#include "panels/control/MapperPopUpWindow.h"
 #include "panels/control/MIDIMessagesWindowController.h"
 #include "panels/control/MapControlMapper.h"
 #include "platform/UserDefaults.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/ColorManager.h"
 #include "ui/NSCustomButton.h"
 #include "ui/UIPrasket12Theme.h"
@@ -76,9 +76,11 @@ QImage popUpPicture(ControlManager& manager, const std::string& key, bool advanc
     image.fill(Qt::transparent);
     QPainter painter(&image);
     host.render(&painter);
-    if (MapperPopUpWindow* window = mapper.window())
-        window->render(&painter, window->geometry().topLeft() - host.geometry().topLeft(), QRegion(),
-                       QWidget::DrawChildren);
+    if (AttachedPopUpWindow* window = mapper.window()) {
+        // render() puts the corner of the window's shape, not of its rectangle, at the offset.
+        const QPoint shapeCorner = window->geometry().topLeft() + window->mask().boundingRect().topLeft();
+        window->render(&painter, shapeCorner - host.geometry().topLeft(), QRegion(), QWidget::DrawChildren);
+    }
     painter.end();
     mapper.hideControlMapper();
     ControlMapHelperManager::setControlMappingEnabled(false);

@@ -243,10 +243,10 @@ TEST(AttachedPopUp, AClickBesideTheArrowIsOutsideThePopUp)
     content->resize(100, 80);
     AttachedPopUpWindow::Look look;
     look.background = Qt::darkGray;
-    AttachedPopUpWindow window(content, &anchor, anchor.rect().center(), look);
+    AttachedPopUpWindow window(content, &anchor, look);
     unsigned long resignedAt = 0;
     window.setResignAction([&](unsigned long time) { resignedAt = time; });
-    window.show();
+    window.showPointingAt(anchor.mapToGlobal(anchor.rect().center()));
     ASSERT_TRUE(window.opensToTheRight());
     // Inside the window's rectangle, in the free strip above the arrow: not the pop-up.
     QMouseEvent beside(QEvent::MouseButtonPress, QPointF(2, 2), window.mapToGlobal(QPointF(2, 2)), Qt::LeftButton,

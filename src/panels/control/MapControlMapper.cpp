@@ -9,9 +9,9 @@
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
-#include "panels/control/MapperPopUpWindow.h"
 #include "panels/control/MappingViewObject.h"
 #include "platform/UserDefaults.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -169,7 +169,14 @@ void MapControlMapper::showControlMapper(ControlMapHelper* helper)
     // Green once the control answers MIDI, red while it does not.
     const QColor background = mappings.inputs.empty() ? QColor::fromRgbF(0.5, 0, 0) : QColor::fromRgbF(0, 0.5, 0);
     QWidget* owner = _viewBeingMapped->window();
-    _theWindow = new MapperPopUpWindow(owner, _theView, background);
+    AttachedPopUpWindow::Look look;
+    look.background = background;
+    look.viewMargin = 6;
+    look.arrowBaseWidth = 32;
+    look.arrowHeight = 16;
+    // A companion, not a transient pop-up: the user goes on clicking the owner's widgets to
+    // learn them while it stays open.
+    _theWindow = new AttachedPopUpWindow(_theView, owner, look, AttachedPopUpWindow::Kind::Companion);
     _theWindow->showPointingAt(_viewBeingMapped->mapToGlobal(QRectF(_viewBeingMapped->rect()).center().toPoint()));
 }
 

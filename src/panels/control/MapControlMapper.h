@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "panels/control/MapperPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/ControlMapHelper.h"
 
 namespace prasket {
@@ -78,7 +78,7 @@ public:
     static QString noteName(uint32_t note);
 
     // The pop-up's parts, for the tests and the gallery.
-    MapperPopUpWindow* window() const { return _theWindow; }
+    AttachedPopUpWindow* window() const { return _theWindow; }
     QWidget* view() const { return _theView; }
     NSCustomButton* learnButton() const { return _learnButton; }
     NSCustomButton* learn14BitButton() const { return _learn14BitButton; }
@@ -126,7 +126,7 @@ private:
     std::shared_ptr<MIDIControl> _midiControl;
     ControlManager* _controlManager = nullptr;
     bool _learn14BitButtonLastUsed = false;
-    QPointer<MapperPopUpWindow> _theWindow;
+    QPointer<AttachedPopUpWindow> _theWindow;
     QWidget* _theView = nullptr;  // owned by the window
     NSCustomButton* _learnButton = nullptr;
     NSCustomButton* _learn14BitButton = nullptr;

@@ -6,8 +6,8 @@
 #include "effects/BlendModeNames.h"
 #include "effects/EffectUtils.h"
 #include "effects/FXVariableManager.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
 #include "panels/fxauto/MappingCurveEditor.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/ColorManager.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/RoundedButtonGroup.h"
@@ -91,10 +91,9 @@ AttachedPopUpWindow* showAttached(QWidget* content, QWidget* anchor, std::functi
 {
     AttachedPopUpWindow::Look look;
     look.background = ColorManager::getColor(0);
-    auto* window = new AttachedPopUpWindow(content, anchor, anchor->rect().center(), look);
+    auto* window = new AttachedPopUpWindow(content, anchor, look);
     window->setResignAction(std::move(resign));
-    window->show();
-    window->raise();
+    window->showPointingAt(anchor->mapToGlobal(anchor->rect().center()));
     window->activateWindow();
     return window;
 }

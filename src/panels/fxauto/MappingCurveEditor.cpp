@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "effects/EffectUtils.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
 #include "panels/fxauto/MappingGraph.h"
 #include "panels/fxauto/SettingsClipboard.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/ColorManager.h"
 #include "ui/TitledValueReporter.h"
 #include "ui/UIFonts.h"

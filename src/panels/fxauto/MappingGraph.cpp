@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/ColorManager.h"
 #include "ui/ViewPainter.h"
 
@@ -170,11 +170,10 @@ void MappingGraph::showEditorWindow()
     look.background = ColorManager::getColor(kBoxBackground);
     look.arrowBaseWidth = 32;
     look.arrowHeight = 16;
-    auto* window = new AttachedPopUpWindow(container, this, rect().center(), look);
+    auto* window = new AttachedPopUpWindow(container, this, look);
     _editorWindow = window;
     window->setResignAction([this](unsigned long) { hideEditorWindow(); });
-    window->show();
-    window->raise();
+    window->showPointingAt(mapToGlobal(rect().center()));
 }
 
 void MappingGraph::hideEditorWindow()

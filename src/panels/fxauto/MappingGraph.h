@@ -19,7 +19,7 @@
 
 #include <functional>
 
-#include "panels/fxauto/AttachedPopUpWindow.h"
+#include "ui/AttachedPopUpWindow.h"
 
 namespace prasket {
 

@@ -20,9 +20,9 @@
 
 #include "fxauto/LockPlus.h"
 #include "fxauto/MixerFX.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/MappingCurveEditor.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/MappingFaces.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/RoundedBox.h"

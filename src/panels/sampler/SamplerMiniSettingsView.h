@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "control/ControlKeyUtils.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/SamplerFaces.h"
 
 class QMenu;

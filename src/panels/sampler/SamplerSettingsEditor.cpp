@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "panels/fxauto/AttachedPopUpWindow.h"
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/MappingCurveEditor.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "sampler/SampleCompositionTitles.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"

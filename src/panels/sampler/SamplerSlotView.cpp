@@ -14,12 +14,12 @@
 
 #include "media/ImageUtils.h"
 #include "media/MediaSource.h"
-#include "panels/fxauto/AttachedPopUpWindow.h"
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/SettingsClipboard.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "render/PixelBuffer.h"
 #include "sampler/SamplerChannel.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/DropViews.h"
 #include "ui/UIThemeManager.h"
 

@@ -19,13 +19,13 @@
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
 #include "core/Clock.h"
-#include "panels/control/MapperPopUpWindow.h"
 #include "panels/control/LearnSetUp.h"
 #include "panels/control/MapControlMapper.h"
 #include "panels/control/MappingViewObject.h"
 #include "platform/UserDefaults.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -34,6 +34,7 @@ namespace prasket {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+constexpr int kArrowDistance = 8;  // the learn pop-up's arrow tip lies 8 points from the widget
 
 class MapControlMapperTest : public ::testing::Test {
 protected:
@@ -147,7 +148,7 @@ TEST_F(MapControlMapperTest, AnUnmappedControlOpensRedListeningAndLearnsTheNextK
     NSCustomButton* fader = widget("XFader");
     open(*fader);
     ASSERT_TRUE(mapper().isShown());
-    EXPECT_EQ(mapper().window()->backgroundColor(), QColor::fromRgbF(0.5, 0, 0));
+    EXPECT_EQ(mapper().window()->look().background, QColor::fromRgbF(0.5, 0, 0));
     EXPECT_EQ(mapper().learnButton()->state(), 1);
     EXPECT_EQ(mapper().learn14BitButton()->state(), 0);
     EXPECT_EQ(fader->state(), 0) << "the learn click does not operate the widget";
@@ -252,7 +253,7 @@ TEST_F(MapControlMapperTest, RelearnReplacesTheMessageAndKeepsTheModeOfTheSameKi
     NSCustomButton* fader = widget("XFader");
     open(*fader);
     ASSERT_EQ(mapper().mappingViewObjects().size(), 1u);
-    EXPECT_EQ(mapper().window()->backgroundColor(), QColor::fromRgbF(0, 0.5, 0));
+    EXPECT_EQ(mapper().window()->look().background, QColor::fromRgbF(0, 0.5, 0));
     EXPECT_EQ(mapper().learnButton()->state(), 0) << "a mapped control does not learn by itself";
     MappingViewObject& row = *mapper().mappingViewObjects()[0];
     EXPECT_EQ(row.mappingEventValuePopUpButton()->titleOfSelectedItem(), "C3");
@@ -329,7 +330,7 @@ TEST_F(MapControlMapperTest, TrashAndOutputsRebuildThePopUp)
     QApplication::processEvents();
     EXPECT_TRUE(inputs("XFader").empty());
     ASSERT_TRUE(mapper().isShown());
-    EXPECT_EQ(mapper().window()->backgroundColor(), QColor::fromRgbF(0.5, 0, 0));
+    EXPECT_EQ(mapper().window()->look().background, QColor::fromRgbF(0.5, 0, 0));
     EXPECT_EQ(mapper().learnButton()->state(), 0) << "after a trash both learn buttons are off";
     EXPECT_EQ(mapper().learn14BitButton()->state(), 0);
 
@@ -379,15 +380,15 @@ TEST_F(MapControlMapperTest, ThePopUpPointsAtTheWidgetAndSizesToItsRows)
     addInput("XFader", MIDIMappingNote, 60, ModeRangeNoteToggle);
     NSCustomButton* fader = widget("XFader");
     open(*fader);
-    MapperPopUpWindow* window = mapper().window();
+    AttachedPopUpWindow* window = mapper().window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(mapper().view()->width(), MapControlMapper::kContentWidth);
     EXPECT_EQ(mapper().view()->height(), 2 * (MappingViewObject::kRegularHeight + 4) + 66);
     const QPoint spot = fader->mapToGlobal(QRectF(fader->rect()).center().toPoint());
     const QPoint tip = window->mapToGlobal(window->arrowTip());
-    EXPECT_EQ(window->side(), MapperPopUpWindow::Side::Right);
+    EXPECT_EQ(window->side(), AttachedPopUpWindow::Side::Right);
     EXPECT_EQ(tip.y(), spot.y());
-    EXPECT_EQ(tip.x() - spot.x(), MapperPopUpWindow::kDistance);
+    EXPECT_EQ(tip.x() - spot.x(), kArrowDistance);
     // Row 0 sits right above the learn buttons, the rows above it upward.
     const auto& rows = mapper().mappingViewObjects();
     EXPECT_LT(rows[1]->view()->y(), rows[0]->view()->y());
@@ -401,8 +402,8 @@ TEST_F(MapControlMapperTest, ThePopUpPointsAtTheWidgetAndSizesToItsRows)
     open(*fader);
     window = mapper().window();
     const QPoint edgeSpot = fader->mapToGlobal(QRectF(fader->rect()).center().toPoint());
-    EXPECT_EQ(window->side(), MapperPopUpWindow::Side::Left);
-    EXPECT_EQ(edgeSpot.x() - window->mapToGlobal(window->arrowTip()).x(), MapperPopUpWindow::kDistance);
+    EXPECT_EQ(window->side(), AttachedPopUpWindow::Side::Left);
+    EXPECT_EQ(edgeSpot.x() - window->mapToGlobal(window->arrowTip()).x(), kArrowDistance);
     EXPECT_TRUE(screen.contains(window->geometry()));
 }
 
