@@ -35,6 +35,7 @@
 #include "support/ChildProcess.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
+#include "support/PrivateXServer.h"
 #include "ui/NSCustomButton.h"
 
 namespace prasket {
@@ -46,6 +47,8 @@ class ControlInputServicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Keys are pressed through XTest: on a server of this test program's own.
+        test::useOwnXServerForKeys(QCoreApplication::instance() != nullptr);
         PRASKET_REQUIRE_WIDGETS();
         createControlDefinitions();
         manager = std::make_unique<ControlManager>();

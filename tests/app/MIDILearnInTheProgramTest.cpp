@@ -41,6 +41,7 @@
 #include "support/JackServer.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
+#include "support/PrivateXServer.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
 
@@ -158,6 +159,7 @@ class AppHotKey : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        test::useOwnXServerForKeys(QCoreApplication::instance() != nullptr);
         PRASKET_REQUIRE_WIDGETS();
         if (!platform::HotKeyCenter::unavailableReason().empty()) GTEST_SKIP() << "no X11 hot keys";
         AppController::initialize();

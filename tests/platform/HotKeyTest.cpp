@@ -15,6 +15,7 @@
 
 #include "platform/HotKeyManager.h"
 #include "support/ChildProcess.h"
+#include "support/PrivateXServer.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 
@@ -37,6 +38,7 @@ class HotKeyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        test::useOwnXServerForKeys(QCoreApplication::instance() != nullptr);
         PRASKET_REQUIRE_WIDGETS();
         if (!HotKeyCenter::unavailableReason().empty()) GTEST_SKIP() << HotKeyCenter::unavailableReason();
         file = test::TempHome::path() / "HotKeys.xml";

@@ -1,0 +1,73 @@
+// An X server of the test's own (Xvfb), for tests that press real keys: key presses and the
+// keyboard's modifier state are shared by every client of a server, so on the test run's shared
+// server they would reach other test programs' windows and theirs would reach this test. The
+// server starts on the first free display number from 300, becomes DISPLAY for this process
+// (and the programs it starts), and is stopped by its process id. Header-only.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/ChildProcess.h"
+
+namespace prasket::test {
+
+class PrivateXServer {
+public:
+    // False when Xvfb could not be started; DISPLAY is then left as it was.
+    bool start()
+    {
+        for (int number = 300; number < 400; ++number) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
+            const std::string display = ":" + std::to_string(number);
+            _pid = spawnProcess({"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+            if (_pid <= 0) return false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(socket))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!std::filesystem::exists(socket)) {
+                stop();
+                continue;  // another run took this number meanwhile
+            }
+            if (const char* shared = std::getenv("DISPLAY")) _previous = shared;
+            setenv("DISPLAY", display.c_str(), 1);
+            return true;
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        stopProcess(_pid);
+        _pid = -1;
+        if (!_previous.empty()) setenv("DISPLAY", _previous.c_str(), 1);
+        _previous.clear();
+    }
+
+    ~PrivateXServer() { stop(); }
+
+private:
+    pid_t _pid = -1;
+    std::string _previous;
+};
+
+// For a test that presses real keys: before the program's application object exists, moves this
+// process to a server of its own, kept until the process ends (the application object holds
+// its connection to the last). With an application object already made (a whole test program
+// run by hand), the test stays on the shared server.
+inline void useOwnXServerForKeys(bool applicationExists)
+{
+    static PrivateXServer server;
+    static bool started = false;
+    if (started || applicationExists) return;
+    started = server.start();
+}
+
+}  // namespace prasket::test
