@@ -34,6 +34,12 @@ function(prasket_test name)
     PRASKET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(properties TIMEOUT 300)
   if(ARG_LABELS)
+    # The properties reach the tests as one flat list of names and values: a second label would
+    # be read as a property name and swallow the ones after it (the resource lock among them).
+    list(LENGTH ARG_LABELS labelCount)
+    if(labelCount GREATER 1)
+      message(FATAL_ERROR "prasket_test(${name}): give one label")
+    endif()
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   if(ARG_RESOURCE_LOCK)
