@@ -25,6 +25,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/ExportWindows.h"
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 #include "effects/EdgeEffects.h"
 #include "render/TransitionUtils.h"
@@ -244,6 +245,7 @@ TEST_F(AppControllerTest, AFileStillOpeningAtQuitLogsBeforeTheClosingLine)
     const auto clip =
         test::mediaFixture("one-keyframe.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=5", "-c:v", "libx264",
                                                 "-g", "1000", "-bf", "0", "-pix_fmt", "yuv420p"});
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
     launch();
     for (unsigned deck = 0; deck < 2; ++deck)
         controller->deckManager()->deck(deck)->loadMedia(clip.string());
