@@ -59,20 +59,25 @@ public:
 
     void send(Message message) { _out.sendMessage(&message); }
 
-    // Every message that arrives within `window`.
-    std::vector<Message> receive(std::chrono::milliseconds window = 150ms)
+    // The messages that arrive until `count` have come (within ten seconds, however slowly the
+    // machine runs), then any more within `quiet`: a message that should not come has that long.
+    std::vector<Message> receive(size_t count, std::chrono::milliseconds quiet = 150ms)
     {
         std::vector<Message> messages;
-        const auto end = std::chrono::steady_clock::now() + window;
-        while (std::chrono::steady_clock::now() < end) {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        auto quietEnd = std::chrono::steady_clock::now() + quiet;
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (messages.size() < count ? now >= limit : now >= quietEnd) return messages;
             Message message;
             _in.getMessage(&message);
-            if (message.empty())
+            if (message.empty()) {
                 std::this_thread::sleep_for(1ms);
-            else
-                messages.push_back(message);
+                continue;
+            }
+            messages.push_back(message);
+            if (messages.size() == count) quietEnd = now + quiet;
         }
-        return messages;
     }
 
 private:
@@ -151,13 +156,13 @@ protected:
         Peer::settled(true);
     }
 
-    // The main-thread poll's MIDI work, repeated until `done` or 2 s; `resend`, when given,
+    // The main-thread poll's MIDI work, repeated until `done` or 10 s; `resend`, when given,
     // every 100 ms, for messages sent while a connection was still being made.
     bool pollUntil(const std::function<bool()>& done, const std::function<void()>& resend = {})
     {
         const auto start = std::chrono::steady_clock::now();
         auto nextResend = start + 100ms;
-        while (std::chrono::steady_clock::now() < start + 2s) {
+        while (std::chrono::steady_clock::now() < start + 10s) {
             if (resend && std::chrono::steady_clock::now() >= nextResend) {
                 resend();
                 nextResend += 100ms;
@@ -294,7 +299,7 @@ TEST_F(Loopback, FeedbackSendsEachChangedValueOnce)
     mapOutput("UpFaderA", MIDIMappingControlChange, 8, 2, true);
     mapOutput("LinkXFader", MIDIMappingNote, 60, 0);
     broadcast();  // the first pass only learns where every control stands
-    peer.receive(50ms);
+    peer.receive(0, 50ms);
 
     struct Step {
         const char* what;
@@ -313,7 +318,7 @@ TEST_F(Loopback, FeedbackSendsEachChangedValueOnce)
         SCOPED_TRACE(step.what);
         step.change();
         broadcast();
-        EXPECT_EQ(peer.receive(), step.expected);
+        EXPECT_EQ(peer.receive(step.expected.size()), step.expected);
     }
     EXPECT_GT(midi->lastMIDISendTime(), 0.0);
 }
@@ -328,7 +333,7 @@ TEST_F(Loopback, AnyChannelOutputsGoOutOnARealChannel)
     set(entry("UpFaderA"), 1.0);
     set(entry("UpFaderB"), 0.0);
     broadcast();
-    EXPECT_EQ(peer.receive(), (std::vector<Message>{{0xB0, 7, 127}, {0x80, 61, 0}}));
+    EXPECT_EQ(peer.receive(2), (std::vector<Message>{{0xB0, 7, 127}, {0x80, 61, 0}}));
 }
 
 TEST_F(Loopback, FeedbackReachesEnabledDestinationsOnly)
@@ -343,12 +348,12 @@ TEST_F(Loopback, FeedbackReachesEnabledDestinationsOnly)
     broadcast();
     set(entry("UpFaderA"), 1.0);
     broadcast();
-    EXPECT_TRUE(peer.receive().empty());
+    EXPECT_TRUE(peer.receive(0).empty());
 
     enable(midi->destinations(), "Lights");
     set(entry("UpFaderA"), 0.0);
     broadcast();
-    EXPECT_EQ(peer.receive(), (std::vector<Message>{{0xB0, 7, 0}}));
+    EXPECT_EQ(peer.receive(1), (std::vector<Message>{{0xB0, 7, 0}}));
 }
 
 TEST_F(Loopback, DevicesComeAndGoAndKeepTheirPoints)
@@ -399,7 +404,7 @@ TEST_F(Loopback, BadInputIsIgnoredAndGoodInputStillArrives)
     peer.send({0x91, 62, 90});
     // Drained here, without the interpreter, to see every event that was queued.
     std::vector<MIDIEvent> events;
-    for (int wait = 0; wait < 400 && (events.empty() || events.back().note != 62); ++wait) {
+    for (int wait = 0; wait < 2000 && (events.empty() || events.back().note != 62); ++wait) {
         while (std::optional<MIDIEvent> event = midi->getNextEvent())
             events.push_back(*event);
         std::this_thread::sleep_for(5ms);
@@ -461,7 +466,7 @@ TEST_F(Loopback, DeviceSettingsDecideWhichDevicesAreOpened)
     Peer::settled(true);
     peer.send({0xB0, 7, 127});
     bool arrived = false;
-    for (int wait = 0; wait < 200 && !arrived; ++wait) {
+    for (int wait = 0; wait < 2000 && !arrived; ++wait) {
         arrived = fresh->getNextEvent().has_value();
         std::this_thread::sleep_for(5ms);
     }
