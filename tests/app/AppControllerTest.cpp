@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,20 +46,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `done` answers true or `limit` passes.
-template <class Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 // A launched controller, quit at the end of the test as the application quits.
 class AppControllerTest : public ::testing::Test {
 protected:
@@ -91,7 +76,7 @@ protected:
     bool framesAdvance(std::chrono::milliseconds limit = 60s)
     {
         const uint64_t before = controller->framesRendered();
-        return pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
+        return test::pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
     }
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
 
@@ -220,7 +205,7 @@ TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
 
     Deck& deck = *controller->deckManager()->deck(0);
     deck.loadMedia(std::string("/media/playing.tready"));
-    ASSERT_TRUE(pumpUntil([&] { return deck.mediaSource() != nullptr; }, 10s));
+    ASSERT_TRUE(test::pumpUntil([&] { return deck.mediaSource() != nullptr; }, 10s));
     deck.play(true, true);
     EXPECT_FALSE(quitAnswering(*controller, "No", asked));
     EXPECT_TRUE(asked);
@@ -299,10 +284,10 @@ TEST_F(AppControllerTest, DoubleClickInTheOutputTogglesFullScreen)
     launch();
     QWindow& surface = *controller->outputWindow()->outputMixSurface();
     doubleClickInto(surface);
-    EXPECT_TRUE(pumpUntil([&] { return controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(test::pumpUntil([&] { return controller->isFullScreen(); }, 10s));
     EXPECT_TRUE(framesAdvance());
     doubleClickInto(surface);
-    EXPECT_TRUE(pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(test::pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
     EXPECT_TRUE(framesAdvance());
 }
 

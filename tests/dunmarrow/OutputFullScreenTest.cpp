@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QScreen>
 
 #include <chrono>
@@ -34,20 +33,6 @@ using namespace std::chrono_literals;
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
-}
-
-// Runs the event loop until `done` answers true or `limit` passes.
-template <class Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 std::string fileText(const std::string& path)

@@ -49,6 +49,19 @@ inline bool waitForEvents(const std::function<bool()>& condition)
     return condition();
 }
 
+// Runs the event loop until `done` answers true or `limit` passes; answers whether it held.
+template <class Predicate>
+bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 }  // namespace prasket::test
 
 #define PRASKET_REQUIRE_WIDGETS()                                                       \
