@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GallerySheet.h"
 #include "panels/presets/PresetListView.h"
 #include "panels/presets/PresetPanels.h"
 #include "panels/presets/PresetViewObject.h"
@@ -137,12 +138,7 @@ bool writeSheet(const QString& output, const std::shared_ptr<UITheme>& theme, co
     place(int(presets::kNumKinds), QStringLiteral("Effects: renaming the selected preset"));
     list->removeEditView();
     painter.end();
-    if (!image.save(output)) {
-        std::fprintf(stderr, "ui-gallery-presets: could not write %s\n", qPrintable(output));
-        return false;
-    }
-    std::printf("ui-gallery-presets: wrote %s (%d x %d)\n", qPrintable(output), image.width(), image.height());
-    return true;
+    return gallery::saveSheet(image, output, "ui-gallery-presets");
 }
 
 }  // namespace

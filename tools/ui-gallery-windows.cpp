@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GallerySheet.h"
 #include "ui/ColorManager.h"
 #include "ui/ControlNotificationController.h"
 #include "ui/DropViews.h"
@@ -220,12 +221,7 @@ int writeWindowsGallery(const std::string& output)
     }
     painter.end();
     UIThemeManager::cleanUpDefaultThemeManager();
-    if (!image.save(QString::fromStdString(output))) {
-        std::fprintf(stderr, "ui-gallery: could not write %s\n", output.c_str());
-        return 1;
-    }
-    std::printf("ui-gallery: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
-    return 0;
+    return gallery::saveSheet(image, QString::fromStdString(output), "ui-gallery") ? 0 : 1;
 }
 
 }  // namespace prasket

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "GallerySheet.h"
 #include "ui/BeatView.h"
 #include "ui/ColorManager.h"
 #include "ui/ControlMapHelper.h"
@@ -784,12 +785,7 @@ bool writeKitSheet(const std::string& output, const std::shared_ptr<UITheme>& th
         mappableControls(sheet, steps);
         height = sheet.bottom() + kMargin;
     }
-    if (!image.save(QString::fromStdString(output))) {
-        std::fprintf(stderr, "ui-gallery: could not write %s\n", output.c_str());
-        return false;
-    }
-    std::printf("ui-gallery: wrote %s (%d x %d)\n", output.c_str(), image.width(), image.height());
-    return true;
+    return gallery::saveSheet(image, QString::fromStdString(output), "ui-gallery");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "app/AppController.h"
 #include "app/RecordingFrameAdapter.h"
-#include "app/RecordingWindows.h"
+#include "shell/RecordingWindows.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -25,9 +25,12 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
+#include "app/FXAutomationPanels.h"
 #include "app/FXAutomationServices.h"
 #include "app/FrameLoop.h"
 #include "app/MIDIConnection.h"
+#include "app/ControlInputServices.h"
+#include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
 #include "app/PresetServices.h"
 #include "app/PresetWindowHandOver.h"
@@ -41,6 +44,7 @@
 #include "core/DebugLogger.h"
 #include "core/DelayedReleaser.h"
 #include "app/InterfaceServices.h"
+#include "app/MediaPanels.h"
 #include "app/RegisterUserDefaults.h"
 #include "composition/CompositionPlugins.h"
 #include "composition/CompositionSource.h"
@@ -275,15 +279,28 @@ bool AppController::applicationDidFinishLaunching()
 
     createDecks();
     createMixerModel();
+    _controlInput = std::make_unique<ControlInputServices>(
+        *_controlManager, _settingsFiles.get(), _frameLoop.get(),
+        [this](const std::string& identifier) {
+            if (_mixerPanels) _mixerPanels->onHotKey(identifier);
+        },
+        _shell.get());
     createDJLink();
     createEffects();
     _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    if (_shell) _shell->setSamplerView(_sampler->createView());
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     _pipVideoInput = std::make_shared<PIPVideoInput>();
     _overlays->setPIPVideoInput(_pipVideoInput);
+    if (QWidget* overlaysWindow = _overlays->createWindow(_controlManager.get()); _shell)
+        _shell->setOverlaysWindow(overlaysWindow);
     createPresets();
     createOutputPlugin();
     _interface = std::make_unique<InterfaceServices>(defaults());
+    _fxAutomationPanels =
+        std::make_unique<FXAutomationPanels>(*_fxAutomation, &_interface->notifications(), _shell.get());
+    createMediaPanels();
+    createMixerPanels();
     connectFrameLoop();
     connectShell();
     _djLink->launch();
@@ -497,7 +514,13 @@ void AppController::createMixerModel()
 
 void AppController::createDJLink()
 {
-    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get());
+    // The transport panels come later: the button is looked up at each song load.
+    SongLoadFollowerParts parts = songLoadFollowerParts(_deckManager.get(), _frameLoop.get(), _settingsFiles.get(),
+                                                        [this](unsigned deck, bool enabled, bool on) {
+                                                            if (_mixerPanels)
+                                                                _mixerPanels->showSongLink(deck, enabled, on);
+                                                        });
+    parts.randomMediaPath = [this] { return _mediaPanels ? _mediaPanels->randomMediaPath() : std::nullopt; };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
@@ -528,6 +551,9 @@ void AppController::createPresets()
                           [this] { return _frameLoop ? _frameLoop->mixer().presetTarget() : 0u; },
                           _overlays ? &_overlays->state() : nullptr};
     sources.overlayServices = _overlays.get();
+    sources.fxSequenceLoaded = [this](const PresetFXSequence& p) {
+        if (_fxAutomationPanels) _fxAutomationPanels->fxSequencePresetLoaded(p);
+    };
     _presets = std::make_unique<PresetServices>(platform::settingsFolder(), platform::resourcesFolder(), sources);
     handOverPresetViews(*_presets, _shell.get());
 }
@@ -587,6 +613,7 @@ void AppController::connectFrameLoop()
     if (_effects) _effects->plugInto(parts.mixer.services);
     if (_sampler) _sampler->plugInto(parts.mixer.services);
     if (_overlays) _overlays->plugInto(parts.mixer.services);
+    if (_mediaPanels) _mediaPanels->plugInto(parts.mixer.services);
     parts.mixer.services.beatDetector = _djLink ? _djLink->beatLevelSource() : nullptr;
     parts.mixer.services.midiClock = _midiConnection.get();
     if (_fxAutomation) _fxAutomation->plugInto(parts.mixer.services);
@@ -656,14 +683,20 @@ void AppController::beginLoadingMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->beginLoadingMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            if (_mediaPanels) _mediaPanels->deckEjecting(index, _frameLoop->source(index));
+            _frameLoop->beginLoadingMediaSource(index, *deck);
+        }
 }
 
 void AppController::takeMediaSource(Deck* deck)
 {
     if (!_frameLoop || !deck) return;
     for (unsigned index = 0; index < 2; ++index)
-        if (_decks[index].get() == deck) _frameLoop->takeMediaSource(index, *deck);
+        if (_decks[index].get() == deck) {
+            _frameLoop->takeMediaSource(index, *deck);
+            if (_mediaPanels) _mediaPanels->deckLoaded(index, *deck);
+        }
 }
 
 bool AppController::createDisplayLink()
@@ -709,7 +742,10 @@ void AppController::startTimers()
 void AppController::pollingTimerFunction()
 {
     shellPollTick();  // first: it completes the decks' loads
+    // MIDI learn sees the events before the interpreter takes them.
+    if (_controlInput) _controlInput->pollBeforeInterpreter();
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
+    if (_controlInput) _controlInput->pollAfterInterpreter();
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
         _controlManager->lockControlDefinitions();
@@ -718,11 +754,15 @@ void AppController::pollingTimerFunction()
         _controlManager->unlockControlDefinitions();
     }
     if (_djLink) _djLink->pollTick();
+    if (_mixerPanels) _mixerPanels->followControls();
     if (_sampler) _sampler->pollTick(_controlManager.get());
     if (_presets) _presets->pollTick(_controlManager.get());
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
+    if (_mediaPanels) _mediaPanels->pollTick();
     if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_mixerPanels) _mixerPanels->updatePanels();
+    if (_fxAutomationPanels) _fxAutomationPanels->pollTick(_controlManager.get(), _djLink.get(), defaults());
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
     // The other subsystems that the poll drives hook in here as they arrive.
     if (_midiConnection && _controlManager) _midiConnection->pollFeedback(*_controlManager);
@@ -835,6 +875,7 @@ void AppController::doFullscreen()
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
     _bfullscreen = true;
+    if (_shell) _shell->setupOutputContentView(true);
     resumeDisplayLink(target, wanted);
 }
 
@@ -844,6 +885,7 @@ void AppController::exitFullscreen()
     const bool wanted = holdDisplayLinkForWindowChange();
     resetRendererForNewContext();
     _bfullscreen = false;
+    if (_shell) _shell->setupOutputContentView(false);
     platform::restoreWindowed(*_outputWindow, outputWindowWindowedFrame);
     resumeDisplayLink(_outputWindow->screen(), wanted);
 }
@@ -960,9 +1002,13 @@ void AppController::applicationWillTerminate()
             *timer = nullptr;
         }
     }
-    _djLink.reset();  // the display link is gone: no frame reads the link any more
+    _mixerPanels.reset();  // lets the effect slots go before they do
+    _djLink.reset();       // the display link is gone: no frame reads the link any more
+    _fxAutomationPanels.reset();
     _interface.reset();
+    _mediaPanels.reset();
     _variableLock.reset();
+    _controlInput.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
     if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });

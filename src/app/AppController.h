@@ -34,13 +34,16 @@ namespace prasket {
 class AppSettingsFiles;
 class AutoFadeController;
 class ContourManager;
+class ControlInputServices;
 class ControlManager;
 class DJLinkController;
 class Deck;
 class DeckManager;
 class EffectsServices;
 class FXAutomationServices;
+class FXAutomationPanels;
 class InterfaceServices;
+class MediaPanels;
 class RecordingFrameAdapter;
 class RecordingWindows;
 class RecordingManager;
@@ -54,6 +57,7 @@ class OverlayServices;
 class PIPVideoInput;
 class FrameLoop;
 class MIDIConnection;
+class MixerPanels;
 class OpenGLRenderer;
 struct UnitSources;
 class OutputWindow;
@@ -120,7 +124,11 @@ public:
     DeckManager* deckManager() const { return _deckManager.get(); }
     OpenGLRenderer* renderer() const { return _openGLRenderer.get(); }
     FrameLoop* frameLoop() const { return _frameLoop.get(); }
+    OverlayServices* overlays() const { return _overlays.get(); }
     AppSettingsFiles* settingsFiles() const { return _settingsFiles.get(); }
+    ControlInputServices* controlInput() const { return _controlInput.get(); }
+    MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
+    MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
@@ -155,6 +163,9 @@ private:
     // Hands the frame loop what it renders with and the preferences it follows.
     void createPresets();
     void connectFrameLoop();
+    void createMediaPanels();
+    // The mixer panels, handed to the control window (AppControllerMixer.cpp).
+    void createMixerPanels();
     void applyFramePreferences();
     void updateOutputBounds();
     // Runs `work` on the main thread with the root context current (display link stopped or
@@ -200,6 +211,7 @@ private:
     std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;
+    std::unique_ptr<FXAutomationPanels> _fxAutomationPanels;
     std::unique_ptr<RecordingManager> _recordingManager;
     std::unique_ptr<RecordingFrameAdapter> _recordingFrameAdapter;
     std::unique_ptr<RecordingWindows> _recordingWindows;
@@ -219,9 +231,12 @@ private:
     // The media bank, the link library and the mapping-set operations.
     std::unique_ptr<AppSettingsFiles> _settingsFiles;
     std::unique_ptr<MIDIConnection> _midiConnection;
+    std::unique_ptr<ControlInputServices> _controlInput;  // MIDI learn, the MIDI window, hot keys
     std::unique_ptr<FrameLoop> _frameLoop;
     std::unique_ptr<DJLinkController> _djLink;
     std::unique_ptr<InterfaceServices> _interface;
+    std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
+    std::unique_ptr<MixerPanels> _mixerPanels;
     std::unique_ptr<ShellWindows> _shell;
     std::unique_ptr<ShellPreviewHost> _previewHost;
     unsigned _lowMemoryCounter = 0;

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>  // before any Qt GL header
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,9 +16,12 @@
 #include "app/DJLinkController.h"
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
+#include "control/ControlKeyUtils.h"
+#include "effects/PluginOrderList.h"
 #include "app/FrameLoop.h"
 #include "app/InterfaceServices.h"
-#include "app/RecordingWindows.h"
+#include "app/OutputMathController.h"
+#include "shell/RecordingWindows.h"
 #include "app/ShellPreviewHost.h"
 #include "core/DebugLogger.h"
 #include "media/MediaSource.h"
@@ -29,12 +33,14 @@
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRenderer.h"
 #include "djlink/ExternalControl.h"
+#include "effects/TransitionManager.h"
 #include "shell/PluginInstaller.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
 #include "ui/OutputWindow.h"
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomPopUpButton.h"
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
 
@@ -80,10 +86,27 @@ void AppController::createShellWindows()
         if (_bfullscreen) changeInScreens();
     };
     hooks.newRecording = [this] {
+        if (!defaults().boolForKey("userWarnedVideoInputRecording")) {
+            QMessageBox box(QMessageBox::Information, "Recording Notes",
+                            "Please note that Prasket's recording system is unable to record video from the Video "
+                            "Input overlay.  You may still use this feature while recording, but it will not appear "
+                            "in the final render.\n\nThis message will not display again.",
+                            QMessageBox::Ok);
+            box.exec();
+            defaults().setBool(true, "userWarnedVideoInputRecording");
+        }
         if (_recordingWindows) _recordingWindows->newRecording();
     };
     hooks.canStartRecording = [this] { return !_recordingWindows || !_recordingWindows->isRecording(); };
-    hooks.exportRecording = [this] { exportARecording(); };
+    // The preview windows step aside while a recording is exported, and come back after.
+    hooks.exportRecording = [this] {
+        if (_shell) _shell->windowManager().hideAndSaveWindowStates();
+        exportARecording();
+        if (_shell) _shell->windowManager().showAndRestoreWindowStates();
+    };
+    hooks.floatingWindowsChanged = [this] {
+        if (_interface) _interface->toggleFloatingWindows(false);
+    };
     hooks.quit = [this] {
         if (applicationShouldTerminate()) QCoreApplication::quit();
     };
@@ -93,6 +116,7 @@ void AppController::createShellWindows()
     hooks.captureOutput = [this](QSize size) { return captureOutputImage(size); };
     _shell = std::make_unique<ShellWindows>(defaults(), std::move(hooks));
     _shell->setOutputWindow(_outputWindow.get());
+    _shell->setOpenFile([this](const std::string& path) { return openFile(path); });
     _previewHost = std::make_unique<ShellPreviewHost>();
 }
 
@@ -106,15 +130,24 @@ void AppController::connectShell()
         return true;
     });
     _shell->setControlManager(_controlManager.get());
+    // A stepping MIDI control walks through the menu it selects from and wraps around.
+    if (_controlManager) {
+        const ControlKeyUtils& keys = ControlKeyUtils::sharedControlKeyUtils();
+        const size_t transitions = _transitionList ? std::max<size_t>(1, _transitionList->enabledTagArray().size()) : 1;
+        const size_t effects = _effectList ? std::max<size_t>(1, _effectList->enabledTagArray().size()) : 1;
+        shell::ShellMenus::setControlSteps(*_controlManager, keys.getEnumForKey("MixMode"), int(transitions));
+        for (const char* key : {"FXA1Select", "FXB1Select", "FXO1Select"})
+            shell::ShellMenus::setControlSteps(*_controlManager, keys.getEnumForKey(key), int(effects));
+        for (const char* key : {"FXA1BlendMode", "FXB1BlendMode", "FXO1BlendMode"})
+            shell::ShellMenus::setControlSteps(*_controlManager, keys.getEnumForKey(key),
+                                               shell::ShellMenus::kBlendModeCount);
+    }
     if (_interface) {
         PanelWindow::setHideWindowAction([this](QWidget* window) {
             _interface->hideThisWindow(window);
             _shell->hideThisWindow(window);
         });
-        PanelWindow::setToggleFloatingWindowsAction([this](NSCustomButton*) {
-            _interface->toggleFloatingWindows(true);
-            _shell->toggleFloatingWindows(false);
-        });
+        PanelWindow::setToggleFloatingWindowsAction([this](NSCustomButton*) { _shell->toggleFloatingWindows(true); });
     }
     if (_djLink) {
         djlink::ExternalControl& link = _djLink->externalControl();
@@ -123,15 +156,35 @@ void AppController::connectShell()
             titles.push_back(link.controllerTitle(index));
         shell::ShellMenus::setupExternalControllerMenu(_shell->externalControlSelector(), titles,
                                                        int(link.selectedController()));
+        // Choosing another DJ application stores it and connects to it at once.
+        _shell->externalControlSelector()->setAction(
+            ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton* popUp) {
+                const std::optional<int32_t> tag = popUp->selectedTag();
+                if (!tag || !_djLink) return;
+                defaults().setInteger(*tag, "externalControllerSelect");
+                _djLink->launch();
+            }));
     }
-    // A file dropped on a deck's preview plays on that deck.
+    // A file dropped on a deck's preview, in either layout, plays on that deck.
+    shell::WindowManager& manager = _shell->windowManager();
     const std::array<PreviewView*, 3> previews = _shell->mainPreviews();
-    for (unsigned deck = 0; deck < 2; ++deck)
-        if (previews[deck] && _decks[deck])
-            previews[deck]->setDeck([weak = std::weak_ptr<Deck>(_decks[deck])](const std::string& path) {
-                if (const std::shared_ptr<Deck> target = weak.lock()) target->loadMedia(path);
-            });
+    for (unsigned deck = 0; deck < 2; ++deck) {
+        auto load = [weak = std::weak_ptr<Deck>(_decks[deck])](const std::string& path) {
+            if (const std::shared_ptr<Deck> target = weak.lock()) target->loadMedia(path);
+        };
+        if (!_decks[deck]) continue;
+        if (previews[deck]) previews[deck]->setDeck(load);
+        const auto channel = deck == 0 ? shell::WindowManager::A : shell::WindowManager::B;
+        if (PreviewView* preview = manager.multiPreview(channel)) preview->setDeck(load);
+    }
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && _shell) _shell->applicationWillBecomeActive();
+    });
     _shell->showStartWindows();
+    if (manager.layoutMode() == 0 && _shell->mainWindow()) {
+        _shell->mainWindow()->raise();
+        _shell->mainWindow()->activateWindow();
+    }
     handOverPreviewContexts();
 }
 
@@ -203,11 +256,13 @@ void AppController::shellPollTick()
     }
     if (_previewHost) _previewHost->publish(_shell->previews(), visible);
 
-    // The Background transitions let the desktop show through a full-screen output.
+    // The Background transitions let the desktop show through a full-screen output. Window
+    // opacity belongs to the main thread, so the poll applies what the mix says.
     if (_bfullscreen && _effects && _deckManager && _outputWindow) {
-        const uint32_t tag = _effects->transitionManager().SAFESelectTag();
+        const TransitionManager& transition = _effects->transitionManager();
+        const uint32_t tag = transition.SAFESelectTag();
         const double mix = _deckManager->getMix();
-        const double alpha = tag == 27 ? mix : tag == 28 ? 1.0 - mix : 1.0;
+        const double alpha = tag == 27 ? mix : tag == 28 ? 1.0 - mix : tag == 29 ? transition.SAFEValue1() : 1.0;
         if (std::fabs(_outputWindow->windowOpacity() - alpha) > 1e-3) _outputWindow->setWindowOpacity(alpha);
     } else if (_outputWindow && _outputWindow->windowOpacity() < 1.0) {
         _outputWindow->setWindowOpacity(1.0);
@@ -262,9 +317,20 @@ void AppController::shellPollTick()
         FrameRateMeter& meter = const_cast<DisplayLinkCallback&>(*_displayLinkCallback).rateMeter();
         const std::array<PreviewView*, 3> previews = _shell->previews();
         const QSize preview = previews[2] ? previews[2]->size() : QSize();
-        _shell->updateInfo(meter.measuredFrameRate(), meter.measuredRefreshRate(),
-                           _outputWindow->outputMixSurface()->size(), preview);
-        meter.setFrameRateShown(true);
+        const QSize output = _outputWindow->outputMixSurface()->size();
+        QSize pipeline = output;
+        if (OutputMathController* math = OutputMathController::sharedOutputMathController()) {
+            math->lock();
+            const Size adjusted =
+                math->calculateOutputDimensions(Size{double(output.width()), double(output.height())});
+            math->unlock();
+            pipeline = QSize(int(adjusted.width), int(adjusted.height));
+        }
+        // Each measurement is shown once; -1 leaves the rate fields as they are.
+        const bool newRates = !meter.frameRateShown() && _shell->infoWindow()->isVisible();
+        _shell->updateInfo(newRates ? meter.measuredFrameRate() : -1.0, newRates ? meter.measuredRefreshRate() : -1.0,
+                           output, pipeline, preview);
+        if (newRates) meter.setFrameRateShown(true);
     }
 }
 

@@ -156,6 +156,11 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     for (unsigned deck = 0; deck < 2; ++deck)
         prepareSource(_sources[deck].get(), &channels[deck]);
     prepareSampler();
+    if (CompositionParameterService* parameters = _parts.mixer.services.compositionParameters) {
+        OverlayService* overlays = _parts.mixer.services.overlays;
+        const std::shared_ptr<MediaSource> overlay = overlays ? overlays->compositionOverlay() : nullptr;
+        parameters->updateCompositions({_sources[0].get(), _sources[1].get(), overlay.get()});
+    }
 
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), nullptr,

@@ -359,12 +359,11 @@ void FrameMixer::crossfaderToMix(MixerFrame& frame)
         fade->unlock();
         return;
     }
-    if (_settings.linkXFader.load() && _crossfaderChanged) {
-        if (_mixAmount != _externalXFaderPosition) {
-            _mixAmount = _externalXFaderPosition;
-            if (decks) decks->setMix(_mixAmount);
-            cancelFade();
-        }
+    // A crossfader move that leaves the mix where it is does not stand in for the upfader rule.
+    if (_settings.linkXFader.load() && _crossfaderChanged && _mixAmount != _externalXFaderPosition) {
+        _mixAmount = _externalXFaderPosition;
+        if (decks) decks->setMix(_mixAmount);
+        cancelFade();
         return;
     }
     if (!_settings.linkUpFaders.load()) return;

@@ -309,6 +309,15 @@ public:
     virtual bool previewsVisible() { return false; }
 };
 
+// The composition parameter panels. Once per frame, before drawing, the compositions that deck A,
+// deck B and the composition overlay play (each may be null) take the panels' edits and the
+// parameter controls that changed.
+class CompositionParameterService {
+public:
+    virtual ~CompositionParameterService() = default;
+    virtual void updateCompositions(const std::array<MediaSource*, 3>& /*sources*/) {}
+};
+
 // Everything above, as the frame loop holds it; each pointer may be null (not owned).
 struct FrameServices {
     ExternalControlInterface* externalControl = nullptr;
@@ -326,6 +335,7 @@ struct FrameServices {
     RecorderService* recordingManager = nullptr;
     OutputPluginSlots* outputPlugin = nullptr;
     PreviewHost* previews = nullptr;
+    CompositionParameterService* compositionParameters = nullptr;
 };
 
 }  // namespace prasket

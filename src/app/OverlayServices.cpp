@@ -2,10 +2,14 @@
 
 #include "app/OverlayPresetView.h"
 #include "composition/CompositionSource.h"
+#include "effects/EdgeEffects.h"
 #include "effects/BlendModeNames.h"
 #include "media/PIPVideoInput.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
+#include "panels/overlays/NSOverlaysWindowController.h"
+#include "ui/PanelWindow.h"
+#include "platform/UserDefaults.h"
 #include "render/OverlayChangeEvents.h"
 
 namespace prasket {
@@ -44,6 +48,22 @@ void OverlayServices::setPIPVideoInput(std::shared_ptr<PIPVideoInput> input)
         files->savePIPVideoInputSettings(settings);
     }
     pipInput = std::move(input);
+    if (overlaysWindow) overlaysWindow->setPIPVideoInput(pipInput);
+}
+
+QWidget* OverlayServices::createWindow(ControlManager* controls)
+{
+    if (overlaysWindow) return overlaysWindow->window();
+    controlManager = controls;
+    const EdgeEffectUtils& edgeEffects = EdgeEffectUtils::sharedEdgeEffectUtils();
+    NSOverlaysWindowController::EdgeEffectItems items;
+    for (const int32_t tag : edgeEffects.allTags())
+        items.emplace_back(edgeEffects.getTitleForTag(tag).value_or(""), tag);
+    overlaysWindow =
+        std::make_unique<NSOverlaysWindowController>(model, platform::UserDefaults::standardUserDefaults(), items);
+    if (controlManager) overlaysWindow->registerWithControlManager(*controlManager);
+    overlaysWindow->setPIPVideoInput(pipInput);
+    return overlaysWindow->window();
 }
 
 void OverlayServices::setPIPVideoInputDeviceName(const std::string& name, int quality)
@@ -53,6 +73,7 @@ void OverlayServices::setPIPVideoInputDeviceName(const std::string& name, int qu
     pipInput->refreshDeviceList();
     pipInput->setDeviceByTitle(name);
     pipInput->setQuality(quality);
+    if (overlaysWindow) overlaysWindow->updateVideoInputDeviceSelect();
 }
 
 std::string OverlayServices::pipVideoInputDeviceName() const
@@ -67,6 +88,10 @@ int OverlayServices::pipVideoInputQuality() const
 
 void OverlayServices::pollTick()
 {
+    if (overlaysWindow) {
+        if (controlManager) overlaysWindow->updateControlDefinitions(*controlManager);
+        overlaysWindow->updateGUI();
+    }
     if (files) files->saveChangedSources(model);
     if (pipInput) pipInput->deviceWasDisconnected();
 }
@@ -78,6 +103,7 @@ void OverlayServices::openGLDealloc()
 
 void OverlayServices::save()
 {
+    if (overlaysWindow) overlaysWindow->saveWindowState();
     if (!files) return;
     files->saveChangedSources(model);
     files->saveEffectSettings(model);

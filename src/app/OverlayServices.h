@@ -12,8 +12,11 @@
 // or off as the model says, and while on with a frame ready its newest frame is uploaded and
 // placed for the renderer. A camera that went away while open is closed by the poll.
 //
-// Threads: the files, the camera hand-over and choice on the main thread, while no frame runs;
-// takeOverlayState on the frame thread. The model may be edited from either.
+// The overlays window (made at launch by createWindow) edits the model; the poll lets it follow
+// the overlay controls of the control table and the model's changes from presets.
+//
+// Threads: the files, the window, the camera hand-over and choice on the main thread, while no
+// frame runs; takeOverlayState on the frame thread. The model may be edited from either.
 #pragma once
 
 #include <memory>
@@ -24,8 +27,12 @@
 #include "overlays/OverlayStateFiles.h"
 #include "overlays/OverlayStateModel.h"
 
+class QWidget;
+
 namespace prasket {
 
+class ControlManager;
+class NSOverlaysWindowController;
 class OverlayRenderer;
 class PIPVideoInput;
 
@@ -48,9 +55,15 @@ public:
     // and its quality (0 without one).
     std::string pipVideoInputDeviceName() const;
     int pipVideoInputQuality() const;
-    // Main-thread poll: writes the source files that changed and closes a camera that went away.
+    // At launch, once: the overlays window, with the border fill's edge effects as registered
+    // now, its overlay controls registered with the control table (when there is one). Answers
+    // the top-level window, which the shell shows and hides.
+    QWidget* createWindow(ControlManager* controls);
+    NSOverlaysWindowController* window() const { return overlaysWindow.get(); }
+    // Main-thread poll: the window follows the controls and the model, the source files that
+    // changed are written and a camera that went away is closed.
     void pollTick();
-    // At quit: the changed sources and both effect files.
+    // At quit: the changed sources, both effect files and the window's visibility and frame.
     void save();
     // At quit, with the renderer's context current: the composition overlay's GL objects go.
     void openGLDealloc();
@@ -86,6 +99,9 @@ private:
         GraphicOverlayAttributes image;
         TextOverlayAttributes text;
     } handed;
+    ControlManager* controlManager = nullptr;
+    // Last: its widgets go before the model they write.
+    std::unique_ptr<NSOverlaysWindowController> overlaysWindow;
 };
 
 }  // namespace prasket

@@ -298,6 +298,7 @@ void PresetServices::applyMainThreadPresets()
         sequencer.lockSequencer();
         sequencer.loadPreset(&static_cast<FXSequencePreset&>(*preset).value());
         sequencer.unlockSequencer();
+        if (_sources.fxSequenceLoaded) _sources.fxSequenceLoaded(static_cast<FXSequencePreset&>(*preset).value());
     }
     if (auto& preset = newest[unsigned(PresetKind::MixerFX)]; preset && _sources.fxAutomation) {
         MixerFX& mixerFX = _sources.fxAutomation->mixerFX();

@@ -24,6 +24,7 @@ class FXAutomationServices;
 class MediaBank;
 class OverlayServices;
 class OverlayStateModel;
+class PresetFXSequence;
 class PresetPanels;
 class SamplerServices;
 
@@ -49,6 +50,8 @@ struct PresetSources {
     OverlayStateModel* overlays = nullptr;
     // The picture-in-picture camera's choice (device and quality) and the camera presets' fill.
     OverlayServices* overlayServices = nullptr;
+    // Told after an FX sequence preset was loaded into the sequencer.
+    std::function<void(const PresetFXSequence&)> fxSequenceLoaded = nullptr;
 };
 
 class PresetServices {

@@ -7,6 +7,8 @@
 #include "control/ControlManager.h"
 #include "control/MappingSetFile.h"
 #include "core/DebugLogger.h"
+#include "panels/sampler/SamplerPanelKit.h"
+#include "panels/sampler/SamplerView.h"
 
 namespace prasket {
 
@@ -36,6 +38,12 @@ SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext,
 
 SamplerServices::~SamplerServices()
 {
+    _manager.setReloadAction({});
+    if (_view) {
+        _view->setSamplerManager(nullptr);
+        // Not taken by a window: it is ours.
+        if (!_view->parent()) delete _view.data();
+    }
     for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel) {
         SamplerChannel& sample = *_manager.samplerChannel(channel);
         sample.setEjectAction({});
@@ -50,11 +58,47 @@ void SamplerServices::pollTick(ControlManager* controls)
         if (sample.isLoadedInDisplayThread() && sample.needsDisplayThreadLoadCompletion())
             sample.completeDisplayThreadLoad();
     }
-    if (!controls) return;
-    controls->lockControlDefinitions();
-    _controls.updateControlDefinitions(*controls);
-    controls->unlockControlDefinitions();
-    _controls.finishControlUpdate();
+    if (controls) {
+        controls->lockControlDefinitions();
+        _controls.updateControlDefinitions(*controls);
+        updatePitchControls(*controls);
+        controls->unlockControlDefinitions();
+        _controls.finishControlUpdate();
+        finishPitchControls();
+    }
+    if (_view) _view->refresh();
+}
+
+void SamplerServices::updatePitchControls(ControlManager& controls)
+{
+    for (uint32_t pad = 0; pad < SamplerManager::kNumChannels; ++pad) {
+        const ControlDefinition* pitch = controls.controlDefinition(kPitchControl + pad);
+        if (!pitch || pitch->_updateFlag <= _pitchUpdateTimes[pad]) continue;
+        _pitchUpdateTimes[pad] = pitch->_updateFlag;
+        _pendingPitch[pad] = pitch->_doubleValue;
+    }
+}
+
+void SamplerServices::finishPitchControls()
+{
+    for (uint32_t pad = 0; pad < SamplerManager::kNumChannels; ++pad) {
+        const std::optional<double> pitch = std::exchange(_pendingPitch[pad], std::nullopt);
+        if (!pitch) continue;
+        const double rate = playRateForPitch(*pitch);
+        _manager.changeSamplerSettings(pad, [rate](SamplerSettings& settings) { settings._playRate = rate; });
+        if (_view) _view->showPitch(pad, *pitch);
+    }
+}
+
+SamplerView* SamplerServices::createView()
+{
+    if (_view) return _view;
+    _view = new SamplerView;
+    _view->setSamplerManager(&_manager);
+    _manager.setReloadAction([view = _view](SamplerManager&) {
+        if (view) view->reload();
+    });
+    return _view;
 }
 
 void SamplerServices::save()

@@ -2,6 +2,11 @@
 // file, its channels handing their sources to the frame loop, its controls applied by the
 // main-thread poll, and the adapter through which the frame loop reaches it. Saved at quit.
 //
+// The pitch controls ("SamplePitch1".."SamplePitch8") set their pad's play rate in the current
+// bank, 0.92 to 1.08 across the control's range; a "Pitch" pad takes the rate at once, a "Sync to
+// BPM" pad keeps its tempo sync. The sampler panel, once made with createView, is the manager's
+// reload target and shows the sampler's state after each poll.
+//
 // A settings file that exists but cannot be used is moved aside to "<name>.unreadable" (so the
 // save at quit does not write over it) and reported in the log; the sampler then starts empty.
 //
@@ -9,10 +14,15 @@
 // calls on the display-link thread.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include <QPointer>
+
 #include "app/FrameServices.h"
+#include "panels/sampler/SamplerView.h"
 #include "sampler/SamplerControls.h"
 #include "sampler/SamplerManager.h"
 
@@ -94,15 +104,28 @@ public:
     void save();
     // Ejects every channel (at quit, while the frame loop and renderer still exist).
     void ejectAll();
+    // The sampler panel bound to the manager; made once. Whoever shows it may take it as a child
+    // (the panel is let go of the manager when these services end).
+    SamplerView* createView();
+    SamplerView* view() const { return _view; }
 
     SamplerManager& manager() { return _manager; }
     std::string settingsPath() const { return _settingsFolder + "/" + kSettingsFileName; }
 
 private:
+    static constexpr ControlEnum kPitchControl = 73;  // "SamplePitch1".."SamplePitch8"
+
+    // Notes the pitch controls that moved (control table locked), then applies them.
+    void updatePitchControls(ControlManager& controls);
+    void finishPitchControls();
+
     std::string _settingsFolder;
     SamplerManager _manager;
     SamplerFrameAdapter _adapter{_manager};
     SamplerControls _controls{_manager};
+    std::array<double, SamplerManager::kNumChannels> _pitchUpdateTimes{};
+    std::array<std::optional<double>, SamplerManager::kNumChannels> _pendingPitch;
+    QPointer<SamplerView> _view;
 };
 
 }  // namespace prasket

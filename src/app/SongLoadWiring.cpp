@@ -5,9 +5,11 @@
 
 namespace prasket {
 
-SongLoadFollowerParts songLoadFollowerParts(DeckManager* deckManager, FrameLoop* frameLoop, AppSettingsFiles* files)
+SongLoadFollowerParts songLoadFollowerParts(DeckManager* deckManager, FrameLoop* frameLoop, AppSettingsFiles* files,
+                                            std::function<void(unsigned deck, bool enabled, bool on)> linkButton)
 {
     SongLoadFollowerParts parts;
+    parts.linkButton = std::move(linkButton);
     parts.deckManager = deckManager;
     parts.frameLoop = frameLoop;
     parts.linksLibrary = files;

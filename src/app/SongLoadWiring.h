@@ -5,6 +5,8 @@
 // Threads: the parts are called on the main thread, where the follower runs.
 #pragma once
 
+#include <functional>
+
 #include "app/SongLoadFollower.h"
 
 namespace prasket {
@@ -13,6 +15,9 @@ class AppSettingsFiles;
 
 // `files` owns the live media bank and the link library; any argument may be null, which
 // leaves its part empty.
-SongLoadFollowerParts songLoadFollowerParts(DeckManager* deckManager, FrameLoop* frameLoop, AppSettingsFiles* files);
+// `linkButton` shows on a deck's transport panel whether its song's video came from the link
+// library (it may be empty, or look the panels up when they come later).
+SongLoadFollowerParts songLoadFollowerParts(DeckManager* deckManager, FrameLoop* frameLoop, AppSettingsFiles* files,
+                                            std::function<void(unsigned deck, bool enabled, bool on)> linkButton = {});
 
 }  // namespace prasket

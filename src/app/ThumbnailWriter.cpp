@@ -47,19 +47,25 @@ void ThumbnailWriter::waitUntilIdle()
     _idle.wait(guard, [this] { return _jobs.empty() && !_busy; });
 }
 
-bool ThumbnailWriter::saveCapturedImage(const Image& image, const std::string& path)
+bool ThumbnailWriter::saveCapturedImageAs(const Image& image, const std::string& pathWithoutExtension)
+{
+    return !pathWithoutExtension.empty() && saveCapturedImage(image, pathWithoutExtension + ".jpg", false);
+}
+
+bool ThumbnailWriter::saveCapturedImage(const Image& image, const std::string& path, bool forceSize)
 {
     if (image.width <= 0 || image.height <= 0 || image.bgra.size() < size_t(image.width) * size_t(image.height) * 4 ||
         path.empty())
         return false;
     // Format_ARGB32 is B, G, R, A in memory on little-endian machines: the captured byte order.
     const QImage picture(image.bgra.data(), image.width, image.height, image.width * 4, QImage::Format_ARGB32);
-    QImage canvas(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB32);
+    const QSize size = forceSize ? QSize(kThumbnailWidth, kThumbnailHeight) : picture.size();
+    QImage canvas(size, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, kThumbnailWidth, kThumbnailHeight), picture);
+        painter.drawImage(QRect(QPoint(0, 0), size), picture);
     }
     QByteArray encoded;
     QBuffer buffer(&encoded);

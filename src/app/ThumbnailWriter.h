@@ -47,8 +47,11 @@ public:
     // The owner calls it before anything that the completions use goes away.
     void stop();
 
-    // Encodes and writes one thumbnail at once; false when encoding or writing failed.
-    static bool saveCapturedImage(const Image& image, const std::string& path);
+    // Encodes and writes one thumbnail at once; false when encoding or writing failed. Without
+    // `forceSize` the picture keeps its own size instead of the thumbnail's.
+    static bool saveCapturedImage(const Image& image, const std::string& path, bool forceSize = true);
+    // A captured picture at its own size, written to `pathWithoutExtension` plus ".jpg".
+    static bool saveCapturedImageAs(const Image& image, const std::string& pathWithoutExtension);
 
 private:
     struct Job {

@@ -152,6 +152,16 @@ double FXSequencer::sequencerMix() const
     return _sequencerMix;
 }
 
+std::vector<std::shared_ptr<ControlNotification>> FXSequencer::notificationArrayFromPreset(
+    const PresetFXSequence* preset, uint32_t notificationMask) const
+{
+    if (!preset || !(notificationMask & 1)) return {};
+    // The sequencer outlives every notification; the sender only names who sent it.
+    const std::shared_ptr<const void> sender(this, [](const void*) {});
+    return {
+        ControlNotification::controlNotificationWith(sender, ControlNotification::ItemChanged, preset->displayName())};
+}
+
 void FXSequencer::reloadPanel()
 {
     if (_fxSequencerView) _fxSequencerView->reload();

@@ -20,8 +20,11 @@
 // frame.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "control/ControlNotification.h"
 #include "fxauto/FXSequenceData.h"
 #include "fxauto/LockPlus.h"
 #include "fxauto/PresetFXSequence.h"
@@ -75,6 +78,10 @@ public:
     void loadPreset(const PresetFXSequence* preset);
     // A preset of the current sequence and rows, named "Empty".
     PresetFXSequence presetFromSequence() const;
+    // With bit 0 of the mask: the on-screen notification of a recalled preset (its name, sent
+    // by the sequencer); otherwise none.
+    std::vector<std::shared_ptr<ControlNotification>> notificationArrayFromPreset(const PresetFXSequence* preset,
+                                                                                  uint32_t notificationMask) const;
     void setSequencerMix(double mix);
     double sequencerMix() const;
 

@@ -231,6 +231,12 @@ uint32_t OverlayStateModel::compositionCount() const
     return compositionCounter;
 }
 
+uint32_t OverlayStateModel::textCount() const
+{
+    std::lock_guard guard(lock);
+    return textCounter;
+}
+
 uint32_t OverlayStateModel::fontCount() const
 {
     std::lock_guard guard(lock);

@@ -70,6 +70,7 @@ public:
     void setBorderFill(bool enabled, int32_t edgeEffectTag);
     void borderFillSnapshot(BorderFillAttributes& snapshot) const;
     // Counters of the sources, moved by every change (the state files save what moved).
+    uint32_t textCount() const;
     uint32_t fontCount() const;
     uint32_t imageCount() const;
 

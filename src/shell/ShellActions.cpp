@@ -59,8 +59,10 @@ void ShellWindows::setPanelVisible(Panel panel, bool visible)
 
 bool ShellWindows::panelVisible(Panel panel) const
 {
+    if (panel < 0 || panel >= kNumPanels) return false;
+    // A panel whose window has not arrived yet is as visible as its preference says.
     const QWidget* window = panelWindow(panel);
-    return window && window->isVisible();
+    return window ? window->isVisible() : _defaults.boolForKey(kDisplayKeys[panel]);
 }
 
 void ShellWindows::showHidePanel(Panel panel)
@@ -218,6 +220,7 @@ void ShellWindows::toggleFloatingWindows(bool flip)
         window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
         if (visible) window->show();
     }
+    if (_hooks.floatingWindowsChanged) _hooks.floatingWindowsChanged();
 }
 
 void ShellWindows::openWebPage(const std::string& address)
@@ -225,12 +228,15 @@ void ShellWindows::openWebPage(const std::string& address)
     QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
-void ShellWindows::updateInfo(double frameRate, double refreshRate, QSize output, QSize previewSize)
+void ShellWindows::updateInfo(double frameRate, double refreshRate, QSize output, QSize pipeline, QSize previewSize)
 {
     if (!_infoWindow->isVisible()) return;
-    InfoFields::updateInfoDisplay(_info->frameRate, QString::asprintf("%0.1f", frameRate));
-    InfoFields::updateInfoDisplay(_info->refreshRate, QString::asprintf("%0.1f Hz", refreshRate));
+    if (frameRate >= 0.0) InfoFields::updateInfoDisplay(_info->frameRate, QString::asprintf("%0.1f", frameRate));
+    if (refreshRate >= 0.0)
+        InfoFields::updateInfoDisplay(_info->refreshRate, QString::asprintf("%0.1f Hz", refreshRate));
     InfoFields::updateInfoDisplay(_info->outputSize, QString("%1 x %2").arg(output.width()).arg(output.height()));
+    InfoFields::updateInfoDisplay(_info->adjustedOutputSize,
+                                  QString("%1 x %2").arg(pipeline.width()).arg(pipeline.height()));
     InfoFields::updateInfoDisplay(_info->previewSize,
                                   QString("%1 x %2").arg(previewSize.width()).arg(previewSize.height()));
 }

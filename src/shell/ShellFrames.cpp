@@ -29,7 +29,15 @@ bool restoreWindowFrame(QWidget& window, const platform::UserDefaults& defaults,
     window.setProperty(kFrameNameProperty, QString::fromStdString(name));
     const std::optional<QRect> saved = platform::savedWindowFrame(defaults, name);
     if (!saved) return false;
-    setWindowFrame(window, fixedSize ? fixedSizeFrame(*saved, *fixedSize) : *saved);
+    const QRect frame = fixedSize ? fixedSizeFrame(*saved, *fixedSize) : *saved;
+    if (platform::frameIsOnAScreen(frame)) {
+        setWindowFrame(window, frame);
+    } else {
+        // Left on a screen that is gone: centred, at the saved size (panels would otherwise
+        // keep only a sliver of themselves on the screen).
+        window.resize(frame.size());
+        centreWindow(window);
+    }
     return true;
 }
 

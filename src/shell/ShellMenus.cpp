@@ -83,9 +83,10 @@ void ShellMenus::buildMenus()
     _menuBar = new QMenuBar(_windows.mainWindow());
     _menuBar->setNativeMenuBar(false);
     // Dark like the window around it.
-    _menuBar->setStyleSheet("QMenuBar { background: #1c1c1c; color: #c8c8c8; font-size: 11px; }"
-                            "QMenuBar::item { padding: 2px 8px; background: transparent; }"
-                            "QMenuBar::item:selected { background: #3a3a3a; }");
+    _menuBar->setStyleSheet(
+        "QMenuBar { background: #1c1c1c; color: #c8c8c8; font-size: 11px; }"
+        "QMenuBar::item { padding: 2px 8px; background: transparent; }"
+        "QMenuBar::item:selected { background: #3a3a3a; }");
     const ShellHooks& hooks = _windows.hooks();
     ShellWindows& w = _windows;
 

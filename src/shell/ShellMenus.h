@@ -53,6 +53,7 @@ public:
     void updateMappingItem(bool on);
 
     // --- Pop-up menus filled from tables ---
+    static constexpr int kBlendModeCount = 18;
     // The blend modes 0-11 and 16-21 with their names.
     static void addFXBlendModesToMenu(NSCustomPopUpButton* popUp);
     // The control sources of an effect slot (0 deck A, 1 deck B, 2 output).

@@ -1,6 +1,9 @@
 #include "shell/ShellWindows.h"
 
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -71,6 +74,78 @@ std::unique_ptr<HUDWindowHorizontal> makeFixedWindow(QSize view, const QString& 
     return window;
 }
 
+// Window events the shell answers: the window manager's close of the main or media window asks
+// to quit (their close widgets only hide them), and plug-in bundles dropped on the main window
+// are installed.
+class WindowEvents : public QObject {
+public:
+    WindowEvents(std::function<void()> quit, std::function<bool(const std::string&)> open)
+        : _quit(std::move(quit)), _open(std::move(open))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+            case QEvent::Close:
+                event->ignore();
+                if (_quit) _quit();
+                return true;
+            case QEvent::DragEnter: {
+                auto* drag = static_cast<QDragEnterEvent*>(event);
+                if (!bundles(drag->mimeData()).empty()) drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                for (const std::string& path : bundles(drop->mimeData()))
+                    if (_open) _open(path);
+                drop->acceptProposedAction();
+                return true;
+            }
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    static std::vector<std::string> bundles(const QMimeData* data)
+    {
+        std::vector<std::string> paths;
+        if (!data) return paths;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile() && url.toLocalFile().endsWith(".plugin", Qt::CaseInsensitive))
+                paths.push_back(url.toLocalFile().toStdString());
+        return paths;
+    }
+
+    std::function<void()> _quit;
+    std::function<bool(const std::string&)> _open;
+};
+
+// The picture's GL surface lies over the hide-mouse view, so the pointer's coming and going is
+// read on the surface and handed to the view.
+class CursorTracker : public QObject {
+public:
+    explicit CursorTracker(HideMouseView* view) : QObject(view), _view(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter) _view->addTrackingRect();
+        if (event->type() == QEvent::Leave) _view->removeTrackingRect();
+        if (event->type() == QEvent::Resize && watched == _view->parent()) {
+            _view->setGeometry(_view->parentWidget()->rect());
+            _view->addTrackingRect();  // the full-screen frame arrives after the view was made
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    HideMouseView* _view;
+};
+
 }  // namespace
 
 ShellWindows::ShellWindows(platform::UserDefaults& defaults, ShellHooks hooks)
@@ -89,14 +164,24 @@ ShellWindows::ShellWindows(platform::UserDefaults& defaults, ShellHooks hooks)
     createInfoAndMessages();
     placeStartWindows();
     _menus = std::make_unique<ShellMenus>(*this, _defaults);
+    _windowEvents = std::make_unique<WindowEvents>(
+        _hooks.quit, [this](const std::string& path) { return _openFile && _openFile(path); });
+    _mainWindow->setAcceptDrops(true);
+    for (QWidget* window : {static_cast<QWidget*>(_mainWindow.get()), static_cast<QWidget*>(_mediaWindow.get())})
+        window->installEventFilter(_windowEvents.get());
+    // The panels move with the main window and send it the keys they do not take.
+    for (QWidget* child : {static_cast<QWidget*>(_controlWindow.get()), static_cast<QWidget*>(_mediaWindow.get()),
+                           static_cast<QWidget*>(_presetWindow.get()), static_cast<QWidget*>(_samplerWindow.get())})
+        _mainWindow->addChildWindow(child);
+    _controlWindow->setEventWindow(_mainWindow.get());
+    _mediaWindow->setEventWindow(_mainWindow.get());
     _observer = _defaults.addObserver([this](const std::string& key) { onPreferenceChanged(key); });
 }
 
 ShellWindows::~ShellWindows()
 {
     _defaults.removeObserver(_observer);
-    // The overlays window belongs to its own subsystem.
-    if (_overlaysWindow) _overlaysWindow->removeEventFilter(nullptr);
+    delete _hideMouseView.data();  // shows the cursor again
 }
 
 void ShellWindows::createMainWindow()
@@ -208,7 +293,7 @@ void ShellWindows::createInfoAndMessages()
     _infoWindow = std::make_unique<QWidget>(nullptr, Qt::Tool);
     _infoWindow->setWindowTitle("Info");
     _info = std::make_unique<InfoFields>(*_infoWindow);
-    restoreWindowFrame(*_infoWindow, _defaults, "InfoWindow") || (centreWindow(*_infoWindow), true);
+    if (!restoreWindowFrame(*_infoWindow, _defaults, "InfoWindow")) centreWindow(*_infoWindow);
 
     _messagesWindow = std::make_unique<QWidget>(nullptr, Qt::Tool);
     _messagesWindow->setWindowTitle("Messages");
@@ -400,8 +485,9 @@ void ShellWindows::setPresetViews(std::array<QWidget*, 10> views)
         if (!views[kind]) continue;
         _presetTab->addTitle(kTitles[kind]);
         _presetTab->addLabel(kLabels[kind]);
+        // The view is as large as the tab box and covers it, its free top strip over the title.
         _presetTab->addView(views[kind]);
-        views[kind]->move(20, 4);
+        views[kind]->move(0, 0);
     }
     _presetTab->setUserDefaultKey("selTabPresets");
     _presetTab->updateBox();
@@ -410,7 +496,33 @@ void ShellWindows::setPresetViews(std::array<QWidget*, 10> views)
 void ShellWindows::setOverlaysWindow(QWidget* window)
 {
     _overlaysWindow = window;
-    if (window) window->setVisible(_defaults.boolForKey("overlaysWindowVisible"));
+    if (!window) return;
+    _mainWindow->addChildWindow(window);
+    window->setVisible(_defaults.boolForKey("overlaysWindowVisible"));
+}
+
+void ShellWindows::setupOutputContentView(bool fullScreen)
+{
+    if (!_outputWindow) return;
+    delete _hideMouseView.data();
+    if (!fullScreen) return;
+    _hideMouseView = new HideMouseView(_outputWindow);
+    _hideMouseView->setGeometry(_outputWindow->rect());
+    _hideMouseView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _hideMouseView->show();
+    // Hidden at once when the pointer is already over the picture, and while it stays there.
+    _hideMouseView->addTrackingRect();
+    auto* tracker = new CursorTracker(_hideMouseView);
+    _outputWindow->outputMixSurface()->installEventFilter(tracker);
+    _outputWindow->installEventFilter(tracker);
+}
+
+void ShellWindows::applicationWillBecomeActive()
+{
+    QWidget* principal = _windowManager->principalWindow();
+    if (!_overlaysWindow || !_overlaysWindow->isVisible() || !principal) return;
+    _overlaysWindow->raise();
+    principal->raise();
 }
 
 // --- Window operations ---
@@ -457,11 +569,6 @@ void ShellWindows::storeVisibilityDefaults()
     for (int panel = 0; panel < 3; ++panel)
         _defaults.setBool(_parametersPanels[panel]->isVisible(), keys[panel]);
     _defaults.setBool(_infoWindow->isVisible(), "infoScreenVisible");
-}
-
-QRect ShellWindows::availableArea() const
-{
-    return placementArea();
 }
 
 }  // namespace prasket

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "control/ControlKeyUtils.h"
+#include "ui/MessagesWindow.h"
 
 class QMenu;
 class QMenuBar;
@@ -45,7 +46,6 @@ class UserDefaults;
 }
 class ControlManager;
 class HUDWindowHorizontal;
-class MessagesWindowController;
 class NSCustomButton;
 class NSCustomPopUpButton;
 class OutputWindow;
@@ -80,6 +80,8 @@ struct ShellHooks {
     // A still of the output picture at `size` (the display lock is taken inside); null image
     // when the renderer has none.
     std::function<QImage(QSize)> captureOutput;
+    // The panels float or not (preference floatingWindows): the panels the shell does not own follow.
+    std::function<void()> floatingWindowsChanged;
     // The preferences window, when one exists.
     std::function<void()> showPreferences;
 };
@@ -109,6 +111,8 @@ public:
     void setShowMIDIMessages(std::function<void()> show) { _showMIDIMessages = std::move(show); }
 
     // --- Set-up by the application ---
+    // Opens a dropped file (a plug-in bundle); true when it was taken.
+    void setOpenFile(std::function<bool(const std::string&)> open) { _openFile = std::move(open); }
     // The output window (not owned): placed at its saved frame or beside the main window, and
     // given the same commands as the menus in its right-click menu.
     void setOutputWindow(OutputWindow* window);
@@ -146,12 +150,19 @@ public:
     NSCustomButton* midiMappingButton() const { return _toggleMIDIMappingButton; }
     NSCustomPopUpButton* externalControlSelector() const { return _externalControlSelector; }
     RoundedTabs* deckTabs(int deck) const { return _tabs[deck]; }
+    RoundedTabs* presetTabs() const { return _presetTab; }
     // The previews the frame loop draws now: deck A, deck B, output (layout-dependent).
     std::array<PreviewView*, 3> previews() const;
     // The main window's own previews, whatever the layout: deck A, deck B, output.
     std::array<PreviewView*, 3> mainPreviews() const { return {_viewA, _viewB, _outputPreviewView}; }
 
     // --- Window operations ---
+    // Full screen: a hide-mouse view over the output window hides the cursor over the picture;
+    // windowed: it goes, and the cursor shows again.
+    void setupOutputContentView(bool fullScreen);
+    HideMouseView* hideMouseView() const { return _hideMouseView; }
+    // The program became active: the overlays window comes forward under the principal window.
+    void applicationWillBecomeActive();
     // Moves `window` under `reference` (2 points, left edges equal); nothing when either is null.
     void placeWindowBelow(QWidget* window, QWidget* reference, bool matchWidth);
     // Centres the window when its frame meets no screen's visible area.
@@ -189,15 +200,14 @@ public:
     // --- The main-thread poll ---
     // Controls 101-112 changed by MIDI or a preset move their panels; the info window.
     void pollTick();
-    // What the info window shows (only while it is visible).
-    void updateInfo(double frameRate, double refreshRate, QSize output, QSize previewSize);
+    // What the info window shows (only while it is visible); a negative rate is left as shown.
+    void updateInfo(double frameRate, double refreshRate, QSize output, QSize pipeline, QSize previewSize);
     // The media warning button of the main window.
     void setMediaWarningVisible(bool visible);
     // Fits a parameter panel to its view's size (width fixed, height within the screen).
     void updateSettingsPanel(int panel);
 
 private:
-    struct PanelEntry;
     void createMainWindow();
     void createControlBox();
     void createControlWindow();
@@ -213,7 +223,6 @@ private:
     void onPreferenceChanged(const std::string& key);
     void applyPanelVisibility(Panel panel);
     void syncControl(ControlEnum control, const std::string& key);
-    QRect availableArea() const;
 
     platform::UserDefaults& _defaults;
     ShellHooks _hooks;
@@ -237,6 +246,8 @@ private:
     std::unique_ptr<shell::ShellMenus> _menus;
     QPointer<QWidget> _overlaysWindow;
     OutputWindow* _outputWindow = nullptr;
+    QPointer<HideMouseView> _hideMouseView;
+    std::unique_ptr<QObject> _windowEvents;  // closes of the main and media windows, drops
 
     PreviewView* _viewA = nullptr;
     PreviewView* _viewB = nullptr;
@@ -257,6 +268,7 @@ private:
     RoundedTabs* _presetTab = nullptr;
     std::array<double, 13> _lastControlUpdate{};
 
+    std::function<bool(const std::string&)> _openFile;
     std::function<void()> _showMIDISettings;
     std::function<void()> _showMIDIMessages;
 };

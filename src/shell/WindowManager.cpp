@@ -30,8 +30,8 @@ WindowManager::WindowManager(platform::UserDefaults& defaults) : _defaults(defau
 
 WindowManager::~WindowManager() = default;
 
-std::unique_ptr<HUDWindowHorizontal> WindowManager::makePreviewWindow(const char* title, const char* frameName,
-                                                                      bool& restored)
+std::unique_ptr<HUDWindowHorizontal> WindowManager::makePreviewWindow(Channel channel, const char* title,
+                                                                      const char* frameName, bool& restored)
 {
     auto window = std::make_unique<HUDWindowHorizontal>(QRect(0, 0, 240, 135), true);
     window->setHasDoubleTitleBar(false);
@@ -42,6 +42,7 @@ std::unique_ptr<HUDWindowHorizontal> WindowManager::makePreviewWindow(const char
     window->setWillResizeHandler([this, w = window.get()](QSize size) { return windowWillResize(w, size); });
     auto* preview = new PreviewView(window->contentView());
     preview->setIgnoresCorner(true);
+    _multiPreviews[channel] = preview;
     preview->setGeometry(previewFrameForWindow(window.get()));
     window->setAutohideTitlebar(true);
     window->installEventFilter(this);
@@ -52,19 +53,17 @@ std::unique_ptr<HUDWindowHorizontal> WindowManager::makePreviewWindow(const char
 void WindowManager::setupMultiWindow()
 {
     bool restored = false;
-    _multiWindows[O] = makePreviewWindow("Output", "MultiWindowO", restored);
+    _multiWindows[O] = makePreviewWindow(O, "Output", "MultiWindowO", restored);
     if (!restored) centreWindow(*_multiWindows[O]);
     const QRect o = _multiWindows[O]->geometry();
-    _multiWindows[A] = makePreviewWindow("A", "MultiWindowA", restored);
+    _multiWindows[A] = makePreviewWindow(A, "A", "MultiWindowA", restored);
     if (!restored)
         setWindowFrame(*_multiWindows[A], QRect(o.x() - (_multiWindows[A]->width() + 4), o.y(),
                                                 _multiWindows[A]->width(), _multiWindows[A]->height()));
-    _multiWindows[B] = makePreviewWindow("B", "MultiWindowB", restored);
+    _multiWindows[B] = makePreviewWindow(B, "B", "MultiWindowB", restored);
     if (!restored)
         setWindowFrame(*_multiWindows[B],
                        QRect(o.right() + 1 + 4, o.y(), _multiWindows[B]->width(), _multiWindows[B]->height()));
-    for (int channel = 0; channel < 3; ++channel)
-        _multiPreviews[channel] = _multiWindows[channel]->contentView()->findChild<PreviewView*>();
 
     _multiWindowControls = std::make_unique<HUDWindowHorizontal>(QRect(0, 0, 128, 140), false);
     _multiWindowControls->setTitle("Prasket");

@@ -61,6 +61,7 @@ public:
     // The main window in layout 0, the controls window in layout 1, none otherwise.
     QWidget* principalWindow() const;
     PreviewView* preview(Channel channel) const;
+    PreviewView* multiPreview(Channel channel) const { return _multiPreviews[channel]; }
     unsigned layoutMode() const { return _layoutMode; }
 
     void setLayoutMode(unsigned mode, bool forceUpdate);
@@ -92,7 +93,8 @@ protected:
 
 private:
     void setupMultiWindow();
-    std::unique_ptr<HUDWindowHorizontal> makePreviewWindow(const char* title, const char* frameName, bool& restored);
+    std::unique_ptr<HUDWindowHorizontal> makePreviewWindow(Channel channel, const char* title, const char* frameName,
+                                                           bool& restored);
     bool stopDisplayLink();
     void startDisplayLink();
     void updateMultiPreview(Channel channel);

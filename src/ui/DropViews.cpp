@@ -77,6 +77,11 @@ void MediaSourceView::setPreviewImageProvider(std::function<QImage(const std::st
     previewImageProvider() = std::move(provider);
 }
 
+QImage MediaSourceView::previewImageForFile(const std::string& path)
+{
+    return previewImageProvider() ? previewImageProvider()(path) : QImage();
+}
+
 bool MediaSourceView::supportsFile(const std::string& path) const
 {
     const QString suffix = QFileInfo(QString::fromStdString(path)).suffix();
@@ -154,8 +159,8 @@ bool MediaSourceView::savePreviewImage(const QImage& image, const QString& fileP
 
 void MediaSourceView::onGenerateThumbnail()
 {
-    if (_mediaPath && supportsFile(*_mediaPath) && previewImageProvider()) {
-        const QImage picture = previewImageProvider()(*_mediaPath);
+    if (_mediaPath && supportsFile(*_mediaPath)) {
+        const QImage picture = previewImageForFile(*_mediaPath);
         if (!picture.isNull() && savePreviewImage(picture, thumbnailPathForPath(*_mediaPath), true))
             reloadPreviewImage();
     }

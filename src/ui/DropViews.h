@@ -50,6 +50,8 @@ public:
     // Makes a still picture of a media file, for "Generate Thumbnail"; the application gives
     // the media sources' preview maker.
     static void setPreviewImageProvider(std::function<QImage(const std::string&)> provider);
+    // The provider's still picture of a media file; null without a provider or a picture.
+    static QImage previewImageForFile(const std::string& path);
 
     const QImage& image() const { return _image; }
     // The largest rectangle of the size's aspect ratio centred in `into`.

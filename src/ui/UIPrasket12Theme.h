@@ -46,6 +46,8 @@ public:
     void drawLine(QPainter& painter, const CustomLine& line) override;
     void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
     void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
+    void drawFXMapper(QPainter& painter, const MiniFX& mapper) override;
+    void drawMixerFXMapper(QPainter& painter, const MixerFXMiniFX& mapper) override;
     void drawList(QPainter& painter, const PresetListFace& list) override;
     void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 
@@ -73,6 +75,8 @@ private:
     // One line of text in `box`: centred in the free width (box width - 8) 4 from the box's
     // left edge when it fits, else cut at its end, and centred vertically one point higher.
     void drawFittedText(ViewPainter& view, const QString& text, const QRectF& box, const QColor& color) const;
+    // Both mapping buttons: a flat face, the centred title and a down triangle.
+    void drawMapperFace(QPainter& painter, const QWidget& mapper, const QString& title, bool editing) const;
 
     double _masterRadius = 4.0;
     double _masterTitleHeight = 18.0;

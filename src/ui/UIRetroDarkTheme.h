@@ -73,6 +73,15 @@ public:
     void drawIndicator(QPainter& painter, const NSCustomIndicator& indicator) override;
     void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
     void drawDropArea(QPainter& painter, const MediaSourceView& view) override;
+    void drawFXMapper(QPainter& painter, const MiniFX& mapper) override;
+    void drawMixerFXMapper(QPainter& painter, const MixerFXMiniFX& mapper) override;
+    // The face of both mapping buttons (screen, title, shine left to the caller); answers the
+    // glyph box at its right end.
+    QRectF drawMapperFace(ViewPainter& view, const QRectF& bounds, const QString& title) const;
+    // The list symbol of the row editor: three dark bars in the glyph box.
+    static void drawMapperListGlyph(ViewPainter& view, const QRectF& glyphBox);
+    void drawSamplerMiniSettingsView(QPainter& painter, const SamplerMiniSettingsFace& view) override;
+    void drawSamplerSlotView(QPainter& painter, const SamplerSlotFace& view) override;
     void drawList(QPainter& painter, const PresetListFace& list) override;
     void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 

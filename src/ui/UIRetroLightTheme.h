@@ -26,6 +26,11 @@ public:
     void drawBox(QPainter& painter, const RoundedBox& box) override;
     void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
     void drawLabel(QPainter& painter, const CustomLabel& label) override;
+    // The row editor's face: the binding's state is not shown.
+    void drawMixerFXMapper(QPainter& painter, const MixerFXMiniFX& mapper) override;
+    // The sampler's views show only their mapping state here.
+    void drawSamplerMiniSettingsView(QPainter&, const SamplerMiniSettingsFace&) override {}
+    void drawSamplerSlotView(QPainter&, const SamplerSlotFace&) override {}
 
     // A plain light band over the upper three quarters instead of the dark theme's sheen.
     void drawScreenShine(ViewPainter& view, const QRectF& rect, bool isFlipped) const override;

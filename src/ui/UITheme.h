@@ -29,8 +29,8 @@ class CustomLabel;
 class RoundedButtonGroup;
 class MiniFX;
 class MixerFXMiniFX;
-class SamplerMiniSettingsView;
-class SamplerSlotView;
+class SamplerMiniSettingsFace;
+class SamplerSlotFace;
 class PresetListFace;
 class PresetBankListFace;
 class CustomLine;
@@ -64,8 +64,9 @@ public:
     virtual void drawButtonGroup(QPainter&, const RoundedButtonGroup&) {}
     virtual void drawFXMapper(QPainter&, const MiniFX&) {}
     virtual void drawMixerFXMapper(QPainter&, const MixerFXMiniFX&) {}
-    virtual void drawSamplerMiniSettingsView(QPainter&, const SamplerMiniSettingsView&) {}
-    virtual void drawSamplerSlotView(QPainter&, const SamplerSlotView&) {}
+    // The sampler's settings button and pad (the faces the sampler panel's views show).
+    virtual void drawSamplerMiniSettingsView(QPainter&, const SamplerMiniSettingsFace&) {}
+    virtual void drawSamplerSlotView(QPainter&, const SamplerSlotFace&) {}
     // The preset list and the bank strip, read through their faces (ui/PresetListFaces.h).
     virtual void drawList(QPainter&, const PresetListFace&) {}
     virtual void drawBankList(QPainter&, const PresetBankListFace&) {}

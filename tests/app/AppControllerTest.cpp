@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,8 @@
 #include "support/ChildProcess.h"
 #include "support/DeckRecording.h"
 #include "support/MediaFixtures.h"
+#include "LaunchedController.h"
+#include "PumpEvents.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"
@@ -46,41 +49,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::pumpUntil;
+
 // A launched controller, quit at the end of the test as the application quits.
-class AppControllerTest : public ::testing::Test {
+class AppControllerTest : public test::LaunchedController {
 protected:
     void SetUp() override
     {
-        PRASKET_REQUIRE_WIDGETS();
-        AppController::initialize();
+        test::LaunchedController::SetUp();
+        if (IsSkipped()) return;
         // The store of a test program stays at the first test's file: start from the defaults.
         for (const char* key :
              {"useSwapInterval1", "linkXFaderToXFader", "linkXFaderToAutofade", "outputQuality", "WindowFrame Output"})
             defaults().removeObjectForKey(key);
-        TransitionUtils::cleanTransitionUtils();
-        EdgeEffectUtils::cleanEdgeEffectUtils();
-    }
-    void launch()
-    {
-        controller = std::make_unique<AppController>();
-        controller->awakeFromNib();
-        ASSERT_TRUE(controller->applicationDidFinishLaunching());
-        ASSERT_TRUE(framesAdvance()) << "no frames after launch";
-    }
-    void TearDown() override
-    {
-        if (controller) controller->applicationWillTerminate();
-        controller.reset();
-    }
-    // Frames run again within the limit.
-    bool framesAdvance(std::chrono::milliseconds limit = 60s)
-    {
-        const uint64_t before = controller->framesRendered();
-        return test::pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
     }
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
-
-    std::unique_ptr<AppController> controller;
 };
 
 TEST(AppControllerMediaKinds, EveryMediaKindIsRegisteredInOrderOfFirstMatch)
@@ -205,7 +188,7 @@ TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
 
     Deck& deck = *controller->deckManager()->deck(0);
     deck.loadMedia(std::string("/media/playing.tready"));
-    ASSERT_TRUE(test::pumpUntil([&] { return deck.mediaSource() != nullptr; }, 10s));
+    ASSERT_TRUE(pumpUntil([&] { return deck.mediaSource() != nullptr; }, 10s));
     deck.play(true, true);
     EXPECT_FALSE(quitAnswering(*controller, "No", asked));
     EXPECT_TRUE(asked);
@@ -284,10 +267,10 @@ TEST_F(AppControllerTest, DoubleClickInTheOutputTogglesFullScreen)
     launch();
     QWindow& surface = *controller->outputWindow()->outputMixSurface();
     doubleClickInto(surface);
-    EXPECT_TRUE(test::pumpUntil([&] { return controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(pumpUntil([&] { return controller->isFullScreen(); }, 10s));
     EXPECT_TRUE(framesAdvance());
     doubleClickInto(surface);
-    EXPECT_TRUE(test::pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
+    EXPECT_TRUE(pumpUntil([&] { return !controller->isFullScreen(); }, 10s));
     EXPECT_TRUE(framesAdvance());
 }
 

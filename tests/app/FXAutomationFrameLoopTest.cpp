@@ -7,72 +7,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/EffectsServices.h"
-#include "app/FXAutomationServices.h"
+#include "FXAutomationFrameFixture.h"
 #include "core/DebugLogger.h"
-#include "platform/UserDefaults.h"
-#include "render/GLSLUnit.h"
-#include "render/UnitStages.h"
-#include "support/FrameLoopFixture.h"
-#include "support/TempHome.h"
 
 namespace prasket {
 namespace {
 
 using test::RGBA;
 
-// The DJ software as far as the beat goes: not connected, but it knows each deck's beat.
-class ScriptedBeats : public ExternalControlInterface {
-public:
-    bool supportsBeat(unsigned) override { return true; }
-    float beatForTime(float, float, unsigned deck) override { return beat[deck]; }
-    float beat[2] = {0.0f, 0.0f};
-};
-
-class FXAutomationFrameLoopTest : public test::FrameLoopFixture {
+class FXAutomationFrameLoopTest : public test::FXAutomationFrameFixture {
 protected:
-    void SetUp() override
-    {
-        FrameLoopFixture::SetUp();
-        defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
-        defaults->registerDefaults({{"useSmoothing", std::string("NO")}});
-        effects = std::make_unique<EffectsServices>(test::TempHome::path().string(), *defaults);
-        automation = std::make_unique<FXAutomationServices>(test::TempHome::path().string(),
-                                                            std::string(PRASKET_SOURCE_DIR) + "/resources", *defaults);
-        effects->plugInto(parts.mixer.services);
-        automation->plugInto(parts.mixer.services);
-        parts.mixer.services.externalControl = &beats;
-        loop.setParts(parts);
-
-        auto units = std::make_shared<BuiltInUnits>();
-        units->registerEffectUnit(1, [](const BuiltInUnitArguments& arguments) -> std::unique_ptr<Effect> {
-            return std::make_unique<GLSLUnit>("colorinvert", &arguments.size, SamplerDictionary{{"tex", 0}});
-        });
-        UnitSources sources;
-        sources.builtInUnits = units;
-        renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
-    }
-
-    void TearDown() override
-    {
-        FrameLoopFixture::TearDown();
-        automation.reset();
-        effects.reset();
-    }
-
-    RGBA centreAtBeat(float beat)
-    {
-        beats.beat[0] = beats.beat[1] = beat;
-        step();
-        return centre();
-    }
-
     const RenderTransitionAttributes& transition() { return *loop.lastRenderAttributes()->transitionAttributes(); }
-
-    ScriptedBeats beats;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<EffectsServices> effects;
-    std::unique_ptr<FXAutomationServices> automation;
 };
 
 TEST_F(FXAutomationFrameLoopTest, SequencerStepsInvertTheMixOnTheBeat)

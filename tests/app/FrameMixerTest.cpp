@@ -232,6 +232,22 @@ TEST_F(FrameMixerTest, LinkedUpfadersSetTheMixAndShowBothDecksAtFullLevel)
     }
 }
 
+TEST_F(FrameMixerTest, WithBothLinksACrossfaderThatLeavesTheMixAloneLetsTheUpfadersDrive)
+{
+    settings.linkXFader = true;
+    settings.linkUpFaders = true;
+    touch(control::XFader, 0.3);
+    frame();
+    ASSERT_NEAR(decks.getMix(), 0.3, 1e-6) << "a crossfader move sets the mix";
+    decks.setUpfader(0.2, 0);
+    decks.setUpfader(0.6, 1);
+    touch(control::XFader, 0.3);  // moved again, but to where the mix already is
+    frame();
+    EXPECT_NEAR(decks.getMix(), 0.75, 1e-6) << "the upfaders set the mix";
+    EXPECT_EQ(last.upfader[0], 1.0);
+    EXPECT_EQ(last.upfader[1], 1.0);
+}
+
 TEST_F(FrameMixerTest, ControlsAreTakenOverOncePerChange)
 {
     settings.linkUpfaderA = true;

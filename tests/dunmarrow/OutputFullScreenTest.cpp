@@ -4,36 +4,26 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <QCoreApplication>
 #include <QScreen>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/AppController.h"
-#include "effects/EdgeEffects.h"
+#include "app/LaunchedController.h"
 #include "platform/UserDefaults.h"
-#include "render/TransitionUtils.h"
 #include "support/PipeWireDaemon.h"
 #include "support/TempHome.h"
-#include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"
 
 namespace prasket::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-platform::UserDefaults& defaults()
-{
-    return platform::UserDefaults::standardUserDefaults();
-}
 
 std::string fileText(const std::string& path)
 {
@@ -64,28 +54,24 @@ long lastBufferBytes(const std::string& log)
     return sizes.empty() ? 0 : sizes.back();
 }
 
-class OutputFullScreenTest : public ::testing::Test {
+class OutputFullScreenTest : public LaunchedController {
 protected:
     void SetUp() override
     {
-        PRASKET_REQUIRE_WIDGETS();
+        LaunchedController::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(daemon.start()) << "PipeWire, WirePlumber or the session bus did not start";
-        AppController::initialize();
-        TransitionUtils::cleanTransitionUtils();
-        EdgeEffectUtils::cleanEdgeEffectUtils();
         defaults().removeObjectForKey("WindowFrame Output");
-        controller = std::make_unique<AppController>();
-        controller->awakeFromNib();
-        ASSERT_TRUE(controller->applicationDidFinishLaunching());
+        launch();
     }
     void TearDown() override
     {
         stopProcess(receiver);
-        if (controller) controller->applicationWillTerminate();
-        controller.reset();
+        LaunchedController::TearDown();
         defaults().removeObjectForKey("dunmarrowput");
         daemon.stop();
     }
+    static platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
     // The output's size in pixels as the renderer draws it.
     QSize outputPixels() const
     {
@@ -94,7 +80,6 @@ protected:
     }
 
     PipeWireDaemon daemon;
-    std::unique_ptr<AppController> controller;
     pid_t receiver = -1;
 };
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/RecordingWindows.h"
+#include "shell/RecordingWindows.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
 #include "recording/RecordingManager.h"

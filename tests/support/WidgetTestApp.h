@@ -11,12 +11,16 @@
 #include <functional>
 #include <thread>
 
+#include "support/DisplayWait.h"
+
 namespace prasket::test {
 
 inline bool widgetApplicationAvailable()
 {
     if (QApplication::instance()) return true;
-    if (!std::getenv("DISPLAY")) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (!display) return false;
+    if (!waitForDisplayConnection(display)) return false;
     static int argc = 1;
     static char name[] = "prasket-test";
     static char* argv[] = {name, nullptr};
@@ -39,27 +43,16 @@ inline void ensureEventLoop()
 }
 
 // Window changes come back from the X server; handles events until the condition holds or
-// three seconds pass, and answers the condition.
-inline bool waitForEvents(const std::function<bool()>& condition)
+// `limit` has been slept away (three seconds unless given), and answers the condition.
+inline bool waitForEvents(const std::function<bool()>& condition,
+                          std::chrono::milliseconds limit = std::chrono::seconds(3))
 {
-    for (int i = 0; i < 300 && !condition(); ++i) {
+    for (auto waited = std::chrono::milliseconds(0); waited < limit && !condition();
+         waited += std::chrono::milliseconds(10)) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return condition();
-}
-
-// Runs the event loop until `done` answers true or `limit` passes; answers whether it held.
-template <class Predicate>
-bool pumpUntil(Predicate done, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 }  // namespace prasket::test

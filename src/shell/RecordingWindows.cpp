@@ -1,4 +1,4 @@
-#include "app/RecordingWindows.h"
+#include "shell/RecordingWindows.h"
 
 #include <plist/plist.h>
 

@@ -1,0 +1,129 @@
+// The media bank view's context menu: removing, revealing, thumbnails, live inputs, relocation.
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+
+#include "media/MediaBank.h"
+#include "media/MediaSource.h"
+#include "panels/media/MediaBankView.h"
+#include "ui/DropViews.h"
+#include "ui/RelocateLostFilesDialog.h"
+
+namespace prasket {
+
+QMenu* MediaBankView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint point)
+{
+    const bool asks = button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
+    if (!asks) return nullptr;
+    select(mediaIndexAtPoint(point));
+    auto* menu = new QMenu(this);
+    menu->addAction("Delete", this, [this] { onRemoveMedia(); });
+    menu->addAction("Reveal in Finder", this, [this] { onRevealMedia(); });
+    menu->addSeparator();
+    menu->addAction("Generate Thumbnail", this, [this] { onGenerateThumbnail(); });
+    menu->addAction("Generate All Thumbnails", this, [this] { onGenerateAllThumbnails(); });
+    menu->addSeparator();
+    menu->addAction("Add Camera", this, [this] { onAddLiveInput(cameraPath()); });
+    menu->addAction("Add Scratch Camera", this, [this] { onAddLiveInput(scratchCameraPath()); });
+    menu->addAction("Relocate Missing Files...", this, [this] { onRelocateMissingFiles(); });
+    menu->addSeparator();
+    menu->addAction("Clear Media Bank", this, [this] { onClearMediaBank(); });
+    // A menu closed without a choice leaves nothing selected.
+    connect(menu, &QMenu::aboutToHide, this, [this] { QMetaObject::invokeMethod(this, [this] { select(-1); }); });
+    return menu;
+}
+
+void MediaBankView::onRemoveMedia()
+{
+    if (_mediaBank && _selectedMediaNum >= 0) _mediaBank->removeMediaAtIndex(_selectedMediaNum);
+    select(-1);
+    update();
+}
+
+void MediaBankView::onRevealMedia()
+{
+    if (const std::optional<std::string> path = selectedPath(); path && !isLiveInputPath(*path)) {
+        const QFileInfo file(QFileInfo(QString::fromStdString(*path)).canonicalFilePath());
+        if (file.exists()) QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+    }
+    select(-1);
+}
+
+bool MediaBankView::generateThumbnail(int slot)
+{
+    const MediaBank::Item item = _mediaBank ? _mediaBank->itemAtIndex(slot) : nullptr;
+    if (!item || isLiveInputPath(item->path())) return false;
+    const QImage picture = MediaSourceView::previewImageForFile(item->path());
+    if (picture.isNull()) return false;
+    if (!MediaSourceView::savePreviewImage(picture, MediaSourceView::thumbnailPathForPath(item->path()), true))
+        return false;
+    item->reloadImage();
+    return true;
+}
+
+void MediaBankView::onGenerateThumbnail()
+{
+    if (_selectedMediaNum >= 0) generateThumbnail(_selectedMediaNum);
+    select(-1);
+    update();
+}
+
+void MediaBankView::onGenerateAllThumbnails()
+{
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        generateThumbnail(slot);
+    select(-1);
+    update();
+}
+
+void MediaBankView::onClearMediaBank()
+{
+    if (_selectedMediaNum >= 0) emptyBank();
+    select(-1);
+}
+
+void MediaBankView::onAddLiveInput(const std::string& path)
+{
+    if (_mediaBank) {
+        if (_selectedMediaNum >= 0) {
+            _mediaBank->removeMediaAtIndex(_selectedMediaNum);
+            _mediaBank->insertMediaPath(path, _selectedMediaNum);
+        } else {
+            _mediaBank->addMediaPath(path);
+        }
+    }
+    select(-1);
+    update();
+}
+
+void MediaBankView::onRelocateMissingFiles()
+{
+    select(-1);
+    if (!_mediaBank) return;
+    std::vector<int> missingSlots;
+    std::vector<std::string> missing;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (const MediaBank::Item item = _mediaBank->itemAtIndex(slot); item && !mediaAvailable(item->path())) {
+            missingSlots.push_back(slot);
+            missing.push_back(item->path());
+        }
+    if (missing.empty()) return;
+    std::optional<std::vector<std::string>> relocated;
+    if (_relocate) {
+        relocated = _relocate(missing);
+    } else {
+        RelocateLostFilesDialog dialog(this);
+        relocated = dialog.relocateLostFiles(missing);
+    }
+    if (!relocated || relocated->size() != missing.size()) return;
+    for (size_t i = 0; i < missingSlots.size(); ++i) {
+        // A new place the bank cannot play keeps the old entry, so nothing the user had is lost.
+        if (!MediaSource::canCreateMediaSourceWithFile((*relocated)[i])) continue;
+        _mediaBank->removeMediaAtIndex(missingSlots[i]);
+        _mediaBank->insertMediaPath((*relocated)[i], missingSlots[i]);
+    }
+    update();
+}
+
+}  // namespace prasket

@@ -1,0 +1,244 @@
+// The assembled program in-process on the test run's X server, through its windows: a
+// composition played on a deck reaches the output, the previews show the decks and the output,
+// a still of the output lands in the captures folder, and full screen with its hidden cursor
+// comes and goes with frames running.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
+#include <QScreen>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/AppController.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
+#include "app/FrameLoop.h"
+#include "render/OpenGLRenderer.h"
+#include "render/RenderContext.h"
+#include "effects/EdgeEffects.h"
+#include "platform/StandardPaths.h"
+#include "platform/UserDefaults.h"
+#include "render/TransitionUtils.h"
+#include "shell/ShellWindows.h"
+#include "support/TempHome.h"
+#include "LaunchedController.h"
+#include "support/WidgetTestApp.h"
+#include "ui/MessagesWindow.h"
+#include "ui/OutputWindow.h"
+#include "ui/PreviewGLSurface.h"
+#include "ui/PanelWindow.h"
+#include "ui/PreviewView.h"
+
+namespace prasket {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+using test::pumpUntil;
+
+// Whether most of the picture is close to `colour` (previews draw a border of the background).
+bool mostlyColour(const QImage& picture, QColor colour)
+{
+    if (picture.isNull()) return false;
+    int near = 0, total = 0;
+    for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 4)
+        for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 4) {
+            const QColor pixel = picture.pixelColor(x, y);
+            ++total;
+            if (std::abs(pixel.red() - colour.red()) < 24 && std::abs(pixel.green() - colour.green()) < 24 &&
+                std::abs(pixel.blue() - colour.blue()) < 24)
+                ++near;
+        }
+    return total > 0 && near * 10 >= total * 9;
+}
+
+QImage grab(const QWindow* window)
+{
+    if (!window) return {};
+    return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+}
+
+class AppControllerShellTest : public test::LaunchedController {
+protected:
+    void SetUp() override
+    {
+        test::LaunchedController::SetUp();
+        if (IsSkipped()) return;
+        launch();
+        shell = controller ? controller->shellWindows() : nullptr;
+        ASSERT_TRUE(shell);
+    }
+    // A composition that paints its whole picture red, on deck A with the crossfader on deck A.
+    void playRedOnDeckA()
+    {
+        const fs::path file = test::TempHome::path() / "red.fs";
+        std::ofstream(file) << "/*{}*/\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+        controller->deckManager()->setMix(0.0);
+        controller->deckManager()->deck(0)->loadMedia(file.string());
+    }
+
+    ShellWindows* shell = nullptr;
+};
+
+TEST_F(AppControllerShellTest, ACompositionOnADeckReachesTheOutputAndThePreviews)
+{
+    playRedOnDeckA();
+    // The output, read back as the still capture reads it.
+    QImage output;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            output = controller->shellWindows()->hooks().captureOutput(QSize(64, 48));
+            return mostlyColour(output, Qt::red);
+        },
+        30s))
+        << "the composition never reached the output";
+
+    // The previews of deck A and of the output show it too; deck B shows nothing of it.
+    const std::array<PreviewView*, 3> previews = shell->previews();
+    for (int channel : {0, 2}) {
+        QImage preview;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                preview = grab(previews[channel]->glWindow());
+                return mostlyColour(preview, Qt::red);
+            },
+            10s))
+            << "preview " << channel;
+    }
+    EXPECT_FALSE(mostlyColour(grab(previews[1]->glWindow()), Qt::red));
+
+    // The screen as the performer sees it, for a reviewer.
+    const fs::path gallery = fs::path(PRASKET_TEST_BINARY_DIR) / "gallery";
+    fs::create_directories(gallery);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString((gallery / "running.png").string()));
+}
+
+TEST_F(AppControllerShellTest, TheSeparatePreviewWindowsTakeOverThePicturesAndGiveThemBack)
+{
+    playRedOnDeckA();
+    ASSERT_TRUE(pumpUntil([&] { return mostlyColour(shell->hooks().captureOutput(QSize(32, 24)), Qt::red); }, 30s));
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* layout : {"1", "0"}) {
+        defaults.setString(layout, "windowLayoutMode");
+        PreviewView* deckA = shell->previews()[0];
+        EXPECT_EQ(deckA->window()->isVisible(), true) << "layout " << layout;
+        EXPECT_TRUE(pumpUntil([&] { return mostlyColour(grab(deckA->glWindow()), Qt::red); }, 10s))
+            << "layout " << layout;
+    }
+    EXPECT_EQ(shell->previews()[0], shell->mainPreviews()[0]);
+}
+
+// Counts the pictures the frame loop shows in a preview, passing everything on to the preview's
+// own context.
+class CountingContext : public RenderContext {
+public:
+    explicit CountingContext(std::shared_ptr<RenderContext> inner) : _inner(std::move(inner)) {}
+    bool makeCurrent() override { return _inner->makeCurrent(); }
+    void doneCurrent() override { _inner->doneCurrent(); }
+    void swapBuffers() override
+    {
+        ++swaps;
+        _inner->swapBuffers();
+    }
+    std::atomic<int> swaps{0};
+
+private:
+    std::shared_ptr<RenderContext> _inner;
+};
+
+TEST_F(AppControllerShellTest, PreviewsAreDrawnAtThePreviewUpdateRate)
+{
+    PreviewView* output = shell->previews()[2];
+    auto counting = std::make_shared<CountingContext>(output->openGLContext(nullptr, nullptr));
+    controller->stopDisplayLink();
+    controller->renderer()->setPreviewContextForMix(counting, 0);
+    controller->frameLoop()->renderSettings().previewUpdateRateTag.store(3);  // every 4th frame
+    controller->startDisplayLink();
+    ASSERT_TRUE(framesAdvance());
+    const uint64_t firstFrame = controller->framesRendered();
+    const int firstSwap = counting->swaps.load();
+    ASSERT_TRUE(pumpUntil([&] { return controller->framesRendered() >= firstFrame + 80; }, 60s));
+    controller->stopDisplayLink();
+    const double frames = double(controller->framesRendered() - firstFrame);
+    const double swaps = counting->swaps.load() - firstSwap;
+    controller->startDisplayLink();
+    EXPECT_NEAR(swaps, frames / 4.0, 2.0) << frames << " frames";
+}
+
+TEST_F(AppControllerShellTest, APlugInDroppedOnTheMainWindowIsInstalledForTheNextLaunch)
+{
+    const fs::path bundle = test::TempHome::path() / "Downloads" / "Glow.plugin";
+    fs::create_directories(bundle / "Contents");
+    std::ofstream(bundle / "Contents" / "Info.plist") << "<plist/>";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(bundle.string()))});
+    QWidget* main = shell->mainWindow();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main, &drop);
+    EXPECT_TRUE(
+        fs::exists(fs::path(platform::settingsFolder()) / "Plug-Ins" / "Glow.plugin" / "Contents" / "Info.plist"));
+    EXPECT_TRUE(shell->messagesWindow()->isVisible()) << "the installation is said in the messages window";
+}
+
+TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)
+{
+    playRedOnDeckA();
+    ASSERT_TRUE(pumpUntil([&] { return mostlyColour(shell->hooks().captureOutput(QSize(32, 24)), Qt::red); }, 30s));
+    const fs::path folder = ShellWindows::capturesFolder();
+    EXPECT_FALSE(fs::exists(folder)) << "made only when a still is saved";
+    shell->captureTransitionImage();
+    shell->captureTransitionImage();
+    const QImage first(QString::fromStdString((folder / "transitionImage.jpg").string()));
+    const QImage second(QString::fromStdString((folder / "transitionImage 2.jpg").string()));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(first.size(), shell->previews()[2]->size()) << "the output preview's size";
+    EXPECT_TRUE(mostlyColour(first, Qt::red));
+}
+
+TEST_F(AppControllerShellTest, FullScreenTenTimesWithFramesRunningHidesTheCursorOverThePicture)
+{
+    // The screen chosen in the Window menu's screen list.
+    const std::vector<std::string> screens = shell->hooks().outputScreens();
+    ASSERT_FALSE(screens.empty());
+    shell->hooks().selectOutputScreen(0);
+    const QRect screen = QGuiApplication::screens().at(0)->geometry();
+    for (int round = 0; round < 10; ++round) {
+        controller->doFullscreen();
+        ASSERT_TRUE(controller->isFullScreen());
+        EXPECT_TRUE(pumpUntil([&] { return controller->outputWindow()->geometry() == screen; }, 5s))
+            << "round " << round << " covers the chosen screen";
+        ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
+        HideMouseView* view = shell->hideMouseView();
+        ASSERT_TRUE(view) << "round " << round;
+        QCursor::setPos(controller->outputWindow()->geometry().center());
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                view->addTrackingRect();
+                return view->hidesCursor();
+            },
+            5s))
+            << "round " << round;
+        controller->doFullscreen();
+        ASSERT_FALSE(controller->isFullScreen());
+        EXPECT_FALSE(shell->hideMouseView());
+        EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor shows again";
+        ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace prasket

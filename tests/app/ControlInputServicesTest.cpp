@@ -1,0 +1,216 @@
+// The application side of the MIDI windows and the hot keys, with the real control manager and
+// the real mapping-set files in the settings folder: the MIDI
+// window's mapping-set buttons write, list, load, reset and delete named sets (a damaged one is
+// kept aside and reported), the learn action reaches every mappable widget, the clock switch
+// reaches the frame loop, and a hot key of HotKeys.xml pressed by another X client reaches the
+// application's handler. The auto-fade it starts is tested in the running program
+// (MIDILearnInTheProgramTest.cpp).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/AppSettingsFiles.h"
+#include "app/ControlInputServices.h"
+#include "app/FrameLoop.h"
+#include "control/ControlDefinition.h"
+#include "control/ControlManager.h"
+#include "control/MIDIControl.h"
+#include "control/MapControlMapping.h"
+#include "control/MappingSetFolder.h"
+#include "panels/control/MIDIMessagesWindowController.h"
+#include "panels/control/MapControlMapper.h"
+#include "platform/HotKeyManager.h"
+#include "platform/StandardPaths.h"
+#include "platform/UserDefaults.h"
+#include "support/ChildProcess.h"
+#include "support/WidgetClick.h"
+#include "support/WidgetTestApp.h"
+#include "ui/NSCustomButton.h"
+
+namespace prasket {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ControlInputServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        createControlDefinitions();
+        manager = std::make_unique<ControlManager>();
+        manager->lockObject();
+        manager->setMIDIControl(std::make_shared<MIDIControl>(MIDIControl::Backend::None));
+        manager->unlockObject();
+        ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(manager.get());
+        files = std::make_unique<AppSettingsFiles>(manager.get());
+        frameLoop = std::make_unique<FrameLoop>();
+    }
+    void TearDown() override
+    {
+        if (!manager) return;
+        services.reset();
+        ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(nullptr);
+        ControlMapHelperManager::cleanUpSharedControlMapHelperManager();
+        frameLoop.reset();
+        files.reset();
+        manager->lockObject();
+        manager->setMIDIControl(nullptr);
+        manager->unlockObject();
+        manager.reset();
+        freeControlDefinitions();
+    }
+
+    void launch()
+    {
+        services = std::make_unique<ControlInputServices>(
+            *manager, files.get(), frameLoop.get(),
+            [this](const std::string& identifier) { hotKeys.push_back(identifier); });
+    }
+    MIDIMessagesWindowController& window() { return *services->midiWindow(); }
+
+    void mapUpFader(uint32_t number)
+    {
+        auto mapping = std::make_shared<MapControlDataMIDI>();
+        mapping->setControlMIDIEventType(MIDIMappingControlChange);
+        mapping->setControlMIDIID(number);
+        manager->lockObject();
+        manager->currentControlMapping()->addMapping(mapping, "UpFaderA");
+        manager->unlockObject();
+    }
+    std::vector<uint32_t> upFaderNumbers()
+    {
+        std::vector<uint32_t> numbers;
+        manager->lockObject();
+        for (const auto& mapping : manager->currentControlMapping()->mappingsForKey("UpFaderA"))
+            numbers.push_back(mapping->controlMIDIID());
+        manager->unlockObject();
+        return numbers;
+    }
+    void select(const std::string& name)
+    {
+        const auto& names = window().mappingArray();
+        const auto found = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(found, names.end()) << name;
+        window().mappingTableView()->setCurrentRow(int(found - names.begin()));
+    }
+    void click(int mappingButton) { test::clickWidget(*window().mappingButton(mappingButton)); }
+    static void answerAlert(const char* answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                for (QAbstractButton* button : alert->buttons())
+                    if (button->text() == answer) button->click();
+        });
+    }
+
+    std::unique_ptr<ControlManager> manager;
+    std::unique_ptr<AppSettingsFiles> files;
+    std::unique_ptr<FrameLoop> frameLoop;
+    std::vector<std::string> hotKeys;
+    std::unique_ptr<ControlInputServices> services;
+};
+
+TEST_F(ControlInputServicesTest, NamedSetsAreSavedListedLoadedResetAndDeleted)
+{
+    launch();
+    mapUpFader(7);
+    window().mappingName()->setText("Club");
+    click(1);  // Save
+    const fs::path club = *mappingSetFilePath("Club");
+    ASSERT_TRUE(fs::exists(club));
+    EXPECT_EQ(window().mappingArray(), std::vector<std::string>{"Club"});
+
+    answerAlert("Reset");
+    click(3);
+    EXPECT_TRUE(upFaderNumbers().empty());
+    ControlManager autosaved;
+    autosaved.loadXML(mappingsAutoSaveFile());
+    autosaved.lockObject();
+    EXPECT_TRUE(autosaved.currentControlMapping()->mappingsForKey("UpFaderA").empty()) << "reset saves at once";
+    autosaved.unlockObject();
+
+    select("Club");
+    click(0);  // Load
+    EXPECT_EQ(upFaderNumbers(), std::vector<uint32_t>{7});
+
+    // A name that would leave the folder is refused, and the window says why.
+    window().mappingName()->setText("../Escape");
+    click(1);
+    EXPECT_FALSE(fs::exists(fs::path(mappingsFolder()) / ".." / "Escape.xml"));
+    EXPECT_TRUE(window().statusMessageView()->toPlainText().contains("can't contain \"/\""));
+    EXPECT_EQ(window().mappingArray(), std::vector<std::string>{"Club"});
+
+    select("Club");
+    click(2);  // Delete
+    EXPECT_FALSE(fs::exists(club));
+    EXPECT_TRUE(window().mappingArray().empty());
+}
+
+TEST_F(ControlInputServicesTest, ADamagedSetIsKeptAsideAndTheCurrentSetStays)
+{
+    mapUpFader(9);
+    const fs::path broken = fs::path(mappingsFolder()) / "Broken.xml";
+    std::ofstream(broken) << "<mapping version=\"1.1\"><midi><control id=";
+    launch();
+    select("Broken");
+    click(0);
+    EXPECT_EQ(upFaderNumbers(), std::vector<uint32_t>{9});
+    EXPECT_FALSE(fs::exists(broken));
+    EXPECT_TRUE(fs::exists(broken.string() + ".unreadable"));
+    EXPECT_TRUE(window().mappingArray().empty()) << "the list no longer offers it";
+    EXPECT_TRUE(window().statusMessageView()->toPlainText().contains("Mapping set \"Broken\" could not be read"));
+}
+
+TEST_F(ControlInputServicesTest, EveryMappableWidgetReachesTheLearnPopUp)
+{
+    launch();
+    QWidget host;
+    host.resize(200, 100);
+    NSCustomButton button(QRect(10, 10, 60, 18), &host);
+    button.setControlKey("UpFaderA");
+    host.show();
+    ControlMapHelperManager::setControlMappingEnabled(true);
+    test::clickWidget(button);
+    EXPECT_TRUE(MapControlMapper::sharedMapControlMapper().isShown());
+    EXPECT_EQ(MapControlMapper::sharedMapControlMapper().controlKey(), "UpFaderA");
+    ControlMapHelperManager::setControlMappingEnabled(false);
+    services->pollBeforeInterpreter();
+    EXPECT_FALSE(MapControlMapper::sharedMapControlMapper().isShown());
+}
+
+TEST_F(ControlInputServicesTest, TheClockSwitchReachesTheFrameLoop)
+{
+    platform::UserDefaults::standardUserDefaults().setBool(false, "useMIDIClock");
+    launch();
+    test::clickWidget(*window().useMIDIClockButton());
+    EXPECT_TRUE(frameLoop->settings().useMIDIClock.load());
+    test::clickWidget(*window().useMIDIClockButton());
+    EXPECT_FALSE(frameLoop->settings().useMIDIClock.load());
+}
+
+TEST_F(ControlInputServicesTest, TheHotKeysOfTheFileReachTheApplicationWhenAnotherClientPressesThem)
+{
+    if (!platform::HotKeyCenter::unavailableReason().empty()) GTEST_SKIP() << "no X11 hot keys";
+    const std::string l = test::processOutput({PRASKET_HOTKEYPRESS, "code", "l"});
+    platform::ensureFolder(platform::settingsFolder());
+    std::ofstream(platform::settingsFolder() + "/HotKeys.xml")
+        << "<HotKeys><HotKey code=\"" << std::stoi(l) << "\" flags=\"1572864\" id=\"hotKeyAutofade\"/></HotKeys>";
+    launch();
+    test::processOutput({PRASKET_HOTKEYPRESS, "press", "l", "Super_L", "Alt_L"});
+    ASSERT_TRUE(test::waitForEvents([&] { return !hotKeys.empty(); }));
+    EXPECT_EQ(hotKeys, std::vector<std::string>{"hotKeyAutofade"});
+}
+
+}  // namespace
+}  // namespace prasket

@@ -1,0 +1,50 @@
+// A controller launched in-process on the test run's X server with frames running, quit at the
+// end of the test as the application quits. Header-only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "PumpEvents.h"
+#include "app/AppController.h"
+#include "effects/EdgeEffects.h"
+#include "render/TransitionUtils.h"
+#include "support/WidgetTestApp.h"
+
+namespace prasket::test {
+
+class LaunchedController : public ::testing::Test {
+protected:
+    // Skips without a display; the registries a launch fills start empty.
+    void SetUp() override
+    {
+        PRASKET_REQUIRE_WIDGETS();
+        AppController::initialize();
+        TransitionUtils::cleanTransitionUtils();
+        EdgeEffectUtils::cleanEdgeEffectUtils();
+    }
+    void launch()
+    {
+        controller = std::make_unique<AppController>();
+        controller->awakeFromNib();
+        ASSERT_TRUE(controller->applicationDidFinishLaunching());
+        ASSERT_TRUE(framesAdvance()) << "no frames after launch";
+    }
+    void TearDown() override
+    {
+        if (controller) controller->applicationWillTerminate();
+        controller.reset();
+    }
+    // Frames run again within the limit.
+    bool framesAdvance(std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        const uint64_t before = controller->framesRendered();
+        return pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
+    }
+
+    std::unique_ptr<AppController> controller;
+};
+
+}  // namespace prasket::test

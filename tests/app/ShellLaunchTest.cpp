@@ -1,0 +1,253 @@
+// The real program under the test run's X server, seen as a window manager sees it: its start-up
+// windows with their titles and frames, a Window-menu key that hides and shows a panel, frames
+// that come back at the next launch, and a frame left on no screen that comes back on one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/ChildProcess.h"
+#include "support/TempHome.h"
+
+// Last: Xlib's macros (None, Bool) would break other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace prasket::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SeenWindow {
+    Window id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool mapped = false;
+};
+
+class XServer {
+public:
+    XServer() : _display(XOpenDisplay(nullptr))
+    {
+        // Other programs' windows may go between listing and reading them: their errors are
+        // answered by the failed call, not by ending the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XServer()
+    {
+        if (_display) XCloseDisplay(_display);
+    }
+    bool open() const { return _display != nullptr; }
+
+    // Only the windows of this process count: other tests' programs share the X server.
+    void setProcess(pid_t pid) { _pid = pid; }
+
+    // The top-level window of that title, if the program made one; the widest of that title,
+    // as the main window shares its title with the splash and the controls window.
+    std::optional<SeenWindow> window(const std::string& title)
+    {
+        XSync(_display, False);
+        Window root = DefaultRootWindow(_display), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(_display, root, &root, &parent, &children, &count)) return std::nullopt;
+        std::optional<SeenWindow> found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (name(children[i]) != title || processOf(children[i]) != _pid ||
+                !XGetWindowAttributes(_display, children[i], &attributes))
+                continue;
+            if (found && attributes.width <= found->width) continue;
+            found = SeenWindow{children[i],      attributes.x,      attributes.y,
+                               attributes.width, attributes.height, attributes.map_state == IsViewable};
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    bool waitFor(const std::string& title, bool mapped, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto seen = window(title);
+            if (seen && seen->mapped == mapped) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // Ctrl and a key, typed into the given window.
+    void typeControlKey(Window window, KeySym key)
+    {
+        std::this_thread::sleep_for(500ms);  // the program is done with the last change
+        XSetInputFocus(_display, window, RevertToParent, CurrentTime);
+        XSync(_display, False);
+        std::this_thread::sleep_for(300ms);  // the program sees its window become active
+        const KeyCode control = XKeysymToKeycode(_display, XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(_display, key);
+        XTestFakeKeyEvent(_display, control, True, 0);
+        XTestFakeKeyEvent(_display, code, True, 0);
+        XTestFakeKeyEvent(_display, code, False, 0);
+        XTestFakeKeyEvent(_display, control, False, 0);
+        XSync(_display, False);
+    }
+    void move(Window window, int x, int y)
+    {
+        XMoveWindow(_display, window, x, y);
+        XSync(_display, False);
+    }
+
+private:
+    // The title as the program sets it (UTF-8 in _NET_WM_NAME).
+    std::string name(Window window)
+    {
+        const Atom property = XInternAtom(_display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(_display, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(_display, window, property, 0, 256, False, utf8, &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            title.assign(reinterpret_cast<char*>(data), items);
+            XFree(data);
+        }
+        return title;
+    }
+
+    long processOf(Window window)
+    {
+        const Atom property = XInternAtom(_display, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            if (items == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
+            XFree(data);
+        }
+        return pid;
+    }
+
+    Display* _display;
+    pid_t _pid = -1;
+};
+
+std::filesystem::path preferencesFile()
+{
+    return TempHome::path() / ".config/Prasket/Prasket.conf";
+}
+
+// Replaces a saved frame in the preferences file of a program that is not running.
+void writeFrame(const std::string& name, const std::string& frame)
+{
+    std::ifstream in(preferencesFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::regex line("WindowFrame%20" + name + "=[^\n]*");
+    const std::string changed = std::regex_replace(text.str(), line, "WindowFrame%20" + name + "=" + frame);
+    std::ofstream(preferencesFile()) << changed;
+}
+
+class ShellLaunch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test run's X server";
+        ASSERT_TRUE(x.open());
+    }
+    void TearDown() override { quit(); }
+    void launch()
+    {
+        pid = spawnProcess({PRASKET_EXECUTABLE}, (TempHome::path() / "prasket-output.txt").string());
+        ASSERT_GT(pid, 0);
+        x.setProcess(pid);
+        ASSERT_TRUE(x.waitFor("Prasket", true, 60s)) << "the main window never showed";
+        ASSERT_TRUE(x.waitFor("Control", true, 10s)) << "the control window never showed";
+        std::this_thread::sleep_for(500ms);  // launch ends after the windows show
+    }
+    void quit()
+    {
+        stopProcess(pid);  // SIGTERM: the quit sequence saves the frames
+        pid = -1;
+    }
+
+    // Types Ctrl+key until the window has the wanted state. A loaded machine may take the
+    // window's activation after the first key has come and gone, so the key is typed again
+    // after 5 s without its effect.
+    bool pressUntil(Window target, KeySym key, const std::string& title, bool mapped)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            x.typeControlKey(target, key);
+            if (x.waitFor(title, mapped, 5s)) return true;
+        }
+        return false;
+    }
+
+    XServer x;
+    pid_t pid = -1;
+};
+
+TEST_F(ShellLaunch, TheStartUpWindowsShowAndAWindowMenuKeyHidesAndShowsAPanel)
+{
+    launch();
+    const auto main = x.window("Prasket");
+    const auto control = x.window("Control");
+    const auto output = x.window("Master Output");
+    ASSERT_TRUE(main && control && output);
+    EXPECT_EQ(main->width, 998);
+    EXPECT_TRUE(output->mapped);
+    EXPECT_EQ(output->width, 320);
+    // The control window under the main window (placed 2 points under it, snapped to it when
+    // it becomes the main window's child); the media window exists, hidden.
+    EXPECT_EQ(control->x, main->x);
+    EXPECT_NEAR(control->y, main->y + main->height + 2, 2);
+    const auto media = x.window("MediaBank");
+    EXPECT_FALSE(media && media->mapped) << "a window never shown has no native window yet";
+
+    // Ctrl+3 is the Window menu's "Control".
+    EXPECT_TRUE(pressUntil(main->id, XK_3, "Control", false)) << "Ctrl+3 did not hide the control window";
+    EXPECT_TRUE(pressUntil(main->id, XK_3, "Control", true)) << "Ctrl+3 did not show it again";
+    // Ctrl+4 shows the media window.
+    EXPECT_TRUE(pressUntil(main->id, XK_4, "MediaBank", true));
+}
+
+TEST_F(ShellLaunch, FramesComeBackAtTheNextLaunchAndAFrameOnNoScreenIsCentred)
+{
+    launch();
+    const auto control = x.window("Control");
+    ASSERT_TRUE(control);
+    x.move(control->id, 40, 60);
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms))
+            if (const auto seen = x.window("Control"); seen && seen->x == 40 && seen->y == 60) return true;
+        return false;
+    }());
+    std::this_thread::sleep_for(300ms);  // the program sees the move
+    quit();
+
+    // The main window's frame is put on a screen that is not there.
+    writeFrame("MainPreviewWindow", "-9000 -9000 998 236");
+    launch();
+    const auto moved = x.window("Control");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->x, 40);
+    EXPECT_EQ(moved->y, 60);
+    const auto main = x.window("Prasket");
+    ASSERT_TRUE(main);
+    EXPECT_GE(main->x, 0) << "centred on the screen";
+    EXPECT_GE(main->y, 0);
+}
+
+}  // namespace
+}  // namespace prasket::test

@@ -1,0 +1,45 @@
+// The X server's clipboard is one for the whole display, and the test programs of a run share one
+// display: a test that copies and pastes holds this lock meanwhile, so that no other test process
+// puts something else on the clipboard between its copy and its paste. The lock is an exclusive
+// flock on a file named after the display, taken for the lifetime of the object (waiting for a
+// holder in another process); the clipboard is emptied once it is taken. Header-only.
+#pragma once
+
+#include <QApplication>
+#include <QClipboard>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace prasket::test {
+
+class ClipboardLock {
+public:
+    ClipboardLock()
+    {
+        const char* display = std::getenv("DISPLAY");
+        std::string name = display ? display : "none";
+        for (char& c : name)
+            if (c == '/' || c == ':') c = '_';
+        const std::string path = "/tmp/prasket-test-clipboard-" + std::to_string(getuid()) + name + ".lock";
+        _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (_fd >= 0) ::flock(_fd, LOCK_EX);
+        QApplication::clipboard()->clear();
+    }
+    ~ClipboardLock()
+    {
+        QApplication::clipboard()->clear();
+        if (_fd >= 0) ::close(_fd);
+    }
+    ClipboardLock(const ClipboardLock&) = delete;
+    ClipboardLock& operator=(const ClipboardLock&) = delete;
+
+private:
+    int _fd = -1;
+};
+
+}  // namespace prasket::test
