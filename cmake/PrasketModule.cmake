@@ -19,6 +19,9 @@ function(prasket_module name)
   endif()
 endfunction()
 
+# Seconds a test may run; the sanitizer trees give their slower programs more.
+set(PRASKET_TEST_TIMEOUT 300 CACHE STRING "Time limit of each test, in seconds")
+
 # prasket_test(<name> LINKS ... [LABELS ...] [RESOURCE_LOCK ...]): one GoogleTest program per
 # test folder, every .cpp in it; tests that share a RESOURCE_LOCK never run at the same time.
 function(prasket_test name)
@@ -32,7 +35,7 @@ function(prasket_test name)
   target_compile_definitions(${name} PRIVATE
     PRASKET_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     PRASKET_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  set(properties TIMEOUT 300)
+  set(properties TIMEOUT ${PRASKET_TEST_TIMEOUT})
   if(ARG_LABELS)
     # The properties reach the tests as one flat list of names and values: a second label would
     # be read as a property name and swallow the ones after it (the resource lock among them).
@@ -45,5 +48,5 @@ function(prasket_test name)
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()

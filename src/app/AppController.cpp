@@ -940,6 +940,12 @@ void AppController::applicationWillTerminate()
 {
     if (_terminated) return;
     _terminated = true;
+    // A file still opening on another thread would write its warnings after the closing line.
+    for (auto& deck : _decks)
+        if (const auto source = deck ? deck->mediaSource() : nullptr) source->finishLoading();
+    if (_sampler)
+        for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel)
+            if (const auto source = _sampler->manager().samplerChannel(channel)->mediaSource()) source->finishLoading();
     logMessage(" ");
     logMessage("Closing Prasket");
     if (_displayLink) _displayLink->stop();  // no new frame starts after this

@@ -74,6 +74,7 @@ public:
     void completeLoad() override { _isReady = true; }
     bool isMediaReady() override { return _isReady; }
     void prepareForEject() override;
+    void finishLoading() override { prepareForEject(); }  // the eject only waits for the loader
     ~AlbumArtMP3Source() override;
 
 private:

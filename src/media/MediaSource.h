@@ -145,6 +145,9 @@ public:
     virtual bool isMediaReady() { return true; }
     virtual bool isMediaAlmostReady() { return true; }
     virtual void prepareForEject() {}
+    // Waits for work that the load started on other threads (opening the file, reading a cover)
+    // to end; the source stays loaded and usable. At quit, so that no load writes to the log late.
+    virtual void finishLoading() {}
     // Frees GL objects; called with the shared GL context current.
     virtual void openGLDealloc() {}
     virtual void mainThreadDealloc() {}

@@ -86,6 +86,7 @@ public:
     bool isMediaReady() override { return _isReady; }
     void completeLoad() override;
     void prepareForEject() override;
+    void finishLoading() override { joinOpener(); }
     void openGLDealloc() override;
     void mainThreadDealloc() override;
 

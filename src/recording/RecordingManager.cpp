@@ -107,6 +107,12 @@ double RecordingManager::audioPeakLevel() const
     return _audioRecorder ? _audioRecorder->peakLevel() : 0.0;
 }
 
+uint64_t RecordingManager::audioFramesWritten() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->framesWritten() : 0;
+}
+
 std::optional<std::string> RecordingManager::audioRenderError() const
 {
     std::lock_guard<std::mutex> guard(_lock);

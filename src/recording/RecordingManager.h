@@ -59,9 +59,11 @@ public:
     std::optional<std::string> status() const;
 
     // The sound of the running recording: whether it is captured, its peak (the largest squared
-    // sample of the last buffer) and the first error of each kind. Main thread.
+    // sample of the last buffer), the stereo frames in its file so far and the first error of
+    // each kind. Main thread.
     bool hasAudio() const;
     double audioPeakLevel() const;
+    uint64_t audioFramesWritten() const;
     std::optional<std::string> audioRenderError() const;
     std::optional<std::string> audioWriteError() const;
 

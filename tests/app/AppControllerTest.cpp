@@ -14,7 +14,9 @@
 #include <QSettings>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "TestMediaSources.h"
@@ -23,6 +25,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/ExportWindows.h"
+#include "core/DebugLogger.h"
 #include "platform/UserDefaults.h"
 #include "effects/EdgeEffects.h"
 #include "render/TransitionUtils.h"
@@ -192,6 +195,37 @@ TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
     EXPECT_TRUE(framesAdvance());
     EXPECT_TRUE(quitAnswering(*controller, "Yes", asked));
     EXPECT_TRUE(asked);
+}
+
+// The log's messages, without the time of day in front of each.
+std::vector<std::string> logMessages()
+{
+    std::ifstream log(test::TempHome::path() / "Videos/Prasket/Prasket.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line.substr(std::min(line.find(' ') + 1, line.size())));
+    return lines;
+}
+
+TEST_F(AppControllerTest, AFileStillOpeningAtQuitLogsBeforeTheClosingLine)
+{
+    // One keyframe in 150 frames: opening the file logs a warning from the opening thread.
+    const auto clip =
+        test::mediaFixture("one-keyframe.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=5", "-c:v", "libx264",
+                                                "-g", "1000", "-bf", "0", "-pix_fmt", "yuv420p"});
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    launch();
+    for (unsigned deck = 0; deck < 2; ++deck)
+        controller->deckManager()->deck(deck)->loadMedia(clip.string());
+    controller->applicationWillTerminate();  // while both files are still opening
+
+    const auto lines = logMessages();
+    const auto closing = std::find(lines.begin(), lines.end(), "Closing Prasket");
+    ASSERT_NE(closing, lines.end());
+    EXPECT_EQ(std::count(lines.begin(), closing, "Warning: Keyframe distances are large (max: 150, min: 150)"), 2);
+    EXPECT_TRUE(std::none_of(closing, lines.end(), [](const std::string& line) {
+        return line.rfind("Warning", 0) == 0;
+    })) << "a load wrote to the log after the closing line";
 }
 
 // Two clicks at the middle of the output picture, through the X server and Qt's whole input

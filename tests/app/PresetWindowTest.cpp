@@ -88,6 +88,7 @@ protected:
     }
     void TearDown() override
     {
+        if (IsSkipped()) return;  // nothing was set up
         FrameLoopFixture::TearDown();
         presets.reset();
         effects.reset();

@@ -101,6 +101,39 @@ public:
         XMoveWindow(_display, window, x, y);
         XSync(_display, False);
     }
+    // Answers once the program has read the X events sent to `window` before now: Qt answers a
+    // _NET_WM_PING on the root window when its event loop reaches it, after the events before it.
+    bool ping(Window window, std::chrono::milliseconds limit)
+    {
+        const Window root = DefaultRootWindow(_display);
+        XSelectInput(_display, root, StructureNotifyMask);  // the mask Qt sends its answer with
+        const Atom protocols = XInternAtom(_display, "WM_PROTOCOLS", False);
+        const Atom pingAtom = XInternAtom(_display, "_NET_WM_PING", False);
+        static long stamp = 1000;
+        const long time = ++stamp;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(pingAtom);
+        event.xclient.data.l[1] = time;
+        event.xclient.data.l[2] = long(window);
+        XSendEvent(_display, window, False, NoEventMask, &event);
+        XFlush(_display);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (XPending(_display)) {
+                XEvent answer;
+                XNextEvent(_display, &answer);
+                if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                    Atom(answer.xclient.data.l[0]) == pingAtom && answer.xclient.data.l[1] == time)
+                    return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
 
 private:
     // The title as the program sets it (UTF-8 in _NET_WM_NAME).
@@ -233,7 +266,10 @@ TEST_F(ShellLaunch, FramesComeBackAtTheNextLaunchAndAFrameOnNoScreenIsCentred)
             if (const auto seen = x.window("Control"); seen && seen->x == 40 && seen->y == 60) return true;
         return false;
     }());
-    std::this_thread::sleep_for(300ms);  // the program sees the move
+    // The program has seen the move once it answers two pings: the second comes back only from a
+    // later pass of its event loop, after the move has reached its window.
+    for (int round = 0; round < 2; ++round)
+        ASSERT_TRUE(x.ping(control->id, 60s)) << "the program did not answer";
     quit();
 
     // The main window's frame is put on a screen that is not there.

@@ -164,9 +164,12 @@ TEST_F(LiveCameraTest, ScratchPlaysTheRecordingBackAndReturnsToLive)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(scratch->isLive());
 
-    const int live = boundFrameIndex(*source);
     step(10.0, -0.011);
     ASSERT_TRUE(waitUntil([&] { return !scratch->isLive(); }));
+    // The newest recorded frame, where the scratch began: read once the recording has stopped, so
+    // that however slowly the test runs, no frame captured meanwhile moves it.
+    step(10.0, -0.011);
+    const int live = boundFrameIndex(*source);
     // Half a second back shows the frame captured half a second before the scratch began.
     step(9.5, -1.0);
     const int back = boundFrameIndex(*source);

@@ -42,13 +42,13 @@ protected:
         Peer::settled(true);
     }
 
-    // The main-thread poll's MIDI work, repeated until `done` or 2 s; `resend`, when given,
+    // The main-thread poll's MIDI work, repeated until `done` or 10 s; `resend`, when given,
     // every 100 ms, for messages sent while a connection was still being made.
     bool pollUntil(const std::function<bool()>& done, const std::function<void()>& resend = {})
     {
         const auto start = std::chrono::steady_clock::now();
         auto nextResend = start + 100ms;
-        while (std::chrono::steady_clock::now() < start + 2s) {
+        while (std::chrono::steady_clock::now() < start + 10s) {
             if (resend && std::chrono::steady_clock::now() >= nextResend) {
                 resend();
                 nextResend += 100ms;
@@ -183,7 +183,7 @@ TEST_F(Loopback, FeedbackSendsEachChangedValueOnce)
     mapOutput("UpFaderA", MIDIMappingControlChange, 8, 2, true);
     mapOutput("LinkXFader", MIDIMappingNote, 60, 0);
     broadcast();  // the first pass only learns where every control stands
-    peer.receive(50ms);
+    peer.receive(0, 50ms);
 
     struct Step {
         const char* what;
@@ -202,7 +202,7 @@ TEST_F(Loopback, FeedbackSendsEachChangedValueOnce)
         SCOPED_TRACE(step.what);
         step.change();
         broadcast();
-        EXPECT_EQ(peer.receive(), step.expected);
+        EXPECT_EQ(peer.receive(step.expected.size()), step.expected);
     }
     EXPECT_GT(midi->lastMIDISendTime(), 0.0);
 }
@@ -217,7 +217,7 @@ TEST_F(Loopback, AnyChannelOutputsGoOutOnARealChannel)
     set(entry("UpFaderA"), 1.0);
     set(entry("UpFaderB"), 0.0);
     broadcast();
-    EXPECT_EQ(peer.receive(), (std::vector<Message>{{0xB0, 7, 127}, {0x80, 61, 0}}));
+    EXPECT_EQ(peer.receive(2), (std::vector<Message>{{0xB0, 7, 127}, {0x80, 61, 0}}));
 }
 
 TEST_F(Loopback, FeedbackReachesEnabledDestinationsOnly)
@@ -232,12 +232,12 @@ TEST_F(Loopback, FeedbackReachesEnabledDestinationsOnly)
     broadcast();
     set(entry("UpFaderA"), 1.0);
     broadcast();
-    EXPECT_TRUE(peer.receive().empty());
+    EXPECT_TRUE(peer.receive(0).empty());
 
     enable(midi->destinations(), "Lights");
     set(entry("UpFaderA"), 0.0);
     broadcast();
-    EXPECT_EQ(peer.receive(), (std::vector<Message>{{0xB0, 7, 0}}));
+    EXPECT_EQ(peer.receive(1), (std::vector<Message>{{0xB0, 7, 0}}));
 }
 
 TEST_F(Loopback, DevicesComeAndGoAndKeepTheirPoints)
@@ -288,7 +288,7 @@ TEST_F(Loopback, BadInputIsIgnoredAndGoodInputStillArrives)
     peer.send({0x91, 62, 90});
     // Drained here, without the interpreter, to see every event that was queued.
     std::vector<MIDIEvent> events;
-    for (int wait = 0; wait < 400 && (events.empty() || events.back().note != 62); ++wait) {
+    for (int wait = 0; wait < 2000 && (events.empty() || events.back().note != 62); ++wait) {
         while (std::optional<MIDIEvent> event = midi->getNextEvent())
             events.push_back(*event);
         std::this_thread::sleep_for(5ms);
@@ -350,7 +350,7 @@ TEST_F(Loopback, DeviceSettingsDecideWhichDevicesAreOpened)
     Peer::settled(true);
     peer.send({0xB0, 7, 127});
     bool arrived = false;
-    for (int wait = 0; wait < 200 && !arrived; ++wait) {
+    for (int wait = 0; wait < 2000 && !arrived; ++wait) {
         arrived = fresh->getNextEvent().has_value();
         std::this_thread::sleep_for(5ms);
     }

@@ -58,20 +58,25 @@ public:
 
     void send(Message message) { _out.sendMessage(&message); }
 
-    // Every message that arrives within `window`.
-    std::vector<Message> receive(std::chrono::milliseconds window = 150ms)
+    // The messages that arrive until `count` have come (within ten seconds, however slowly the
+    // machine runs), then any more within `quiet`: a message that should not come has that long.
+    std::vector<Message> receive(size_t count, std::chrono::milliseconds quiet = 150ms)
     {
         std::vector<Message> messages;
-        const auto end = std::chrono::steady_clock::now() + window;
-        while (std::chrono::steady_clock::now() < end) {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        auto quietEnd = std::chrono::steady_clock::now() + quiet;
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (messages.size() < count ? now >= limit : now >= quietEnd) return messages;
             Message message;
             _in.getMessage(&message);
-            if (message.empty())
+            if (message.empty()) {
                 std::this_thread::sleep_for(1ms);
-            else
-                messages.push_back(message);
+                continue;
+            }
+            messages.push_back(message);
+            if (messages.size() == count) quietEnd = now + quiet;
         }
-        return messages;
     }
 
 private:

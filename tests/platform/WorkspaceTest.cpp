@@ -61,9 +61,12 @@ TEST(Workspace, AnEndedProgramIsNoLongerRunningAndLeavesNoZombie)
     ASSERT_TRUE(standIn.waitForStarts(1));
 
     EXPECT_TRUE(StandInProgram::waitUntil([&] { return !Workspace::isRunning(standIn.path()); }));
-    // The scan collected the ended child: no /proc entry remains for it.
-    EXPECT_TRUE(StandInProgram::waitUntil(
-        [&] { return access(("/proc/" + std::to_string(result.processIdentifier)).c_str(), F_OK) != 0; }));
+    // A scan collects the ended child: no /proc entry remains for it. The child may still have been
+    // on its way out during the scan above, so the scans go on while the test waits.
+    EXPECT_TRUE(StandInProgram::waitUntil([&] {
+        Workspace::isRunning(standIn.path());
+        return access(("/proc/" + std::to_string(result.processIdentifier)).c_str(), F_OK) != 0;
+    }));
 }
 
 TEST(Workspace, RefusedLaunchesSayWhy)

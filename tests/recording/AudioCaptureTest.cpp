@@ -22,6 +22,8 @@
 namespace prasket {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Frequency from the upward zero crossings of one channel.
 double frequency(const std::vector<float>& interleaved, int channel, double rate)
 {
@@ -70,8 +72,11 @@ TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoFileBesideIt)
         session->numChannels = 2;
         manager.outputDataRecorder()->addObjectToQueue(session);
         manager.unlock();
+        // Until 1.2 s of sound are in the file, however slowly the machine runs.
         const auto started = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const uint64_t wanted = 48000 * 12 / 10;
+        while (manager.audioFramesWritten() < wanted && std::chrono::steady_clock::now() - started < 60s)
+            std::this_thread::sleep_for(10ms);
         manager.stopRecording();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_EQ(manager.status(), std::nullopt);
@@ -90,7 +95,7 @@ TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoFileBesideIt)
         ASSERT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
         sf_close(file);
         const double seconds = double(info.frames) / info.samplerate;
-        EXPECT_GT(seconds, 1.2);
+        EXPECT_GE(seconds, 1.2);
         EXPECT_LE(seconds, elapsed + 0.05);
         EXPECT_NEAR(frequency(samples, 0, info.samplerate), kFrequencies[1], 10.0);
         EXPECT_NEAR(frequency(samples, 1, info.samplerate), kFrequencies[0], 10.0);

@@ -185,8 +185,9 @@ TEST(RecordingImportTest, MissingMediaIsRelocatedOnceAndUnreadableFilesAlert)
     windows.setAlertFunction([&](const QString&, const QString& text) { alerts.push_back(text); });
     bool pictured = false;
     windows.setImportObserver([&](QWidget* window) {
-        // The last picture shows the furthest progress.
-        pictured = window->grab().save(PRASKET_TEST_BINARY_DIR "/importing-window.png");
+        // The window is pictured at every poll while the file is read; the last picture kept shows
+        // the furthest progress. A quick read may be over before a later poll pictures it again.
+        if (window->grab().save(PRASKET_TEST_BINARY_DIR "/importing-window.png")) pictured = true;
         EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Importing\u2026"));
     });
 

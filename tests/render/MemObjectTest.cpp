@@ -3,8 +3,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "render/MemObject.h"
 
@@ -13,6 +15,21 @@ namespace {
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
+
+// The captured console text without the warning a sanitizer's allocator writes when it refuses a
+// request itself ("==<pid>==WARNING: AddressSanitizer failed to allocate ..."): only our lines count.
+std::string withoutSanitizerLines(const std::string& text)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        const std::string line = text.substr(start, end - start);
+        if (!(line.rfind("==", 0) == 0 && line.find("Sanitizer") != std::string::npos)) kept += line;
+        start = end;
+    }
+    return kept;
+}
 
 bool allZero(const void* block, size_t size)
 {
@@ -63,7 +80,7 @@ TEST(MemoryFunctions, RefusedRequestsLogOneConsoleLineEach)
     for (const Case& c : cases) {
         CaptureStderr();
         c.call();
-        EXPECT_EQ(GetCapturedStderr(), c.line) << c.what;
+        EXPECT_EQ(withoutSanitizerLines(GetCapturedStderr()), c.line) << c.what;
     }
 }
 

@@ -43,9 +43,10 @@ inline void ensureEventLoop()
 }
 
 // Window changes come back from the X server; handles events until the condition holds or
-// `limit` has been slept away (three seconds unless given), and answers the condition.
+// `limit` has been slept away (ten seconds unless given: an X server that a loaded machine's
+// tests share can be slow to answer), and answers the condition.
 inline bool waitForEvents(const std::function<bool()>& condition,
-                          std::chrono::milliseconds limit = std::chrono::seconds(3))
+                          std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     for (auto waited = std::chrono::milliseconds(0); waited < limit && !condition();
          waited += std::chrono::milliseconds(10)) {

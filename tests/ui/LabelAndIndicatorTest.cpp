@@ -175,7 +175,7 @@ TEST_F(LabelsAndIndicators, IndicatorStatesAndActivity)
 
 TEST(DropAreaFace, ImageToolTipOrWellOnly)
 {
-    test::ensureEventLoop();
+    PRASKET_REQUIRE_WIDGETS();  // the tool tip is drawn with the system's fonts
     const UIRetroDarkTheme theme;
     const QRectF r(0, 0, 110, 60);
     const auto draw = [&](const QImage& image, const QString& toolTip) {
@@ -202,7 +202,7 @@ TEST(DropAreaFace, ImageToolTipOrWellOnly)
 
 TEST(WindowBackground, BarsBodyAndTurnedTitle)
 {
-    test::ensureEventLoop();
+    PRASKET_REQUIRE_WIDGETS();  // the title is drawn with the system's fonts
     const UIRetroDarkTheme theme;
     const auto draw = [&](bool squareRight, bool titleBar) {
         return test::drawView(

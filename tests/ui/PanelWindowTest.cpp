@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QScreen>
 
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
@@ -163,10 +164,13 @@ TEST_F(PanelWindowTest, NothingSnapsToAHiddenWindowUntilItShows)
 
 TEST_F(PanelWindowTest, FrameRulesScreenLimitAndSizeRules)
 {
-    // Far off the 1920 × 1080 screen: stops with its nearest edge 36 inside.
-    parent->setFrame(QRect(-1000, 2000, 300, 200));
+    // Far below and left of its screen, whatever that screen's size: stops with its nearest edges
+    // 36 inside.
+    ASSERT_NE(parent->screen(), nullptr);
+    const QRect screen = parent->screen()->geometry();
+    parent->setFrame(QRect(screen.left() - 1000, screen.bottom() + 1000, 300, 200));
     settle();
-    EXPECT_EQ(parent->geometry(), QRect(-264, 1044, 300, 200));
+    EXPECT_EQ(parent->geometry(), QRect(screen.left() + 36 - 300, screen.bottom() + 1 - 36, 300, 200));
 
     // The minimum size keeps the bottom edge; a resize handler's answer keeps the top edge.
     parent->setMinimumSize(200, 150);
