@@ -5,6 +5,7 @@
 // (and the programs it starts), and is stopped by its process id. Header-only.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +23,12 @@ public:
     // False when Xvfb could not be started; DISPLAY is then left as it was.
     bool start()
     {
-        for (int number = 300; number < 400; ++number) {
+        // Test programs start their servers side by side: each begins at a number of its own and
+        // keeps a number only when its own server is still running once the socket is there (a
+        // server that finds the number taken exits at once).
+        const int first = 300 + int(getpid() % 500);
+        for (int step = 0; step < 500; ++step) {
+            const int number = 300 + (first - 300 + step) % 500;
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
@@ -30,16 +36,26 @@ public:
             _pid = spawnProcess({"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
             if (_pid <= 0) return false;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(socket))
+            while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(socket) && running())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (!std::filesystem::exists(socket)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (!std::filesystem::exists(socket) || !running()) {
                 stop();
-                continue;  // another run took this number meanwhile
+                continue;  // another program's server has this number
             }
             if (const char* shared = std::getenv("DISPLAY")) _previous = shared;
             setenv("DISPLAY", display.c_str(), 1);
             return true;
         }
+        return false;
+    }
+
+    // Whether the server this object started still runs.
+    bool running()
+    {
+        if (_pid <= 0) return false;
+        if (waitpid(_pid, nullptr, WNOHANG) != _pid) return true;
+        _pid = -1;  // exited and collected
         return false;
     }
 
