@@ -36,6 +36,21 @@ protected:
     std::unique_ptr<MixerFXView> view;
 };
 
+// A view closed first (the shell's window goes at quit) lets go of the engine itself, so the
+// engine never calls into a view being torn down (the sanitizer trees catch the old way).
+TEST_F(MixerPanelTest, AViewGoingFirstLetsGoOfTheEngine)
+{
+    view.reset();
+    mixerFX.setMixerFXView(nullptr);  // would reach the freed view's editors without the mend
+    auto other = std::make_unique<MixerFXView>(QRect(QPoint(0, 0), MixerFXView::panelSize()));
+    mixerFX.setMixerFXView(other.get());
+    mixerFX.lockMixerFX();
+    other->reload();
+    mixerFX.unlockMixerFX();
+    other.reset();
+    mixerFX.setMixerFXView(nullptr);
+}
+
 TEST_F(MixerPanelTest, ControllersMoveTheWidgetsAndTheModelOnce)
 {
     write(1148, 0.9);       // deck A High

@@ -227,7 +227,11 @@ FXSequencerView::FXSequencerView(const QRect& frame, QWidget* parent) : QWidget(
     buildBottomBand(box);
 }
 
-FXSequencerView::~FXSequencerView() = default;
+FXSequencerView::~FXSequencerView()
+{
+    // Let go while the rows still exist: the engine clears them as it forgets the view.
+    if (_fxSequencer) _fxSequencer->setFXSequencerView(nullptr);
+}
 
 void FXSequencerView::buildRows(RoundedBox* box)
 {

@@ -86,7 +86,11 @@ MixerFXView::MixerFXView(const QRect& frame, QWidget* parent) : QWidget(parent)
     buildMappingBox();
 }
 
-MixerFXView::~MixerFXView() = default;
+MixerFXView::~MixerFXView()
+{
+    // Let go while the editors still exist: the engine clears them as it forgets the view.
+    if (_mixerFX) _mixerFX->setMixerFXView(nullptr);
+}
 
 void MixerFXView::buildMappingBox()
 {
