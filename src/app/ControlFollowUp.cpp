@@ -9,15 +9,15 @@ namespace prasket {
 namespace {
 
 // The rows in the order they are applied; true marks a deferred row.
-struct RowSpec {
+struct FollowUpRow {
     ControlEnum control;
     bool deferred;
 };
 
-std::vector<RowSpec> tableRows()
+std::vector<FollowUpRow> tableRows()
 {
-    std::vector<RowSpec> rows = {{89, true}, {0, false}, {8, false},  {1, false},  {2, false}, {3, false},
-                                 {4, false}, {9, false}, {10, false}, {15, false}, {16, false}};
+    std::vector<FollowUpRow> rows = {{89, true}, {0, false}, {8, false},  {1, false},  {2, false}, {3, false},
+                                     {4, false}, {9, false}, {10, false}, {15, false}, {16, false}};
     // The transports of decks A (17-23) and B (24-30), kind by kind; the ejects are deferred.
     for (ControlEnum kind = 0; kind < 7; ++kind)
         for (ControlEnum deck = 0; deck < 2; ++deck)
@@ -45,8 +45,8 @@ std::vector<RowSpec> tableRows()
 
 ControlFollowUp::ControlFollowUp() : _lastUpdateTime(kControlCount, 0.0)
 {
-    for (const RowSpec& spec : tableRows())
-        _rows.push_back({spec.control, spec.deferred, {}, spec.deferred});
+    for (const FollowUpRow& row : tableRows())
+        _rows.push_back({row.control, row.deferred, {}, row.deferred});
 }
 
 ControlFollowUp::Row* ControlFollowUp::row(ControlEnum control)

@@ -153,7 +153,7 @@ public:
     OverlayFXManager& imageFXManager() const { return *_imageFXManager; }
 
 private:
-    struct KnobSpec;
+    struct KnobLayout;
     struct Section;
 
     // Widget set-up, one group at a time (OverlaysWindowSetup.cpp).
@@ -168,8 +168,8 @@ private:
     NSCustomButton* makeEnableButton(QWidget* parent, QPoint at, const std::string& defaultKey,
                                      const std::string& controlKey);
     NSCustomPopUpButton* makeOutputPopUp(QWidget* parent, QPoint at, const std::string& controlKey);
-    NSCustomKnob* makeKnob(QWidget* parent, const KnobSpec& spec);
-    void addKnobs(QWidget* box, const std::vector<KnobSpec>& specs, std::function<void()> action);
+    NSCustomKnob* makeKnob(QWidget* parent, const KnobLayout& layout);
+    void addKnobs(QWidget* box, const std::vector<KnobLayout>& layouts, std::function<void()> action);
     // The effect label, pop-up and value knob below a box's knobs.
     void buildEffectRow(QWidget* box, NSCustomPopUpButton*& select, NSCustomKnob*& value1);
     static void addOverlayFXToMenu(NSCustomPopUpButton& menu);

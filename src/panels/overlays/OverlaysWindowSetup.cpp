@@ -27,7 +27,7 @@ namespace prasket {
 
 // A knob of the window: range, Ctrl-click defaults (the second replaced when given), style,
 // user default and control key, its caption and how its read-out shows it.
-struct NSOverlaysWindowController::KnobSpec {
+struct NSOverlaysWindowController::KnobLayout {
     NSCustomKnob** knob;
     QPoint at;
     double minValue, maxValue;
@@ -145,28 +145,28 @@ NSCustomPopUpButton* NSOverlaysWindowController::makeOutputPopUp(QWidget* parent
     return popUp;
 }
 
-NSCustomKnob* NSOverlaysWindowController::makeKnob(QWidget* parent, const KnobSpec& spec)
+NSCustomKnob* NSOverlaysWindowController::makeKnob(QWidget* parent, const KnobLayout& layout)
 {
-    auto* knob = new NSCustomKnob(QRect(spec.at, QSize(kKnobSize, kKnobSize)), parent);
-    knob->setMinValue(spec.minValue);
-    knob->setMaxValue(spec.maxValue);
-    if (spec.defaultValue) knob->setDefaultValues(*spec.defaultValue);
-    if (spec.defaultValue2) knob->setDefaultValue2(*spec.defaultValue2);
-    knob->setKnobStyle(spec.style);
+    auto* knob = new NSCustomKnob(QRect(layout.at, QSize(kKnobSize, kKnobSize)), parent);
+    knob->setMinValue(layout.minValue);
+    knob->setMaxValue(layout.maxValue);
+    if (layout.defaultValue) knob->setDefaultValues(*layout.defaultValue);
+    if (layout.defaultValue2) knob->setDefaultValue2(*layout.defaultValue2);
+    knob->setKnobStyle(layout.style);
     knob->setUserDefaults(&_defaults);
-    if (spec.userDefault) knob->setUserDefaultsKey(spec.userDefault);
-    knob->setControlKey(spec.controlKey);
+    if (layout.userDefault) knob->setUserDefaultsKey(layout.userDefault);
+    knob->setControlKey(layout.controlKey);
     if (ControlMapHelper* helper = knob->controlMapHelper()) helper->syncWithDouble(knob->normalisedDoubleValue());
-    *spec.knob = knob;
+    *layout.knob = knob;
 
-    const QRect captionFrame(spec.at.x() - 11, spec.at.y() + kKnobSize + 1, kKnobSize + 22, 14);
+    const QRect captionFrame(layout.at.x() - 11, layout.at.y() + kKnobSize + 1, kKnobSize + 22, 14);
     auto* caption = new CustomLabel(captionFrame, parent);
-    caption->setString(spec.caption);
-    if (spec.readOut) {
+    caption->setString(layout.caption);
+    if (layout.readOut) {
         auto reporter = std::make_shared<TitledValueReporter>();
         reporter->setLabel(caption);
         reporter->setActionObject(ActionObject<TitledValueReporter>::actionObject(
-            [knob, readOut = spec.readOut](TitledValueReporter* sender) { sender->showValue(readOut(*knob)); }));
+            [knob, readOut = layout.readOut](TitledValueReporter* sender) { sender->showValue(readOut(*knob)); }));
         knob->setValueReporter(reporter);
         _valueReporters.push_back(std::move(reporter));
     }
@@ -186,11 +186,13 @@ void NSOverlaysWindowController::registerForNotifications(const EdgeEffectItems&
     buildEffects();
 }
 
-void NSOverlaysWindowController::addKnobs(QWidget* box, const std::vector<KnobSpec>& specs,
+void NSOverlaysWindowController::addKnobs(QWidget* box, const std::vector<KnobLayout>& layouts,
                                           std::function<void()> action)
 {
-    for (const KnobSpec& spec : specs)
-        makeKnob(box, spec)->setAction(ActionObject<NSCustomKnob>::actionObject([action](NSCustomKnob*) { action(); }));
+    for (const KnobLayout& layout : layouts)
+        makeKnob(box, layout)->setAction(ActionObject<NSCustomKnob>::actionObject([action](NSCustomKnob*) {
+            action();
+        }));
 }
 
 void NSOverlaysWindowController::buildEffectRow(QWidget* box, NSCustomPopUpButton*& select, NSCustomKnob*& value1)
