@@ -57,11 +57,30 @@ std::string fourCharText(uint32_t code)
 
 MovieExportOptions::MovieExportOptions(std::string settingsFolder) : _settingsFolder(std::move(settingsFolder)) {}
 
+const std::vector<ExportQualityLevel>& MovieExportOptions::qualityLevels(ExportVideoCodec codec)
+{
+    static const std::vector<ExportQualityLevel> h264 = {{"Low", 30}, {"Medium", 26}, {"High", 21}, {"Best", 17}};
+    static const std::vector<ExportQualityLevel> motionJPEG = {{"Low", 96}, {"Medium", 48}, {"High", 24}, {"Best", 16}};
+    static const std::vector<ExportQualityLevel> proRes = {{"Proxy", 0}, {"LT", 1}, {"Standard", 2}, {"HQ", 3}};
+    switch (codec) {
+        case ExportVideoCodec::ProRes:
+            return proRes;
+        case ExportVideoCodec::MJPEG:
+            return motionJPEG;
+        case ExportVideoCodec::H264:
+            break;
+    }
+    return h264;
+}
+
 MovieExportSettings MovieExportOptions::defaultSettings(const ExportComponent& component)
 {
     MovieExportSettings settings;
     settings.codec = component.codec;
     settings.muxer = component.muxer;
+    for (const ExportQualityLevel& level :
+         qualityLevels(component.codec == ExportVideoCodec::MJPEG ? ExportVideoCodec::MJPEG : ExportVideoCodec::H264))
+        if (std::string(level.title) == "High") settings.quality = level.value;
     return settings;
 }
 

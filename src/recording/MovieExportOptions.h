@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "recording/MovieExporter.h"
 
@@ -18,11 +19,20 @@ namespace prasket {
 // A four-character code as its text, most significant byte first.
 std::string fourCharText(uint32_t code);
 
+// A quality a performer picks by name: the value of MovieExportSettings::quality (H.264's rate
+// factor, eight times Motion JPEG's quantiser) or, for ProRes, of proResProfile.
+struct ExportQualityLevel {
+    const char* title;
+    int value;
+};
+
 class MovieExportOptions {
 public:
     explicit MovieExportOptions(std::string settingsFolder);
 
-    // The settings without a saved file: 30 frames a second, the encoder's usual quality.
+    // The qualities offered for a codec, lowest first.
+    static const std::vector<ExportQualityLevel>& qualityLevels(ExportVideoCodec codec);
+    // The settings without a saved file: 30 frames a second at the codec's "High" quality.
     static MovieExportSettings defaultSettings(const ExportComponent& component);
     std::string movieCompressionSettingsPath(const ExportComponent& component) const;
 

@@ -11,19 +11,12 @@ namespace prasket {
 
 namespace {
 
-// The qualities offered per codec. H.264 takes a constant rate factor (lower is better), Motion
-// JPEG a quantiser of an eighth of the value.
 QComboBox* qualityChoices(QWidget* parent, ExportVideoCodec codec)
 {
-    switch (codec) {
-        case ExportVideoCodec::ProRes:
-            return optionsPopUp(parent, {{"Proxy", 0}, {"LT", 1}, {"Standard", 2}, {"HQ", 3}});
-        case ExportVideoCodec::MJPEG:
-            return optionsPopUp(parent, {{"Low", 96}, {"Medium", 48}, {"High", 24}, {"Best", 16}});
-        case ExportVideoCodec::H264:
-            break;
-    }
-    return optionsPopUp(parent, {{"Low", 30}, {"Medium", 26}, {"High", 21}, {"Best", 17}});
+    auto* box = new QComboBox(parent);
+    for (const ExportQualityLevel& level : MovieExportOptions::qualityLevels(codec))
+        box->addItem(level.title, level.value);
+    return box;
 }
 
 }  // namespace
