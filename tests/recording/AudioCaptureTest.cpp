@@ -25,22 +25,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Frequency from the upward zero crossings of one channel. A crossing counts only after the
-// signal was clearly below zero, so that the faint noise a lossy codec leaves in silence does not.
+// Frequency from the upward zero crossings of one channel, over the span from the first to the
+// last: silence before or after the sound (an encoder's padding) does not count. A crossing counts
+// only after the signal was clearly below zero, so that the faint noise a lossy codec leaves in
+// silence does not.
 double frequency(const std::vector<float>& interleaved, int channel, double rate)
 {
     int crossings = 0;
+    size_t first = 0, last = 0;
     bool below = false;
-    const size_t frames = interleaved.size() / 2;
-    for (size_t frame = 0; frame < frames; ++frame) {
+    for (size_t frame = 0; frame < interleaved.size() / 2; ++frame) {
         const float sample = interleaved[frame * 2 + size_t(channel)];
         if (sample < -0.1f) below = true;
         if (below && sample >= 0.0f) {
-            ++crossings;
+            if (crossings++ == 0) first = frame;
+            last = frame;
             below = false;
         }
     }
-    return crossings * rate / double(frames);
+    return last > first ? (crossings - 1) * rate / double(last - first) : 0.0;
 }
 
 class AudioCaptureTest : public test::JackSinesTest {};
