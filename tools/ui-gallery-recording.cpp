@@ -101,11 +101,8 @@ QImage sheet(const std::vector<std::vector<Picture>>& rows)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        unsetenv(variable);
+    gallery::useOffscreenHome(home);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     const QString output = argc > 1 ? QString(argv[1]) : QString("ui-gallery-recording.png");
