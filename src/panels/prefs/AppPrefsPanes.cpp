@@ -7,7 +7,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -207,16 +206,20 @@ QWidget* AppPrefsWindowController::buildTransitionPane()
     if (_parts.randomTransitions) {
         _randomTable = new RandomTransitionTableView(*_parts.randomTransitions);
         _randomTable->setObjectName(QStringLiteral("randomTransitionTable"));
-        _randomTable->setMinimumHeight(160);
         randomLayout->addWidget(_randomTable);
     }
-    auto* content = pane({buildFaderGroup(), buildAutoFadeGroup(), random});
-    // The pane is taller than the window: it scrolls.
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
+    // The faders at the left; the auto-fade and the random choice, with its long list, at the right.
+    auto* page = new QWidget;
+    auto* columns = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    left->addWidget(buildFaderGroup());
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildAutoFadeGroup());
+    right->addWidget(random, 1);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    return page;
 }
 
 QWidget* AppPrefsWindowController::buildPluginsPane()

@@ -41,7 +41,7 @@ AppPrefsWindowController::AppPrefsWindowController(platform::UserDefaults& defau
     for (QAction* action : _toolbar->actions())
         group->addAction(action);
     selectPane(QStringLiteral("General"));
-    _window->resize(560, 620);
+    _window->resize(820, 640);
 }
 
 AppPrefsWindowController::~AppPrefsWindowController() = default;
