@@ -168,6 +168,7 @@ ControllableSlider* PreferenceBinder::controllableSlider(const std::string& key,
 QLabel* PreferenceBinder::valueLabel(const std::string& key, std::function<QString(double)> format)
 {
     auto* label = new QLabel;
+    label->setObjectName(QString::fromStdString(key + "Text"));
     QPointer<QLabel> guarded(label);
     bind(key, [this, guarded, key, format] {
         if (guarded) guarded->setText(format(_defaults.doubleForKey(key)));

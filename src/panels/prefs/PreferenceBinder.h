@@ -63,7 +63,7 @@ public:
     QComboBox* popUp(const std::string& key, const std::vector<PopUpItem>& items);
     QSlider* slider(const std::string& key, SliderRange range);
     ControllableSlider* controllableSlider(const std::string& key, SliderRange range, const std::string& controlKey);
-    // A label showing `format(value)` of the real default, kept in step.
+    // A label showing `format(value)` of the real default, kept in step; named the key + "Text".
     QLabel* valueLabel(const std::string& key, std::function<QString(double)> format);
 
     // Every bound widget shows its default again (the window does this each time it is shown).
