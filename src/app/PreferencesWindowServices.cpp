@@ -26,6 +26,7 @@
 #include "platform/DisplayLock.h"
 #include "platform/FullScreen.h"
 #include "platform/UserDefaults.h"
+#include "render/OpenGLInfo.h"
 #include "render/TransitionUtils.h"
 #include "shell/ShellMenus.h"
 #include "ui/BeatView.h"
@@ -120,7 +121,9 @@ PreferencesWindowServices::PreferencesWindowServices(PreferencesWindowParts part
     _window = std::make_unique<AppPrefsWindowController>(_defaults, windowParts);
     if (_parts.effectList) _parts.effectList->setChangeAction([this] { rebuildEffectMenus(); });
     if (_parts.transitionList) _parts.transitionList->setChangeAction([this] { rebuildTransitionMenu(); });
-    onEnableBeatViews();  // the one setting launch did not apply yet
+    // The two settings launch did not apply yet.
+    onEnableBeatViews();
+    onZeroAlphaChannel();
     _observer = _defaults.addObserver([this](const std::string& key) { onPreferenceChanged(key); });
 }
 
@@ -164,6 +167,8 @@ void PreferencesWindowServices::onPreferenceChanged(const std::string& key)
         onCacheSizeSlider();
     } else if (key == "enableBeatViews") {
         onEnableBeatViews();
+    } else if (key == "zeroAlphaChannel") {
+        onZeroAlphaChannel();
     } else if (key == "useSwapInterval1") {
         if (_parts.applySwapInterval) _parts.applySwapInterval();
     } else if (key == "lowerFullScreenWindowLevel") {
@@ -239,6 +244,14 @@ void PreferencesWindowServices::onSmoothFader()
 void PreferencesWindowServices::onLoopMedia()
 {
     if (_parts.decks) _parts.decks->setLoopsMedia(_defaults.boolForKey("loopMedia"));
+}
+
+void PreferencesWindowServices::onZeroAlphaChannel()
+{
+    if (!GetOpenGLInfo()->initialised) return;
+    std::unique_lock<platform::DisplayLock> lock;
+    if (_parts.displayLock) lock = std::unique_lock<platform::DisplayLock>(*_parts.displayLock);
+    SetOpenGLClearAlpha(_defaults.boolForKey("zeroAlphaChannel") ? 0.0f : 1.0f);
 }
 
 void PreferencesWindowServices::onEnableBeatViews()

@@ -78,6 +78,7 @@ private:
     void onSmoothFader();
     void onLoopMedia();
     void onEnableBeatViews();
+    void onZeroAlphaChannel();
     void onOutputQuality();
     void onOutputScalingMethod();
 

@@ -32,6 +32,7 @@
 #include "panels/prefs/PluginOrderTableView.h"
 #include "panels/prefs/RandomTransitionTableView.h"
 #include "platform/UserDefaults.h"
+#include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
@@ -150,6 +151,8 @@ TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
          [&] { return loop.settings().reverseXFader.load(); }},
         {"crossfaderUseExt", [&] { control<QCheckBox>("crossfaderUseExt").click(); },
          [&] { return !loop.settings().useExternalControlCrossfader.load(); }},
+        {"zeroAlphaChannel", [&] { control<QCheckBox>("zeroAlphaChannel").click(); },
+         [] { return GetOpenGLInfo()->clearAlpha == 1.0f; }},
         {"enableBeatViews", [&] { control<QCheckBox>("enableBeatViews").click(); },
          [&] { return controller->mixerPanels()->effectView(0)->fxBeatView()->isHidden(); }},
     };

@@ -250,7 +250,8 @@ QWidget* AppPrefsWindowController::buildAdvancedPane()
     Group timing(QStringLiteral("Timing"));
     timing.row(b.checkBox(QStringLiteral("Follow the MIDI clock"), "useMIDIClock"));
     Group debugging(QStringLiteral("Troubleshooting"));
-    debugging.row(b.checkBox(QStringLiteral("Show the render buffers on the output"), "displayDebugBufferViews"));
+    debugging.row(b.checkBox(QStringLiteral("Show the render buffers on the output"), "displayDebugBufferViews"))
+        .row(b.checkBox(QStringLiteral("Transparent black in shared frames (zero alpha)"), "zeroAlphaChannel"));
     return pane({timing.box(), debugging.box()});
 }
 
