@@ -134,6 +134,12 @@ PreferencesWindowServices::~PreferencesWindowServices()
     if (_parts.transitionList) _parts.transitionList->setChangeAction({});
 }
 
+std::unique_lock<platform::DisplayLock> PreferencesWindowServices::lockDisplay() const
+{
+    if (!_parts.displayLock) return {};
+    return std::unique_lock<platform::DisplayLock>(*_parts.displayLock);
+}
+
 void PreferencesWindowServices::showWindow()
 {
     _window->showWindow();
@@ -222,8 +228,7 @@ void PreferencesWindowServices::onCacheSizeSlider()
     const long requested = integerPreference(_defaults, "cacheMBSize");
     const uint32_t perDeck = frameCacheMBPerDeck(requested, _parts.totalMemoryBytes, &stored);
     if (_parts.decks) {
-        std::unique_lock<platform::DisplayLock> lock;
-        if (_parts.displayLock) lock = std::unique_lock<platform::DisplayLock>(*_parts.displayLock);
+        const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
         for (unsigned index = 0; index < 2; ++index)
             if (Deck* deck = _parts.decks->deck(index)) deck->setCacheSize(perDeck);
     }
@@ -249,8 +254,7 @@ void PreferencesWindowServices::onLoopMedia()
 void PreferencesWindowServices::onZeroAlphaChannel()
 {
     if (!GetOpenGLInfo()->initialised) return;
-    std::unique_lock<platform::DisplayLock> lock;
-    if (_parts.displayLock) lock = std::unique_lock<platform::DisplayLock>(*_parts.displayLock);
+    const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
     SetOpenGLClearAlpha(_defaults.boolForKey("zeroAlphaChannel") ? 0.0f : 1.0f);
 }
 
@@ -275,8 +279,7 @@ void PreferencesWindowServices::rebuildEffectMenus()
     for (const char* key : {"FXA1Select", "FXB1Select", "FXO1Select"})
         setSteps(_parts.controls, key, tags.size());
     if (!_parts.effects) return;
-    std::unique_lock<platform::DisplayLock> lock;
-    if (_parts.displayLock) lock = std::unique_lock<platform::DisplayLock>(*_parts.displayLock);
+    const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
     for (unsigned slot = 0; slot < 3; ++slot) {
         FXManager& manager = _parts.effects->fxManager(slot);
         if (_parts.mixer && _parts.mixer->effectView(slot))
@@ -297,8 +300,7 @@ void PreferencesWindowServices::rebuildTransitionMenu()
     if (view) fillPopUp(view->transitionSelect(), tags, title);
     setSteps(_parts.controls, "MixMode", tags.size());
     if (!_parts.effects) return;
-    std::unique_lock<platform::DisplayLock> lock;
-    if (_parts.displayLock) lock = std::unique_lock<platform::DisplayLock>(*_parts.displayLock);
+    const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
     if (view)
         _parts.effects->transitionManager().updateTransitionPopupList();
     else

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace prasket {
@@ -73,6 +74,8 @@ public:
     void rebuildTransitionMenu();
 
 private:
+    // Keeps the frame loop out until the lock goes (nothing to hold without a display lock).
+    std::unique_lock<platform::DisplayLock> lockDisplay() const;
     void onPreferenceChanged(const std::string& key);
     void onCacheSizeSlider();
     void onSmoothFader();

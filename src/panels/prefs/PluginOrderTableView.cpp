@@ -2,7 +2,6 @@
 
 #include <QDataStream>
 #include <QIODevice>
-#include <QHeaderView>
 #include <QMimeData>
 
 #include <algorithm>
@@ -13,56 +12,38 @@
 namespace prasket {
 
 PluginOrderTableModel::PluginOrderTableModel(PluginOrderList& list, QObject* parent)
-    : QAbstractTableModel(parent), _list(list)
+    : CheckedTitleTableModel(QStringLiteral("Show"), QStringLiteral("Title"), parent), _list(list)
 {
 }
 
-int PluginOrderTableModel::rowCount(const QModelIndex& parent) const
+size_t PluginOrderTableModel::rows() const
 {
-    return parent.isValid() ? 0 : int(_list.rows().size());
+    return _list.rows().size();
 }
 
-int PluginOrderTableModel::columnCount(const QModelIndex& parent) const
+QString PluginOrderTableModel::titleAt(size_t row) const
 {
-    return parent.isValid() ? 0 : 2;
+    return row < rows() ? QString::fromStdString(_list.rows()[row].title()) : QString();
 }
 
-QVariant PluginOrderTableModel::data(const QModelIndex& index, int role) const
+bool PluginOrderTableModel::enabledAt(size_t row) const
 {
-    const auto& rows = _list.rows();
-    if (!index.isValid() || size_t(index.row()) >= rows.size()) return {};
-    const PluginDataObject& row = rows[size_t(index.row())];
-    if (index.column() == kEnabledColumn && role == Qt::CheckStateRole)
-        return row.enabled() ? Qt::Checked : Qt::Unchecked;
-    if (index.column() == kTitleColumn && role == Qt::DisplayRole) return QString::fromStdString(row.title());
-    return {};
+    return row < rows() && _list.rows()[row].enabled();
 }
 
-QVariant PluginOrderTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+bool PluginOrderTableModel::setEnabledAt(size_t row, bool enabled)
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return section == kEnabledColumn ? QStringLiteral("Show") : QStringLiteral("Title");
+    // The list's toggle does not look at the value: a check box set to what it shows already
+    // would otherwise switch the row off.
+    if (enabled == enabledAt(row)) return false;
+    _list.toggleEnabled(row);
+    return true;
 }
 
 Qt::ItemFlags PluginOrderTableModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (!index.isValid()) return flags | Qt::ItemIsDropEnabled;
-    flags |= Qt::ItemIsDragEnabled;
-    if (index.column() == kEnabledColumn) flags |= Qt::ItemIsUserCheckable;
-    return flags;
-}
-
-bool PluginOrderTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || index.column() != kEnabledColumn || role != Qt::CheckStateRole) return false;
-    const size_t row = size_t(index.row());
-    if (row >= _list.rows().size()) return false;
-    // Only a real change flips the row: the list's toggle does not look at the value.
-    if ((value.toInt() == Qt::Checked) == _list.rows()[row].enabled()) return false;
-    _list.toggleEnabled(row);
-    emit dataChanged(index, index, {Qt::CheckStateRole});
-    return true;
+    const Qt::ItemFlags flags = CheckedTitleTableModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags | Qt::ItemIsDropEnabled;
 }
 
 QStringList PluginOrderTableModel::mimeTypes() const
@@ -119,16 +100,10 @@ bool PluginOrderTableModel::dropMimeData(const QMimeData* data, Qt::DropAction a
     return true;
 }
 
-void PluginOrderTableModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
-
 PluginOrderTableView::PluginOrderTableView(PluginOrderList& list, QWidget* parent)
-    : QTableView(parent), _model(new PluginOrderTableModel(list, this))
+    : CheckedTitleTableView(new PluginOrderTableModel(list), parent),
+      _model(static_cast<PluginOrderTableModel*>(model()))
 {
-    setModel(_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
@@ -137,10 +112,6 @@ PluginOrderTableView::PluginOrderTableView(PluginOrderList& list, QWidget* paren
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setDragDropOverwriteMode(false);
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(20);
-    horizontalHeader()->setSectionResizeMode(PluginOrderTableModel::kEnabledColumn, QHeaderView::ResizeToContents);
-    horizontalHeader()->setStretchLastSection(true);
 }
 
 }  // namespace prasket

@@ -10,28 +10,19 @@
 // Main thread only.
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QTableView>
+#include "panels/prefs/CheckedTitleTable.h"
 
 namespace prasket {
 
 class PluginOrderList;
 
-class PluginOrderTableModel : public QAbstractTableModel {
+class PluginOrderTableModel : public CheckedTitleTableModel {
 public:
-    enum Column { kEnabledColumn = 0, kTitleColumn = 1 };
     static constexpr const char* kDragType = "application/x-prasket-PluginOrderTableDataType";
 
     explicit PluginOrderTableModel(PluginOrderList& list, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Only the check box column is editable; a change flips the row.
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     QStringList mimeTypes() const override;
@@ -41,13 +32,18 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    void reload();
+protected:
+    size_t rows() const override;
+    QString titleAt(size_t row) const override;
+    bool enabledAt(size_t row) const override;
+    // Only a real change flips the row.
+    bool setEnabledAt(size_t row, bool enabled) override;
 
 private:
     PluginOrderList& _list;
 };
 
-class PluginOrderTableView : public QTableView {
+class PluginOrderTableView : public CheckedTitleTableView {
 public:
     explicit PluginOrderTableView(PluginOrderList& list, QWidget* parent = nullptr);
     PluginOrderTableModel* tableModel() const { return _model; }

@@ -6,34 +6,27 @@
 // Main thread only (the frame loop picks from the table itself, under the table's lock).
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QTableView>
+#include "panels/prefs/CheckedTitleTable.h"
 
 namespace prasket {
 
 class RandomTransitionTable;
 
-class RandomTransitionTableModel : public QAbstractTableModel {
+class RandomTransitionTableModel : public CheckedTitleTableModel {
 public:
-    enum Column { kEnabledColumn = 0, kTitleColumn = 1 };
-
     explicit RandomTransitionTableModel(RandomTransitionTable& table, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Only the check box column is editable.
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    // Shows the table's rows as they are now (rows added since, check boxes changed elsewhere).
-    void reload();
+protected:
+    size_t rows() const override;
+    QString titleAt(size_t row) const override;
+    bool enabledAt(size_t row) const override;
+    bool setEnabledAt(size_t row, bool enabled) override;
 
 private:
     RandomTransitionTable& _table;
 };
 
-class RandomTransitionTableView : public QTableView {
+class RandomTransitionTableView : public CheckedTitleTableView {
 public:
     explicit RandomTransitionTableView(RandomTransitionTable& table, QWidget* parent = nullptr);
     RandomTransitionTableModel* tableModel() const { return _model; }
