@@ -19,6 +19,8 @@
 
 #include "LaunchedController.h"
 #include "app/EffectsServices.h"
+#include "control/ControlKeyUtils.h"
+#include "control/ControlManager.h"
 #include "app/FrameLoop.h"
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
@@ -36,8 +38,10 @@
 #include "render/OpenGLRenderer.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
+#include "support/ControlWriting.h"
 #include "support/WidgetClick.h"
 #include "ui/BeatView.h"
+#include "ui/ControlMapHelper.h"
 #include "ui/PanelWindow.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -161,6 +165,30 @@ TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
         EXPECT_TRUE(row.applied()) << row.key << " not applied";
     }
     EXPECT_TRUE(framesAdvance()) << "frames stopped after the changes";
+}
+
+// A mapped control moved by MIDI changes the setting once and the window shows it; the window's
+// own click writes the control without counting as a MIDI move.
+TEST_F(PreferencesWindowAppTest, MappedCheckBoxAndMIDIMoveTheSameSetting)
+{
+    launch();
+    window().showWindow();
+    ControlManager& controls = *ControlMapHelperManager::sharedControlMapHelperManager().controlManager();
+    const ControlEnum reverse = ControlKeyUtils::sharedControlKeyUtils().getEnumForKey("MapCrossfaderReverse");
+    QCheckBox& box = control<QCheckBox>("reverseMIDIFader");
+    platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+
+    box.click();
+    ASSERT_TRUE(framesAdvance());  // polls run
+    EXPECT_TRUE(defaults.boolForKey("reverseMIDIFader")) << "the poll took the click for a MIDI move";
+    EXPECT_TRUE(controller->frameLoop()->settings().reverseXFader.load());
+
+    test::writeControl(controls, reverse, 0.0);  // a MIDI press toggles the setting
+    ASSERT_TRUE(test::pumpUntil([&] { return !defaults.boolForKey("reverseMIDIFader"); }, 10s));
+    ASSERT_TRUE(framesAdvance());
+    EXPECT_FALSE(defaults.boolForKey("reverseMIDIFader")) << "toggled twice";
+    EXPECT_FALSE(box.isChecked());
+    EXPECT_FALSE(controller->frameLoop()->settings().reverseXFader.load());
 }
 
 TEST_F(PreferencesWindowAppTest, OutputQualityScalesThePictureTheRendererDraws)
