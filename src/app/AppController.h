@@ -132,6 +132,7 @@ public:
     MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
     PreferencesWindowServices* preferencesWindow() const { return _preferencesWindow.get(); }
+    EffectsServices* effects() const { return _effects.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
     bool openFile(const std::string& path);

@@ -53,16 +53,18 @@ bool isOneOf(const std::string& key, const auto& keys)
 }
 
 // Puts the tags in the pop-up, titled, keeping the selected tag selected when it is still there.
-void fillPopUp(NSCustomPopUpButton* popUp, const std::vector<uint32_t>& tags,
+// Answers true when the selection is gone: the pop-up then shows its first item, which the caller
+// chooses once the engine has the new list, so that pop-up and engine agree.
+bool fillPopUp(NSCustomPopUpButton* popUp, const std::vector<uint32_t>& tags,
                const std::function<std::string(uint32_t)>& title)
 {
-    if (!popUp) return;
+    if (!popUp) return false;
     const std::optional<int32_t> selected = popUp->selectedTag();
     popUp->removeAllItems();
     for (uint32_t tag : tags)
         popUp->addItem(QString::fromStdString(title(tag)), int32_t(tag));
-    if (selected) popUp->selectItemWithTag(*selected);
     popUp->update();
+    return selected && !popUp->selectItemWithTag(*selected);
 }
 
 void setSteps(ControlManager* controls, const char* key, size_t count)
@@ -273,20 +275,28 @@ void PreferencesWindowServices::rebuildEffectMenus()
     if (tags.empty()) tags = {0};
     const EffectUtils& titles = EffectUtils::sharedEffectUtils();
     auto title = [&titles](uint32_t tag) { return titles.getTitleForTag(tag).value_or("?"); };
-    if (_parts.mixer)
-        for (unsigned slot = 0; slot < 3; ++slot)
-            if (FXViewObject* view = _parts.mixer->effectView(slot)) fillPopUp(view->fxSelect(), tags, title);
+    std::array<NSCustomPopUpButton*, 3> popUps{};
+    std::array<bool, 3> selectionGone{};
+    for (unsigned slot = 0; slot < 3; ++slot) {
+        FXViewObject* view = _parts.mixer ? _parts.mixer->effectView(slot) : nullptr;
+        popUps[slot] = view ? view->fxSelect() : nullptr;
+        selectionGone[slot] = fillPopUp(popUps[slot], tags, title);
+    }
     for (const char* key : {"FXA1Select", "FXB1Select", "FXO1Select"})
         setSteps(_parts.controls, key, tags.size());
-    if (!_parts.effects) return;
-    const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
-    for (unsigned slot = 0; slot < 3; ++slot) {
-        FXManager& manager = _parts.effects->fxManager(slot);
-        if (_parts.mixer && _parts.mixer->effectView(slot))
-            manager.updateEffectPopupList();
-        else
-            manager.setEffectTags(tags);
+    if (_parts.effects) {
+        const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
+        for (unsigned slot = 0; slot < 3; ++slot) {
+            FXManager& manager = _parts.effects->fxManager(slot);
+            if (popUps[slot])
+                manager.updateEffectPopupList();
+            else
+                manager.setEffectTags(tags);
+        }
     }
+    // An effect taken off the menu gives way to the menu's first item, as if chosen there.
+    for (unsigned slot = 0; slot < 3; ++slot)
+        if (selectionGone[slot]) popUps[slot]->chooseItemAtIndex(0);
 }
 
 void PreferencesWindowServices::rebuildTransitionMenu()
@@ -297,14 +307,18 @@ void PreferencesWindowServices::rebuildTransitionMenu()
     const TransitionUtils& titles = TransitionUtils::sharedTransitionUtils();
     auto title = [&titles](uint32_t tag) { return titles.getTitleForTag(tag).value_or(std::string()); };
     TransitionViewObject* view = _parts.mixer ? _parts.mixer->transitionView() : nullptr;
-    if (view) fillPopUp(view->transitionSelect(), tags, title);
+    NSCustomPopUpButton* popUp = view ? view->transitionSelect() : nullptr;
+    const bool selectionGone = fillPopUp(popUp, tags, title);
     setSteps(_parts.controls, "MixMode", tags.size());
-    if (!_parts.effects) return;
-    const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
-    if (view)
-        _parts.effects->transitionManager().updateTransitionPopupList();
-    else
-        _parts.effects->transitionManager().setTransitionTags(tags);
+    if (_parts.effects) {
+        const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
+        if (popUp)
+            _parts.effects->transitionManager().updateTransitionPopupList();
+        else
+            _parts.effects->transitionManager().setTransitionTags(tags);
+    }
+    // The mix never goes without a transition: one taken off the menu gives way to the first.
+    if (selectionGone) popUp->chooseItemAtIndex(0);
 }
 
 // --- The application's side: made after the panels and the shell, released before them. ---

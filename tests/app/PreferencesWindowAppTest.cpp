@@ -25,6 +25,7 @@
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
 #include "app/PreferencesWindowServices.h"
+#include "app/RegisterUserDefaults.h"
 #include "effects/EffectUtils.h"
 #include "effects/TransitionManager.h"
 #include "effects/RandomTransitionTable.h"
@@ -36,6 +37,7 @@
 #include "platform/UserDefaults.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
+#include "render/TransitionUtils.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
 #include "support/ControlWriting.h"
@@ -64,6 +66,24 @@ void pressKey(QWidget& widget, int key)
 
 class PreferencesWindowAppTest : public test::LaunchedController {
 protected:
+    // The program's preferences store is one file for the whole test program: every test starts
+    // from, and leaves, a fresh account's settings.
+    void SetUp() override
+    {
+        forgetStoredSettings();
+        LaunchedController::SetUp();
+    }
+    void TearDown() override
+    {
+        LaunchedController::TearDown();
+        forgetStoredSettings();
+    }
+    static void forgetStoredSettings()
+    {
+        platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+        for (const auto& entry : applicationDefaults())
+            if (defaults.objectForKey(entry.first) != entry.second) defaults.removeObjectForKey(entry.first);
+    }
     AppPrefsWindowController& window() { return controller->preferencesWindow()->window(); }
     template <class Widget>
     Widget& control(const std::string& key)
@@ -237,6 +257,21 @@ TEST_F(PreferencesWindowAppTest, OrderTablesRebuildTheMenus)
     ASSERT_TRUE(transitions.setData(transitions.index(last, 0), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(transitionMenu.numberOfItems(), before - 1);
     EXPECT_EQ(transitionMenu.selectedTag(), selected);
+
+    // The transition in use taken off the menu: the first listed takes over, in menu and mix alike.
+    TransitionManager& manager = controller->effects()->transitionManager();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(manager.SAFESelectTag(), uint32_t(*selected));
+    const QString inUse = QString::fromStdString(
+        TransitionUtils::sharedTransitionUtils().getTitleForTag(uint32_t(*selected)).value_or(""));
+    for (int row = 0; row < transitions.rowCount(); ++row) {
+        if (transitions.data(transitions.index(row, 1), Qt::DisplayRole).toString() == inUse) {
+            ASSERT_TRUE(transitions.setData(transitions.index(row, 0), Qt::Unchecked, Qt::CheckStateRole));
+        }
+    }
+    ASSERT_NE(transitionMenu.selectedTag(), selected);
+    EXPECT_EQ(transitionMenu.indexOfSelectedItem(), 0);
+    EXPECT_EQ(manager.SAFESelectTag(), uint32_t(transitionMenu.items().front().tag));
     EXPECT_TRUE(framesAdvance());
 }
 
