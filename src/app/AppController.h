@@ -53,6 +53,7 @@ class PluginLoader;
 class OutputPluginHost;
 class OutputPluginAdapter;
 class PluginOrderList;
+class PreferencesWindowServices;
 class OverlayServices;
 class PIPVideoInput;
 class FrameLoop;
@@ -130,6 +131,8 @@ public:
     MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
     MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
+    PreferencesWindowServices* preferencesWindow() const { return _preferencesWindow.get(); }
+    EffectsServices* effects() const { return _effects.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
     bool openFile(const std::string& path);
@@ -194,6 +197,8 @@ private:
     void connectShell();
     void shellPollTick();
     void releaseShell();
+    // The preferences window and the handlers that apply its changes (PreferencesWindowServices.cpp).
+    void createPreferencesWindow();
     // The previews now shown get their contexts, and the renderer draws into them.
     void handOverPreviewContexts();
     // A still of the last output picture at `size`, read with the display lock held.
@@ -239,6 +244,7 @@ private:
     std::unique_ptr<MixerPanels> _mixerPanels;
     std::unique_ptr<ShellWindows> _shell;
     std::unique_ptr<ShellPreviewHost> _previewHost;
+    std::unique_ptr<PreferencesWindowServices> _preferencesWindow;
     unsigned _lowMemoryCounter = 0;
     bool _lowMemoryWarned = false;
     unsigned _videoApplicationCounter = 0;

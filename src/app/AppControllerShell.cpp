@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/AppController.h"
+#include "app/PreferencesWindowServices.h"
 #include "app/Deck.h"
 #include "app/DJLinkController.h"
 #include "app/DeckManager.h"
@@ -99,6 +100,9 @@ void AppController::createShellWindows()
     };
     hooks.canStartRecording = [this] { return !_recordingWindows || !_recordingWindows->isRecording(); };
     // The preview windows step aside while a recording is exported, and come back after.
+    hooks.showPreferences = [this] {
+        if (_preferencesWindow) _preferencesWindow->showWindow();
+    };
     hooks.exportRecording = [this] {
         if (_shell) _shell->windowManager().hideAndSaveWindowStates();
         exportARecording();
