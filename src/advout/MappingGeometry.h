@@ -35,10 +35,10 @@ bool pointStrictlyInsideTriangle(PlanePoint p, PlanePoint t0, PlanePoint t1, Pla
 // first test that holds.
 enum class QuadShape {
     Convex,
-    SidesCross,        // the left edge 0-1 crosses the right edge 2-3
-    TopBottomCross,    // the top edge 1-2 crosses the bottom edge 3-0
-    ConcaveAt0Or2,     // corner 0 or 2 lies inside the triangle of the other three
-    ConcaveAt1Or3,     // corner 1 or 3 lies inside the triangle of the other three
+    SidesCross,      // the left edge 0-1 crosses the right edge 2-3
+    TopBottomCross,  // the top edge 1-2 crosses the bottom edge 3-0
+    ConcaveAt0Or2,   // corner 0 or 2 lies inside the triangle of the other three
+    ConcaveAt1Or3,   // corner 1 or 3 lies inside the triangle of the other three
 };
 // The shape, and for crossing edges the crossing point in `crossing`.
 QuadShape classifyQuad(const Quad& corners, PlanePoint* crossing = nullptr);

@@ -87,10 +87,12 @@ TEST(QuadValidity, TwistedAndConcaveQuadsAreRefused)
         {"a convex keystone", {{{-1, -0.75f}, {-0.5f, 0.5f}, {0.6f, 0.7f}, {1, -0.75f}}}, QuadShape::Convex},
         // Corner 1 dragged right of corner 2: the left edge crosses the right edge.
         {"top-left past top-right", {{{-1, -0.75f}, {1.5f, 0.75f}, {1, 0.75f}, {1, -0.75f}}}, QuadShape::SidesCross},
-        {"bottom-left past bottom-right", {{{1.5f, -0.75f}, {-1, 0.75f}, {1, 0.75f}, {1, -0.75f}}},
+        {"bottom-left past bottom-right",
+         {{{1.5f, -0.75f}, {-1, 0.75f}, {1, 0.75f}, {1, -0.75f}}},
          QuadShape::SidesCross},
         // Corner 1 dragged below corner 0: the top edge crosses the bottom edge.
-        {"top-left below bottom-left", {{{-1, -0.75f}, {-1, -1.0f}, {1, 0.75f}, {1, -0.75f}}},
+        {"top-left below bottom-left",
+         {{{-1, -0.75f}, {-1, -1.0f}, {1, 0.75f}, {1, -0.75f}}},
          QuadShape::TopBottomCross},
         {"bottom-left inside", {{{0.5f, 0.25f}, {-1, 0.75f}, {1, 0.75f}, {1, -0.75f}}}, QuadShape::ConcaveAt0Or2},
         {"top-right inside", {{{-1, -0.75f}, {-1, 0.75f}, {-0.5f, -0.25f}, {1, -0.75f}}}, QuadShape::ConcaveAt0Or2},
@@ -142,7 +144,7 @@ TEST(EditorGeometry, TheNearestCornerIsGrabbedAndTiesGoToTheLowerIndex)
     const ProjectionMapping mapping;
     EXPECT_EQ(closestCorner(mapping, {-5.0f, -5.0f}), 0);
     EXPECT_EQ(closestCorner(mapping, {0.9f, 0.7f}), 2);
-    EXPECT_EQ(closestCorner(mapping, {0.0f, 0.0f}), 0);  // equally far from all four
+    EXPECT_EQ(closestCorner(mapping, {0.0f, 0.0f}), 0);   // equally far from all four
     EXPECT_EQ(closestCorner(mapping, {0.0f, 0.75f}), 1);  // between 1 and 2
 }
 

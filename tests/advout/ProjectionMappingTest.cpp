@@ -31,7 +31,8 @@ TEST(ProjectionMapping, ADefaultMappingWritesItsElement)
     EXPECT_STREQ(element.attribute("title").value(), "New Mapping");
     EXPECT_STREQ(element.attribute("width").value(), "640");
     EXPECT_STREQ(element.attribute("height").value(), "480");
-    const char* const expected[4][3] = {{"0", "-1", "-0.75"}, {"1", "-1", "0.75"}, {"2", "1", "0.75"}, {"3", "1", "-0.75"}};
+    const char* const expected[4][3] = {
+        {"0", "-1", "-0.75"}, {"1", "-1", "0.75"}, {"2", "1", "0.75"}, {"3", "1", "-0.75"}};
     int index = 0;
     for (const pugi::xml_node point : element.child("quadmapping").children("point")) {
         ASSERT_LT(index, 4);
@@ -75,10 +76,8 @@ TEST(ProjectionMapping, PointsOutsideTheFourCornersOrLackingACoordinateAreIgnore
         bool setsCorner0;
     };
     const Case cases[] = {
-        {R"(<point index="0" x="0.5" y="0.25"/>)", true},
-        {R"(<point index="7" x="0.5" y="0.25"/>)", false},
-        {R"(<point index="-1" x="0.5" y="0.25"/>)", false},
-        {R"(<point index="0" x="0.5"/>)", false},
+        {R"(<point index="0" x="0.5" y="0.25"/>)", true},    {R"(<point index="7" x="0.5" y="0.25"/>)", false},
+        {R"(<point index="-1" x="0.5" y="0.25"/>)", false},  {R"(<point index="0" x="0.5"/>)", false},
         {R"(<point index="junk" x="0.5" y="0.25"/>)", true},  // an unreadable index reads as 0
     };
     for (const Case& c : cases) {
