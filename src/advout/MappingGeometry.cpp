@@ -29,7 +29,7 @@ Quad mappingPixelCorners(const ProjectionMapping& mapping)
     const double w = mapping.dimensions().width, h = mapping.dimensions().height;
     Quad corners;
     for (unsigned index = 0; index < 4; ++index) {
-        const MappingPoint p = mapping.pointAtIndex(index);
+        const CornerPoint p = mapping.pointAtIndex(index);
         corners[index] = {(p.x + 1.0) / 2.0 * w, h / 2.0 + p.y * w / 2.0};
     }
     return corners;
@@ -143,19 +143,19 @@ Rect scaledViewportRect(Rect view, Size imageSize)
     return {view.x, view.y + (view.height - height) / 2.0, view.width, height};
 }
 
-MappingPoint viewPointToMapping(PlanePoint p, Rect viewport)
+CornerPoint viewPointToMapping(PlanePoint p, Rect viewport)
 {
     if (viewport.width <= 0.0) return {};
     return {float(2.0 * (p.x - viewport.x) / viewport.width - 1.0),
             float((2.0 * (p.y - viewport.y) - viewport.height) / viewport.width)};
 }
 
-int closestCorner(const ProjectionMapping& mapping, MappingPoint point)
+int closestCorner(const ProjectionMapping& mapping, CornerPoint point)
 {
     int closest = -1;
     double best = 1000000000.0;
     for (unsigned index = 0; index < mapping.numPoints(); ++index) {
-        const MappingPoint corner = mapping.pointAtIndex(index);
+        const CornerPoint corner = mapping.pointAtIndex(index);
         const double distance = std::hypot(double(corner.x) - point.x, double(corner.y) - point.y);
         if (distance < best) {
             best = distance;

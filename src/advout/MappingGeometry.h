@@ -61,8 +61,8 @@ std::array<float, 16> glMatrixFromHomography(const Homography& h);
 // view's full width at the picture's aspect ratio, centred vertically (it may overflow).
 Rect scaledViewportRect(Rect view, Size imageSize);
 // A view point as mapping coordinates for that viewport.
-MappingPoint viewPointToMapping(PlanePoint viewPoint, Rect viewport);
+CornerPoint viewPointToMapping(PlanePoint viewPoint, Rect viewport);
 // The corner nearest to a point in mapping coordinates; the lower index on a tie.
-int closestCorner(const ProjectionMapping& mapping, MappingPoint point);
+int closestCorner(const ProjectionMapping& mapping, CornerPoint point);
 
 }  // namespace prasket

@@ -36,15 +36,15 @@ ProjectionMapping::ProjectionMapping()
 void ProjectionMapping::resetPoints()
 {
     const float r = _dimensions.width != 0.0f ? _dimensions.height / _dimensions.width : 0.0f;
-    _points = {MappingPoint{-1.0f, -r}, MappingPoint{-1.0f, r}, MappingPoint{1.0f, r}, MappingPoint{1.0f, -r}};
+    _points = {CornerPoint{-1.0f, -r}, CornerPoint{-1.0f, r}, CornerPoint{1.0f, r}, CornerPoint{1.0f, -r}};
 }
 
-MappingPoint ProjectionMapping::pointAtIndex(unsigned index) const
+CornerPoint ProjectionMapping::pointAtIndex(unsigned index) const
 {
-    return index < kNumPoints ? _points[index] : MappingPoint{};
+    return index < kNumPoints ? _points[index] : CornerPoint{};
 }
 
-void ProjectionMapping::setPoint(MappingPoint point, unsigned index)
+void ProjectionMapping::setPoint(CornerPoint point, unsigned index)
 {
     if (index < kNumPoints) _points[index] = point;
 }

@@ -17,10 +17,10 @@
 
 namespace prasket {
 
-struct MappingPoint {
+struct CornerPoint {
     float x = 0.0f;
     float y = 0.0f;
-    bool operator==(const MappingPoint&) const = default;
+    bool operator==(const CornerPoint&) const = default;
 };
 
 struct MappingDimensions {
@@ -46,9 +46,9 @@ public:
     void resetPoints();
     unsigned numPoints() const { return kNumPoints; }
     // The zero point for an index of 4 or more.
-    MappingPoint pointAtIndex(unsigned index) const;
+    CornerPoint pointAtIndex(unsigned index) const;
     // An index of 4 or more is ignored.
-    void setPoint(MappingPoint point, unsigned index);
+    void setPoint(CornerPoint point, unsigned index);
     // The corners keep their values.
     void setDimensions(MappingDimensions dimensions);
     MappingDimensions dimensions() const { return _dimensions; }
@@ -65,7 +65,7 @@ public:
 private:
     std::string _title = kDefaultTitle;
     MappingDimensions _dimensions = kDefaultDimensions;
-    std::array<MappingPoint, kNumPoints> _points{};
+    std::array<CornerPoint, kNumPoints> _points{};
 };
 
 // The decimal text of a number read from a stored file, in the C locale: its leading number, 0

@@ -75,7 +75,7 @@ TEST_F(AdvancedOutputControllerTest, TheFileRoundTripsMappingsAndSelection)
     controller->loadMappings();
     EXPECT_EQ(titles(*controller), (std::vector<std::string>{"Wall", "Ceiling", "New Mapping"}));
     EXPECT_EQ(controller->indexForSelectedMapping(), 1u);
-    EXPECT_EQ(controller->selectedMapping().pointAtIndex(1), (MappingPoint{-0.5f, 0.25f}));
+    EXPECT_EQ(controller->selectedMapping().pointAtIndex(1), (CornerPoint{-0.5f, 0.25f}));
     EXPECT_EQ(controller->selectedMapping().dimensions(), (MappingDimensions{1280.0f, 720.0f}));
 }
 
@@ -169,7 +169,7 @@ TEST_F(AdvancedOutputControllerTest, AddingGivesADefaultMappingNotACopy)
     controller->onAddPresetButton();
     EXPECT_EQ(controller->numberOfMappings(), 2u);
     EXPECT_EQ(controller->indexForSelectedMapping(), 1u);
-    EXPECT_EQ(controller->selectedMapping().pointAtIndex(0), (MappingPoint{-1.0f, -0.75f}));
+    EXPECT_EQ(controller->selectedMapping().pointAtIndex(0), (CornerPoint{-1.0f, -0.75f}));
     EXPECT_EQ(controller->selectedMapping().dimensions(), ProjectionMapping::kDefaultDimensions);
     EXPECT_FALSE(controller->selectTableIndex(2));
     EXPECT_EQ(controller->indexForSelectedMapping(), 1u);
@@ -184,14 +184,14 @@ TEST_F(AdvancedOutputControllerTest, EditsReachTheSelectedMappingButKeepItsTitle
     copy.setPoint({0.5f, 0.5f}, 2);
     controller->onMappingViewChange(copy);
     EXPECT_EQ(controller->selectedMapping().title(), "New Mapping");
-    EXPECT_EQ(controller->selectedMapping().pointAtIndex(2), (MappingPoint{0.5f, 0.5f}));
+    EXPECT_EQ(controller->selectedMapping().pointAtIndex(2), (CornerPoint{0.5f, 0.5f}));
 
     controller->setDimensions(1280.0f, 480.0f);  // corners keep their values
-    EXPECT_EQ(controller->selectedMapping().pointAtIndex(2), (MappingPoint{0.5f, 0.5f}));
+    EXPECT_EQ(controller->selectedMapping().pointAtIndex(2), (CornerPoint{0.5f, 0.5f}));
     EXPECT_EQ(controller->selectedDimensions().width, 1280.0);
     controller->onResetPointsButton();
-    EXPECT_EQ(controller->selectedMapping().pointAtIndex(2), (MappingPoint{1.0f, 0.375f}));
-    EXPECT_EQ(controller->workingCopy().pointAtIndex(2), (MappingPoint{1.0f, 0.375f}));
+    EXPECT_EQ(controller->selectedMapping().pointAtIndex(2), (CornerPoint{1.0f, 0.375f}));
+    EXPECT_EQ(controller->workingCopy().pointAtIndex(2), (CornerPoint{1.0f, 0.375f}));
 
     EXPECT_FALSE(controller->renameSelectedMapping("  \t\n "));
     EXPECT_EQ(controller->selectedMapping().title(), "New Mapping");

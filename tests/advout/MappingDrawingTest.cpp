@@ -69,7 +69,7 @@ TEST_F(MappingDrawingTest, ThePictureCornersLandOnTheMappingCorners)
 {
     struct Case {
         const char* name;
-        std::array<MappingPoint, 4> corners;
+        std::array<CornerPoint, 4> corners;
     };
     const Case cases[] = {
         {"the whole output", {{{-1, -0.75f}, {-1, 0.75f}, {1, 0.75f}, {1, -0.75f}}}},
@@ -107,7 +107,7 @@ TEST_F(MappingDrawingTest, TwistedOrConcaveQuadsShowRedAndNoPicture)
     struct Case {
         const char* name;
         unsigned corner;
-        MappingPoint moved;
+        CornerPoint moved;
     };
     const Case cases[] = {
         {"top-left dragged past top-right", 1, {1.5f, 0.75f}},

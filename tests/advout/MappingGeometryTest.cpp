@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kW = 640.0, kH = 480.0;
 
-ProjectionMapping mappingWithCorners(const std::array<MappingPoint, 4>& corners)
+ProjectionMapping mappingWithCorners(const std::array<CornerPoint, 4>& corners)
 {
     ProjectionMapping mapping;
     for (unsigned index = 0; index < 4; ++index)
@@ -22,7 +22,7 @@ ProjectionMapping mappingWithCorners(const std::array<MappingPoint, 4>& corners)
 
 struct HomographyCase {
     std::string name;
-    std::array<MappingPoint, 4> corners;  // mapping coordinates, 0 BL, 1 TL, 2 TR, 3 BR
+    std::array<CornerPoint, 4> corners;  // mapping coordinates, 0 BL, 1 TL, 2 TR, 3 BR
     Homography expected;                  // worked out by hand, h22 = 1
 };
 
@@ -79,7 +79,7 @@ TEST(QuadValidity, TwistedAndConcaveQuadsAreRefused)
 {
     struct Case {
         std::string name;
-        std::array<MappingPoint, 4> corners;
+        std::array<CornerPoint, 4> corners;
         QuadShape shape;
     };
     const std::vector<Case> cases = {
@@ -134,7 +134,7 @@ TEST(EditorGeometry, ViewportFitsTheWidthAndPointsMapBack)
     EXPECT_DOUBLE_EQ(wide.y, -150.0);
     EXPECT_DOUBLE_EQ(wide.height, 600.0);
     // The viewport's corners are the reset corners of 4:3.
-    const MappingPoint topRight = viewPointToMapping({400, 450}, tall);
+    const CornerPoint topRight = viewPointToMapping({400, 450}, tall);
     EXPECT_FLOAT_EQ(topRight.x, 1.0f);
     EXPECT_FLOAT_EQ(topRight.y, 0.75f);
 }

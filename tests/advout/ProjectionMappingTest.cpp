@@ -16,7 +16,7 @@ pugi::xml_node parse(pugi::xml_document& document, const char* text)
 
 void expectCorners(const ProjectionMapping& mapping, float x, float y)
 {
-    const MappingPoint expected[4] = {{-x, -y}, {-x, y}, {x, y}, {x, -y}};
+    const CornerPoint expected[4] = {{-x, -y}, {-x, y}, {x, y}, {x, -y}};
     for (unsigned index = 0; index < 4; ++index) {
         EXPECT_FLOAT_EQ(mapping.pointAtIndex(index).x, expected[index].x) << "corner " << index;
         EXPECT_FLOAT_EQ(mapping.pointAtIndex(index).y, expected[index].y) << "corner " << index;
@@ -86,7 +86,7 @@ TEST(ProjectionMapping, PointsOutsideTheFourCornersOrLackingACoordinateAreIgnore
         const std::string text = std::string("<mapping><quadmapping>") + c.point + "</quadmapping></mapping>";
         ProjectionMapping mapping;
         mapping.eatXML(parse(document, text.c_str()));
-        const MappingPoint expected = c.setsCorner0 ? MappingPoint{0.5f, 0.25f} : MappingPoint{-1.0f, -0.75f};
+        const CornerPoint expected = c.setsCorner0 ? CornerPoint{0.5f, 0.25f} : CornerPoint{-1.0f, -0.75f};
         EXPECT_EQ(mapping.pointAtIndex(0), expected);
     }
     // Numbers that are not finite read as 0, in any locale.
@@ -100,7 +100,7 @@ TEST(ProjectionMapping, PointsOutsideTheFourCornersOrLackingACoordinateAreIgnore
 TEST(ProjectionMapping, IndexesBeyondTheCornersAndCopiesAreSafe)
 {
     ProjectionMapping mapping;
-    EXPECT_EQ(mapping.pointAtIndex(4), (MappingPoint{0.0f, 0.0f}));
+    EXPECT_EQ(mapping.pointAtIndex(4), (CornerPoint{0.0f, 0.0f}));
     mapping.setPoint({9.0f, 9.0f}, 4);
     expectCorners(mapping, 1.0f, 0.75f);
     mapping.setDimensions({1280.0f, 480.0f});
@@ -113,7 +113,7 @@ TEST(ProjectionMapping, IndexesBeyondTheCornersAndCopiesAreSafe)
     mapping.setPoint({0.0f, 0.0f}, 2);
     for (const ProjectionMapping* other : {&copy, &taken}) {
         EXPECT_EQ(other->title(), "New Mapping");
-        EXPECT_EQ(other->pointAtIndex(2), (MappingPoint{1.0f, 0.75f}));
+        EXPECT_EQ(other->pointAtIndex(2), (CornerPoint{1.0f, 0.75f}));
         EXPECT_EQ(other->dimensions(), (MappingDimensions{1280.0f, 480.0f}));
     }
 }

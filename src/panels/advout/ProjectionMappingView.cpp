@@ -1,0 +1,138 @@
+#include <epoxy/gl.h>  // before any Qt GL header
+
+#include "panels/advout/ProjectionMappingView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "advout/MappingDrawing.h"
+#include "ui/ColorManager.h"
+#include "ui/PreviewGLSurface.h"
+
+namespace prasket {
+
+namespace {
+
+constexpr ColorID kPreviewBackground = 31;
+constexpr float kFineDragFactor = 0.05f;
+
+}  // namespace
+
+ProjectionMappingView::ProjectionMappingView(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(false);
+}
+
+ProjectionMappingView::~ProjectionMappingView()
+{
+    detachGLContext();
+}
+
+void ProjectionMappingView::setProjectionMapping(const ProjectionMapping& mapping)
+{
+    _projectionMapping = mapping;
+    update();
+}
+
+void ProjectionMappingView::attachGLContext(QOpenGLContext* shareContext, platform::DisplayLock* displayLock)
+{
+    if (_glContext) return;
+    QWidget* top = window();
+    top->winId();  // the child needs the top-level's native window
+    _glWindow = new PreviewGLWindow(top->windowHandle(), this);
+    placeGLWindow();
+    _glContext = std::make_shared<PreviewGLContext>(shareContext, displayLock);
+    _glContext->setSurface(_glWindow);
+}
+
+void ProjectionMappingView::detachGLContext()
+{
+    if (_glContext) _glContext->setSurface(nullptr);
+    _glContext.reset();
+    delete _glWindow.data();
+}
+
+Rect ProjectionMappingView::mappingViewport() const
+{
+    const MappingDimensions size = _projectionMapping.dimensions();
+    return scaledViewportRect(Rect{0.0, 0.0, double(width()), double(height())}, Size{size.width, size.height});
+}
+
+void ProjectionMappingView::renderAdvancedOutputForFBO(const OpenGLFBOKit* fbo, const ProjectionMapping& mapping,
+                                                       const QuadWarper* warper)
+{
+    if (!_glContext || !_glContext->makeCurrent()) return;
+    renderEditorMapping(fbo, mapping, Size{double(_pixelWidth.load()), double(_pixelHeight.load())}, warper != nullptr);
+    _glContext->swapBuffers();
+}
+
+void ProjectionMappingView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), ColorManager::getColor(kPreviewBackground));
+}
+
+void ProjectionMappingView::placeGLWindow()
+{
+    const qreal ratio = devicePixelRatioF();
+    _pixelWidth.store(qRound(width() * ratio));
+    _pixelHeight.store(qRound(height() * ratio));
+    if (_glWindow) _glWindow->setGeometry(QRect(mapTo(window(), QPoint(0, 0)), size()));
+}
+
+void ProjectionMappingView::resizeEvent(QResizeEvent*)
+{
+    placeGLWindow();
+}
+
+void ProjectionMappingView::moveEvent(QMoveEvent*)
+{
+    placeGLWindow();
+}
+
+void ProjectionMappingView::showEvent(QShowEvent*)
+{
+    if (_glWindow && _glWindow->hasPicture()) _glWindow->show();
+}
+
+void ProjectionMappingView::hideEvent(QHideEvent*)
+{
+    if (_glWindow) _glWindow->hide();
+}
+
+PlanePoint ProjectionMappingView::viewPoint(const QPointF& position) const
+{
+    return {position.x(), double(height()) - position.y()};
+}
+
+void ProjectionMappingView::mousePressEvent(QMouseEvent* event)
+{
+    const CornerPoint point = viewPointToMapping(viewPoint(event->position()), mappingViewport());
+    _draggingPoint = closestCorner(_projectionMapping, point);
+    _fineDragControl = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (_fineDragControl) _initialDragPoint = _projectionMapping.pointAtIndex(unsigned(_draggingPoint));
+    event->accept();
+}
+
+void ProjectionMappingView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_draggingPoint < 0) return;
+    CornerPoint point = viewPointToMapping(viewPoint(event->position()), mappingViewport());
+    if (_fineDragControl) {
+        point.x = _initialDragPoint.x + (point.x - _initialDragPoint.x) * kFineDragFactor;
+        point.y = _initialDragPoint.y + (point.y - _initialDragPoint.y) * kFineDragFactor;
+    }
+    _projectionMapping.setPoint(point, unsigned(_draggingPoint));
+    update();
+    if (_action) _action(_projectionMapping);
+    event->accept();
+}
+
+void ProjectionMappingView::mouseReleaseEvent(QMouseEvent* event)
+{
+    _draggingPoint = -1;
+    _fineDragControl = false;
+    event->accept();
+}
+
+}  // namespace prasket
