@@ -154,9 +154,10 @@ TEST_F(AdvancedOutputAppTest, TheOutputCornersLandWhereTheMappingPutsThemAndATwi
     playQuartersOnDeckA();
     outputCornersLand(advanced().selectedMapping());
 
-    // Corner 1 dragged past corner 2: dark red, and nothing of the picture.
+    // Corner 1 dragged past corner 2, so that the left edge crosses the right one: dark red,
+    // and nothing of the picture.
     ProjectionMapping twisted = advanced().workingCopy();
-    twisted.setPoint({0.9f, 0.6f}, 1);
+    twisted.setPoint({1.5f, 0.55f}, 1);
     advanced().onMappingViewChange(twisted);
     std::string seen;
     EXPECT_TRUE(test::pumpUntil(

@@ -125,6 +125,7 @@ void AdvancedOutputWindow::buildView(int maximumDimension)
     _resetPointsButton =
         textButton(this, QRect(kSideX, 316, kSide, 18), "Reset Points", [this] { onResetPointsButton(); });
     reloadTable();
+    selectTableIndex(int(_controller.indexForSelectedMapping()));
     updateDataBox();
 }
 
