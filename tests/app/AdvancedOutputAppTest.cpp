@@ -63,6 +63,8 @@ protected:
     {
         test::LaunchedController::TearDown();
         platform::UserDefaults::standardUserDefaults().removeObjectForKey(AdvancedOutputServices::kEnableKey);
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey("enableOutputColorCorrection");
+        platform::UserDefaults::standardUserDefaults().removeObjectForKey("outputBrightness");
     }
     static std::string mappingFile() { return platform::settingsFolder() + "/AdvancedOutput.xml"; }
     static void writeMappingFile(const std::string& text)
@@ -96,7 +98,8 @@ protected:
     }
     // Whether every corner of the selected mapping shows its quarter's colour a few pixels inside
     // the quad, and black a few pixels outside it.
-    static bool cornersLand(const QImage& picture, const ProjectionMapping& mapping, std::string* why)
+    static bool cornersLand(const QImage& picture, const ProjectionMapping& mapping, std::string* why,
+                            double brightness = 1.0)
     {
         const Quad corners = mappingPixelCorners(mapping);
         const double sx = picture.width() / double(mapping.dimensions().width);
@@ -111,7 +114,11 @@ protected:
                 const int x = int(corner.x + step * dx / length);
                 const int y = picture.height() - 1 - int(corner.y + step * dy / length);  // rows run down
                 if (!picture.rect().contains(x, y)) continue;
-                const QColor expected = step > 0 ? kQuarter[i] : QColor(Qt::black);
+                const QColor quarter = kQuarter[i];
+                const QColor expected = step > 0 ? QColor::fromRgbF(float(quarter.redF() * brightness),
+                                                                    float(quarter.greenF() * brightness),
+                                                                    float(quarter.blueF() * brightness))
+                                                 : QColor(Qt::black);
                 if (!near(picture.pixel(x, y), expected)) {
                     *why = "corner " + std::to_string(i) + (step > 0 ? " inside" : " outside") + " at " +
                            std::to_string(x) + "," + std::to_string(y) + " is " +
@@ -122,10 +129,10 @@ protected:
         }
         return true;
     }
-    bool outputCornersLand(const ProjectionMapping& mapping)
+    bool outputCornersLand(const ProjectionMapping& mapping, double brightness = 1.0)
     {
         std::string why;
-        const bool landed = test::pumpUntil([&] { return cornersLand(output(), mapping, &why); }, 30s);
+        const bool landed = test::pumpUntil([&] { return cornersLand(output(), mapping, &why, brightness); }, 30s);
         if (!landed) ADD_FAILURE() << why;
         return landed;
     }
@@ -183,9 +190,13 @@ TEST_F(AdvancedOutputAppTest, TheOutputCornersLandWhereTheMappingPutsThemAndATwi
 
 TEST_F(AdvancedOutputAppTest, TheEditorFromTheWindowMenuDragsACornerOfTheOutput)
 {
+    // With the output's colour correction on at half brightness, the picture goes through the
+    // correction's program inside the warped quad.
+    platform::UserDefaults::standardUserDefaults().setBool(true, "enableOutputColorCorrection");
+    platform::UserDefaults::standardUserDefaults().setDouble(50.0, "outputBrightness");
     launch();
     playQuartersOnDeckA();
-    ASSERT_TRUE(outputCornersLand(advanced().selectedMapping()));
+    ASSERT_TRUE(outputCornersLand(advanced().selectedMapping(), 0.5));
     QAction* item = controller->shellWindows()->menus().item("Window", "Advanced Output...");
     ASSERT_NE(item, nullptr);
     item->trigger();
@@ -206,7 +217,7 @@ TEST_F(AdvancedOutputAppTest, TheEditorFromTheWindowMenuDragsACornerOfTheOutput)
     const CornerPoint moved = advanced().selectedMapping().pointAtIndex(2);
     EXPECT_NEAR(moved.x, 0.5, 0.02);
     EXPECT_NEAR(moved.y, 0.375, 0.02);
-    EXPECT_TRUE(outputCornersLand(advanced().selectedMapping()));
+    EXPECT_TRUE(outputCornersLand(advanced().selectedMapping(), 0.5));
 
     // The editor's own preview shows the warped picture in its output area.
     std::string why;
