@@ -127,7 +127,9 @@ int main(int argc, char** argv)
     }
     const GLuint picture = quartersTexture();
 
-    AdvancedOutputController controller(nullptr, home.path().toStdString() + "/AdvancedOutput.xml", 8192.0f, nullptr);
+    platform::DisplayLock displayLock;
+    AdvancedOutputController controller(displayLock, home.path().toStdString() + "/AdvancedOutput.xml", 8192.0f,
+                                        nullptr);
     controller.renameSelectedMapping("Flat");
     controller.onAddPresetButton();
     controller.renameSelectedMapping("Keystone");

@@ -20,24 +20,6 @@
 
 namespace prasket {
 
-// Holds the display lock for a scope (nothing without one).
-class AdvancedOutputController::Locked {
-public:
-    explicit Locked(platform::DisplayLock* lock) : _lock(lock)
-    {
-        if (_lock) _lock->lock();
-    }
-    ~Locked()
-    {
-        if (_lock) _lock->unlock();
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    platform::DisplayLock* _lock;
-};
-
 namespace {
 
 std::string trimmed(const std::string& text)
@@ -50,7 +32,7 @@ std::string trimmed(const std::string& text)
 
 }  // namespace
 
-AdvancedOutputController::AdvancedOutputController(platform::DisplayLock* displayLock, std::string filePath,
+AdvancedOutputController::AdvancedOutputController(platform::DisplayLock& displayLock, std::string filePath,
                                                    float maximumDimension, std::unique_ptr<QuadWarper> warper)
     : _displayLinkLock(displayLock),
       _filePath(std::move(filePath)),
@@ -64,7 +46,7 @@ AdvancedOutputController::~AdvancedOutputController() = default;
 
 std::unique_ptr<QuadWarper> AdvancedOutputController::takeQuadWarper()
 {
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     return std::move(_quadWarper);
 }
 
@@ -113,7 +95,7 @@ void AdvancedOutputController::loadMappings()
             selectedIndex = long(platform::strtodC(index.value()));
     }
 
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     if (mappings.empty()) {
         resetToOneDefaultMapping();
         return;
@@ -154,7 +136,7 @@ Size AdvancedOutputController::selectedDimensions() const
 
 void AdvancedOutputController::setEditor(AdvancedOutputEditor* editor)
 {
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     _editor = editor;
     _editorMapping = *_selectedMapping;
     _isOpen.store(editor != nullptr);
@@ -167,7 +149,7 @@ ProjectionMapping AdvancedOutputController::workingCopy() const
 
 void AdvancedOutputController::onMappingViewChange(const ProjectionMapping& copy)
 {
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     _editorMapping = copy;
     _editorMapping.setTitle(_selectedMapping->title());
     _selectedMapping->takeValuesFromProjectionMapping(_editorMapping);
@@ -175,7 +157,7 @@ void AdvancedOutputController::onMappingViewChange(const ProjectionMapping& copy
 
 void AdvancedOutputController::onResetPointsButton()
 {
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     _editorMapping.resetPoints();
     _selectedMapping->takeValuesFromProjectionMapping(_editorMapping);
 }
@@ -188,21 +170,21 @@ bool AdvancedOutputController::onSaveButton(const std::string& title)
 void AdvancedOutputController::setDimensions(float width, float height)
 {
     const MappingDimensions dimensions = usableDimensions({width, height});
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     _editorMapping.setDimensions(dimensions);
     _selectedMapping->setDimensions(dimensions);
 }
 
 void AdvancedOutputController::onAddPresetButton()
 {
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     _projectionMappings.push_back(std::make_unique<ProjectionMapping>());
     selectMapping(_projectionMappings.size() - 1);
 }
 
 void AdvancedOutputController::onRemovePresetButton()
 {
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     const size_t removed = indexForSelectedMapping();
     _projectionMappings.erase(_projectionMappings.begin() + ptrdiff_t(removed));
     _selectedMapping = nullptr;
@@ -216,7 +198,7 @@ void AdvancedOutputController::onRemovePresetButton()
 bool AdvancedOutputController::selectTableIndex(size_t index)
 {
     if (index >= _projectionMappings.size()) return false;
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     selectMapping(index);
     return true;
 }
@@ -231,7 +213,7 @@ bool AdvancedOutputController::renameSelectedMapping(const std::string& text)
 {
     const std::string title = trimmed(text);
     if (title.empty()) return false;
-    Locked locked(_displayLinkLock);
+    std::lock_guard locked(_displayLinkLock);
     _selectedMapping->setTitle(title);
     _editorMapping.setTitle(title);
     return true;

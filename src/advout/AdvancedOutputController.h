@@ -25,13 +25,10 @@
 
 #include "advout/ProjectionMapping.h"
 #include "advout/QuadWarper.h"
+#include "platform/DisplayLock.h"
 #include "render/OpenGLRendererStages.h"
 
 namespace prasket {
-
-namespace platform {
-class DisplayLock;
-}
 
 // The editor window as the controller sees it: it shows the working copy and draws the preview
 // in its own GL context.
@@ -51,9 +48,9 @@ public:
     // hand-edited file or a typed size beyond it would leave the renderer without a picture.
     static constexpr float kMinimumDimension = 8.0f;
 
-    // `displayLock` may be null (tests without a frame loop); `warper` is made by the caller with
-    // the root context current, may be null, and is released with the root context current too.
-    AdvancedOutputController(platform::DisplayLock* displayLock, std::string filePath, float maximumDimension,
+    // `warper` is made by the caller with the root context current, may be null, and is released
+    // with the root context current too (takeQuadWarper).
+    AdvancedOutputController(platform::DisplayLock& displayLock, std::string filePath, float maximumDimension,
                              std::unique_ptr<QuadWarper> warper);
     ~AdvancedOutputController() override;
     AdvancedOutputController(const AdvancedOutputController&) = delete;
@@ -116,13 +113,12 @@ public:
                                     OutputColorFilter* filter) override;
 
 private:
-    class Locked;
     // The size within the limits: 8 for what is not a number or smaller, the maximum for larger.
     MappingDimensions usableDimensions(MappingDimensions dimensions) const;
     void selectMapping(size_t index);
     void resetToOneDefaultMapping();
 
-    platform::DisplayLock* _displayLinkLock;
+    platform::DisplayLock& _displayLinkLock;
     std::string _filePath;
     float _maximumDimension;
     std::unique_ptr<QuadWarper> _quadWarper;

@@ -51,7 +51,7 @@ std::unique_ptr<AdvancedOutputController> AdvancedOutputServices::makeController
         rootContext.doneCurrent();
     }
     displayLock.unlock();
-    return std::make_unique<AdvancedOutputController>(&displayLock, filePath, float(maximumDimension),
+    return std::make_unique<AdvancedOutputController>(displayLock, filePath, float(maximumDimension),
                                                       std::move(warper));
 }
 

@@ -18,7 +18,7 @@ protected:
     std::string path() const { return (test::TempHome::path() / "Videos/Prasket/AdvancedOutput.xml").string(); }
     std::unique_ptr<AdvancedOutputController> make() const
     {
-        return std::make_unique<AdvancedOutputController>(nullptr, path(), 4096.0f, nullptr);
+        return std::make_unique<AdvancedOutputController>(displayLock, path(), 4096.0f, nullptr);
     }
     void write(const std::string& text) const
     {
@@ -32,6 +32,8 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    mutable platform::DisplayLock displayLock;
+
     static std::vector<std::string> titles(const AdvancedOutputController& controller)
     {
         std::vector<std::string> result;

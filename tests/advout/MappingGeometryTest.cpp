@@ -23,7 +23,7 @@ ProjectionMapping mappingWithCorners(const std::array<CornerPoint, 4>& corners)
 struct HomographyCase {
     std::string name;
     std::array<CornerPoint, 4> corners;  // mapping coordinates, 0 BL, 1 TL, 2 TR, 3 BR
-    Homography expected;                  // worked out by hand, h22 = 1
+    Homography expected;                 // worked out by hand, h22 = 1
 };
 
 TEST(OutputHomography, MatchesHandComputedMatricesAndCarriesCornersOntoCorners)

@@ -10,11 +10,10 @@
 #include <cmath>
 
 #include "advout/AdvancedOutputController.h"
-#include "core/ActionObject.h"
 #include "panels/advout/ProjectionMappingView.h"
-#include "ui/ColorManager.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
+#include "ui/PanelControls.h"
 
 namespace prasket {
 
@@ -24,28 +23,9 @@ constexpr uint32_t kTextButtonType = 35;
 constexpr int kSide = 190;  // the column right of the corner editor
 constexpr int kSideX = AdvancedOutputWindow::kWidth - kSide - 10;
 
-QColor named(const char* name)
-{
-    return ColorManager::getColor(ColorManager::getColorIDForName(name));
-}
-
-QString standardWidgetStyle()
-{
-    return QString(
-               "QListWidget, QLineEdit { background: %1; color: %2; border: 1px solid %3; } "
-               "QListWidget::item:selected { background: %4; }")
-        .arg(named("ControlBackground").name(), named("ControlInner").name(), named("ControlFrame").name(),
-             named("ControlHighlight").name());
-}
-
 NSCustomButton* textButton(QWidget* parent, const QRect& frame, const QString& title, std::function<void()> action)
 {
-    auto* button = new NSCustomButton(frame, parent);
-    button->setCBType(kTextButtonType);
-    button->setTitle(title);
-    button->setInstantaneous(true);
-    button->setAction(ActionObject<NSCustomButton>::actionObject([action](NSCustomButton*) { action(); }));
-    return button;
+    return prasket::textButton(parent, frame, kTextButtonType, title, std::move(action));
 }
 
 void caption(QWidget* parent, const QRect& frame, const QString& text)
@@ -53,7 +33,7 @@ void caption(QWidget* parent, const QRect& frame, const QString& text)
     auto* label = new CustomLabel(frame, parent);
     label->setString(text);
     label->setTextAlignment(0);
-    label->setTextColor(named("TitleBarText"));
+    label->setTextColor(namedColor("TitleBarText"));
 }
 
 QString wholeNumber(float value)
@@ -70,7 +50,7 @@ AdvancedOutputWindow::AdvancedOutputWindow(AdvancedOutputController& controller,
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, named("Background"));
+    colours.setColor(QPalette::Window, namedColor("Background"));
     setPalette(colours);
     setStyleSheet(standardWidgetStyle());
     buildView(maximumDimension);
@@ -155,7 +135,6 @@ void AdvancedOutputWindow::windowWillClose()
     if (!_open) return;
     _open = false;
     _controller.setEditor(nullptr);
-    _aoMappingView->detachGLContext();
 }
 
 void AdvancedOutputWindow::reloadTable()

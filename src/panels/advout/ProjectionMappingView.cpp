@@ -3,30 +3,21 @@
 #include "panels/advout/ProjectionMappingView.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
 #include "advout/MappingDrawing.h"
-#include "ui/ColorManager.h"
 #include "ui/PreviewGLSurface.h"
 
 namespace prasket {
 
 namespace {
 
-constexpr ColorID kPreviewBackground = 31;
 constexpr float kFineDragFactor = 0.05f;
 
 }  // namespace
 
-ProjectionMappingView::ProjectionMappingView(QWidget* parent) : QWidget(parent)
-{
-    setMouseTracking(false);
-}
+ProjectionMappingView::ProjectionMappingView(QWidget* parent) : PreviewView(parent) {}
 
-ProjectionMappingView::~ProjectionMappingView()
-{
-    detachGLContext();
-}
+ProjectionMappingView::~ProjectionMappingView() = default;
 
 void ProjectionMappingView::setProjectionMapping(const ProjectionMapping& mapping)
 {
@@ -36,20 +27,7 @@ void ProjectionMappingView::setProjectionMapping(const ProjectionMapping& mappin
 
 void ProjectionMappingView::attachGLContext(QOpenGLContext* shareContext, platform::DisplayLock* displayLock)
 {
-    if (_glContext) return;
-    QWidget* top = window();
-    top->winId();  // the child needs the top-level's native window
-    _glWindow = new PreviewGLWindow(top->windowHandle(), this);
-    placeGLWindow();
-    _glContext = std::make_shared<PreviewGLContext>(shareContext, displayLock);
-    _glContext->setSurface(_glWindow);
-}
-
-void ProjectionMappingView::detachGLContext()
-{
-    if (_glContext) _glContext->setSurface(nullptr);
-    _glContext.reset();
-    delete _glWindow.data();
+    _glContext = openGLContext(shareContext, displayLock);
 }
 
 Rect ProjectionMappingView::mappingViewport() const
@@ -66,38 +44,12 @@ void ProjectionMappingView::renderAdvancedOutputForFBO(const OpenGLFBOKit* fbo, 
     _glContext->swapBuffers();
 }
 
-void ProjectionMappingView::paintEvent(QPaintEvent* event)
+void ProjectionMappingView::resizeEvent(QResizeEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), ColorManager::getColor(kPreviewBackground));
-}
-
-void ProjectionMappingView::placeGLWindow()
-{
-    const qreal ratio = devicePixelRatioF();
-    _pixelWidth.store(qRound(width() * ratio));
-    _pixelHeight.store(qRound(height() * ratio));
-    if (_glWindow) _glWindow->setGeometry(QRect(mapTo(window(), QPoint(0, 0)), size()));
-}
-
-void ProjectionMappingView::resizeEvent(QResizeEvent*)
-{
-    placeGLWindow();
-}
-
-void ProjectionMappingView::moveEvent(QMoveEvent*)
-{
-    placeGLWindow();
-}
-
-void ProjectionMappingView::showEvent(QShowEvent*)
-{
-    if (_glWindow && _glWindow->hasPicture()) _glWindow->show();
-}
-
-void ProjectionMappingView::hideEvent(QHideEvent*)
-{
-    if (_glWindow) _glWindow->hide();
+    PreviewView::resizeEvent(event);
+    const QSize pixels = previewPixelSize();
+    _pixelWidth.store(pixels.width());
+    _pixelHeight.store(pixels.height());
 }
 
 PlanePoint ProjectionMappingView::viewPoint(const QPointF& position) const

@@ -5,15 +5,15 @@
 // movement. Every drag step hands the changed copy to the action (the controller copies it into
 // the selected mapping under the display lock); corners are not clamped.
 //
+// It is a preview view: the same GL surface laid over it, the same background where no picture
+// is drawn (the output area is fitted at the view's full width, so bars may show above and below).
+//
 // Threads: the widget, its mouse handling and its copy belong to the main thread. The preview is
-// drawn on the display-link thread with the display lock held (renderAdvancedOutputForFBO); its
-// context's surface is attached and detached on the main thread, which takes the display lock
-// for that, so no frame draws into a surface that goes away. The view's pixel size, which the
-// preview needs, is kept in atomics.
+// drawn on the display-link thread with the display lock held (renderAdvancedOutputForFBO), and
+// only while the controller has the view as its editor; the surface is attached and detached on
+// the main thread, which takes the display lock for that, so no frame draws into a surface that
+// goes away. The view's pixel size, which the preview needs, is kept in atomics.
 #pragma once
-
-#include <QPointer>
-#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -21,18 +21,11 @@
 
 #include "advout/AdvancedOutputController.h"
 #include "advout/MappingGeometry.h"
-
-class QOpenGLContext;
+#include "ui/PreviewView.h"
 
 namespace prasket {
 
-namespace platform {
-class DisplayLock;
-}
-class PreviewGLContext;
-class PreviewGLWindow;
-
-class ProjectionMappingView : public QWidget, public AdvancedOutputEditor {
+class ProjectionMappingView : public PreviewView, public AdvancedOutputEditor {
 public:
     explicit ProjectionMappingView(QWidget* parent = nullptr);
     ~ProjectionMappingView() override;
@@ -43,11 +36,9 @@ public:
     // Sent after every drag step with the changed copy.
     void setAction(std::function<void(const ProjectionMapping&)> action) { _action = std::move(action); }
 
-    // The GL surface and context the preview is drawn with, sharing `shareContext` (the root
-    // context); detached again with detachGLContext before the view goes. Main thread, without
-    // the display lock (the context takes it).
+    // The context the preview is drawn with, sharing `shareContext` (the root context). Main
+    // thread, without the display lock (the context takes it).
     void attachGLContext(QOpenGLContext* shareContext, platform::DisplayLock* displayLock);
-    void detachGLContext();
 
     // The viewport of the output area in the view's own (upward) coordinates.
     Rect mappingViewport() const;
@@ -57,11 +48,7 @@ public:
                                     const QuadWarper* warper) override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -69,7 +56,6 @@ protected:
 private:
     // A widget point in the view's upward coordinates.
     PlanePoint viewPoint(const QPointF& position) const;
-    void placeGLWindow();
 
     ProjectionMapping _projectionMapping;
     int _draggingPoint = -1;
@@ -77,7 +63,6 @@ private:
     CornerPoint _initialDragPoint;
     std::function<void(const ProjectionMapping&)> _action;
     std::shared_ptr<PreviewGLContext> _glContext;
-    QPointer<PreviewGLWindow> _glWindow;
     std::atomic<int> _pixelWidth{0}, _pixelHeight{0};
 };
 

@@ -25,7 +25,7 @@ protected:
     {
         PRASKET_REQUIRE_WIDGETS();
         controller = std::make_unique<AdvancedOutputController>(
-            nullptr, (test::TempHome::path() / "AdvancedOutput.xml").string(), 4096.0f, nullptr);
+            displayLock, (test::TempHome::path() / "AdvancedOutput.xml").string(), 4096.0f, nullptr);
         window = std::make_unique<AdvancedOutputWindow>(*controller, 4096);
         window->show();
         view = window->aoMappingView();
@@ -66,6 +66,7 @@ protected:
         return titles;
     }
 
+    platform::DisplayLock displayLock;
     std::unique_ptr<AdvancedOutputController> controller;
     std::unique_ptr<AdvancedOutputWindow> window;
     ProjectionMappingView* view = nullptr;
