@@ -6,6 +6,7 @@
 #include "advout/MappingGeometry.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRendererStages.h"
+#include "render/OpenGLViewBase.h"
 
 namespace prasket {
 
@@ -44,28 +45,15 @@ void drawQuadOutline(const Quad& corners)
     glEnd();
 }
 
-// The fixed-function state the drawing relies on, whatever the caller left.
+// The program's default GL state, and what else the drawing relies on whatever the caller left;
+// then the surface cleared to dark grey.
 void setDrawingState()
 {
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
+    OpenGLViewBase::prepareOpenGLDefaultStates();
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glClearStencil(0);
-    glClearDepth(1.0);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
