@@ -369,7 +369,8 @@ public:
             context->flags |= AV_CODEC_FLAG_QSCALE;
             context->global_quality = FF_QP2LAMBDA * std::clamp(settings.quality / 8, 2, 31);
         } else if (codec->id == AV_CODEC_ID_PRORES) {
-            av_dict_set(&options, "profile", "standard", 0);
+            static const char* const kProfiles[] = {"proxy", "lt", "standard", "hq"};
+            av_dict_set(&options, "profile", kProfiles[std::clamp(settings.proResProfile, 0, 3)], 0);
         }
         const int status = avcodec_open2(context, codec, &options);
         av_dict_free(&options);

@@ -45,6 +45,9 @@ struct MovieExportSettings {
     int passes = 1;             // 2 for a two-pass H.264 encode
     int keyFrameInterval = 0;   // frames; 0 leaves it to the encoder
     int audioBitRate = 192000;  // bits per second of the AAC sound
+    int proResProfile = 2;      // ProRes 422: 0 Proxy, 1 LT, 2 standard, 3 HQ
+
+    bool operator==(const MovieExportSettings&) const = default;
 };
 
 // One of the built-in export presets (tags 1 to 10).
