@@ -107,10 +107,10 @@ void drawWindow(QPainter& painter, int x, int y, const QString& text, AdvancedOu
 
 int main(int argc, char** argv)
 {
+    // The GL drawing needs a window system: an X display rather than the offscreen platform.
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     QTemporaryDir home;
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        unsetenv(variable);
+    gallery::useOffscreenHome(home);
     platform::RootGLContext::setApplicationAttributes();
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
