@@ -131,6 +131,21 @@ TEST_F(MappingDrawingTest, TwistedOrConcaveQuadsShowRedAndNoPicture)
     }
 }
 
+TEST_F(MappingDrawingTest, ThreeCornersOnALineShowOnlyTheRedOutline)
+{
+    ProjectionMapping mapping;
+    mapping.setPoint({0.0f, 0.0f}, 2);  // on the diagonal from corner 1 to corner 3
+    draw(mapping);
+    int outline = 0, picturePixels = 0;
+    const std::vector<uint8_t> pixels = target->read();
+    for (size_t at = 0; at < pixels.size(); at += 4) {
+        if (pixels[at] > 150 && pixels[at + 1] < 30) ++outline;
+        if (pixels[at + 1] > 128 || pixels[at + 2] > 128) ++picturePixels;
+    }
+    EXPECT_GT(outline, 50);
+    EXPECT_EQ(picturePixels, 0);
+}
+
 TEST_F(MappingDrawingTest, AHorizontalFlipMirrorsThePictureInsideTheQuad)
 {
     ProjectionMapping mapping;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QListWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMouseEvent>
@@ -241,6 +242,16 @@ TEST_F(AdvancedOutputAppTest, TheEditorFromTheWindowMenuDragsACornerOfTheOutput)
     output().save(QString::fromStdString((gallery / "advanced-output-warped.png").string()));
     window->close();
     EXPECT_FALSE(advanced().isOpen());
+
+    // Reopened, the window shows the same mapping; closing wrote no file.
+    advanced().onAddPresetButton();
+    item->trigger();
+    window = controller->advancedOutput()->window();
+    ASSERT_TRUE(test::pumpUntil([&] { return window->isVisible(); }, 10s));
+    EXPECT_TRUE(advanced().isOpen());
+    EXPECT_EQ(window->aoPresetListTable()->currentRow(), 1);
+    EXPECT_EQ(window->aoMappingView()->projectionMapping().pointAtIndex(2), (CornerPoint{1.0f, 0.75f}));
+    EXPECT_FALSE(fs::exists(mappingFile()));
 }
 
 TEST_F(AdvancedOutputAppTest, MappingsSurviveARelaunchAndADamagedFileIsKeptAside)
