@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>  // before any Qt GL header
 
 #include "app/AppController.h"
+#include "app/AdvancedOutputServices.h"
 #include "app/RecordingFrameAdapter.h"
 #include "shell/RecordingWindows.h"
 
@@ -301,6 +302,8 @@ bool AppController::applicationDidFinishLaunching()
         std::make_unique<FXAutomationPanels>(*_fxAutomation, &_interface->notifications(), _shell.get());
     createMediaPanels();
     createMixerPanels();
+    _advancedOutput = std::make_unique<AdvancedOutputServices>(*_displayLinkLock, *_glContext,
+                                                               platform::settingsFolder(), defaults(), _shell.get());
     connectFrameLoop();
     connectShell();
     createPreferencesWindow();
@@ -619,6 +622,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
     parts.mixer.services.previews = _previewHost.get();
+    if (_advancedOutput) _advancedOutput->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -960,6 +964,7 @@ void AppController::applicationWillTerminate()
         _displayLink.reset();
     }
     _displayLinkCallback.reset();
+    if (_advancedOutput) _advancedOutput->quit();
     if (_resumeTimer) {
         delete _resumeTimer;
         _resumeTimer = nullptr;
@@ -1034,6 +1039,7 @@ void AppController::applicationWillTerminate()
     // tags would start at 5 while the stored border-fill selection counts from 0.
     EdgeEffectUtils::cleanEdgeEffectUtils();
     setAlertPresenter({});
+    _advancedOutput.reset();
     _glContext.reset();
     _splashWindow.reset();
     _outputWindow.reset();

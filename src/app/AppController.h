@@ -31,6 +31,7 @@ class QScreen;
 
 namespace prasket {
 
+class AdvancedOutputServices;
 class AppSettingsFiles;
 class AutoFadeController;
 class ContourManager;
@@ -133,6 +134,7 @@ public:
     ShellWindows* shellWindows() const { return _shell.get(); }
     PreferencesWindowServices* preferencesWindow() const { return _preferencesWindow.get(); }
     EffectsServices* effects() const { return _effects.get(); }
+    AdvancedOutputServices* advancedOutput() const { return _advancedOutput.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
     bool openFile(const std::string& path);
@@ -243,6 +245,7 @@ private:
     std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
     std::unique_ptr<MixerPanels> _mixerPanels;
     std::unique_ptr<ShellWindows> _shell;
+    std::unique_ptr<AdvancedOutputServices> _advancedOutput;  // projection mapping of the output
     std::unique_ptr<ShellPreviewHost> _previewHost;
     std::unique_ptr<PreferencesWindowServices> _preferencesWindow;
     unsigned _lowMemoryCounter = 0;
