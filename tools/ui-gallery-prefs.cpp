@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     transitions.readPlugins("", "", {"Cube", "Dissolve", "Iris", "Slide", "Wipe H"}, {18, 1, 26, 6, 9});
     transitions.toggleEnabled(0);
 
-    PrefsWindowParts parts{&random, &effects, &transitions, true};
+    PrefsWindowParts parts{&random, &effects, &transitions, true, [] {}};
     AppPrefsWindowController window(defaults, parts);
     window.window()->resize(820, 640);
     window.setupToolbar();

@@ -29,6 +29,7 @@
 #include "render/OpenGLInfo.h"
 #include "render/TransitionUtils.h"
 #include "shell/ShellMenus.h"
+#include "shell/ShellWindows.h"
 #include "ui/BeatView.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/OutputWindow.h"
@@ -120,6 +121,7 @@ PreferencesWindowServices::PreferencesWindowServices(PreferencesWindowParts part
     windowParts.effectList = _parts.effectList;
     windowParts.transitionList = _parts.transitionList;
     windowParts.frameSharingAvailable = _parts.frameSharingAvailable;
+    windowParts.configureAdvancedOutput = _parts.configureAdvancedOutput;
     _window = std::make_unique<AppPrefsWindowController>(_defaults, windowParts);
     if (_parts.effectList) _parts.effectList->setChangeAction([this] { rebuildEffectMenus(); });
     if (_parts.transitionList) _parts.transitionList->setChangeAction([this] { rebuildTransitionMenu(); });
@@ -349,6 +351,9 @@ void AppController::createPreferencesWindow()
             *_outputWindow, screen,
             !platform::UserDefaults::standardUserDefaults().boolForKey("lowerFullScreenWindowLevel"));
         resumeDisplayLink(screen, wanted);
+    };
+    parts.configureAdvancedOutput = [this] {
+        if (_shell && _shell->showAdvancedOutput()) _shell->showAdvancedOutput()();
     };
     _preferencesWindow =
         std::make_unique<PreferencesWindowServices>(std::move(parts), platform::UserDefaults::standardUserDefaults());

@@ -55,6 +55,7 @@ struct PreferencesWindowParts {
     // The output surface's swap interval, and the full-screen output's level while it is shown.
     std::function<void()> applySwapInterval;
     std::function<void()> applyFullScreenLevel;
+    std::function<void()> configureAdvancedOutput;
 };
 
 class PreferencesWindowServices {

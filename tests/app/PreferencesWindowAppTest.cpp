@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSlider>
 
 #include <functional>
@@ -18,6 +19,8 @@
 #include <set>
 
 #include "LaunchedController.h"
+#include "advout/AdvancedOutputController.h"
+#include "app/AdvancedOutputServices.h"
 #include "app/EffectsServices.h"
 #include "control/ControlKeyUtils.h"
 #include "control/ControlManager.h"
@@ -29,6 +32,7 @@
 #include "effects/EffectUtils.h"
 #include "effects/TransitionManager.h"
 #include "effects/RandomTransitionTable.h"
+#include "panels/advout/AdvancedOutputWindow.h"
 #include "panels/mixer/FXViewObject.h"
 #include "panels/mixer/TransitionViewObject.h"
 #include "panels/prefs/AppPrefsWindowController.h"
@@ -139,6 +143,19 @@ TEST_F(PreferencesWindowAppTest, TheMenuItemShowsTheWindow)
     EXPECT_TRUE(window().window()->isVisible());
 }
 
+TEST_F(PreferencesWindowAppTest, ConfigureOpensTheProjectionMappingEditor)
+{
+    launch();
+    window().showWindow();
+    window().selectPane("Display");
+    auto* configure = window().window()->findChild<QPushButton*>("configureAdvancedOutput");
+    ASSERT_NE(configure, nullptr);
+    configure->click();
+    AdvancedOutputWindow* editor = controller->advancedOutput()->window();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+}
+
 // One row per handler: the setting changed in its control, and what the program then uses.
 TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
 {
@@ -179,6 +196,8 @@ TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
          [] { return GetOpenGLInfo()->clearAlpha == 1.0f; }},
         {"enableBeatViews", [&] { control<QCheckBox>("enableBeatViews").click(); },
          [&] { return controller->mixerPanels()->effectView(0)->fxBeatView()->isHidden(); }},
+        {"enableAdvancedOutput", [&] { control<QCheckBox>("enableAdvancedOutput").click(); },
+         [&] { return controller->advancedOutput()->controller().enabled(); }},
     };
     for (const Row& row : rows) {
         row.change();

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -140,11 +142,27 @@ QWidget* AppPrefsWindowController::buildDisplayPane()
         .row(QStringLiteral("Saturation:"), b.slider("outputSaturation", Range{0, 200, 200}))
         .row(QStringLiteral("Contrast:"), b.slider("outputContrast", Range{0, 200, 200}));
 
+    // The warped output is part of what the screen shows, so its switch sits with the output's.
+    Group mapping(QStringLiteral("Projection mapping"));
+    auto* configure = new QPushButton(QStringLiteral("Configure..."));
+    configure->setObjectName(QStringLiteral("configureAdvancedOutput"));
+    configure->setEnabled(static_cast<bool>(_parts.configureAdvancedOutput));
+    QObject::connect(configure, &QPushButton::clicked, configure, [show = _parts.configureAdvancedOutput] {
+        if (show) show();
+    });
+    auto* configureRow = new QWidget;
+    auto* configureLayout = new QHBoxLayout(configureRow);
+    configureLayout->setContentsMargins(0, 0, 0, 0);
+    configureLayout->addWidget(configure);
+    configureLayout->addStretch(1);
+    mapping.row(b.checkBox(QStringLiteral("Warp the output onto the selected mapping"), "enableAdvancedOutput"))
+        .row(configureRow);
+
     Group screen(QStringLiteral("Screen"));
     screen.row(b.checkBox(QStringLiteral("Synchronise the output to the screen refresh"), "useSwapInterval1"))
         .row(b.checkBox(QStringLiteral("Let other windows above the full-screen output"), "lowerFullScreenWindowLevel"))
         .row(b.checkBox(QStringLiteral("Beat lamps on the effect panels"), "enableBeatViews"));
-    return pane({output.box(), colour.box(), screen.box()});
+    return pane({output.box(), colour.box(), mapping.box(), screen.box()});
 }
 
 QWidget* AppPrefsWindowController::buildFaderGroup()

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,8 @@ struct PrefsWindowParts {
     RandomTransitionTable* randomTransitions = nullptr;
     PluginOrderList* effectList = nullptr;
     PluginOrderList* transitionList = nullptr;
-    bool frameSharingAvailable = true;  // the output plug-in can publish frames
+    bool frameSharingAvailable = true;              // the output plug-in can publish frames
+    std::function<void()> configureAdvancedOutput;  // shows the projection mapping editor
 };
 
 class AppPrefsWindowController {

@@ -82,7 +82,7 @@ protected:
         transitions = std::make_unique<PluginOrderList>([](const std::string&) {});
         transitions->readPlugins("", "", {"Dissolve", "Cut"}, {1, 8});
         window = std::make_unique<AppPrefsWindowController>(
-            *defaults, PrefsWindowParts{random.get(), effects.get(), transitions.get(), true});
+            *defaults, PrefsWindowParts{random.get(), effects.get(), transitions.get(), true, {}});
         window->showWindow();
     }
     void TearDown() override
@@ -121,7 +121,7 @@ TEST_F(PrefsWindowTest, PanesAreTheFiveAndFrameSharingWhenItCanShare)
 {
     EXPECT_EQ(window->paneLabels(),
               (QStringList{"General", "Display", "Transition", "Plug-ins", "Advanced", "Frame Sharing"}));
-    AppPrefsWindowController noSharing(*defaults, PrefsWindowParts{random.get(), nullptr, nullptr, false});
+    AppPrefsWindowController noSharing(*defaults, PrefsWindowParts{random.get(), nullptr, nullptr, false, {}});
     EXPECT_EQ(noSharing.paneLabels().size(), 5);
     noSharing.selectPane("Display");
     EXPECT_EQ(noSharing.selectedPane(), "Display");
