@@ -1,0 +1,321 @@
+// The real program played through as a performer plays a show: a fresh home, its windows driven
+// by clicks, drags, drops and keys on its own X server, a MIDI controller on a JACK server whose
+// controls are learned in the program, and the output picture received through a PipeWire graph
+// and checked at chosen points. The short show (launch, media bank, MIDI, transition and effect,
+// full screen, quit by the menu and a second launch) runs first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "ShowDesk.h"
+#include "ShowStage.h"
+#include "support/JackServer.h"
+#include "support/PipeWireDaemon.h"
+#include "support/PrivateXServer.h"
+#include "support/TempHome.h"
+
+#include <X11/keysym.h>
+
+namespace prasket::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the widgets sit in their windows (the windows' layouts are fixed).
+constexpr const char* kMain = "Prasket";
+constexpr const char* kControl = "Control";
+constexpr const char* kMedia = "MediaBank";
+constexpr const char* kOutput = "Master Output";
+struct Spot {
+    int x, y;
+};
+constexpr Spot kDeckAPreview{160, 128}, kDeckBPreview{740, 128}, kApplicationMenu{52, 8};
+constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob{77, 105};
+constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74};
+Spot bankSlot(int number)
+{
+    return {46 + 58 * (number - 1), 25};
+}
+
+constexpr unsigned kCrossfaderCC = 7, kMixCC = 8;
+
+// The clips' colours as they come out of the decoder (the green carries a frame counter).
+constexpr QRgb kRed = qRgb(220, 30, 20), kBlue = qRgb(20, 30, 220), kInvertedRed = qRgb(35, 225, 235);
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::filesystem::path settingsFolder()
+{
+    return TempHome::path() / "Videos/Prasket";
+}
+
+std::string describe(const std::optional<QImage>& image, double fx, double fy)
+{
+    if (!image) return "no picture received";
+    const QRgb seen = pixelAt(*image, fx, fy);
+    std::ostringstream text;
+    text << "seen rgb(" << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen) << ") in a " << image->width() << "x"
+         << image->height() << " picture";
+    return text.str();
+}
+
+class Show : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xServer.start()) GTEST_SKIP() << "Xvfb did not start";
+        if (!jack.start()) GTEST_SKIP() << "jackd did not start";
+        if (!pipewire.start()) GTEST_SKIP() << "PipeWire, WirePlumber or the session bus did not start";
+        desk = std::make_unique<ShowDesk>();
+        ASSERT_TRUE(desk->open());
+        // The output is shared with other programs: a setting only the preferences file holds.
+        std::filesystem::create_directories(TempHome::path() / ".config/Prasket");
+        std::ofstream(TempHome::path() / ".config/Prasket/Prasket.conf") << "[General]\ndunmarrowput=true\n";
+        media = ShowMedia::make();
+    }
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            keepPicture("failed");
+            const char* keep = std::getenv("PRASKET_KEEP_PICTURES");
+            const std::filesystem::path folder = keep ? keep : std::filesystem::temp_directory_path();
+            std::filesystem::copy_file(settingsFolder() / "Prasket.log", folder / "show-failed.log",
+                                       std::filesystem::copy_options::overwrite_existing);
+            if (program) std::cerr << "program output:\n" << program->output() << "\n";
+            std::cerr << "receiver: " << receiver.lastTrouble() << "\n";
+            std::cerr << "output node: " << pipewire.nodeSerial("Prasket Output") << "\n";
+        }
+        program.reset();
+        controller.reset();
+    }
+
+    // A picture of the whole screen beside the test's output, for a reader of a failure.
+    void keepPicture(const std::string& name)
+    {
+        const char* keep = std::getenv("PRASKET_KEEP_PICTURES");
+        const std::string folder = keep ? keep : std::filesystem::temp_directory_path().string();
+        const std::string path = folder + "/show-" + name + ".png";
+        std::system(("import -window root '" + path + "' 2>/dev/null").c_str());
+        std::cerr << "screen: " << path << "\n";
+    }
+
+    void launch()
+    {
+        program = std::make_unique<ShowProgram>();
+        ASSERT_GT(program->pid(), 0);
+        desk->setProcess(program->pid());
+        for (const char* title : {kMain, kControl, kOutput})
+            ASSERT_TRUE(desk->waitFor(title, true, 60s)) << title << " never showed";
+        ASSERT_TRUE(desk->settle(kMain));
+    }
+
+    // Learns the controller's control change for the widget at the spot: Alt-click opens the
+    // learn pop-up, the message closes it.
+    void learn(const char* title, Spot spot, unsigned cc, unsigned value)
+    {
+        const auto shownCount = [&] {
+            int count = 0;
+            for (const auto& [name, window] : desk->shownWindows())
+                count += window.mapped;
+            return count;
+        };
+        const int before = shownCount();
+        ASSERT_TRUE(desk->click(title, spot.x, spot.y, true));
+        ASSERT_TRUE(waitUntil([&] { return shownCount() > before; }, 10s)) << "no learn pop-up opened";
+        // Sent again until the program's connection to the new device carries it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                controller->controlChange(0, cc, value);
+                std::this_thread::sleep_for(150ms);
+                return shownCount() == before;
+            },
+            20s))
+            << "the learn pop-up did not take the controller's message";
+    }
+
+    // Prasket > Quit Prasket; the question whether to quit while media play is answered Yes.
+    void quitByMenu()
+    {
+        std::vector<unsigned long> shown;
+        for (const auto& [title, window] : desk->shownWindows())
+            if (window.mapped) shown.push_back(window.id);
+        ASSERT_TRUE(desk->click(kMain, kApplicationMenu.x, kApplicationMenu.y));
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Up, XK_Return});  // the menu's last item
+        std::optional<ShownWindow> question;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& [title, window] : desk->shownWindows())
+                    // A new window of a message box's size (the menu itself closed by now).
+                    if (window.mapped && title == kMain && window.width >= 200 && window.width < 600 &&
+                        window.height >= 90 && std::find(shown.begin(), shown.end(), window.id) == shown.end())
+                        question = window;
+                return question.has_value();
+            },
+            10s))
+            << "no question before quitting";
+        std::this_thread::sleep_for(500ms);
+        desk->clickIn(*question, 105, 90);  // Yes
+        ASSERT_EQ(program->waitForExit(60s), 0) << "the program did not end after Yes: " << program->output();
+    }
+
+    template <class Condition>
+    static bool waitUntil(Condition condition, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+
+    // Sends the control change until the output's pixel shows the colour.
+    std::optional<QImage> moveUntil(unsigned cc, unsigned value, double fx, double fy, QRgb colour)
+    {
+        // Sent again with each picture: the first may come before the connection carries it.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::optional<QImage> last;
+        do {
+            controller->controlChange(0, cc, value);
+            if (auto image = receiver.picture()) {
+                last = image;
+                if (colourNear(pixelAt(*image, fx, fy), colour, 45)) break;
+            }
+        } while (std::chrono::steady_clock::now() < deadline);
+        return last;
+    }
+
+    bool deckShows(Spot preview, QRgb colour)
+    {
+        return waitUntil([&] { return colourNear(QRgb(desk->pixel(kMain, preview.x, preview.y)), colour, 45); }, 30s);
+    }
+
+    // Chooses the menu's item of that index (from 0) in a pop-up button's menu: the menu opens
+    // with no item active, so the first Down reaches the first item.
+    void choose(const char* title, Spot button, int index)
+    {
+        ASSERT_TRUE(desk->click(title, button.x, button.y));
+        std::vector<unsigned long> keys(size_t(index + 1), XK_Down);
+        keys.push_back(XK_Return);
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys(keys);
+        ASSERT_TRUE(desk->settle(title));
+    }
+
+    PrivateXServer xServer;
+    JackServer jack;
+    PipeWireDaemon pipewire;
+    std::unique_ptr<ShowDesk> desk;
+    std::unique_ptr<ShowProgram> program;
+    std::unique_ptr<ShowController> controller;
+    OutputReceiver receiver{pipewire};
+    ShowMedia media;
+};
+
+TEST_F(Show, ShortShowLaunchMediaBankMIDIFullScreenAndRelaunch)
+{
+    // 1. A fresh home: the start-up windows appear and the media window opens from the keyboard.
+    launch();
+    ASSERT_TRUE(desk->typeControlKey(kMain, XK_4));
+    ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "Ctrl+4 did not show the media window";
+    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+
+    // 2. The media dropped on the bank; slot 2 clicked loads on the deck that is not on air (B,
+    // with the crossfader at A), slot 1 dragged onto deck A's preview plays there.
+    ASSERT_TRUE(desk->dropFiles(kMedia, bankSlot(1).x, bankSlot(1).y, media.all())) << "the bank refused the drop";
+    ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
+    EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "clip 2 did not reach deck B";
+    ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+    EXPECT_TRUE(deckShows(kDeckAPreview, kRed)) << "clip 1 did not reach deck A";
+    auto seen = receiver.waitForColour(0.5, 0.5, kRed, 45, 30s);
+    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+
+    // 4. A controller's knob learned on the crossfader moves it to deck B and back.
+    controller = std::make_unique<ShowController>("Show Knobs");
+    learn(kControl, kCrossfader, kCrossfaderCC, 0);
+    seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
+    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45)) << describe(seen, 0.5, 0.5);
+    seen = moveUntil(kCrossfaderCC, 0, 0.5, 0.5, kRed);
+    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+
+    // Deck A's effect chosen from its pop-up (Invert), its mix knob learned and turned up.
+    ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
+    choose(kControl, kDeckAEffectMenu, 1);
+    learn(kControl, kDeckAMixKnob, kMixCC, 0);
+    seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
+    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+    seen = moveUntil(kMixCC, 127, 0.5, 0.5, kInvertedRed);
+    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kInvertedRed, 45)) << describe(seen, 0.5, 0.5);
+    seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
+
+    // A horizontal wipe from the transition pop-up: half way, deck A on one side, deck B on the other.
+    choose(kControl, kTransitionMenu, 8);
+    controller->controlChange(0, kCrossfaderCC, 64);
+    seen = receiver.waitForColour(0.1, 0.5, kRed, 45, 30s);
+    ASSERT_TRUE(seen);
+    const bool aLeft = colourNear(pixelAt(*seen, 0.1, 0.5), kRed, 45);
+    if (!aLeft) seen = receiver.waitForColour(0.9, 0.5, kRed, 45, 10s);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.1 : 0.9, 0.5), kRed, 45)) << describe(seen, 0.1, 0.5);
+    EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.9 : 0.1, 0.5), kBlue, 45)) << describe(seen, 0.9, 0.5);
+    keepPicture("short-wipe");
+
+    // 8. Full screen on and off from the keyboard.
+    const auto windowed = desk->window(kOutput);
+    ASSERT_TRUE(windowed);
+    ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
+    EXPECT_TRUE(waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == 1280; }, 10s))
+        << "full screen did not cover the screen";
+    ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
+    EXPECT_TRUE(
+        waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == windowed->width; }, 10s))
+        << "the output window did not come back";
+
+    // Quit by the menu: every settings file is written.
+    std::map<std::string, ShownWindow> frames;
+    for (const auto& [title, window] : desk->shownWindows())
+        if (window.mapped && window.width > 1) frames[title] = window;
+    ASSERT_NO_FATAL_FAILURE(quitByMenu());
+    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+    for (const char* name :
+         {"MediaBank.xml", "LinkLibrary", "FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets",
+          "FXSequencerSettings.xml", "MixerFXSettings.xml", "MIDIDeviceSettings.xml", "MediaSamplePlayerSettings.xml",
+          "Control Mappings/_AUTOSAVE.xml"})
+        EXPECT_TRUE(std::filesystem::exists(settingsFolder() / name)) << name;
+    const std::string bank = fileText(settingsFolder() / "MediaBank.xml");
+    for (const auto& path : media.all())
+        EXPECT_NE(bank.find(std::filesystem::path(path).filename().string()), std::string::npos) << path;
+
+    // A second launch: the windows where they were, the bank's slots load, the mappings drive.
+    launch();
+    ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "the media window did not come back";
+    for (const auto& [title, frame] : frames) {
+        const auto again = desk->window(title);
+        ASSERT_TRUE(again && again->mapped) << title;
+        EXPECT_EQ(again->x, frame.x) << title;
+        EXPECT_EQ(again->y, frame.y) << title;
+        EXPECT_EQ(again->width, frame.width) << title;
+    }
+    ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
+    EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "the bank's slot 2 did not load";
+    ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+    EXPECT_TRUE(deckShows(kDeckAPreview, kRed));
+    seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
+    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45))
+        << "the learned crossfader did not come back: " << describe(seen, 0.5, 0.5);
+}
+
+}  // namespace
+}  // namespace prasket::test
