@@ -18,6 +18,7 @@
 #include "ShowStage.h"
 #include "support/JackServer.h"
 #include "support/PipeWireDaemon.h"
+#include "support/PlatraSimulator.h"
 #include "support/PrivateXServer.h"
 #include "support/TempHome.h"
 
@@ -38,7 +39,7 @@ struct Spot {
 };
 constexpr Spot kDeckAPreview{160, 128}, kDeckBPreview{740, 128}, kApplicationMenu{52, 8};
 constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob{77, 105};
-constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74};
+constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74}, kDeckALinkToSong{134, 48};
 Spot bankSlot(int number)
 {
     return {46 + 58 * (number - 1), 25};
@@ -47,7 +48,8 @@ Spot bankSlot(int number)
 constexpr unsigned kCrossfaderCC = 7, kMixCC = 8;
 
 // The clips' colours as they come out of the decoder (the green carries a frame counter).
-constexpr QRgb kRed = qRgb(220, 30, 20), kBlue = qRgb(20, 30, 220), kInvertedRed = qRgb(35, 225, 235);
+constexpr QRgb kRed = qRgb(220, 30, 20), kBlue = qRgb(20, 30, 220), kInvertedRed = qRgb(35, 225, 235),
+               kGreen = qRgb(20, 184, 20);
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -98,6 +100,9 @@ protected:
         }
         program.reset();
         controller.reset();
+        if (dj) dj->stop();
+        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+            unsetenv(name.c_str());
     }
 
     // A picture of the whole screen beside the test's output, for a reader of a failure.
@@ -214,107 +219,191 @@ protected:
         ASSERT_TRUE(desk->settle(title));
     }
 
+    // 1 and 2: launch in a fresh home, the media on the bank, clip 1 on deck A and clip 2 on B.
+    void startAndLoadTheDecks()
+    {
+        // 1. A fresh home: the start-up windows appear and the media window opens from the keyboard.
+        launch();
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_4));
+        ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "Ctrl+4 did not show the media window";
+        EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+
+        // 2. The media dropped on the bank; slot 2 clicked loads on the deck that is not on air (B,
+        // with the crossfader at A), slot 1 dragged onto deck A's preview plays there.
+        ASSERT_TRUE(desk->dropFiles(kMedia, bankSlot(1).x, bankSlot(1).y, media.all())) << "the bank refused the drop";
+        ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
+        EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "clip 2 did not reach deck B";
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        EXPECT_TRUE(deckShows(kDeckAPreview, kRed)) << "clip 1 did not reach deck A";
+        auto seen = receiver.waitForColour(0.5, 0.5, kRed, 45, 30s);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+    }
+
+    // The DJ application runs before the program starts, which finds it by the names and the key
+    // folder in its environment.
+    void startTheDJApplication()
+    {
+        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+            setenv(name.c_str(), value.c_str(), 1);
+        const auto settings = PlatraSimulator::linkSettings();
+        dj = std::make_unique<PlatraSimulator>(false, settings.platraDJIdentifier, "1.0",
+                                               PlatraSimulator::keyFolder() / "pllv_shar1");
+        ASSERT_NO_THROW(dj->start());
+    }
+
+    // Deck A's preview shows clip 3 at the frame whose counter is `green`.
+    bool deckAShowsGreen(int green)
+    {
+        return waitUntil(
+            [&] {
+                const QRgb seen = QRgb(desk->pixel(kMain, kDeckAPreview.x, kDeckAPreview.y));
+                return qRed(seen) < 80 && std::abs(qGreen(seen) - green) <= 5;
+            },
+            20s);
+    }
+
+    // 3: a song loaded in the DJ application is linked to clip 3 on deck A; loaded again, it
+    // brings clip 3 back; its position and tempo then choose deck A's frames, forwards and back.
+    void followTheDJ()
+    {
+        const auto tell = [&](const std::string& command) { EXPECT_EQ(dj->send(command), "ok") << command; };
+        for (const char* command : {"song 0 name Night Ride", "song 0 artist Show", "song 0 album Live", "bpm 0 120",
+                                    "velocity 0 0", "position 0 2.0", "load 0"})
+            tell(command);
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(3).x, bankSlot(3).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        ASSERT_TRUE(deckShows(kDeckAPreview, kGreen)) << "clip 3 did not reach deck A";
+        ASSERT_TRUE(desk->click(kControl, kDeckALinkToSong.x, kDeckALinkToSong.y));
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        ASSERT_TRUE(deckShows(kDeckAPreview, kRed));
+        tell("load 0");
+        EXPECT_TRUE(deckShows(kDeckAPreview, kGreen)) << "the linked song did not bring clip 3 back";
+
+        // Frame n of clip 3 carries 160 + 2 (n mod 25) in green, at 25 frames a second.
+        EXPECT_TRUE(deckAShowsGreen(160)) << "2.0 s is frame 50";
+        tell("velocity 0 1");
+        tell("play 0 0.4");
+        EXPECT_TRUE(deckAShowsGreen(180)) << "2.4 s is frame 60";
+        tell("velocity 0 -1");
+        tell("play 0 0.2");
+        EXPECT_TRUE(deckAShowsGreen(170)) << "back to 2.2 s, frame 55";
+
+        // Clip 1 again on deck A for what follows.
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        ASSERT_TRUE(deckShows(kDeckAPreview, kRed));
+    }
+
+    // 4: the controller learned on the crossfader and deck A's effect mix; an effect and a
+    // transition chosen from their pop-ups; the output follows each.
+    void playWithTheController()
+    {
+        std::optional<QImage> seen;
+        // 4. A controller's knob learned on the crossfader moves it to deck B and back.
+        controller = std::make_unique<ShowController>("Show Knobs");
+        learn(kControl, kCrossfader, kCrossfaderCC, 0);
+        seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45)) << describe(seen, 0.5, 0.5);
+        seen = moveUntil(kCrossfaderCC, 0, 0.5, 0.5, kRed);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+
+        // Deck A's effect chosen from its pop-up (Invert), its mix knob learned and turned up.
+        ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
+        choose(kControl, kDeckAEffectMenu, 1);
+        learn(kControl, kDeckAMixKnob, kMixCC, 0);
+        seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+        seen = moveUntil(kMixCC, 127, 0.5, 0.5, kInvertedRed);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kInvertedRed, 45)) << describe(seen, 0.5, 0.5);
+        seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
+
+        // A horizontal wipe from the transition pop-up: half way, deck A on one side, deck B on the other.
+        choose(kControl, kTransitionMenu, 8);
+        controller->controlChange(0, kCrossfaderCC, 64);
+        seen = receiver.waitForColour(0.1, 0.5, kRed, 45, 30s);
+        ASSERT_TRUE(seen);
+        const bool aLeft = colourNear(pixelAt(*seen, 0.1, 0.5), kRed, 45);
+        if (!aLeft) seen = receiver.waitForColour(0.9, 0.5, kRed, 45, 10s);
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.1 : 0.9, 0.5), kRed, 45)) << describe(seen, 0.1, 0.5);
+        EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.9 : 0.1, 0.5), kBlue, 45)) << describe(seen, 0.9, 0.5);
+        keepPicture("short-wipe");
+    }
+
+    // 8: full screen on and off, quit by the menu, the settings written, and a second launch
+    // that restores the windows, the media bank and the mappings.
+    void fullScreenQuitAndRelaunch()
+    {
+        std::optional<QImage> seen;
+        // 8. Full screen on and off from the keyboard.
+        const auto windowed = desk->window(kOutput);
+        ASSERT_TRUE(windowed);
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
+        EXPECT_TRUE(waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == 1280; }, 10s))
+            << "full screen did not cover the screen";
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
+        EXPECT_TRUE(
+            waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == windowed->width; }, 10s))
+            << "the output window did not come back";
+
+        // Quit by the menu: every settings file is written.
+        std::map<std::string, ShownWindow> frames;
+        for (const auto& [title, window] : desk->shownWindows())
+            if (window.mapped && window.width > 1) frames[title] = window;
+        ASSERT_NO_FATAL_FAILURE(quitByMenu());
+        EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+        for (const char* name :
+             {"MediaBank.xml", "LinkLibrary", "FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets",
+              "FXSequencerSettings.xml", "MixerFXSettings.xml", "MIDIDeviceSettings.xml",
+              "MediaSamplePlayerSettings.xml", "Control Mappings/_AUTOSAVE.xml"})
+            EXPECT_TRUE(std::filesystem::exists(settingsFolder() / name)) << name;
+        const std::string bank = fileText(settingsFolder() / "MediaBank.xml");
+        for (const auto& path : media.all())
+            EXPECT_NE(bank.find(std::filesystem::path(path).filename().string()), std::string::npos) << path;
+
+        // A second launch: the windows where they were, the bank's slots load, the mappings drive.
+        launch();
+        ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "the media window did not come back";
+        for (const auto& [title, frame] : frames) {
+            const auto again = desk->window(title);
+            ASSERT_TRUE(again && again->mapped) << title;
+            EXPECT_EQ(again->x, frame.x) << title;
+            EXPECT_EQ(again->y, frame.y) << title;
+            EXPECT_EQ(again->width, frame.width) << title;
+        }
+        ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
+        EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "the bank's slot 2 did not load";
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        EXPECT_TRUE(deckShows(kDeckAPreview, kRed));
+        seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45))
+            << "the learned crossfader did not come back: " << describe(seen, 0.5, 0.5);
+    }
+
     PrivateXServer xServer;
     JackServer jack;
     PipeWireDaemon pipewire;
     std::unique_ptr<ShowDesk> desk;
     std::unique_ptr<ShowProgram> program;
     std::unique_ptr<ShowController> controller;
+    std::unique_ptr<PlatraSimulator> dj;
     OutputReceiver receiver{pipewire};
     ShowMedia media;
 };
 
 TEST_F(Show, ShortShowLaunchMediaBankMIDIFullScreenAndRelaunch)
 {
-    // 1. A fresh home: the start-up windows appear and the media window opens from the keyboard.
-    launch();
-    ASSERT_TRUE(desk->typeControlKey(kMain, XK_4));
-    ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "Ctrl+4 did not show the media window";
-    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
+    ASSERT_NO_FATAL_FAILURE(playWithTheController());
+    ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
+}
 
-    // 2. The media dropped on the bank; slot 2 clicked loads on the deck that is not on air (B,
-    // with the crossfader at A), slot 1 dragged onto deck A's preview plays there.
-    ASSERT_TRUE(desk->dropFiles(kMedia, bankSlot(1).x, bankSlot(1).y, media.all())) << "the bank refused the drop";
-    ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
-    EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "clip 2 did not reach deck B";
-    ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
-    EXPECT_TRUE(deckShows(kDeckAPreview, kRed)) << "clip 1 did not reach deck A";
-    auto seen = receiver.waitForColour(0.5, 0.5, kRed, 45, 30s);
-    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
-
-    // 4. A controller's knob learned on the crossfader moves it to deck B and back.
-    controller = std::make_unique<ShowController>("Show Knobs");
-    learn(kControl, kCrossfader, kCrossfaderCC, 0);
-    seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
-    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45)) << describe(seen, 0.5, 0.5);
-    seen = moveUntil(kCrossfaderCC, 0, 0.5, 0.5, kRed);
-    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
-
-    // Deck A's effect chosen from its pop-up (Invert), its mix knob learned and turned up.
-    ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
-    choose(kControl, kDeckAEffectMenu, 1);
-    learn(kControl, kDeckAMixKnob, kMixCC, 0);
-    seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
-    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
-    seen = moveUntil(kMixCC, 127, 0.5, 0.5, kInvertedRed);
-    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kInvertedRed, 45)) << describe(seen, 0.5, 0.5);
-    seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
-
-    // A horizontal wipe from the transition pop-up: half way, deck A on one side, deck B on the other.
-    choose(kControl, kTransitionMenu, 8);
-    controller->controlChange(0, kCrossfaderCC, 64);
-    seen = receiver.waitForColour(0.1, 0.5, kRed, 45, 30s);
-    ASSERT_TRUE(seen);
-    const bool aLeft = colourNear(pixelAt(*seen, 0.1, 0.5), kRed, 45);
-    if (!aLeft) seen = receiver.waitForColour(0.9, 0.5, kRed, 45, 10s);
-    ASSERT_TRUE(seen);
-    EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.1 : 0.9, 0.5), kRed, 45)) << describe(seen, 0.1, 0.5);
-    EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.9 : 0.1, 0.5), kBlue, 45)) << describe(seen, 0.9, 0.5);
-    keepPicture("short-wipe");
-
-    // 8. Full screen on and off from the keyboard.
-    const auto windowed = desk->window(kOutput);
-    ASSERT_TRUE(windowed);
-    ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
-    EXPECT_TRUE(waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == 1280; }, 10s))
-        << "full screen did not cover the screen";
-    ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
-    EXPECT_TRUE(
-        waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == windowed->width; }, 10s))
-        << "the output window did not come back";
-
-    // Quit by the menu: every settings file is written.
-    std::map<std::string, ShownWindow> frames;
-    for (const auto& [title, window] : desk->shownWindows())
-        if (window.mapped && window.width > 1) frames[title] = window;
-    ASSERT_NO_FATAL_FAILURE(quitByMenu());
-    EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
-    for (const char* name :
-         {"MediaBank.xml", "LinkLibrary", "FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets",
-          "FXSequencerSettings.xml", "MixerFXSettings.xml", "MIDIDeviceSettings.xml", "MediaSamplePlayerSettings.xml",
-          "Control Mappings/_AUTOSAVE.xml"})
-        EXPECT_TRUE(std::filesystem::exists(settingsFolder() / name)) << name;
-    const std::string bank = fileText(settingsFolder() / "MediaBank.xml");
-    for (const auto& path : media.all())
-        EXPECT_NE(bank.find(std::filesystem::path(path).filename().string()), std::string::npos) << path;
-
-    // A second launch: the windows where they were, the bank's slots load, the mappings drive.
-    launch();
-    ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "the media window did not come back";
-    for (const auto& [title, frame] : frames) {
-        const auto again = desk->window(title);
-        ASSERT_TRUE(again && again->mapped) << title;
-        EXPECT_EQ(again->x, frame.x) << title;
-        EXPECT_EQ(again->y, frame.y) << title;
-        EXPECT_EQ(again->width, frame.width) << title;
-    }
-    ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
-    EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "the bank's slot 2 did not load";
-    ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
-    EXPECT_TRUE(deckShows(kDeckAPreview, kRed));
-    seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
-    EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45))
-        << "the learned crossfader did not come back: " << describe(seen, 0.5, 0.5);
+// The whole show: the short one with the DJ application driving deck A.
+TEST_F(Show, WholeShowWithTheDJApplication)
+{
+    ASSERT_NO_FATAL_FAILURE(startTheDJApplication());
+    ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
+    ASSERT_NO_FATAL_FAILURE(followTheDJ());
+    ASSERT_NO_FATAL_FAILURE(playWithTheController());
+    ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
 }
 
 }  // namespace
