@@ -34,12 +34,17 @@ constexpr const char* kMain = "Prasket";
 constexpr const char* kControl = "Control";
 constexpr const char* kMedia = "MediaBank";
 constexpr const char* kOutput = "Master Output";
+constexpr const char* kOverlays = "Overlays";
+constexpr const char* kSamples = "Samples";
 struct Spot {
     int x, y;
 };
 constexpr Spot kDeckAPreview{160, 128}, kDeckBPreview{740, 128}, kApplicationMenu{52, 8};
 constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob{77, 105};
 constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74}, kDeckALinkToSong{134, 48};
+constexpr Spot kTextOverlaySwitch{55, 39}, kOverlayText{148, 78}, kWindowMenu{205, 8}, kPad1{52, 24}, kPad1Stop{30, 67};
+// The Window menu's Sample Player item, counted from the top (separators are skipped).
+constexpr int kSamplePlayerItem = 7;
 Spot bankSlot(int number)
 {
     return {46 + 58 * (number - 1), 25};
@@ -113,6 +118,15 @@ protected:
         const std::string path = folder + "/show-" + name + ".png";
         std::system(("import -window root '" + path + "' 2>/dev/null").c_str());
         std::cerr << "screen: " << path << "\n";
+    }
+
+    // The last picture received, beside the test's output, for a reader of a failure.
+    void keepOutput(const std::string& name)
+    {
+        const char* keep = std::getenv("PRASKET_KEEP_PICTURES");
+        const std::string folder = keep ? keep : std::filesystem::temp_directory_path().string();
+        lastPicture.save(QString::fromStdString(folder + "/show-" + name + ".png"));
+        std::cerr << "output picture: " << folder << "/show-" << name << ".png\n";
     }
 
     void launch()
@@ -292,6 +306,66 @@ protected:
         ASSERT_TRUE(deckShows(kDeckAPreview, kRed));
     }
 
+    // The share of the picture's pixels that are near the colour.
+    static double shareNear(const QImage& picture, QRgb colour, int tolerance)
+    {
+        int near = 0, total = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2, ++total)
+                near += colourNear(picture.pixel(x, y), colour, tolerance);
+        return total ? double(near) / total : 0.0;
+    }
+
+    // Receives until the share of pixels near the colour passes `least` (or 30 s); that share.
+    double waitForShare(QRgb colour, int tolerance, double least)
+    {
+        double share = 0.0;
+        waitUntil(
+            [&] {
+                const auto picture = receiver.picture();
+                share = picture ? shareNear(*picture, colour, tolerance) : 0.0;
+                if (picture) lastPicture = *picture;
+                return share >= least;
+            },
+            30s);
+        if (share < least) keepOutput("output-" + std::to_string(++keptOutputs));
+        return share;
+    }
+
+    // 5 (in part): the sampler's pad 1 plays the composition over the output, and the text
+    // overlay, given its words and switched on, writes them over the picture.
+    void samplerAndOverlay()
+    {
+        // The Sample Player from the Window menu; the composition dropped on pad 1, played by a
+        // click on the pad and stopped by its stop button.
+        ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
+        std::this_thread::sleep_for(300ms);
+        std::vector<unsigned long> keys(size_t(kSamplePlayerItem + 1), XK_Down);
+        keys.push_back(XK_Return);
+        desk->typeKeys(keys);
+        ASSERT_TRUE(desk->waitFor(kSamples, true, 10s)) << "the Sample Player did not open";
+        ASSERT_TRUE(desk->dropFiles(kSamples, kPad1.x, kPad1.y, {media.composition})) << "pad 1 refused the drop";
+        ASSERT_TRUE(desk->click(kSamples, kPad1.x, kPad1.y));
+        const QRgb magenta = qRgb(217, 26, 204);
+        EXPECT_GT(waitForShare(magenta, 40, 0.5), 0.5) << "pad 1 did not reach the output";
+        ASSERT_TRUE(desk->click(kSamples, kPad1Stop.x, kPad1Stop.y));
+        EXPECT_GT(waitForShare(kRed, 45, 0.9), 0.9) << "pad 1 did not stop";
+
+        // The text overlay from the Overlays window (Ctrl+5): white letters over deck A's red.
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+        ASSERT_TRUE(desk->waitFor(kOverlays, true, 10s)) << "Ctrl+5 did not show the overlays";
+        const auto before = receiver.picture();
+        ASSERT_TRUE(before);
+        EXPECT_LT(shareNear(*before, qRgb(245, 245, 245), 30), 0.001) << "white before the text";
+        ASSERT_TRUE(desk->click(kOverlays, kOverlayText.x, kOverlayText.y));
+        desk->typeKeys({XK_s, XK_h, XK_o, XK_w, XK_Return});
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        EXPECT_GT(waitForShare(qRgb(245, 245, 245), 30, 0.002), 0.002) << "no text came on the output";
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        EXPECT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the text did not go";
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+    }
+
     // 4: the controller learned on the crossfader and deck A's effect mix; an effect and a
     // transition chosen from their pop-ups; the output follows each.
     void playWithTheController()
@@ -385,6 +459,8 @@ protected:
     std::unique_ptr<ShowProgram> program;
     std::unique_ptr<ShowController> controller;
     std::unique_ptr<PlatraSimulator> dj;
+    QImage lastPicture;
+    int keptOutputs = 0;
     OutputReceiver receiver{pipewire};
     ShowMedia media;
 };
@@ -402,6 +478,7 @@ TEST_F(Show, WholeShowWithTheDJApplication)
     ASSERT_NO_FATAL_FAILURE(startTheDJApplication());
     ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
     ASSERT_NO_FATAL_FAILURE(followTheDJ());
+    ASSERT_NO_FATAL_FAILURE(samplerAndOverlay());
     ASSERT_NO_FATAL_FAILURE(playWithTheController());
     ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
 }
