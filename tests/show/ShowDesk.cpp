@@ -128,6 +128,15 @@ bool ShowDesk::click(const std::string& title, int x, int y, bool alt, int butto
     return settle(title);
 }
 
+bool ShowDesk::raise(const std::string& title)
+{
+    const auto shown = window(title);
+    if (!shown || !shown->mapped) return false;
+    XRaiseWindow(_display, shown->id);
+    XSync(_display, False);
+    return settle(title);
+}
+
 void ShowDesk::clickIn(const ShownWindow& window, int x, int y)
 {
     moveTo(window.x + x, window.y + y);

@@ -39,6 +39,8 @@ public:
     // Every top-level window of the program that is shown, by title and frame.
     std::vector<std::pair<std::string, ShownWindow>> shownWindows();
 
+    // Brings the window in front of the others, as a window manager does when it is clicked.
+    bool raise(const std::string& title);
     // A left click (or `button`) at a point inside the window; Alt held when `alt`.
     bool click(const std::string& title, int x, int y, bool alt = false, int button = 1);
     // A left click at a point inside a window found otherwise (a dialog without a title of its own).

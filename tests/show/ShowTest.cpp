@@ -36,6 +36,7 @@ constexpr const char* kMedia = "MediaBank";
 constexpr const char* kOutput = "Master Output";
 constexpr const char* kOverlays = "Overlays";
 constexpr const char* kSamples = "Samples";
+constexpr const char* kPresets = "Presets";
 struct Spot {
     int x, y;
 };
@@ -43,8 +44,11 @@ constexpr Spot kDeckAPreview{160, 128}, kDeckBPreview{740, 128}, kApplicationMen
 constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob{77, 105};
 constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74}, kDeckALinkToSong{134, 48};
 constexpr Spot kTextOverlaySwitch{55, 39}, kOverlayText{148, 78}, kWindowMenu{205, 8}, kPad1{52, 24}, kPad1Stop{30, 67};
-// The Window menu's Sample Player item, counted from the top (separators are skipped).
-constexpr int kSamplePlayerItem = 7;
+// The Window menu's Sample Player and Presets items, counted from the top (separators are skipped).
+constexpr int kSamplePlayerItem = 7, kPresetsItem = 10;
+// The preset window's kind tabs, its Save button and its first preset button.
+constexpr Spot kEffectPresets{326, 13}, kTransitionPresets{326, 31}, kTextPresets{326, 48}, kSavePreset{217, 216},
+    kPreset1{217, 46};
 Spot bankSlot(int number)
 {
     return {46 + 58 * (number - 1), 25};
@@ -332,18 +336,114 @@ protected:
         return share;
     }
 
+    // The control change moved the output's centre to the colour.
+    bool movedTo(unsigned cc, unsigned value, QRgb colour)
+    {
+        const auto seen = moveUntil(cc, value, 0.5, 0.5, colour);
+        return seen && colourNear(pixelAt(*seen, 0.5, 0.5), colour, 45);
+    }
+
+    // Opens a window by its item of the Window menu.
+    void openFromWindowMenu(int item, const char* title)
+    {
+        ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
+        std::this_thread::sleep_for(300ms);
+        std::vector<unsigned long> keys(size_t(item + 1), XK_Down);
+        keys.push_back(XK_Return);
+        desk->typeKeys(keys);
+        ASSERT_TRUE(desk->waitFor(title, true, 10s)) << title << " did not open";
+    }
+
+    // Receives until the pixel at (fx, fy) is near the colour (`near`) or away from it.
+    bool outputPixelIs(double fx, double fy, QRgb colour, bool near)
+    {
+        return waitUntil(
+            [&] {
+                const auto picture = receiver.picture();
+                if (picture) lastPicture = *picture;
+                return picture && colourNear(pixelAt(*picture, fx, fy), colour, 45) == near;
+            },
+            30s);
+    }
+
+    // 6: a preset of each of three kinds (transition, effect, text overlay) saved from the live
+    // state, the state changed, and the preset brings it back. Runs after step 4 (the wipe half
+    // way, Invert on deck A).
+    void presetsOfThreeKinds()
+    {
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kPresetsItem, kPresets));
+        const auto save = [&](Spot kind) {
+            ASSERT_TRUE(desk->click(kPresets, kind.x, kind.y));
+            ASSERT_TRUE(desk->click(kPresets, kSavePreset.x, kSavePreset.y));
+        };
+        const auto recall = [&] { ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y)); };
+
+        // The wipe saved; a dissolve mixes the two decks on the left too; the preset wipes again.
+        ASSERT_NO_FATAL_FAILURE(save(kTransitionPresets));
+        choose(kControl, kTransitionMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, false)) << "the dissolve did not come";
+        ASSERT_NO_FATAL_FAILURE(recall());
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, true) && outputPixelIs(0.9, 0.5, kBlue, true))
+            << "the transition preset did not bring the wipe back";
+
+        // Invert at full mix saved; None chosen; the preset inverts again.
+        ASSERT_TRUE(movedTo(kCrossfaderCC, 0, kRed));
+        ASSERT_TRUE(movedTo(kMixCC, 127, kInvertedRed));
+        ASSERT_NO_FATAL_FAILURE(save(kEffectPresets));
+        choose(kControl, kDeckAEffectMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
+        ASSERT_NO_FATAL_FAILURE(recall());
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not bring Invert back";
+        ASSERT_TRUE(movedTo(kMixCC, 0, kRed));
+
+        // The text overlay's words saved; the words cleared; the preset writes them again (the
+        // preset holds what the overlay writes, not whether it is switched on). The overlays
+        // and the preset windows take turns on the screen.
+        const QRgb white = qRgb(245, 245, 245);
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        ASSERT_GT(waitForShare(white, 30, 0.002), 0.002) << "no text came on the output";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_NO_FATAL_FAILURE(save(kTextPresets));
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kOverlayText.x, kOverlayText.y));
+        ASSERT_TRUE(desk->typeControlKey(kOverlays, XK_a));
+        desk->typeKeys({XK_BackSpace, XK_Return});
+        ASSERT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the text did not go with its words";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_NO_FATAL_FAILURE(recall());
+        EXPECT_GT(waitForShare(white, 30, 0.002), 0.002) << "the overlay preset did not bring the words back";
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        ASSERT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the text did not go";
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+    }
+
+    // The overlays window (Ctrl+5) and the preset window (Window menu), each opened when it is
+    // not on the screen.
+    void showOverlays()
+    {
+        if (!desk->window(kOverlays) || !desk->window(kOverlays)->mapped) {
+            ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+            ASSERT_TRUE(desk->waitFor(kOverlays, true, 10s)) << "Ctrl+5 did not show the overlays";
+        }
+        ASSERT_TRUE(desk->raise(kOverlays));
+    }
+    void showPresets()
+    {
+        if (!desk->window(kPresets) || !desk->window(kPresets)->mapped) {
+            ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kPresetsItem, kPresets));
+        }
+        ASSERT_TRUE(desk->raise(kPresets));
+    }
+
     // 5 (in part): the sampler's pad 1 plays the composition over the output, and the text
     // overlay, given its words and switched on, writes them over the picture.
     void samplerAndOverlay()
     {
         // The Sample Player from the Window menu; the composition dropped on pad 1, played by a
         // click on the pad and stopped by its stop button.
-        ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
-        std::this_thread::sleep_for(300ms);
-        std::vector<unsigned long> keys(size_t(kSamplePlayerItem + 1), XK_Down);
-        keys.push_back(XK_Return);
-        desk->typeKeys(keys);
-        ASSERT_TRUE(desk->waitFor(kSamples, true, 10s)) << "the Sample Player did not open";
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kSamplePlayerItem, kSamples));
         ASSERT_TRUE(desk->dropFiles(kSamples, kPad1.x, kPad1.y, {media.composition})) << "pad 1 refused the drop";
         ASSERT_TRUE(desk->click(kSamples, kPad1.x, kPad1.y));
         const QRgb magenta = qRgb(217, 26, 204);
@@ -480,6 +580,7 @@ TEST_F(Show, WholeShowWithTheDJApplication)
     ASSERT_NO_FATAL_FAILURE(followTheDJ());
     ASSERT_NO_FATAL_FAILURE(samplerAndOverlay());
     ASSERT_NO_FATAL_FAILURE(playWithTheController());
+    ASSERT_NO_FATAL_FAILURE(presetsOfThreeKinds());
     ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
 }
 
