@@ -503,8 +503,9 @@ protected:
     }
 
     // 8: full screen on and off, quit by the menu, the settings written, and a second launch
-    // that restores the windows, the media bank and the mappings.
-    void fullScreenQuitAndRelaunch()
+    // that restores the windows, the media bank, the mappings and (when step 6 made them) the
+    // presets.
+    void fullScreenQuitAndRelaunch(bool presetsMade = false)
     {
         std::optional<QImage> seen;
         // 8. Full screen on and off from the keyboard.
@@ -521,7 +522,7 @@ protected:
         // Quit by the menu: every settings file is written.
         std::map<std::string, ShownWindow> frames;
         for (const auto& [title, window] : desk->shownWindows())
-            if (window.mapped && window.width > 1) frames[title] = window;
+            if (window.mapped && window.width > 1) frames[title] = *desk->window(title);  // the widest of a title
         ASSERT_NO_FATAL_FAILURE(quitByMenu());
         EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
         for (const char* name :
@@ -550,6 +551,17 @@ protected:
         seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45))
             << "the learned crossfader did not come back: " << describe(seen, 0.5, 0.5);
+        if (!presetsMade) return;
+
+        // The transition preset came back with the program: after a dissolve it wipes again.
+        controller->controlChange(0, kCrossfaderCC, 64);
+        choose(kControl, kTransitionMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, false)) << "the dissolve did not come";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_TRUE(desk->click(kPresets, kTransitionPresets.x, kTransitionPresets.y));
+        ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, true) && outputPixelIs(0.9, 0.5, kBlue, true))
+            << "the transition preset did not come back with the program";
     }
 
     PrivateXServer xServer;
@@ -581,7 +593,7 @@ TEST_F(Show, WholeShowWithTheDJApplication)
     ASSERT_NO_FATAL_FAILURE(samplerAndOverlay());
     ASSERT_NO_FATAL_FAILURE(playWithTheController());
     ASSERT_NO_FATAL_FAILURE(presetsOfThreeKinds());
-    ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
+    ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch(true));
 }
 
 }  // namespace
