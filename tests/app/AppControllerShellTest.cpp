@@ -34,6 +34,7 @@
 #include "media/TimeSource.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
+#include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 #include "LaunchedController.h"
 #include "support/WidgetTestApp.h"
@@ -249,7 +250,10 @@ TEST_F(AppControllerShellTest, FullScreenTenTimesWithFramesRunningHidesTheCursor
 // program ends (closing its windows on the way out is no second request to quit).
 TEST_F(AppControllerShellTest, QuitWhileMediaPlayAsksOnceAndEnds)
 {
-    playRedOnDeckA();
+    const fs::path clip = test::mediaFixture("quit-question.mp4", {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=4",
+                                                                   "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.empty());
+    controller->deckManager()->deck(0)->loadMedia(clip.string());
     ASSERT_TRUE(pumpUntil(
         [&] {
             const TimeSource* clock = controller->deckManager()->deck(0)->timeSource();
