@@ -161,7 +161,7 @@ void AppController::awakeFromNib()
     _outputWindow->setShouldClose([this] {
         // Until the main window exists, the output window stands in for it: closing it quits.
         if (!applicationShouldTerminate()) return false;
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);  // not quit(): closing the windows would ask again
         return true;
     });
     _outputWindow->setDoubleClickAction([this] { doFullscreen(); });

@@ -112,8 +112,10 @@ void AppController::createShellWindows()
     hooks.floatingWindowsChanged = [this] {
         if (_interface) _interface->toggleFloatingWindows(false);
     };
+    // Once the performer has agreed, the event loop ends without closing the windows first:
+    // closing the main window is itself a request to quit, which would ask again.
     hooks.quit = [this] {
-        if (applicationShouldTerminate()) QCoreApplication::quit();
+        if (applicationShouldTerminate()) QCoreApplication::exit(0);
     };
     hooks.stopDisplayLink = [this] { return stopDisplayLink(); };
     hooks.startDisplayLink = [this] { startDisplayLink(); };

@@ -7,7 +7,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QDropEvent>
 #include <QUrl>
 #include <QScreen>
@@ -28,7 +31,10 @@
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
+#include "media/TimeSource.h"
+#include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
+#include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 #include "LaunchedController.h"
 #include "support/WidgetTestApp.h"
@@ -238,6 +244,40 @@ TEST_F(AppControllerShellTest, FullScreenTenTimesWithFramesRunningHidesTheCursor
         EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor shows again";
         ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
     }
+}
+
+// Quit Prasket from the menu while media play: the performer is asked once, answers Yes, and the
+// program ends (closing its windows on the way out is no second request to quit).
+TEST_F(AppControllerShellTest, QuitWhileMediaPlayAsksOnceAndEnds)
+{
+    const fs::path clip = test::mediaFixture("quit-question.mp4", {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=25:d=4",
+                                                                   "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.empty());
+    controller->deckManager()->deck(0)->loadMedia(clip.string());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const TimeSource* clock = controller->deckManager()->deck(0)->timeSource();
+            return clock && std::fabs(clock->velocity()) > 0.2;
+        },
+        30s))
+        << "deck A never played";
+    QAction* quit = shell->menus().item("Prasket", "Quit Prasket");
+    ASSERT_TRUE(quit);
+
+    int questions = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        ++questions;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Yes") button->click();
+    });
+    answer.start(20);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(2); });  // a program that never ends
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(questions, 1);
 }
 
 }  // namespace

@@ -1,0 +1,329 @@
+#include "ShowDesk.h"
+
+#include <chrono>
+#include <thread>
+
+// Last: Xlib's macros (None, Bool) would break other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace prasket::test {
+
+using namespace std::chrono_literals;
+
+ShowDesk::ShowDesk() : _display(XOpenDisplay(nullptr))
+{
+    // The program's windows may go between listing and reading them: the failed call answers.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
+ShowDesk::~ShowDesk()
+{
+    if (_display) XCloseDisplay(_display);
+}
+
+std::string ShowDesk::name(unsigned long window)
+{
+    const Atom property = XInternAtom(_display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(_display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(_display, window, property, 0, 256, False, utf8, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    return title;
+}
+
+long ShowDesk::processOf(unsigned long window)
+{
+    const Atom property = XInternAtom(_display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+        if (items == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+std::vector<std::pair<std::string, ShownWindow>> ShowDesk::shownWindows()
+{
+    std::vector<std::pair<std::string, ShownWindow>> shown;
+    XSync(_display, False);
+    Window root = DefaultRootWindow(_display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(_display, root, &root, &parent, &children, &count)) return shown;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (processOf(children[i]) != _pid || !XGetWindowAttributes(_display, children[i], &attributes)) continue;
+        shown.emplace_back(name(children[i]), ShownWindow{children[i], attributes.x, attributes.y, attributes.width,
+                                                          attributes.height, attributes.map_state == IsViewable});
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+std::optional<ShownWindow> ShowDesk::window(const std::string& title)
+{
+    std::optional<ShownWindow> found;
+    for (const auto& [shownTitle, shown] : shownWindows())
+        if (shownTitle == title && (!found || shown.width > found->width)) found = shown;
+    return found;
+}
+
+bool ShowDesk::waitFor(const std::string& title, bool mapped, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto seen = window(title);
+        if (seen ? seen->mapped == mapped : !mapped) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+bool ShowDesk::pointAt(const std::string& title, int x, int y, int& rootX, int& rootY)
+{
+    const auto shown = window(title);
+    if (!shown || !shown->mapped) return false;
+    rootX = shown->x + x;
+    rootY = shown->y + y;
+    return true;
+}
+
+void ShowDesk::moveTo(int rootX, int rootY)
+{
+    XTestFakeMotionEvent(_display, -1, rootX, rootY, 0);
+    XSync(_display, False);
+    std::this_thread::sleep_for(40ms);
+}
+
+bool ShowDesk::click(const std::string& title, int x, int y, bool alt, int button)
+{
+    int rootX = 0, rootY = 0;
+    if (!pointAt(title, x, y, rootX, rootY)) return false;
+    moveTo(rootX, rootY);
+    const KeyCode altKey = XKeysymToKeycode(_display, XK_Alt_L);
+    if (alt) XTestFakeKeyEvent(_display, altKey, True, 0);
+    XTestFakeButtonEvent(_display, unsigned(button), True, 0);
+    XSync(_display, False);
+    std::this_thread::sleep_for(60ms);
+    XTestFakeButtonEvent(_display, unsigned(button), False, 0);
+    if (alt) XTestFakeKeyEvent(_display, altKey, False, 0);
+    XSync(_display, False);
+    return settle(title);
+}
+
+bool ShowDesk::raise(const std::string& title)
+{
+    const auto shown = window(title);
+    if (!shown || !shown->mapped) return false;
+    XRaiseWindow(_display, shown->id);
+    XSync(_display, False);
+    return settle(title);
+}
+
+void ShowDesk::clickIn(const ShownWindow& window, int x, int y)
+{
+    moveTo(window.x + x, window.y + y);
+    XTestFakeButtonEvent(_display, 1, True, 0);
+    XSync(_display, False);
+    std::this_thread::sleep_for(60ms);
+    XTestFakeButtonEvent(_display, 1, False, 0);
+    XSync(_display, False);
+}
+
+bool ShowDesk::drag(const std::string& fromTitle, int fromX, int fromY, const std::string& toTitle, int toX, int toY)
+{
+    int startX = 0, startY = 0, endX = 0, endY = 0;
+    if (!pointAt(fromTitle, fromX, fromY, startX, startY) || !pointAt(toTitle, toX, toY, endX, endY)) return false;
+    moveTo(startX, startY);
+    XTestFakeButtonEvent(_display, 1, True, 0);
+    XSync(_display, False);
+    std::this_thread::sleep_for(150ms);
+    constexpr int kSteps = 25;
+    for (int step = 1; step <= kSteps; ++step)
+        moveTo(startX + (endX - startX) * step / kSteps, startY + (endY - startY) * step / kSteps);
+    // The drag's own loop takes the last position before the release.
+    for (int wiggle = 0; wiggle < 4; ++wiggle)
+        moveTo(endX + (wiggle % 2), endY);
+    std::this_thread::sleep_for(200ms);
+    XTestFakeButtonEvent(_display, 1, False, 0);
+    XSync(_display, False);
+    return settle(toTitle);
+}
+
+bool ShowDesk::typeControlKey(const std::string& title, unsigned long keysym)
+{
+    const auto shown = window(title);
+    if (!shown || !shown->mapped) return false;
+    XSetInputFocus(_display, shown->id, RevertToParent, CurrentTime);
+    XSync(_display, False);
+    settle(title);  // the program sees its window become active
+    const KeyCode control = XKeysymToKeycode(_display, XK_Control_L);
+    const KeyCode code = XKeysymToKeycode(_display, KeySym(keysym));
+    XTestFakeKeyEvent(_display, control, True, 0);
+    XTestFakeKeyEvent(_display, code, True, 0);
+    XTestFakeKeyEvent(_display, code, False, 0);
+    XTestFakeKeyEvent(_display, control, False, 0);
+    XSync(_display, False);
+    return settle(title);
+}
+
+void ShowDesk::typeKeys(const std::vector<unsigned long>& keysyms)
+{
+    for (const unsigned long keysym : keysyms) {
+        const KeyCode code = XKeysymToKeycode(_display, KeySym(keysym));
+        XTestFakeKeyEvent(_display, code, True, 0);
+        XTestFakeKeyEvent(_display, code, False, 0);
+        XSync(_display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+}
+
+long ShowDesk::pixel(const std::string& title, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    if (!pointAt(title, x, y, rootX, rootY)) return -1;
+    XImage* image = XGetImage(_display, DefaultRootWindow(_display), rootX, rootY, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const long colour = long(XGetPixel(image, 0, 0) & 0xffffff);
+    XDestroyImage(image);
+    return colour;
+}
+
+bool ShowDesk::settle(const std::string& title)
+{
+    const auto shown = window(title);
+    if (!shown) return false;
+    const Window root = DefaultRootWindow(_display);
+    XSelectInput(_display, root, StructureNotifyMask);  // the mask Qt sends its answer with
+    const Atom protocols = XInternAtom(_display, "WM_PROTOCOLS", False);
+    const Atom pingAtom = XInternAtom(_display, "_NET_WM_PING", False);
+    // Two rounds: the second answer comes from a later pass of the program's event loop.
+    for (int round = 0; round < 2; ++round) {
+        static long stamp = 1000;
+        const long time = ++stamp;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = shown->id;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(pingAtom);
+        event.xclient.data.l[1] = time;
+        event.xclient.data.l[2] = long(shown->id);
+        XSendEvent(_display, shown->id, False, NoEventMask, &event);
+        XFlush(_display);
+        bool answered = false;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            while (XPending(_display)) {
+                XEvent answer;
+                XNextEvent(_display, &answer);
+                if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                    Atom(answer.xclient.data.l[0]) == pingAtom && answer.xclient.data.l[1] == time)
+                    answered = true;
+            }
+            if (!answered) std::this_thread::sleep_for(10ms);
+        }
+        if (!answered) return false;
+    }
+    return true;
+}
+
+bool ShowDesk::dropFiles(const std::string& title, int x, int y, const std::vector<std::string>& paths)
+{
+    int rootX = 0, rootY = 0;
+    const auto target = window(title);
+    if (!target || !pointAt(title, x, y, rootX, rootY)) return false;
+    const auto atom = [&](const char* name) { return XInternAtom(_display, name, False); };
+    const Atom uriList = atom("text/uri-list"), selection = atom("XdndSelection");
+    std::string uris;
+    for (const auto& path : paths)
+        uris += "file://" + path + "\r\n";
+
+    const Window source = XCreateSimpleWindow(_display, DefaultRootWindow(_display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(_display, selection, source, CurrentTime);
+    moveTo(rootX, rootY);
+    const auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target->id;
+        event.xclient.message_type = atom(message);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(_display, target->id, False, NoEventMask, &event);
+        XFlush(_display);
+    };
+    send("XdndEnter", 5L << 24, long(uriList), 0, 0);
+    send("XdndPosition", 0, (long(rootX) << 16) | rootY, CurrentTime, long(atom("XdndActionCopy")));
+
+    enum class Stage { Position, Dropped, Finished, Refused } stage = Stage::Position;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (stage == Stage::Position || stage == Stage::Dropped) {
+        if (std::chrono::steady_clock::now() > deadline) break;
+        if (!XPending(_display)) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(_display, &event);
+        if (event.type == SelectionRequest) {
+            // The target reads the dragged files while the pointer moves and again at the drop.
+            XSelectionRequestEvent& request = event.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = request.requestor;
+            reply.xselection.selection = request.selection;
+            reply.xselection.target = request.target;
+            reply.xselection.time = request.time;
+            reply.xselection.property = 0;
+            if (request.target == uriList) {
+                XChangeProperty(_display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+                reply.xselection.property = request.property;
+            } else if (request.target == atom("TARGETS")) {
+                const Atom targets[] = {uriList, atom("TARGETS")};
+                XChangeProperty(_display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(targets), 2);
+                reply.xselection.property = request.property;
+            }
+            XSendEvent(_display, request.requestor, False, NoEventMask, &reply);
+            XFlush(_display);
+        } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndStatus")) {
+            if (stage != Stage::Position) continue;
+            if (event.xclient.data.l[1] & 1) {
+                send("XdndDrop", 0, CurrentTime, 0, 0);
+                stage = Stage::Dropped;
+            } else {
+                send("XdndLeave", 0, 0, 0, 0);
+                stage = Stage::Refused;
+            }
+        } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndFinished")) {
+            stage = Stage::Finished;
+        }
+    }
+    XDestroyWindow(_display, source);
+    XSync(_display, False);
+    return stage == Stage::Finished && settle(title);
+}
+
+}  // namespace prasket::test

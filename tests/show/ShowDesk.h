@@ -1,0 +1,74 @@
+// The performer's hands on the running program's X server: its top-level windows found by title,
+// mouse clicks and drags and keys typed through XTest, and files dropped on a window as a file
+// manager drops them (the XDND protocol, with this test as the drag source). Positions are given
+// inside a window, as the window's own layout places its widgets. Main thread of the test only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+using XDisplay = struct _XDisplay;
+
+namespace prasket::test {
+
+struct ShownWindow {
+    unsigned long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool mapped = false;
+};
+
+class ShowDesk {
+public:
+    ShowDesk();
+    ~ShowDesk();
+    ShowDesk(const ShowDesk&) = delete;
+    ShowDesk& operator=(const ShowDesk&) = delete;
+    bool open() const { return _display != nullptr; }
+
+    // Only the windows of this process count.
+    void setProcess(pid_t pid) { _pid = pid; }
+
+    // The widest top-level window of that title (the main window shares its title with the
+    // splash), if the program made one.
+    std::optional<ShownWindow> window(const std::string& title);
+    bool waitFor(const std::string& title, bool mapped, std::chrono::seconds limit);
+    // Every top-level window of the program that is shown, by title and frame.
+    std::vector<std::pair<std::string, ShownWindow>> shownWindows();
+
+    // Brings the window in front of the others, as a window manager does when it is clicked.
+    bool raise(const std::string& title);
+    // A left click (or `button`) at a point inside the window; Alt held when `alt`.
+    bool click(const std::string& title, int x, int y, bool alt = false, int button = 1);
+    // A left click at a point inside a window found otherwise (a dialog without a title of its own).
+    void clickIn(const ShownWindow& window, int x, int y);
+    // Presses at one point, moves in steps to the other (of another window), releases.
+    bool drag(const std::string& fromTitle, int fromX, int fromY, const std::string& toTitle, int toX, int toY);
+    // Ctrl and a key (an X keysym) typed into the window.
+    bool typeControlKey(const std::string& title, unsigned long keysym);
+    // Plain keys (X keysyms) typed to whatever has the keyboard (an open menu grabs it).
+    void typeKeys(const std::vector<unsigned long>& keysyms);
+    // The colour at a point of the window as the screen shows it, 0xRRGGBB; -1 when not shown.
+    long pixel(const std::string& title, int x, int y);
+    // Drops the files on the point of the window, as a file manager's drag does. False when the
+    // window did not take them within ten seconds.
+    bool dropFiles(const std::string& title, int x, int y, const std::vector<std::string>& paths);
+
+    // Answers once the program has read the X events sent before now (it answers a ping from
+    // its event loop, after them).
+    bool settle(const std::string& title);
+
+private:
+    bool pointAt(const std::string& title, int x, int y, int& rootX, int& rootY);
+    void moveTo(int rootX, int rootY);
+    std::string name(unsigned long window);
+    long processOf(unsigned long window);
+
+    XDisplay* _display = nullptr;
+    pid_t _pid = -1;
+};
+
+}  // namespace prasket::test

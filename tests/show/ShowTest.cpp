@@ -1,0 +1,600 @@
+// The real program played through as a performer plays a show: a fresh home, its windows driven
+// by clicks, drags, drops and keys on its own X server, a MIDI controller on a JACK server whose
+// controls are learned in the program, and the output picture received through a PipeWire graph
+// and checked at chosen points. The short show (launch, media bank, MIDI, transition and effect,
+// full screen, quit by the menu and a second launch) runs first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "ShowDesk.h"
+#include "ShowStage.h"
+#include "support/JackServer.h"
+#include "support/PipeWireDaemon.h"
+#include "support/PlatraSimulator.h"
+#include "support/PrivateXServer.h"
+#include "support/TempHome.h"
+
+#include <X11/keysym.h>
+
+namespace prasket::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the widgets sit in their windows (the windows' layouts are fixed).
+constexpr const char* kMain = "Prasket";
+constexpr const char* kControl = "Control";
+constexpr const char* kMedia = "MediaBank";
+constexpr const char* kOutput = "Master Output";
+constexpr const char* kOverlays = "Overlays";
+constexpr const char* kSamples = "Samples";
+constexpr const char* kPresets = "Presets";
+struct Spot {
+    int x, y;
+};
+constexpr Spot kDeckAPreview{160, 128}, kDeckBPreview{740, 128}, kApplicationMenu{52, 8};
+constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob{77, 105};
+constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74}, kDeckALinkToSong{134, 48};
+constexpr Spot kTextOverlaySwitch{55, 39}, kOverlayText{148, 78}, kWindowMenu{205, 8}, kPad1{52, 24}, kPad1Stop{30, 67};
+// The Window menu's Sample Player and Presets items, counted from the top (separators are skipped).
+constexpr int kSamplePlayerItem = 7, kPresetsItem = 10;
+// The preset window's kind tabs, its Save button and its first preset button.
+constexpr Spot kEffectPresets{326, 13}, kTransitionPresets{326, 31}, kTextPresets{326, 48}, kSavePreset{217, 216},
+    kPreset1{217, 46};
+Spot bankSlot(int number)
+{
+    return {46 + 58 * (number - 1), 25};
+}
+
+constexpr unsigned kCrossfaderCC = 7, kMixCC = 8;
+
+// The clips' colours as they come out of the decoder (the green carries a frame counter).
+constexpr QRgb kRed = qRgb(220, 30, 20), kBlue = qRgb(20, 30, 220), kInvertedRed = qRgb(35, 225, 235),
+               kGreen = qRgb(20, 184, 20);
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::filesystem::path settingsFolder()
+{
+    return TempHome::path() / "Videos/Prasket";
+}
+
+std::string describe(const std::optional<QImage>& image, double fx, double fy)
+{
+    if (!image) return "no picture received";
+    const QRgb seen = pixelAt(*image, fx, fy);
+    std::ostringstream text;
+    text << "seen rgb(" << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen) << ") in a " << image->width() << "x"
+         << image->height() << " picture";
+    return text.str();
+}
+
+class Show : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xServer.start()) GTEST_SKIP() << "Xvfb did not start";
+        if (!jack.start()) GTEST_SKIP() << "jackd did not start";
+        if (!pipewire.start()) GTEST_SKIP() << "PipeWire, WirePlumber or the session bus did not start";
+        desk = std::make_unique<ShowDesk>();
+        ASSERT_TRUE(desk->open());
+        // The output is shared with other programs: a setting only the preferences file holds.
+        std::filesystem::create_directories(TempHome::path() / ".config/Prasket");
+        std::ofstream(TempHome::path() / ".config/Prasket/Prasket.conf") << "[General]\ndunmarrowput=true\n";
+        media = ShowMedia::make();
+    }
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            keepPicture("failed");
+            const char* keep = std::getenv("PRASKET_KEEP_PICTURES");
+            const std::filesystem::path folder = keep ? keep : std::filesystem::temp_directory_path();
+            std::filesystem::copy_file(settingsFolder() / "Prasket.log", folder / "show-failed.log",
+                                       std::filesystem::copy_options::overwrite_existing);
+            if (program) std::cerr << "program output:\n" << program->output() << "\n";
+            std::cerr << "receiver: " << receiver.lastTrouble() << "\n";
+            std::cerr << "output node: " << pipewire.nodeSerial("Prasket Output") << "\n";
+        }
+        program.reset();
+        controller.reset();
+        if (dj) dj->stop();
+        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+            unsetenv(name.c_str());
+    }
+
+    // A picture of the whole screen beside the test's output, for a reader of a failure.
+    void keepPicture(const std::string& name)
+    {
+        const char* keep = std::getenv("PRASKET_KEEP_PICTURES");
+        const std::string folder = keep ? keep : std::filesystem::temp_directory_path().string();
+        const std::string path = folder + "/show-" + name + ".png";
+        std::system(("import -window root '" + path + "' 2>/dev/null").c_str());
+        std::cerr << "screen: " << path << "\n";
+    }
+
+    // The last picture received, beside the test's output, for a reader of a failure.
+    void keepOutput(const std::string& name)
+    {
+        const char* keep = std::getenv("PRASKET_KEEP_PICTURES");
+        const std::string folder = keep ? keep : std::filesystem::temp_directory_path().string();
+        lastPicture.save(QString::fromStdString(folder + "/show-" + name + ".png"));
+        std::cerr << "output picture: " << folder << "/show-" << name << ".png\n";
+    }
+
+    void launch()
+    {
+        program = std::make_unique<ShowProgram>();
+        ASSERT_GT(program->pid(), 0);
+        desk->setProcess(program->pid());
+        for (const char* title : {kMain, kControl, kOutput})
+            ASSERT_TRUE(desk->waitFor(title, true, 60s)) << title << " never showed";
+        ASSERT_TRUE(desk->settle(kMain));
+    }
+
+    // Learns the controller's control change for the widget at the spot: Alt-click opens the
+    // learn pop-up, the message closes it.
+    void learn(const char* title, Spot spot, unsigned cc, unsigned value)
+    {
+        const auto shownCount = [&] {
+            int count = 0;
+            for (const auto& [name, window] : desk->shownWindows())
+                count += window.mapped;
+            return count;
+        };
+        const int before = shownCount();
+        ASSERT_TRUE(desk->click(title, spot.x, spot.y, true));
+        ASSERT_TRUE(waitUntil([&] { return shownCount() > before; }, 10s)) << "no learn pop-up opened";
+        // Sent again until the program's connection to the new device carries it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                controller->controlChange(0, cc, value);
+                std::this_thread::sleep_for(150ms);
+                return shownCount() == before;
+            },
+            20s))
+            << "the learn pop-up did not take the controller's message";
+    }
+
+    // Prasket > Quit Prasket; the question whether to quit while media play is answered Yes.
+    void quitByMenu()
+    {
+        std::vector<unsigned long> shown;
+        for (const auto& [title, window] : desk->shownWindows())
+            if (window.mapped) shown.push_back(window.id);
+        ASSERT_TRUE(desk->click(kMain, kApplicationMenu.x, kApplicationMenu.y));
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Up, XK_Return});  // the menu's last item
+        std::optional<ShownWindow> question;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& [title, window] : desk->shownWindows())
+                    // A new window of a message box's size (the menu itself closed by now).
+                    if (window.mapped && title == kMain && window.width >= 200 && window.width < 600 &&
+                        window.height >= 90 && std::find(shown.begin(), shown.end(), window.id) == shown.end())
+                        question = window;
+                return question.has_value();
+            },
+            10s))
+            << "no question before quitting";
+        std::this_thread::sleep_for(500ms);
+        desk->clickIn(*question, 105, 90);  // Yes
+        ASSERT_EQ(program->waitForExit(60s), 0) << "the program did not end after Yes: " << program->output();
+    }
+
+    template <class Condition>
+    static bool waitUntil(Condition condition, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+
+    // Sends the control change until the output's pixel shows the colour.
+    std::optional<QImage> moveUntil(unsigned cc, unsigned value, double fx, double fy, QRgb colour)
+    {
+        // Sent again with each picture: the first may come before the connection carries it.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::optional<QImage> last;
+        do {
+            controller->controlChange(0, cc, value);
+            if (auto image = receiver.picture()) {
+                last = image;
+                if (colourNear(pixelAt(*image, fx, fy), colour, 45)) break;
+            }
+        } while (std::chrono::steady_clock::now() < deadline);
+        return last;
+    }
+
+    bool deckShows(Spot preview, QRgb colour)
+    {
+        return waitUntil([&] { return colourNear(QRgb(desk->pixel(kMain, preview.x, preview.y)), colour, 45); }, 30s);
+    }
+
+    // Chooses the menu's item of that index (from 0) in a pop-up button's menu: the menu opens
+    // with no item active, so the first Down reaches the first item.
+    void choose(const char* title, Spot button, int index)
+    {
+        ASSERT_TRUE(desk->click(title, button.x, button.y));
+        std::vector<unsigned long> keys(size_t(index + 1), XK_Down);
+        keys.push_back(XK_Return);
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys(keys);
+        ASSERT_TRUE(desk->settle(title));
+    }
+
+    // 1 and 2: launch in a fresh home, the media on the bank, clip 1 on deck A and clip 2 on B.
+    void startAndLoadTheDecks()
+    {
+        // 1. A fresh home: the start-up windows appear and the media window opens from the keyboard.
+        launch();
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_4));
+        ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "Ctrl+4 did not show the media window";
+        EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+
+        // 2. The media dropped on the bank; slot 2 clicked loads on the deck that is not on air (B,
+        // with the crossfader at A), slot 1 dragged onto deck A's preview plays there.
+        ASSERT_TRUE(desk->dropFiles(kMedia, bankSlot(1).x, bankSlot(1).y, media.all())) << "the bank refused the drop";
+        ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
+        EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "clip 2 did not reach deck B";
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        EXPECT_TRUE(deckShows(kDeckAPreview, kRed)) << "clip 1 did not reach deck A";
+        auto seen = receiver.waitForColour(0.5, 0.5, kRed, 45, 30s);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+    }
+
+    // The DJ application runs before the program starts, which finds it by the names and the key
+    // folder in its environment.
+    void startTheDJApplication()
+    {
+        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+            setenv(name.c_str(), value.c_str(), 1);
+        const auto settings = PlatraSimulator::linkSettings();
+        dj = std::make_unique<PlatraSimulator>(false, settings.platraDJIdentifier, "1.0",
+                                               PlatraSimulator::keyFolder() / "pllv_shar1");
+        ASSERT_NO_THROW(dj->start());
+    }
+
+    // Deck A's preview shows clip 3 at the frame whose counter is `green`.
+    bool deckAShowsGreen(int green)
+    {
+        return waitUntil(
+            [&] {
+                const QRgb seen = QRgb(desk->pixel(kMain, kDeckAPreview.x, kDeckAPreview.y));
+                return qRed(seen) < 80 && std::abs(qGreen(seen) - green) <= 5;
+            },
+            20s);
+    }
+
+    // 3: a song loaded in the DJ application is linked to clip 3 on deck A; loaded again, it
+    // brings clip 3 back; its position and tempo then choose deck A's frames, forwards and back.
+    void followTheDJ()
+    {
+        const auto tell = [&](const std::string& command) { EXPECT_EQ(dj->send(command), "ok") << command; };
+        for (const char* command : {"song 0 name Night Ride", "song 0 artist Show", "song 0 album Live", "bpm 0 120",
+                                    "velocity 0 0", "position 0 2.0", "load 0"})
+            tell(command);
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(3).x, bankSlot(3).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        ASSERT_TRUE(deckShows(kDeckAPreview, kGreen)) << "clip 3 did not reach deck A";
+        ASSERT_TRUE(desk->click(kControl, kDeckALinkToSong.x, kDeckALinkToSong.y));
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        ASSERT_TRUE(deckShows(kDeckAPreview, kRed));
+        tell("load 0");
+        EXPECT_TRUE(deckShows(kDeckAPreview, kGreen)) << "the linked song did not bring clip 3 back";
+
+        // Frame n of clip 3 carries 160 + 2 (n mod 25) in green, at 25 frames a second.
+        EXPECT_TRUE(deckAShowsGreen(160)) << "2.0 s is frame 50";
+        tell("velocity 0 1");
+        tell("play 0 0.4");
+        EXPECT_TRUE(deckAShowsGreen(180)) << "2.4 s is frame 60";
+        tell("velocity 0 -1");
+        tell("play 0 0.2");
+        EXPECT_TRUE(deckAShowsGreen(170)) << "back to 2.2 s, frame 55";
+
+        // Clip 1 again on deck A for what follows.
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        ASSERT_TRUE(deckShows(kDeckAPreview, kRed));
+    }
+
+    // The share of the picture's pixels that are near the colour.
+    static double shareNear(const QImage& picture, QRgb colour, int tolerance)
+    {
+        int near = 0, total = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2, ++total)
+                near += colourNear(picture.pixel(x, y), colour, tolerance);
+        return total ? double(near) / total : 0.0;
+    }
+
+    // Receives until the share of pixels near the colour passes `least` (or 30 s); that share.
+    double waitForShare(QRgb colour, int tolerance, double least)
+    {
+        double share = 0.0;
+        waitUntil(
+            [&] {
+                const auto picture = receiver.picture();
+                share = picture ? shareNear(*picture, colour, tolerance) : 0.0;
+                if (picture) lastPicture = *picture;
+                return share >= least;
+            },
+            30s);
+        if (share < least) keepOutput("output-" + std::to_string(++keptOutputs));
+        return share;
+    }
+
+    // The control change moved the output's centre to the colour.
+    bool movedTo(unsigned cc, unsigned value, QRgb colour)
+    {
+        const auto seen = moveUntil(cc, value, 0.5, 0.5, colour);
+        return seen && colourNear(pixelAt(*seen, 0.5, 0.5), colour, 45);
+    }
+
+    // Opens a window by its item of the Window menu.
+    void openFromWindowMenu(int item, const char* title)
+    {
+        ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
+        std::this_thread::sleep_for(300ms);
+        std::vector<unsigned long> keys(size_t(item + 1), XK_Down);
+        keys.push_back(XK_Return);
+        desk->typeKeys(keys);
+        ASSERT_TRUE(desk->waitFor(title, true, 10s)) << title << " did not open";
+    }
+
+    // Receives until the pixel at (fx, fy) is near the colour (`near`) or away from it.
+    bool outputPixelIs(double fx, double fy, QRgb colour, bool near)
+    {
+        return waitUntil(
+            [&] {
+                const auto picture = receiver.picture();
+                if (picture) lastPicture = *picture;
+                return picture && colourNear(pixelAt(*picture, fx, fy), colour, 45) == near;
+            },
+            30s);
+    }
+
+    // 6: a preset of each of three kinds (transition, effect, text overlay) saved from the live
+    // state, the state changed, and the preset brings it back. Runs after step 4 (the wipe half
+    // way, Invert on deck A).
+    void presetsOfThreeKinds()
+    {
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kPresetsItem, kPresets));
+        const auto save = [&](Spot kind) {
+            ASSERT_TRUE(desk->click(kPresets, kind.x, kind.y));
+            ASSERT_TRUE(desk->click(kPresets, kSavePreset.x, kSavePreset.y));
+        };
+        const auto recall = [&] { ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y)); };
+
+        // The wipe saved; a dissolve mixes the two decks on the left too; the preset wipes again.
+        ASSERT_NO_FATAL_FAILURE(save(kTransitionPresets));
+        choose(kControl, kTransitionMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, false)) << "the dissolve did not come";
+        ASSERT_NO_FATAL_FAILURE(recall());
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, true) && outputPixelIs(0.9, 0.5, kBlue, true))
+            << "the transition preset did not bring the wipe back";
+
+        // Invert at full mix saved; None chosen; the preset inverts again.
+        ASSERT_TRUE(movedTo(kCrossfaderCC, 0, kRed));
+        ASSERT_TRUE(movedTo(kMixCC, 127, kInvertedRed));
+        ASSERT_NO_FATAL_FAILURE(save(kEffectPresets));
+        choose(kControl, kDeckAEffectMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
+        ASSERT_NO_FATAL_FAILURE(recall());
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not bring Invert back";
+        ASSERT_TRUE(movedTo(kMixCC, 0, kRed));
+
+        // The text overlay's words saved; the words cleared; the preset writes them again (the
+        // preset holds what the overlay writes, not whether it is switched on). The overlays
+        // and the preset windows take turns on the screen.
+        const QRgb white = qRgb(245, 245, 245);
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        ASSERT_GT(waitForShare(white, 30, 0.002), 0.002) << "no text came on the output";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_NO_FATAL_FAILURE(save(kTextPresets));
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kOverlayText.x, kOverlayText.y));
+        ASSERT_TRUE(desk->typeControlKey(kOverlays, XK_a));
+        desk->typeKeys({XK_BackSpace, XK_Return});
+        ASSERT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the text did not go with its words";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_NO_FATAL_FAILURE(recall());
+        EXPECT_GT(waitForShare(white, 30, 0.002), 0.002) << "the overlay preset did not bring the words back";
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        ASSERT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the text did not go";
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+    }
+
+    // The overlays window (Ctrl+5) and the preset window (Window menu), each opened when it is
+    // not on the screen.
+    void showOverlays()
+    {
+        if (!desk->window(kOverlays) || !desk->window(kOverlays)->mapped) {
+            ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+            ASSERT_TRUE(desk->waitFor(kOverlays, true, 10s)) << "Ctrl+5 did not show the overlays";
+        }
+        ASSERT_TRUE(desk->raise(kOverlays));
+    }
+    void showPresets()
+    {
+        if (!desk->window(kPresets) || !desk->window(kPresets)->mapped) {
+            ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kPresetsItem, kPresets));
+        }
+        ASSERT_TRUE(desk->raise(kPresets));
+    }
+
+    // 5 (in part): the sampler's pad 1 plays the composition over the output, and the text
+    // overlay, given its words and switched on, writes them over the picture.
+    void samplerAndOverlay()
+    {
+        // The Sample Player from the Window menu; the composition dropped on pad 1, played by a
+        // click on the pad and stopped by its stop button.
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kSamplePlayerItem, kSamples));
+        ASSERT_TRUE(desk->dropFiles(kSamples, kPad1.x, kPad1.y, {media.composition})) << "pad 1 refused the drop";
+        ASSERT_TRUE(desk->click(kSamples, kPad1.x, kPad1.y));
+        const QRgb magenta = qRgb(217, 26, 204);
+        EXPECT_GT(waitForShare(magenta, 40, 0.5), 0.5) << "pad 1 did not reach the output";
+        ASSERT_TRUE(desk->click(kSamples, kPad1Stop.x, kPad1Stop.y));
+        EXPECT_GT(waitForShare(kRed, 45, 0.9), 0.9) << "pad 1 did not stop";
+
+        // The text overlay from the Overlays window (Ctrl+5): white letters over deck A's red.
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+        ASSERT_TRUE(desk->waitFor(kOverlays, true, 10s)) << "Ctrl+5 did not show the overlays";
+        const auto before = receiver.picture();
+        ASSERT_TRUE(before);
+        EXPECT_LT(shareNear(*before, qRgb(245, 245, 245), 30), 0.001) << "white before the text";
+        ASSERT_TRUE(desk->click(kOverlays, kOverlayText.x, kOverlayText.y));
+        desk->typeKeys({XK_s, XK_h, XK_o, XK_w, XK_Return});
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        EXPECT_GT(waitForShare(qRgb(245, 245, 245), 30, 0.002), 0.002) << "no text came on the output";
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        EXPECT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the text did not go";
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
+    }
+
+    // 4: the controller learned on the crossfader and deck A's effect mix; an effect and a
+    // transition chosen from their pop-ups; the output follows each.
+    void playWithTheController()
+    {
+        std::optional<QImage> seen;
+        // 4. A controller's knob learned on the crossfader moves it to deck B and back.
+        controller = std::make_unique<ShowController>("Show Knobs");
+        learn(kControl, kCrossfader, kCrossfaderCC, 0);
+        seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45)) << describe(seen, 0.5, 0.5);
+        seen = moveUntil(kCrossfaderCC, 0, 0.5, 0.5, kRed);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+
+        // Deck A's effect chosen from its pop-up (Invert), its mix knob learned and turned up.
+        ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
+        choose(kControl, kDeckAEffectMenu, 1);
+        learn(kControl, kDeckAMixKnob, kMixCC, 0);
+        seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
+        seen = moveUntil(kMixCC, 127, 0.5, 0.5, kInvertedRed);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kInvertedRed, 45)) << describe(seen, 0.5, 0.5);
+        seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
+
+        // A horizontal wipe from the transition pop-up: half way, deck A on one side, deck B on the other.
+        choose(kControl, kTransitionMenu, 8);
+        controller->controlChange(0, kCrossfaderCC, 64);
+        seen = receiver.waitForColour(0.1, 0.5, kRed, 45, 30s);
+        ASSERT_TRUE(seen);
+        const bool aLeft = colourNear(pixelAt(*seen, 0.1, 0.5), kRed, 45);
+        if (!aLeft) seen = receiver.waitForColour(0.9, 0.5, kRed, 45, 10s);
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.1 : 0.9, 0.5), kRed, 45)) << describe(seen, 0.1, 0.5);
+        EXPECT_TRUE(colourNear(pixelAt(*seen, aLeft ? 0.9 : 0.1, 0.5), kBlue, 45)) << describe(seen, 0.9, 0.5);
+        keepPicture("short-wipe");
+    }
+
+    // 8: full screen on and off, quit by the menu, the settings written, and a second launch
+    // that restores the windows, the media bank, the mappings and (when step 6 made them) the
+    // presets.
+    void fullScreenQuitAndRelaunch(bool presetsMade = false)
+    {
+        std::optional<QImage> seen;
+        // 8. Full screen on and off from the keyboard.
+        const auto windowed = desk->window(kOutput);
+        ASSERT_TRUE(windowed);
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
+        EXPECT_TRUE(waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == 1280; }, 10s))
+            << "full screen did not cover the screen";
+        ASSERT_TRUE(desk->typeControlKey(kMain, XK_f));
+        EXPECT_TRUE(
+            waitUntil([&] { return desk->window(kOutput) && desk->window(kOutput)->width == windowed->width; }, 10s))
+            << "the output window did not come back";
+
+        // Quit by the menu: every settings file is written.
+        std::map<std::string, ShownWindow> frames;
+        for (const auto& [title, window] : desk->shownWindows())
+            if (window.mapped && window.width > 1) frames[title] = *desk->window(title);  // the widest of a title
+        ASSERT_NO_FATAL_FAILURE(quitByMenu());
+        EXPECT_EQ(troubleInLog(), std::vector<std::string>{});
+        for (const char* name :
+             {"MediaBank.xml", "LinkLibrary", "FXA1Presets", "FXB1Presets", "FXO1Presets", "TransitionO1Presets",
+              "FXSequencerSettings.xml", "MixerFXSettings.xml", "MIDIDeviceSettings.xml",
+              "MediaSamplePlayerSettings.xml", "Control Mappings/_AUTOSAVE.xml"})
+            EXPECT_TRUE(std::filesystem::exists(settingsFolder() / name)) << name;
+        const std::string bank = fileText(settingsFolder() / "MediaBank.xml");
+        for (const auto& path : media.all())
+            EXPECT_NE(bank.find(std::filesystem::path(path).filename().string()), std::string::npos) << path;
+
+        // A second launch: the windows where they were, the bank's slots load, the mappings drive.
+        launch();
+        ASSERT_TRUE(desk->waitFor(kMedia, true, 10s)) << "the media window did not come back";
+        for (const auto& [title, frame] : frames) {
+            const auto again = desk->window(title);
+            ASSERT_TRUE(again && again->mapped) << title;
+            EXPECT_EQ(again->x, frame.x) << title;
+            EXPECT_EQ(again->y, frame.y) << title;
+            EXPECT_EQ(again->width, frame.width) << title;
+        }
+        ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
+        EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "the bank's slot 2 did not load";
+        ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
+        EXPECT_TRUE(deckShows(kDeckAPreview, kRed));
+        seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
+        EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45))
+            << "the learned crossfader did not come back: " << describe(seen, 0.5, 0.5);
+        if (!presetsMade) return;
+
+        // The transition preset came back with the program: after a dissolve it wipes again.
+        controller->controlChange(0, kCrossfaderCC, 64);
+        choose(kControl, kTransitionMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, false)) << "the dissolve did not come";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_TRUE(desk->click(kPresets, kTransitionPresets.x, kTransitionPresets.y));
+        ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
+        EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, true) && outputPixelIs(0.9, 0.5, kBlue, true))
+            << "the transition preset did not come back with the program";
+    }
+
+    PrivateXServer xServer;
+    JackServer jack;
+    PipeWireDaemon pipewire;
+    std::unique_ptr<ShowDesk> desk;
+    std::unique_ptr<ShowProgram> program;
+    std::unique_ptr<ShowController> controller;
+    std::unique_ptr<PlatraSimulator> dj;
+    QImage lastPicture;
+    int keptOutputs = 0;
+    OutputReceiver receiver{pipewire};
+    ShowMedia media;
+};
+
+TEST_F(Show, ShortShowLaunchMediaBankMIDIFullScreenAndRelaunch)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
+    ASSERT_NO_FATAL_FAILURE(playWithTheController());
+    ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
+}
+
+// The whole show: the short one with the DJ application driving deck A.
+TEST_F(Show, WholeShowWithTheDJApplication)
+{
+    ASSERT_NO_FATAL_FAILURE(startTheDJApplication());
+    ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
+    ASSERT_NO_FATAL_FAILURE(followTheDJ());
+    ASSERT_NO_FATAL_FAILURE(samplerAndOverlay());
+    ASSERT_NO_FATAL_FAILURE(playWithTheController());
+    ASSERT_NO_FATAL_FAILURE(presetsOfThreeKinds());
+    ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch(true));
+}
+
+}  // namespace
+}  // namespace prasket::test
