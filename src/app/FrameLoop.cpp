@@ -165,6 +165,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), nullptr,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);
+    renderer->uploadNextPictures();
     if (OutputPluginSlots* plugin = _parts.mixer.services.outputPlugin) plugin->renderOutputSlots(*renderer);
     queueToRecorder(geometry);
 

@@ -24,6 +24,7 @@
 #include "render/OpenGLPipes.h"
 #include "render/OpenGLRendererStages.h"
 #include "render/OpenGLViewBase.h"
+#include "render/PlaneConversionPrograms.h"
 #include "render/RenderSource.h"
 #include "render/TextureInfo.h"
 
@@ -103,6 +104,9 @@ public:
     // Shortcuts that leave out a pass whose pixels a later draw replaces anyway (on unless told);
     // with them off every clear and pass runs, which gives the same picture more slowly.
     void setPassShortcutsEnabled(bool enabled) { _passShortcuts = enabled; }
+    // After a frame's draws, before the swap: lets the decks' sources upload the pictures they
+    // will show next while the GPU draws this frame (see RenderSource::uploadNextPicture).
+    void uploadNextPictures();
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
     void setOutputSize(Size size);
@@ -220,6 +224,8 @@ private:
     void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source,
                        const RenderChannelAttributes* attributes, bool frameBlending,
                        const BorderFillAttributes* borderFill);
+    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes);
+    void unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes);
     void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source,
                         const RenderChannelAttributes* attributes, const BorderFillAttributes* borderFill);
 
@@ -248,6 +254,7 @@ private:
     std::shared_ptr<QCPluginGroup> _qcPluginGroupTransitions;
     std::shared_ptr<PluginGroup> _pluginGroupEdgeFX;
     std::unique_ptr<OutputColorFilter> _outputBSCFilter;
+    std::unique_ptr<PlaneConversionPrograms> _planePrograms;  // made on first use
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;
