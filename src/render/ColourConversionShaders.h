@@ -21,6 +21,7 @@ extern const char* const kYUV420PToRGBFragmentShader;
 // the converted picture gives at that coordinate, up to rounding and to pictures whose
 // conversion leaves 0..1 (a converted picture clamps before it is filtered).
 extern const char* const kScaledYUV420PFragmentShader;
+extern const char* const kScaledYUV420PGatherFragmentShader;  // the same; needs GLSL 4.00
 extern const char* const kScaledUYVYFragmentShader;
 extern const char* const kScaledYUYVFragmentShader;
 // Scaled YCoCg (chroma in r, g; scale in b; luma in a) to RGBA; sampler "cocgsy_src".

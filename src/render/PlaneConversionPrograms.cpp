@@ -3,7 +3,28 @@
 #include "render/ColourConversionPass.h"
 #include "render/ColourConversionShaders.h"
 
+#include <cstdlib>
+
 namespace prasket {
+
+namespace {
+
+const char* const kGatherVertexShader =
+    "#version 400 compatibility\n"
+    "void main()\n"
+    "{\n"
+    "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+// Texture gathers need GLSL 4.00; older contexts take the program of single lookups.
+bool contextGathers()
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+    return version != nullptr && std::atof(version) >= 4.0;
+}
+
+}  // namespace
 
 PlaneConversionPrograms::~PlaneConversionPrograms()
 {
@@ -20,7 +41,17 @@ bool PlaneConversionPrograms::use(const PicturePlanes& planes)
     Program& program = _programs[index];
     if (!program.tried) {
         program.tried = true;
-        buildConversionProgram(program.attributes, kSources[index], kNames[index], "tex");
+        if (planes.layout == PicturePlanes::Layout::Planar420 && contextGathers()) {
+            program.attributes.fragmentShaderSource = kScaledYUV420PGatherFragmentShader;
+            program.attributes.vertexShaderSource = kGatherVertexShader;
+            if (GetAndValidateProgramObject(program.attributes, "420p_gathered")) {
+                EnableShader(program.attributes);
+                Uniform1i(GetUniformLocation(program.attributes, "tex"), 0);
+                DisableShader();
+            }
+        }
+        if (program.attributes.programObject == 0)
+            buildConversionProgram(program.attributes, kSources[index], kNames[index], "tex");
         if (program.attributes.programObject != 0) {
             EnableShader(program.attributes);
             if (planes.layout == PicturePlanes::Layout::Planar420) {
