@@ -165,6 +165,8 @@ void BM_Pipeline(benchmark::State& state)
         renderer.setBounds({0, 0, double(width), double(height)});
         renderer.setOutputSize({double(width), double(height)});
         renderer.setPassShortcutsEnabled(state.range(2) != 0);
+        // No preview shown: nothing reads the mix after the frame.
+        renderer.setMixPictureNeeded(false);
         renderer.setMediaSource(std::make_shared<DecodedSource>(0), 0);
         renderer.setMediaSource(std::make_shared<DecodedSource>(3), 1);
         RenderAttributes attributes(2);

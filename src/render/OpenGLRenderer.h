@@ -107,6 +107,10 @@ public:
     // After a frame's draws, before the swap: lets the decks' sources upload the pictures they
     // will show next while the GPU draws this frame (see RenderSource::uploadNextPicture).
     void uploadNextPictures();
+    // Whether anything reads the mix's picture after the frame (previews, output plug-ins, the
+    // export); the frame loop says so before each frame. While nothing does and the mix goes into
+    // the view unchanged, the transition draws straight into the view (see transitionDrawsIntoView).
+    void setMixPictureNeeded(bool needed) { _mixPictureNeeded = needed; }
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
     void setOutputSize(Size size);
@@ -206,6 +210,9 @@ private:
     void compositeSamplerOverDeck(const RenderSampleAttributes* sample, const RenderSampleChannelsAttributes* channels);
     void renderMixerFX(uint32_t channel, RenderChannelAttributes* attributes, double time);
     void renderTransitionStage(const RenderTransitionAttributes* transition);
+    bool transitionDrawsIntoView(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
+                                 RendererAdvancedOutput* advanced, const PIPVideoInputData* pip);
+    void renderTransitionIntoView(const RenderTransitionAttributes* transition);
     void drawDefaultCrossfade(const TransitionRenderArgs& args, float mix);
     void renderTransitionEffectStage(const RenderTransitionAttributes* transition);
     void renderFXSequencerStage(const RenderTransitionAttributes* transition);
@@ -263,6 +270,7 @@ private:
     bool _flipVertical = false;
     bool _frameOutput = false;
     bool _passShortcuts = true;
+    bool _mixPictureNeeded = true;
     bool _renderOverlaysInFBO = true;
     double _overlayRenderTime = 0.0;
     std::vector<std::shared_ptr<RenderOverlayRenderer>> _overlayRenderers;
