@@ -250,13 +250,20 @@ bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* t
 }
 
 // The crossfade into the view (bound since the frame began), with the viewport and projection
-// that the transition pipe would give it; the view is cleared first, as the output stage does.
+// that the transition pipe would give it. The view is not cleared: the crossfade's first layer
+// replaces every pixel, or the crossfade clears when deck A has no picture.
 void OpenGLRenderer::renderTransitionIntoView(const RenderTransitionAttributes* transition)
 {
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
     if (_pipeTransition == nullptr) _pipeTransition = NewTransitionPipe(w, h, false);
-    renderSetup();
-    if (_pipeTransition != nullptr && _pipeTransition->fbo) _pipeTransition->fbo->reset(kProjectionPerspective, 0);
+    if (_pipeTransition == nullptr || !_pipeTransition->fbo) {
+        // As the full path gives a frame without a mix: a black view.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    _pipeTransition->fbo->reset(kProjectionPerspective, 0);
     TransitionRenderArgs args;
     args.rect = {0.0, 0.0, w, h};
     args.value1 = transition->value1;
