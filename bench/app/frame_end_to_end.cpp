@@ -23,6 +23,7 @@
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
+#include "app/FrameRasteriserThreads.h"
 #include "media/VideoSource.h"
 #include "platform/DisplayLock.h"
 #include "render/OpenGLInfo.h"
@@ -86,6 +87,8 @@ void BM_FrameEndToEnd(benchmark::State& state)
 {
     const std::string clip = clipPath();
     if (clip.empty()) return state.SkipWithError("ffmpeg could not make the clip");
+    // As the program does, unless LP_NUM_THREADS is set.
+    const unsigned rasteriserThreads = chooseRasteriserThreads();
     test::EglContext egl;
     if (!egl.valid() || !egl.makeCurrent()) return state.SkipWithError("no EGL context");
     InitOpenGLInfo();
@@ -180,6 +183,7 @@ void BM_FrameEndToEnd(benchmark::State& state)
     // Time spent waiting for the decoders (in each frame's time).
     state.counters["decode_wait_ms"] = state.iterations() ? 1e3 * waited / double(state.iterations()) : 0.0;
     state.counters["new"] = deckFrames ? double(newPictures) / double(deckFrames) : 0.0;
+    state.counters["lp_threads"] = double(rasteriserThreads);
     state.counters["allocs"] = state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
     egl.makeCurrent();
     for (auto& d : deck)

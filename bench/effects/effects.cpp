@@ -2,7 +2,8 @@
 // bare pass of the same size in the same run: the input texture drawn once over a framebuffer of
 // that size, timed in alternation with the effect's frames. Each frame ends with glFinish, so the
 // time is the GPU's (llvmpipe's) work. The counter "x_bare" is the effect's time over the bare
-// pass's.
+// pass's; "passes" the full-size passes one frame draws (fragments shaded over the pass's pixels)
+// and "x_bare_per_pass" the ratio per pass, which is what multi-pass effects are judged by.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -85,12 +86,27 @@ void BM_Effect(benchmark::State& state)
     unit->beginUsingSlot(kSlot);
     const Factory factory = kFactory[tag];
     const PluginRect rect{0, 0, kWidth, kHeight};
-    runAgainstBare(state, [&](double time) {
+    const auto draw = [&](double time) {
         const float values[3] = {factoryValue(factory.value1, factory.centre1),
                                  factoryValue(factory.value2, factory.centre2), float(time)};
         TextureInfo input{GL_TEXTURE_RECTANGLE, f.input};
         unit->renderEffectInto(&rect, values, &input, kSlot);
-    });
+    };
+    runAgainstBare(state, draw);
+    // The passes one frame draws, in frames of the pass size: the fragments it shades (every
+    // framebuffer, no depth test) over the pixels of one pass.
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    bench::timeFrame(*f.target, draw, 1.0);
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 fragments = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+    glDeleteQueries(1, &query);
+    const double passes = double(fragments) / (double(kWidth) * double(kHeight));
+    state.counters["passes"] = passes;
+    if (state.counters.count("x_bare") != 0 && passes >= 1.0)
+        state.counters["x_bare_per_pass"] = double(state.counters["x_bare"]) / passes;
     unit->endUsingSlot(kSlot);
 }
 

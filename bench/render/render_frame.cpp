@@ -1,5 +1,6 @@
 // Frames per second of the renderer's pipeline (two decks showing a new 1920 x 1080 decoded
-// picture every frame, uploaded and converted from planar 4:2:0 YUV as a video deck does, no
+// picture every frame, uploaded as planar 4:2:0 YUV as a video deck does and converted by the
+// deck's input pass (with the pass shortcuts) or by a full-size pass first (without), no
 // effects, the default crossfade at mix 0.5, the output stage into a view of the output size)
 // against a baseline that uploads the same bytes and draws the same number of full-frame
 // textured passes (a conversion per deck, two deck inputs, two crossfade layers, one output)
@@ -93,6 +94,15 @@ public:
         return true;
     }
     void unbindFrame(uint32_t) override { kit_->unbind(); }
+    // With the pass shortcuts the input pass reads the planes and converts as it scales.
+    bool bindFramePlanes(uint32_t offset, PicturePlanes& planes) override
+    {
+        if (offset != 0) return false;
+        if (!kit_) kit_ = std::make_unique<OpenGLTextureRangeKit>(*pictures_[0]);
+        kit_->update(*pictures_[next_++ % pictures_.size()]);
+        return kit_->bindPlanes(planes);
+    }
+    void unbindFramePlanes(uint32_t) override { kit_->unbindPlanes(); }
 
 private:
     std::vector<std::shared_ptr<PixelBuffer>> pictures_;
@@ -154,6 +164,9 @@ void BM_Pipeline(benchmark::State& state)
         renderer.setStages(std::make_unique<UnitStages>(UnitSources{}));
         renderer.setBounds({0, 0, double(width), double(height)});
         renderer.setOutputSize({double(width), double(height)});
+        renderer.setPassShortcutsEnabled(state.range(2) != 0);
+        // No preview shown: nothing reads the mix after the frame.
+        renderer.setMixPictureNeeded(false);
         renderer.setMediaSource(std::make_shared<DecodedSource>(0), 0);
         renderer.setMediaSource(std::make_shared<DecodedSource>(3), 1);
         RenderAttributes attributes(2);
@@ -242,9 +255,12 @@ void BM_Baseline(benchmark::State& state)
     state.counters["passes"] = kPassesPerFrame;
 }
 
+// Third argument: the pass shortcuts (1) or every pass (0).
 BENCHMARK(BM_Pipeline)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);

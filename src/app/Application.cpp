@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/AppController.h"
+#include "app/FrameRasteriserThreads.h"
 #include "platform/RootGLContext.h"
 
 namespace prasket {
@@ -110,6 +111,7 @@ int runApplication(int argc, char** argv)
     catchTerminationSignals();
     if (!haveHomeFolder() || !haveDisplay()) return 1;
     qtMessageHandler = qInstallMessageHandler(onQtMessage);
+    chooseRasteriserThreads();
     platform::RootGLContext::setApplicationAttributes();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Prasket");

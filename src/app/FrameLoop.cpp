@@ -162,9 +162,14 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
         parameters->updateCompositions({_sources[0].get(), _sources[1].get(), overlay.get()});
     }
 
+    // The mix's picture is read after the frame by the previews and the output plug-in only.
+    PreviewHost* previews = _parts.mixer.services.previews;
+    renderer->setMixPictureNeeded((previews != nullptr && previews->previewsVisible()) ||
+                                  _parts.mixer.services.outputPlugin != nullptr);
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);
+    renderer->uploadNextPictures();
     if (OutputPluginSlots* plugin = _parts.mixer.services.outputPlugin) plugin->renderOutputSlots(*renderer);
     queueToRecorder(geometry);
 

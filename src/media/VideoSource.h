@@ -98,6 +98,9 @@ public:
     unsigned prepareFrames(unsigned framesWanted) override;
     bool bindFrame(unsigned frameOffset) override;
     void unbindFrame(unsigned frameOffset) override;
+    bool bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes) override;
+    void unbindFramePlanes(uint32_t frameOffset) override;
+    void uploadNextPicture() override;
     bool supportsFrameBlending() override;
     double getFrameBlendingMix() override;
     bool requiresClear() override;
@@ -153,8 +156,9 @@ private:
     void joinOpener();
     void storeDecodedFrame(int64_t sampleNumber, const AVFrame* frame, int64_t target, bool discardFrame);
     std::shared_ptr<PixelBuffer> frameForSample(int64_t sampleNumber);
-    bool uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer);
-    bool bindPicture(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer);
+    int64_t frameSampleNumber(unsigned frameOffset);
+    OpenGLTextureRangeKit* uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer);
+    bool bindPicture(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer, PicturePlanes* planes);
     bool drawHapFrame(int64_t sampleNumber, const PixelBuffer& buffer);
     void attemptToCopyTRKForSampleNum(int64_t sampleNumber, unsigned frameOffset);
     void swapTRK(unsigned source, unsigned dest);

@@ -69,7 +69,7 @@ std::shared_ptr<PixelBuffer> VideoSource::frameForSample(int64_t sampleNumber)
     return buffer;
 }
 
-bool VideoSource::uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer)
+OpenGLTextureRangeKit* VideoSource::uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer)
 {
     OpenGLTextureRangeKitAttributes& attributes = textureRangeAttributes[slot];
     if (!attributes.textureRangeKit || attributes.width != buffer.width() || attributes.height != buffer.height() ||
@@ -84,8 +84,7 @@ bool VideoSource::uploadIntoSlot(unsigned slot, int64_t sampleNumber, const Pixe
         attributes.sampleNumber = sampleNumber;
         attributes.textureRangeKit->update(buffer, 0);
     }
-    attributes.textureRangeKit->bind();
-    return true;
+    return attributes.textureRangeKit.get();
 }
 
 bool VideoSource::drawHapFrame(int64_t sampleNumber, const PixelBuffer& buffer)
@@ -107,10 +106,26 @@ bool VideoSource::drawHapFrame(int64_t sampleNumber, const PixelBuffer& buffer)
     return true;
 }
 
-bool VideoSource::bindPicture(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer)
+bool VideoSource::bindPicture(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer, PicturePlanes* planes)
 {
-    return isBlockFormat(buffer.pixelFormat()) ? drawHapFrame(sampleNumber, buffer)
-                                               : uploadIntoSlot(slot, sampleNumber, buffer);
+    if (isBlockFormat(buffer.pixelFormat())) return planes == nullptr && drawHapFrame(sampleNumber, buffer);
+    OpenGLTextureRangeKit* kit = uploadIntoSlot(slot, sampleNumber, buffer);
+    if (planes != nullptr) return kit->bindPlanes(*planes);
+    kit->bind();
+    return true;
+}
+
+// The sample shown at that frame offset (0 the current frame, 1 the next), or -1.
+int64_t VideoSource::frameSampleNumber(unsigned frameOffset)
+{
+    if (_decodeInThread) {
+        lockObject();
+        const int64_t sampleNumber = SAFEGetNextSampleNum(frameOffset);
+        unlockObject();
+        return sampleNumber;
+    }
+    const int64_t sampleNumber = _mediaSourceBuffer->sampleNumForTime(_timeSource.mediaRenderTime());
+    return frameOffset == 1 ? _mediaSourceBuffer->nextDisplaySampleNum(sampleNumber) : sampleNumber;
 }
 
 bool VideoSource::bindFrame(unsigned frameOffset)
@@ -118,22 +133,14 @@ bool VideoSource::bindFrame(unsigned frameOffset)
     if (!_isReady || frameOffset >= 2) return false;
     if (!_mediaBuffered) {
         if (frameOffset != 0 || !_unbufferedFrame) return false;
-        return bindPicture(0, 0, *_unbufferedFrame);
+        return bindPicture(0, 0, *_unbufferedFrame, nullptr);
     }
     if (!_mediaSourceBuffer) return false;
-    int64_t sampleNumber;
-    if (_decodeInThread) {
-        lockObject();
-        sampleNumber = SAFEGetNextSampleNum(frameOffset);
-        unlockObject();
-    } else {
-        sampleNumber = _mediaSourceBuffer->sampleNumForTime(_timeSource.mediaRenderTime());
-        if (frameOffset == 1) sampleNumber = _mediaSourceBuffer->nextDisplaySampleNum(sampleNumber);
-    }
+    const int64_t sampleNumber = frameSampleNumber(frameOffset);
     if (sampleNumber < 0) return false;
     const auto buffer = frameForSample(sampleNumber);
     if (!buffer) return false;
-    return bindPicture(frameOffset, sampleNumber, *buffer);
+    return bindPicture(frameOffset, sampleNumber, *buffer, nullptr);
 }
 
 void VideoSource::unbindFrame(unsigned frameOffset)
@@ -145,6 +152,39 @@ void VideoSource::unbindFrame(unsigned frameOffset)
     }
     if (textureRangeAttributes[frameOffset].textureRangeKit)
         textureRangeAttributes[frameOffset].textureRangeKit->unbind();
+}
+
+bool VideoSource::bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
+{
+    if (!_isReady || frameOffset >= 2 || _useHap) return false;
+    if (!_mediaBuffered) {
+        if (frameOffset != 0 || !_unbufferedFrame) return false;
+        return bindPicture(0, 0, *_unbufferedFrame, &planes);
+    }
+    if (!_mediaSourceBuffer) return false;
+    const int64_t sampleNumber = frameSampleNumber(frameOffset);
+    if (sampleNumber < 0) return false;
+    const auto buffer = frameForSample(sampleNumber);
+    return buffer && bindPicture(frameOffset, sampleNumber, *buffer, &planes);
+}
+
+void VideoSource::unbindFramePlanes(uint32_t frameOffset)
+{
+    if (frameOffset < 2 && textureRangeAttributes[frameOffset].textureRangeKit)
+        textureRangeAttributes[frameOffset].textureRangeKit->unbindPlanes();
+}
+
+void VideoSource::uploadNextPicture()
+{
+    // Into the next frame's slot, which this frame drew from only when it blended the same
+    // picture in; the next frame's preparation makes it the current slot without an upload.
+    if (!_isReady || !_mediaBuffered || !_mediaSourceBuffer || _useHap) return;
+    const int64_t sampleNumber = frameSampleNumber(1);
+    if (sampleNumber < 0 || textureRangeAttributes[1].sampleNumber == sampleNumber ||
+        textureRangeAttributes[0].sampleNumber == sampleNumber)
+        return;
+    const auto buffer = frameForSample(sampleNumber);
+    if (buffer && !isBlockFormat(buffer->pixelFormat())) uploadIntoSlot(1, sampleNumber, *buffer);
 }
 
 void VideoSource::cleanUpTRA()

@@ -15,6 +15,15 @@ extern const char* const kYUYVToRGBFragmentShader;  // texel Y0, U, Y1, V ('yuvs
 // conversion; samplers "tex" (luma), "texU" and "texV". Each pixel takes the chroma sample of its
 // 2 x 2 block.
 extern const char* const kYUV420PToRGBFragmentShader;
+// The same conversions for a pass that scales the picture as it converts it (see PicturePlanes):
+// texture coordinates in pixels of the converted picture, first row its bottom; uniform
+// "pictureSize" in pixels; samplers as above. Each gives the colour that the bilinear lookup of
+// the converted picture gives at that coordinate, up to rounding and to pictures whose
+// conversion leaves 0..1 (a converted picture clamps before it is filtered).
+extern const char* const kScaledYUV420PFragmentShader;
+extern const char* const kScaledYUV420PGatherFragmentShader;  // the same; needs GLSL 4.00
+extern const char* const kScaledUYVYFragmentShader;
+extern const char* const kScaledYUYVFragmentShader;
 // Scaled YCoCg (chroma in r, g; scale in b; luma in a) to RGBA; sampler "cocgsy_src".
 extern const char* const kScaledYCoCgToRGBAFragmentShader;
 extern const char* const kScaledYCoCgToRGBAFragmentShader2D;

@@ -49,6 +49,7 @@ OpenGLRenderer::~OpenGLRenderer()
     _antialiasingFBO.reset();
     _stages->releaseUnits();
     _outputBSCFilter.reset();
+    _planePrograms.reset();
     _overlayRenderers.clear();
 }
 
@@ -93,6 +94,7 @@ void OpenGLRenderer::resetForNewContext()
     _antialiasingFBO.reset();
     _stages->releaseUnits();
     _outputBSCFilter.reset();
+    _planePrograms.reset();
     if (RenderOverlayRenderer* overlay = firstOverlayRenderer()) {
         overlay->setQuartzCompositionOverlayPath(std::nullopt, nullptr, nullptr, {80.0, 80.0});
         overlay->reset();

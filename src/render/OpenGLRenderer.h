@@ -24,6 +24,7 @@
 #include "render/OpenGLPipes.h"
 #include "render/OpenGLRendererStages.h"
 #include "render/OpenGLViewBase.h"
+#include "render/PlaneConversionPrograms.h"
 #include "render/RenderSource.h"
 #include "render/TextureInfo.h"
 
@@ -103,6 +104,13 @@ public:
     // Shortcuts that leave out a pass whose pixels a later draw replaces anyway (on unless told);
     // with them off every clear and pass runs, which gives the same picture more slowly.
     void setPassShortcutsEnabled(bool enabled) { _passShortcuts = enabled; }
+    // After a frame's draws, before the swap: lets the decks' sources upload the pictures they
+    // will show next while the GPU draws this frame (see RenderSource::uploadNextPicture).
+    void uploadNextPictures();
+    // Whether anything reads the mix's picture after the frame (previews, output plug-ins, the
+    // export); the frame loop says so before each frame. While nothing does and the mix goes into
+    // the view unchanged, the transition draws straight into the view (see transitionDrawsIntoView).
+    void setMixPictureNeeded(bool needed) { _mixPictureNeeded = needed; }
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
     void setOutputSize(Size size);
@@ -202,6 +210,9 @@ private:
     void compositeSamplerOverDeck(const RenderSampleAttributes* sample, const RenderSampleChannelsAttributes* channels);
     void renderMixerFX(uint32_t channel, RenderChannelAttributes* attributes, double time);
     void renderTransitionStage(const RenderTransitionAttributes* transition);
+    bool transitionDrawsIntoView(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
+                                 RendererAdvancedOutput* advanced, const PIPVideoInputData* pip);
+    void renderTransitionIntoView(const RenderTransitionAttributes* transition);
     void drawDefaultCrossfade(const TransitionRenderArgs& args, float mix);
     void renderTransitionEffectStage(const RenderTransitionAttributes* transition);
     void renderFXSequencerStage(const RenderTransitionAttributes* transition);
@@ -220,6 +231,8 @@ private:
     void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source,
                        const RenderChannelAttributes* attributes, bool frameBlending,
                        const BorderFillAttributes* borderFill);
+    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes);
+    void unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes);
     void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source,
                         const RenderChannelAttributes* attributes, const BorderFillAttributes* borderFill);
 
@@ -248,6 +261,7 @@ private:
     std::shared_ptr<QCPluginGroup> _qcPluginGroupTransitions;
     std::shared_ptr<PluginGroup> _pluginGroupEdgeFX;
     std::unique_ptr<OutputColorFilter> _outputBSCFilter;
+    std::unique_ptr<PlaneConversionPrograms> _planePrograms;  // made on first use
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;
@@ -256,6 +270,7 @@ private:
     bool _flipVertical = false;
     bool _frameOutput = false;
     bool _passShortcuts = true;
+    bool _mixPictureNeeded = true;
     bool _renderOverlaysInFBO = true;
     double _overlayRenderTime = 0.0;
     std::vector<std::shared_ptr<RenderOverlayRenderer>> _overlayRenderers;

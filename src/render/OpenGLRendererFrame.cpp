@@ -101,6 +101,12 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
                                          renderAttributes->channelAttributes(channel), effectTime);
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
 
+    if (transitionDrawsIntoView(transition, renderSampleAttributes, advancedOutputController, pipVideoInputData)) {
+        renderTransitionIntoView(transition);
+        renderEnd();
+        _stages->endFrame();
+        return;
+    }
     renderTransitionStage(transition);
     renderTransitionEffectStage(transition);
     renderFXSequencerStage(transition);
@@ -220,6 +226,52 @@ void OpenGLRenderer::renderTransitionStage(const RenderTransitionAttributes* tra
     glDepthMask(GL_TRUE);
     fbo->endUpdate();
     _currentOutputFBO = fbo;
+}
+
+// Whether the mix would go into the view unchanged, pixel for pixel, and nothing reads it
+// afterwards: then the transition draws straight into the view instead of into its pipe, and
+// the output stage's copy is left out. Only the renderer's own crossfade, which replaces every
+// pixel it covers, is drawn this way.
+bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* transition,
+                                             const RenderSampleAttributes* sample, RendererAdvancedOutput* advanced,
+                                             const PIPVideoInputData* pip)
+{
+    const Rect mixRect = renderRect(2, {-1.0, -1.0, 2.0, 2.0});
+    const bool mixFillsView = _outputArrangement == kOutputArrangementMix && mixRect.x == -1.0 && mixRect.y == -1.0 &&
+                              mixRect.width == 2.0 && mixRect.height == 2.0 && _pipelineSize.width == bounds().width &&
+                              _pipelineSize.height == bounds().height;
+    const bool mixUnchanged = !effectRuns(transition->transitionEffect) && !(transition->sequencerMix > 0.0f) &&
+                              !(sample != nullptr && sample->_outputChannel == 2) && !_stages->drawsOverMix(*this) &&
+                              !(_antialiasingEnabled && _stages->hasFXAAUnit()) && pip == nullptr;
+    const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
+                                 !_flipHorizontal && !_flipVertical && !_frameOutput;
+    return _passShortcuts && !_mixPictureNeeded && !_stages->hasTransitionUnits() && mixFillsView && mixUnchanged &&
+           viewTakesItAsIs;
+}
+
+// The crossfade into the view (bound since the frame began), with the viewport and projection
+// that the transition pipe would give it. The view is not cleared: the crossfade's first layer
+// replaces every pixel, or the crossfade clears when deck A has no picture.
+void OpenGLRenderer::renderTransitionIntoView(const RenderTransitionAttributes* transition)
+{
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    if (_pipeTransition == nullptr) _pipeTransition = NewTransitionPipe(w, h, false);
+    if (_pipeTransition == nullptr || !_pipeTransition->fbo) {
+        // As the full path gives a frame without a mix: a black view.
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    _pipeTransition->fbo->reset(kProjectionPerspective, 0);
+    TransitionRenderArgs args;
+    args.rect = {0.0, 0.0, w, h};
+    args.value1 = transition->value1;
+    args.textures[0] = textureOf(_currentChannelFBO[0]);
+    args.textures[1] = textureOf(_currentChannelFBO[1]);
+    glDepthMask(GL_FALSE);
+    drawDefaultCrossfade(args, transition->mix);
+    glDepthMask(GL_TRUE);
 }
 
 // Without transition units the mix is (1 - mix) x deck A + mix x deck B, colour and alpha

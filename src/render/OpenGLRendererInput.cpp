@@ -7,6 +7,7 @@
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OverlayAttributes.h"
+#include "render/PlaneConversionPrograms.h"
 #include "render/RenderAttributes.h"
 #include "render/RenderSampleAttributes.h"
 
@@ -116,7 +117,8 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
                                    const BorderFillAttributes* borderFill)
 {
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
-    if (source->bindFrame(0)) {
+    bool planes = false;
+    if (bindDeckPicture(source, 0, planes)) {
         const bool hasAlpha = source->hasAlpha();
         // An opaque first layer at full brightness replaces what is there: the blend would
         // compute source x 1 + destination x 0, so it is left off, which saves reading the
@@ -128,11 +130,11 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         float sW = 1.0f, sH = 1.0f;
         textureScales(size, source->mediaSize(), sW, sH);
         fbo->renderTexture(size, attributes->brightness, true, _scalingMethod, sW, sH, hasAlpha);
-        source->unbindFrame(0);
-        if (frameBlending && source->bindFrame(1)) {
+        unbindDeckPicture(source, 0, planes);
+        if (frameBlending && bindDeckPicture(source, 1, planes)) {
             const float alpha = attributes->brightness * float(source->getFrameBlendingMix());
             fbo->renderTexture(size, alpha, false, _scalingMethod, sW, sH, hasAlpha);
-            source->unbindFrame(1);
+            unbindDeckPicture(source, 1, planes);
         }
         drawBorderFill(channel, _mediaSources[channel], attributes, borderFill);
         glDepthMask(GL_TRUE);
@@ -143,6 +145,36 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         glClear(GL_COLOR_BUFFER_BIT);
     }
     fbo->endUpdate();
+}
+
+// Binds a deck's frame for its input pass: with the shortcuts on, its decoded planes through the
+// program that converts while the pass scales (no full-size RGB picture is drawn for it), else
+// the source's RGB picture. planes tells which, for unbindDeckPicture.
+bool OpenGLRenderer::bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes)
+{
+    planes = false;
+    PicturePlanes picture;
+    if (_passShortcuts && source->bindFramePlanes(frameOffset, picture)) {
+        if (!_planePrograms) _planePrograms = std::make_unique<PlaneConversionPrograms>();
+        if (_planePrograms->use(picture)) return planes = true;
+        source->unbindFramePlanes(frameOffset);
+    }
+    return source->bindFrame(frameOffset);
+}
+
+void OpenGLRenderer::unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes)
+{
+    if (!planes) return source->unbindFrame(frameOffset);
+    PlaneConversionPrograms::done();
+    source->unbindFramePlanes(frameOffset);
+}
+
+void OpenGLRenderer::uploadNextPictures()
+{
+    // The frame's draws go to the rasteriser first, so that the copies run beside them.
+    glFlush();
+    for (const auto& source : _mediaSources)
+        if (source) source->uploadNextPicture();
 }
 
 // The border-fill edge effect around a fitted picture, only where the picture leaves a border.

@@ -193,6 +193,8 @@ public:
     virtual bool renderOverlaysForChannel(OpenGLRenderer&, int32_t, OpenGLFBOKit*) { return false; }
     virtual bool channelRenderNeedsFlush(OpenGLRenderer&) { return false; }
     virtual OpenGLFBOKit* renderCompositionOverlay(OpenGLRenderer&, OpenGLFBOKit* mix) { return mix; }
+    // Whether this frame's overlays or composition overlay would draw over the mix (after routeOverlays).
+    virtual bool drawsOverMix(OpenGLRenderer&) { return false; }
 
     // Border fill: whether edge-effect units exist, and drawing one into the bound framebuffer.
     virtual bool hasEdgeEffectUnits() { return false; }

@@ -140,7 +140,8 @@ void OpenGLTextureRangeKit::newTextureRangeAttributesWithPixelBuffer(const Pixel
 
     if (yuv) {
         rgbFBO = OpenGLFBOKit::initFBOWithSize(Size{double(width), double(height)});
-        yuvConverter = std::make_unique<GLSLYUVToRGB>(pixelFormat == PixelFormat::YUYV422);
+        isYUYV = pixelFormat == PixelFormat::YUYV422;
+        yuvConverter = std::make_unique<GLSLYUVToRGB>(isYUYV);
         texture->rgbFBO = rgbFBO.get();
         texture->yuvConverter = yuvConverter.get();
     }
@@ -285,7 +286,7 @@ void OpenGLTextureRangeKit::updatePlanar(const PixelBuffer& pixelBuffer)
         }
         endUnpack();
     }
-    convertYUV();
+    needsConversion = true;
 }
 
 void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
@@ -303,7 +304,7 @@ void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
         // way up, so no copy of the frame is made. A frame that does not fit leaves the texture
         // (and so the picture) as it was.
         if (fits) uploadRows(pixelBuffer.data(), rowBytes);
-        convertYUV();
+        needsConversion = true;
         return;
     }
     if (fits) {
@@ -333,6 +334,7 @@ void OpenGLTextureRangeKit::uploadRows(const void* rows, size_t rowBytes)
 
 void OpenGLTextureRangeKit::convertYUV()
 {
+    needsConversion = false;
     unbindTRK();
     GLint viewport[4];
     GLint matrixMode = GL_MODELVIEW;
@@ -355,9 +357,10 @@ void OpenGLTextureRangeKit::convertYUV()
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-void OpenGLTextureRangeKit::bind() const
+void OpenGLTextureRangeKit::bind()
 {
     if (rgbFBO) {
+        if (needsConversion) convertYUV();
         rgbFBO->bind();
     } else if (texture) {
         bindTRK();
@@ -373,15 +376,51 @@ void OpenGLTextureRangeKit::unbind() const
     }
 }
 
+bool OpenGLTextureRangeKit::bindPlanes(PicturePlanes& planes) const
+{
+    if (!texture || !rgbFBO) return false;
+    planes.picture = {double(texture->textureBuffer.width), double(texture->textureBuffer.height)};
+    if (planar) {
+        planes.layout = PicturePlanes::Layout::Planar420;
+        for (int plane = 0; plane < 2; ++plane) {
+            glActiveTexture(GL_TEXTURE1 + plane);
+            glBindTexture(texture->target, chromaNames[plane]);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    } else {
+        planes.layout = isYUYV ? PicturePlanes::Layout::YUYV : PicturePlanes::Layout::UYVY;
+    }
+    bindTRK();
+    return true;
+}
+
+void OpenGLTextureRangeKit::unbindPlanes() const
+{
+    if (planar) {
+        for (int plane = 0; plane < 2; ++plane) {
+            glActiveTexture(GL_TEXTURE1 + plane);
+            glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+    unbindTRK();
+}
+
 GLenum OpenGLTextureRangeKit::target() const
 {
     if (rgbFBO) return rgbFBO->textureTarget();
     return texture ? texture->target : GL_TEXTURE_RECTANGLE;
 }
 
-GLuint OpenGLTextureRangeKit::name() const
+GLuint OpenGLTextureRangeKit::name()
 {
-    if (rgbFBO) return rgbFBO->textureName();
+    if (rgbFBO) {
+        if (needsConversion) {
+            convertYUV();
+            rgbFBO->unbind();
+        }
+        return rgbFBO->textureName();
+    }
     return texture ? texture->name : 0;
 }
 

@@ -6,6 +6,8 @@
 // as they are (two pixels per RGBA texel, top row first) and converted on the GPU into an RGB
 // framebuffer, bottom row first, whose texture is then what the kit binds. Planar 4:2:0 frames
 // go the same way, each plane into a luminance texture of its own (no conversion on the CPU).
+// The conversion runs when the RGB picture is first bound after an update, so a pass that reads
+// the planes itself (bindPlanes) costs no full-size conversion.
 //
 // A kit is made for one picture size and format; a change of either means a new kit. It is
 // made, updated, bound and destroyed on one thread with its context current (video frames on
@@ -21,6 +23,7 @@
 
 #include "render/MemObject.h"
 #include "render/Geometry.h"
+#include "render/RenderSource.h"
 
 namespace prasket {
 
@@ -80,11 +83,17 @@ public:
     // rows than the kit's leaves the previous picture, which is uploaded again.
     void update(const PixelBuffer& pixelBuffer, uint64_t flags = 0);
 
-    // The picture: the converted framebuffer texture for YUV kits, the kit's own otherwise.
-    void bind() const;
+    // The picture: the converted framebuffer texture for YUV kits (converted here when the
+    // update since the last conversion has not been), the kit's own otherwise.
+    void bind();
     void unbind() const;
+    // YUV kits: binds the uploaded planes as they are (see PicturePlanes) and answers true;
+    // other kits answer false and bind nothing. unbindPlanes leaves texture unit 0 active.
+    bool bindPlanes(PicturePlanes& planes) const;
+    void unbindPlanes() const;
     GLenum target() const;
-    GLuint name() const;
+    // The picture's texture (for YUV kits converted first, as bind does).
+    GLuint name();
     // Always the kit's own (uploaded) texture; the conversion passes read it.
     void bindTRK() const;
     void unbindTRK() const;
@@ -117,6 +126,8 @@ private:
     std::unique_ptr<OpenGLFBOKit> rgbFBO;
     bool planar = false;             // a planar 4:2:0 kit: the record's texture is the luma plane
     GLuint chromaNames[2] = {0, 0};  // the U and V planes of a planar kit
+    bool isYUYV = false;             // a packed kit's texels are Y0, U, Y1, V (else U, Y0, V, Y1)
+    bool needsConversion = false;    // a YUV kit's planes hold a picture that rgbFBO does not
     GLint save1 = 0;                 // unpack alignment before beginUnpack
     GLint save2 = 0;                 // unpack row length before beginUnpack
 };

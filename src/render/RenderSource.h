@@ -14,6 +14,20 @@
 
 namespace prasket {
 
+// A decoded picture as its planes lie in textures, before any conversion to RGB: the luma plane
+// (or the packed 4:2:2 texture) on texture unit 0 and, for planar 4:2:0, the chroma planes on
+// units 1 and 2. Rows lie top first, as decoded. Rectangle textures, linear filtering.
+struct PicturePlanes {
+    enum class Layout : uint8_t {
+        None,
+        Planar420,  // Y, U, V in three luminance textures, chroma half the size (rounded up)
+        UYVY,       // two pixels per RGBA texel: U, Y0, V, Y1
+        YUYV,       // two pixels per RGBA texel: Y0, U, Y1, V
+    };
+    Layout layout = Layout::None;
+    Size picture;  // in pixels
+};
+
 class RenderSource {
 public:
     virtual ~RenderSource() = default;
@@ -37,6 +51,16 @@ public:
     // frame, 1 the next one. False when no such frame is ready.
     virtual bool bindFrame(uint32_t frameOffset) = 0;
     virtual void unbindFrame(uint32_t) {}
+    // Binds the frame as decoded (see PicturePlanes) for a pass that converts while it scales,
+    // so that no full-size RGB copy is drawn. False (the default) when the source has no such
+    // picture; the caller then binds the RGB frame with bindFrame. A true answer is followed by
+    // unbindFramePlanes.
+    virtual bool bindFramePlanes(uint32_t /*frameOffset*/, PicturePlanes& /*planes*/) { return false; }
+    virtual void unbindFramePlanes(uint32_t) {}
+    // Called once the frame's draws are handed to the GPU: the source may upload the picture it
+    // will show next, into textures that no draw of this frame reads, so that the copy overlaps
+    // the drawing. Nothing by default.
+    virtual void uploadNextPicture() {}
 };
 
 class RenderPIPInput {

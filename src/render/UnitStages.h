@@ -91,6 +91,7 @@ public:
     bool renderOverlaysForChannel(OpenGLRenderer& renderer, int32_t channel, OpenGLFBOKit* fbo) override;
     bool channelRenderNeedsFlush(OpenGLRenderer& renderer) override;
     OpenGLFBOKit* renderCompositionOverlay(OpenGLRenderer& renderer, OpenGLFBOKit* mix) override;
+    bool drawsOverMix(OpenGLRenderer& renderer) override;
     // An overlay's output channel as a render channel: 0 deck A, 1 deck B, anything else the mix.
     static uint32_t mapOverlayEnumToChannel(uint32_t overlayChannel)
     {

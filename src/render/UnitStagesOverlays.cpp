@@ -89,6 +89,13 @@ bool UnitStages::renderOverlaysForChannel(OpenGLRenderer& renderer, int32_t chan
     return text || image;
 }
 
+bool UnitStages::drawsOverMix(OpenGLRenderer& renderer)
+{
+    const bool overlaysOnMix = !renderer.overlayRenderers().empty() &&
+                               (renderer._textOverlayChannel == 2 || renderer._imageOverlayChannel == 2);
+    return overlaysOnMix || shownComposition(renderer) != nullptr;
+}
+
 // The composition renders through GL work of its own and reads the deck pictures as images, so
 // they must be complete on the GPU first.
 bool UnitStages::channelRenderNeedsFlush(OpenGLRenderer& renderer)

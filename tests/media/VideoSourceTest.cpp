@@ -143,31 +143,35 @@ TEST_F(VideoSourceTest, EditListClipStartsAtTheEditsFirstFrame)
     eject(*source);
 }
 
+// With the next picture uploaded after each frame (as the frame loop does while the GPU draws),
+// the frame shown must still be the clock's, never the picture uploaded ahead.
 TEST_F(VideoSourceTest, PlayingAtAnyRateShowsTheFrameOfTheClocksTime)
 {
     auto source = loadedSource(test::longGopH264());
     ASSERT_TRUE(source && source->isMediaReady());
-    for (double rate : {1.0, 2.0, 0.5, -0.5, -1.0, -2.0}) {
-        SCOPED_TRACE(rate);
-        source->timeSource()->setRate(rate);
-        double reading = 0.0;
-        int wrong = 0;
-        for (int step = 0; step < 150; ++step) {
-            reading += 1.0 / 60.0;
-            const bool ready = waitUntil([&] {
-                source->setMediaTime(reading, kTimeLogicRelative, reading, kTimeLogicRelative, 1.0);
-                return source->prepareFrames(1) == 1;
-            });
-            ASSERT_TRUE(ready) << "no frame at step " << step;
-            const int shown = boundFrameIndex(*source), expected = constantRate(mediaTimeOf(*source));
-            if (shown != expected) {
-                ++wrong;
-                ADD_FAILURE() << "step " << step << " at " << mediaTimeOf(*source) << ": frame " << shown
-                              << " instead of " << expected;
+    for (const bool uploadAhead : {false, true})
+        for (double rate : {1.0, 2.0, 0.5, -0.5, -1.0, -2.0}) {
+            SCOPED_TRACE(std::string(uploadAhead ? "uploading ahead" : "") + " rate " + std::to_string(rate));
+            source->timeSource()->setRate(rate);
+            double reading = 0.0;
+            int wrong = 0;
+            for (int step = 0; step < 150; ++step) {
+                reading += 1.0 / 60.0;
+                const bool ready = waitUntil([&] {
+                    source->setMediaTime(reading, kTimeLogicRelative, reading, kTimeLogicRelative, 1.0);
+                    return source->prepareFrames(1) == 1;
+                });
+                ASSERT_TRUE(ready) << "no frame at step " << step;
+                const int shown = boundFrameIndex(*source), expected = constantRate(mediaTimeOf(*source));
+                if (shown != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << "step " << step << " at " << mediaTimeOf(*source) << ": frame " << shown
+                                  << " instead of " << expected;
+                }
+                if (uploadAhead) source->uploadNextPicture();
             }
+            EXPECT_EQ(wrong, 0);
         }
-        EXPECT_EQ(wrong, 0);
-    }
     eject(*source);
 }
 

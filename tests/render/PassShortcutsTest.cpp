@@ -1,6 +1,8 @@
 // The renderer's pass shortcuts give the same picture as every pass: two renderers, one with the
 // shortcuts and one without, render the same frames from the same sources, and after each frame
-// the view and both deck pipes must match to the byte.
+// the view and both deck pipes must match to the byte. The renderer with the shortcuts is told
+// that nothing reads the mix after the frame, so that its transition draws straight into the
+// view whenever the mix would go there unchanged.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +47,7 @@ protected:
         full->setBounds({0.0, 0.0, double(kWidth), double(kHeight)});
         full->setOutputSize({double(kWidth), double(kHeight)});
         full->setPassShortcutsEnabled(false);
+        renderer->setMixPictureNeeded(false);
         // Deck pictures the size of the pipe, with a different pixel everywhere.
         picture[0] = std::make_shared<FlakySource>(kWidth, kHeight, coordinateRamp(kWidth, kHeight),
                                                    checkerboard(kWidth, kHeight, 3, kRed, kBlue));
@@ -70,9 +73,10 @@ protected:
         setting(*full);
     }
     // One frame through both renderers; the pictures must match.
-    void expectSameFrame(const std::string& name, float mix = 0.5f, uint8_t preparedFrames = 1)
+    void expectSameFrame(const std::string& name, float mix = 0.5f, uint8_t preparedFrames = 1, bool intoView = false)
     {
         renderFrame(mix, preparedFrames);
+        EXPECT_EQ(renderer->outputFBO() == nullptr, intoView) << name << ": drawn straight into the view";
         full->renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
         EXPECT_EQ(view->view->read(), fullView->view->read()) << name << ": the view";
         for (uint32_t deck = 0; deck < 2; ++deck) {
@@ -99,37 +103,54 @@ TEST_F(PassShortcutsTest, FramesMatchEveryPassThroughChangingDecks)
         const char* name;
         std::function<void()> change;
         uint8_t preparedFrames;
+        bool intoView = false;  // the transition may draw straight into the view
     } steps[] = {
-        {"pictures filling the pipes", [] {}, 1},
-        {"half brightness", [&] { deckA->brightness = 0.5f; }, 1},
-        {"no brightness", [&] { deckA->brightness = 0.0f; }, 1},
-        {"full brightness again", [&] { deckA->brightness = 1.0f; }, 1},
-        {"a picture with alpha", [&] { setSource(0, translucent); }, 1},
-        {"back to the opaque picture", [&] { setSource(0, picture[0]); }, 1},
+        {"pictures filling the pipes", [] {}, 1, true},
+        {"half brightness", [&] { deckA->brightness = 0.5f; }, 1, true},
+        {"no brightness", [&] { deckA->brightness = 0.0f; }, 1, true},
+        {"full brightness again", [&] { deckA->brightness = 1.0f; }, 1, true},
+        {"a picture with alpha", [&] { setSource(0, translucent); }, 1, true},
+        {"back to the opaque picture", [&] { setSource(0, picture[0]); }, 1, true},
+        {"mirrored", [&] { setBoth([](OpenGLRenderer& r) { r.setOutputIsFlippedHorizontal(true, false); }); }, 1},
+        {"with the outline",
+         [&] {
+             setBoth([](OpenGLRenderer& r) {
+                 r.setOutputIsFlippedHorizontal(false, false);
+                 r.setFrameOutput(true);
+             });
+         },
+         1},
+        {"the mix read after the frame",
+         [&] {
+             setBoth([](OpenGLRenderer& r) { r.setFrameOutput(false); });
+             renderer->setMixPictureNeeded(true);
+         },
+         1},
+        {"nothing reads it again", [&] { renderer->setMixPictureNeeded(false); }, 1, true},
         {"a letterboxed picture",
          [&] {
              setSource(1, letterbox);
              setBoth([](OpenGLRenderer& r) { r.setScalingMethod(kScalingFit); });
          },
-         1},
-        {"filled again", [&] { setSource(1, picture[1]); }, 1},
-        {"a deck not ready", [&] { picture[0]->ready = false; }, 1},
-        {"ready again", [&] { picture[0]->ready = true; }, 1},
-        {"no new picture", [] {}, 0},
-        {"a picture that fails to bind", [&] { picture[0]->failBind = true; }, 1},
-        {"binding again", [&] { picture[0]->failBind = false; }, 1},
+         1, true},
+        {"filled again", [&] { setSource(1, picture[1]); }, 1, true},
+        {"a deck not ready", [&] { picture[0]->ready = false; }, 1, true},
+        {"ready again", [&] { picture[0]->ready = true; }, 1, true},
+        {"no new picture", [] {}, 0, true},
+        {"a picture that fails to bind", [&] { picture[0]->failBind = true; }, 1, true},
+        {"binding again", [&] { picture[0]->failBind = false; }, 1, true},
         {"frame blending",
          [&] {
              deckA->frameBlending = 1;
              picture[0]->blendingMix = 0.3;
          },
-         2},
+         2, true},
         {"a cropped picture",
          [&] {
              setBoth([](OpenGLRenderer& r) { r.setScalingMethod(kScalingFill); });
              setSource(1, letterbox);
          },
-         1},
+         1, true},
         {"both decks and the mix in the view",
          [&] { setBoth([](OpenGLRenderer& r) { r.setOutputArrangement(kOutputArrangementDecksAndMix); }); }, 1},
         {"deck B alone", [&] { setBoth([](OpenGLRenderer& r) { r.setOutputArrangement(kOutputArrangementDeckB); }); },
@@ -137,7 +158,7 @@ TEST_F(PassShortcutsTest, FramesMatchEveryPassThroughChangingDecks)
     };
     for (const auto& step : steps) {
         step.change();
-        expectSameFrame(step.name, 0.5f, step.preparedFrames);
+        expectSameFrame(step.name, 0.5f, step.preparedFrames, step.intoView);
     }
 }
 

@@ -76,21 +76,25 @@ TEST_F(PipeAllocationFailureTest, StagesWithoutPipesPassOnSilentlyAndRecover)
         {"memory back: the effect again", nullptr, true, cyan},
     };
     AlertCapture alerts;
-    for (const auto& c : cases) {
-        r.resetForNewContext();  // every pipe is made again
-        for (int frame = 0; frame < 3; ++frame) {
-            ::testing::internal::CaptureStderr();
-            refusedSizes = c.refused;
-            renderFrame(0.0f);
-            refusedSizes = nullptr;
-            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
+    // With the mix read after the frame, and without (then the crossfade draws straight into the view).
+    for (const bool mixRead : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(mixRead ? "mix read after the frame" : "crossfade into the view");
+            r.setMixPictureNeeded(mixRead);
+            r.resetForNewContext();  // every pipe is made again
+            for (int frame = 0; frame < 3; ++frame) {
+                ::testing::internal::CaptureStderr();
+                refusedSizes = c.refused;
+                renderFrame(0.0f);
+                refusedSizes = nullptr;
+                EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.what;
+            }
+            EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), c.picture ? c.expected : kBlack)) << c.what;
+            if (!c.picture) {
+                EXPECT_EQ(r.outputFBO(), nullptr) << c.what;
+                EXPECT_EQ(r.pipeTransition(), nullptr) << c.what;
+            }
         }
-        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), c.picture ? c.expected : kBlack)) << c.what;
-        if (!c.picture) {
-            EXPECT_EQ(r.outputFBO(), nullptr) << c.what;
-            EXPECT_EQ(r.pipeTransition(), nullptr) << c.what;
-        }
-    }
     EXPECT_TRUE(alerts.alerts.empty());
 }
 

@@ -1,0 +1,196 @@
+// A deck whose picture arrives as decoded planes is converted inside its input pass (no
+// full-size RGB copy is drawn): every frame must give, within one level per channel, the
+// picture of the full path, which converts the whole picture first and then scales it. Both
+// renderers draw the same ffmpeg test pictures at several picture and output sizes, scalings,
+// brightnesses and with frame blending.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "RendererFixture.h"
+#include "render/OpenGLTextureRangeKit.h"
+#include "render/PixelBuffer.h"
+#include "support/MediaFixtures.h"
+
+namespace prasket::test {
+namespace {
+
+// Frame `frame` of testsrc2 at that size (scaled from the nearest even size, which testsrc2
+// needs) in an ffmpeg pixel format, as the decoder would hand it over (planes or packed rows,
+// first row at the top).
+std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32_t pixelFormat, int width, int height,
+                                         int frame)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string evenSize = std::to_string(width + width % 2) + "x" + std::to_string(height + height % 2);
+    const std::string select =
+        "select=eq(n\\," + std::to_string(frame) + "),scale=" + std::to_string(width) + ":" + std::to_string(height);
+    const auto path = mediaFixture("testsrc2-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
+                                   {"-f", "lavfi", "-i", "testsrc2=size=" + evenSize + ":rate=5", "-vf", select,
+                                    "-frames:v", "1", "-pix_fmt", ffmpegFormat, "-f", "rawvideo"});
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto buffer = PixelBuffer::create(pixelFormat, width, height);
+    if (!buffer) return nullptr;
+    const bool planar = pixelFormat == PixelFormat::YUV420P;
+    const uint8_t* from = bytes.data();
+    for (int plane = 0; plane < (planar ? 3 : 1); ++plane) {
+        const int rowLength = planar ? (plane == 0 ? width : (width + 1) / 2) : width * 2;
+        const int rows = planar && plane > 0 ? (height + 1) / 2 : height;
+        if (bytes.size() < size_t(from - bytes.data()) + size_t(rowLength) * rows) return nullptr;
+        for (int y = 0; y < rows; ++y, from += rowLength)
+            std::memcpy(buffer->data(plane) + size_t(y) * buffer->rowBytes(plane), from, size_t(rowLength));
+    }
+    return buffer;
+}
+
+// A deck source over two decoded pictures (the current and the next frame), each in a kit of
+// its own, handing them out as planes or, converted, as RGB.
+class DecodedSource : public RenderSource {
+public:
+    DecodedSource(const std::shared_ptr<PixelBuffer>& current, const std::shared_ptr<PixelBuffer>& next)
+        : size_{double(current->width()), double(current->height())}
+    {
+        const std::shared_ptr<PixelBuffer> frames[2] = {current, next};
+        for (int frame = 0; frame < 2; ++frame) {
+            kits_[frame] = std::make_unique<OpenGLTextureRangeKit>(*frames[frame]);
+            kits_[frame]->update(*frames[frame]);
+        }
+    }
+    Size size() override { return size_; }
+    bool supportsFrameBlending() override { return true; }
+    double getFrameBlendingMix() override { return 0.35; }
+    bool bindFrame(uint32_t offset) override
+    {
+        kits_[offset]->bind();
+        return true;
+    }
+    void unbindFrame(uint32_t offset) override { kits_[offset]->unbind(); }
+    bool bindFramePlanes(uint32_t offset, PicturePlanes& planes) override
+    {
+        ++planeBinds;
+        return kits_[offset]->bindPlanes(planes);
+    }
+    void unbindFramePlanes(uint32_t offset) override { kits_[offset]->unbindPlanes(); }
+
+    int planeBinds = 0;
+
+private:
+    Size size_;
+    std::unique_ptr<OpenGLTextureRangeKit> kits_[2];
+};
+
+std::vector<uint8_t> readKit(OpenGLFBOKit& kit)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    kit.beginCaptureUpdate();
+    const Size size = kit.quadSize();
+    std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4);
+    glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return pixels;
+}
+
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size()) return 256;
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
+class DecodedPlanesInputTest : public RendererTest {
+protected:
+    void TearDown() override
+    {
+        full.reset();
+        fullView.reset();
+        RendererTest::TearDown();
+    }
+    // The renderer with the shortcuts and the full one, both with an output of that size.
+    void makeRenderers(int width, int height)
+    {
+        makeRenderer(width, height);
+        fullView = std::make_shared<ViewContext>(context(), width, height);
+        full = std::make_unique<OpenGLRenderer>();
+        full->setOpenGLContext(fullView);
+        full->setBounds({0.0, 0.0, double(width), double(height)});
+        full->setOutputSize({double(width), double(height)});
+        full->setPassShortcutsEnabled(false);
+    }
+
+    std::shared_ptr<ViewContext> fullView;
+    std::unique_ptr<OpenGLRenderer> full;
+};
+
+TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFullPath)
+{
+    const struct {
+        const char* ffmpegFormat;
+        uint32_t pixelFormat;
+        int pictureWidth, pictureHeight, outputWidth, outputHeight;
+        int32_t scaling;
+        float brightness;
+        bool frameBlending;
+    } cases[] = {
+        {"yuv420p", PixelFormat::YUV420P, 64, 48, 40, 30, kScalingStretch, 1.0f, false},  // made smaller
+        {"yuv420p", PixelFormat::YUV420P, 30, 22, 48, 36, kScalingStretch, 1.0f, false},  // made larger
+        {"yuv420p", PixelFormat::YUV420P, 33, 25, 48, 32, kScalingStretch, 0.6f, false},  // odd sizes, dimmed
+        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, true},       // letterboxed, blended
+        {"yuv420p", PixelFormat::YUV420P, 48, 48, 48, 48, kScalingStretch, 1.0f, false},  // one to one
+        {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, false},
+        {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFill, 0.6f, true},
+        {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, false},
+        {"yuyv422", PixelFormat::YUYV422, 30, 22, 48, 36, kScalingFit, 1.0f, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.ffmpegFormat) + " " + std::to_string(c.pictureWidth) + "x" +
+                                 std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
+                                 std::to_string(c.outputHeight);
+        SCOPED_TRACE(name);
+        makeRenderers(c.outputWidth, c.outputHeight);
+        std::shared_ptr<DecodedSource> decks[2];
+        for (int deck = 0; deck < 2; ++deck) {
+            auto current = testPicture(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, deck * 3);
+            auto next = testPicture(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, deck * 3 + 1);
+            ASSERT_TRUE(current && next);
+            decks[deck] = std::make_shared<DecodedSource>(current, next);
+            renderer->setMediaSource(decks[deck], uint32_t(deck));
+            full->setMediaSource(decks[deck], uint32_t(deck));
+        }
+        for (OpenGLRenderer* r : {renderer.get(), full.get()})
+            r->setScalingMethod(c.scaling);
+        RenderChannelAttributes* deckA = attributes.channelAttributes(0);
+        deckA->brightness = c.brightness;
+        deckA->frameBlending = c.frameBlending;
+        const uint8_t prepared = c.frameBlending ? 2 : 1;
+        renderFrame(0.4f, prepared);
+        full->renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
+        EXPECT_GT(decks[0]->planeBinds, 0) << "the planes were not drawn from";
+        // A deck's converted picture is within one level; a blend of two of them (frame
+        // blending, the crossfade) rounds each share, so it may come to two.
+        EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view";
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            ASSERT_TRUE(renderer->pipeInput(deck) && full->pipeInput(deck));
+            const int tolerance = deck == 0 && c.frameBlending ? 2 : 1;
+            EXPECT_LE(largestDifference(readKit(*renderer->pipeInput(deck)->fbo), readKit(*full->pipeInput(deck)->fbo)),
+                      tolerance)
+                << "deck " << deck;
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        deckA->brightness = 1.0f;
+        deckA->frameBlending = 0;
+        full.reset();
+        renderer.reset();
+    }
+}
+
+}  // namespace
+}  // namespace prasket::test
