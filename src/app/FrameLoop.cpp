@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "composition/GLReleaseList.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/OutputMathController.h"
@@ -173,6 +174,8 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     if (AdvancedOutputService* advanced = _parts.mixer.services.advancedOutput)
         advanced->renderEditorPreview(*renderer);
     captureImages();
+    // GL objects of sources another thread let go since the last frame.
+    GLReleaseList::releaseForCurrentContext();
     doDisplayThreadLoads();
     clearOverlayFrame(_overlays);
     renderer->openGLContext()->doneCurrent();

@@ -13,8 +13,9 @@
 // itself are those of MediaSource). A composition that publishes any of these runs on the render time; one
 // that publishes none runs on the deck's media time and so follows scratching and pitch.
 //
-// Threads: created, driven and destroyed on the display-link thread (loadsInDisplayThread) with
-// the renderer's GL context current, in which it draws; the thumbnail is made on the thread that
+// Threads: created and driven on the display-link thread (loadsInDisplayThread) with the
+// renderer's GL context current, in which it draws. It may be destroyed on any thread: without
+// that context current its GL objects go to the GLReleaseList; the thumbnail is made on the thread that
 // asks, in the preview context the application lends (setPreviewContext). No locks.
 #pragma once
 
@@ -122,6 +123,7 @@ private:
     uint32_t _MBVideoMemory = 0;
     std::string _path;
     Size _size;
+    const void* _glContext = nullptr;  // the native context the GL objects were made in
     TimeSource _timeSource;
     std::unique_ptr<IsfRenderer> renderer;
     std::array<bool, kNumWellKnownInputs> _hasInput{};
