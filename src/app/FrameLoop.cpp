@@ -131,7 +131,14 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
                          renderer->openGLContext()->makeCurrent();
     if (!drawing) {
         _frame.overlayPresets = {};
-        doDisplayThreadLoads();
+        // The sources made here draw in the renderer's context: without it (a hidden output that
+        // will not take it) the loads wait for a frame that has it.
+        RenderContext* context = renderer ? renderer->openGLContext().get() : nullptr;
+        if (context && context->makeCurrent()) {
+            doDisplayThreadLoads();
+            GLReleaseList::releaseForCurrentContext();
+            context->doneCurrent();
+        }
         return;
     }
     renderer->setFrameOutput(_renderSettings.viewChanging.load());
