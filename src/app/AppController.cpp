@@ -1044,7 +1044,7 @@ void AppController::applicationWillTerminate()
     // The sources let go above without the context current leave their GL objects until now.
     withMainThreadContext([] { GLReleaseList::releaseForCurrentContext(); });
     if (const size_t left = GLReleaseList::pending())
-        logMessage("GL objects of " + std::to_string(left) + " sources made in other contexts were not released");
+        logMessage("GL objects of " + std::to_string(left) + " sources could not be released in their context");
     _glContext.reset();
     _splashWindow.reset();
     _outputWindow.reset();

@@ -131,8 +131,8 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
                          renderer->openGLContext()->makeCurrent();
     if (!drawing) {
         _frame.overlayPresets = {};
-        // The sources made here draw in the renderer's context: without it (a hidden output that
-        // will not take it) the loads wait for a frame that has it.
+        // Nothing is drawn (a hidden output), but the sources loaded here are made in the
+        // renderer's context: when it cannot be had either, the loads wait for a later frame.
         RenderContext* context = renderer ? renderer->openGLContext().get() : nullptr;
         if (context && context->makeCurrent()) {
             doDisplayThreadLoads();

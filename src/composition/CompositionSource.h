@@ -14,9 +14,10 @@
 // that publishes none runs on the deck's media time and so follows scratching and pitch.
 //
 // Threads: created and driven on the display-link thread (loadsInDisplayThread) with the
-// renderer's GL context current, in which it draws. It may be destroyed on any thread: without
-// that context current its GL objects go to the GLReleaseList; the thumbnail is made on the thread that
-// asks, in the preview context the application lends (setPreviewContext). No locks.
+// renderer's GL context current, in which it draws; the thumbnail is made on the thread that
+// asks, in the preview context the application lends (setPreviewContext). It may be destroyed on
+// any thread: where the context that made it is not current, its GL objects wait in the
+// GLReleaseList for that context. No locks of its own.
 #pragma once
 
 #include <array>
