@@ -44,6 +44,7 @@
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
+#include "composition/GLReleaseList.h"
 #include "core/DelayedReleaser.h"
 #include "app/InterfaceServices.h"
 #include "app/MediaPanels.h"
@@ -1040,6 +1041,10 @@ void AppController::applicationWillTerminate()
     EdgeEffectUtils::cleanEdgeEffectUtils();
     setAlertPresenter({});
     _advancedOutput.reset();
+    // The sources let go above without the context current leave their GL objects until now.
+    withMainThreadContext([] { GLReleaseList::releaseForCurrentContext(); });
+    if (const size_t left = GLReleaseList::pending())
+        logMessage("GL objects of " + std::to_string(left) + " sources could not be released in their context");
     _glContext.reset();
     _splashWindow.reset();
     _outputWindow.reset();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "composition/GLReleaseList.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/OutputMathController.h"
@@ -130,7 +131,14 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
                          renderer->openGLContext()->makeCurrent();
     if (!drawing) {
         _frame.overlayPresets = {};
-        doDisplayThreadLoads();
+        // Nothing is drawn (a hidden output), but the sources loaded here are made in the
+        // renderer's context: when it cannot be had either, the loads wait for a later frame.
+        RenderContext* context = renderer ? renderer->openGLContext().get() : nullptr;
+        if (context && context->makeCurrent()) {
+            doDisplayThreadLoads();
+            GLReleaseList::releaseForCurrentContext();
+            context->doneCurrent();
+        }
         return;
     }
     renderer->setFrameOutput(_renderSettings.viewChanging.load());
@@ -178,6 +186,8 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     if (AdvancedOutputService* advanced = _parts.mixer.services.advancedOutput)
         advanced->renderEditorPreview(*renderer);
     captureImages();
+    // GL objects of sources another thread let go since the last frame.
+    GLReleaseList::releaseForCurrentContext();
     doDisplayThreadLoads();
     clearOverlayFrame(_overlays);
     renderer->openGLContext()->doneCurrent();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "composition/GLReleaseList.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/VideoFrameDecoder.h"
 #include "render/ConsoleLog.h"
@@ -145,6 +146,7 @@ std::shared_ptr<CompositionSource> CompositionSource::open(const std::string& pa
     source->_videoTextureBuffer->setMaxMemoryMBSize(videoMemory);
     source->_videoTextureBuffer->scaleCacheToSize(float(size.width), float(size.height));
     source->_size = size;
+    source->_glContext = currentNativeGLContext();
 
     IsfError buildError;
     source->renderer =
@@ -170,8 +172,20 @@ std::shared_ptr<CompositionSource> CompositionSource::open(const std::string& pa
 
 CompositionSource::~CompositionSource()
 {
-    // The last reference goes on the thread that renders, with the context current.
-    openGLDealloc();
+    if (!renderer && !_videoTextureBuffer) return;
+    // Usually the last reference goes on the thread that renders, with the context current. When
+    // another holder lets it go elsewhere (a hand-over, a panel, the quit), the GL objects wait
+    // for the next thread that has their context current.
+    if (currentNativeGLContext() == _glContext) {
+        openGLDealloc();
+        return;
+    }
+    struct GLObjects {
+        std::unique_ptr<IsfRenderer> renderer;
+        std::unique_ptr<VideoTextureBuffer> textureCache;
+    };
+    GLReleaseList::retire(_glContext,
+                          std::make_shared<GLObjects>(GLObjects{std::move(renderer), std::move(_videoTextureBuffer)}));
 }
 
 void CompositionSource::openGLDealloc()

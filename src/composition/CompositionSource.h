@@ -13,9 +13,11 @@
 // itself are those of MediaSource). A composition that publishes any of these runs on the render time; one
 // that publishes none runs on the deck's media time and so follows scratching and pitch.
 //
-// Threads: created, driven and destroyed on the display-link thread (loadsInDisplayThread) with
-// the renderer's GL context current, in which it draws; the thumbnail is made on the thread that
-// asks, in the preview context the application lends (setPreviewContext). No locks.
+// Threads: created and driven on the display-link thread (loadsInDisplayThread) with the
+// renderer's GL context current, in which it draws; the thumbnail is made on the thread that
+// asks, in the preview context the application lends (setPreviewContext). It may be destroyed on
+// any thread: where the context that made it is not current, its GL objects wait in the
+// GLReleaseList for that context. No locks of its own.
 #pragma once
 
 #include <array>
@@ -122,6 +124,7 @@ private:
     uint32_t _MBVideoMemory = 0;
     std::string _path;
     Size _size;
+    const void* _glContext = nullptr;  // the native context the GL objects were made in
     TimeSource _timeSource;
     std::unique_ptr<IsfRenderer> renderer;
     std::array<bool, kNumWellKnownInputs> _hasInput{};

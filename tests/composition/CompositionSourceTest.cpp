@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "composition/CompositionFiles.h"
+#include "composition/GLReleaseList.h"
 #include "media/VideoSource.h"
 #include "render/OpenGLInfo.h"
 #include "render/PixelBuffer.h"
+#include "support/EglContext.h"
 #include "support/GLTestUtils.h"
 
 namespace prasket {
@@ -208,6 +212,53 @@ void main() { gl_FragColor = vec4(1.0, 0.0, fract(TIME), 1.0); })");
     EXPECT_FALSE(MediaSource::previewImageForFile(files.write("broken.fs", "x")));
     CompositionSource::setPreviewContext(nullptr);
     context().makeCurrent();
+}
+
+}  // namespace
+}  // namespace prasket
+
+namespace prasket {
+namespace {
+
+// Whoever holds the last reference (a deck at quit, a panel) may let it go on a thread where the
+// context that made the source is not current: its GL objects then wait for that context instead
+// of being deleted with none (an abort) or in another context (someone else's framebuffers).
+TEST_F(CompositionSourceTest, TheLastReferenceLeavesItsGLObjectsToItsOwnContext)
+{
+    const std::string path = files.write("clock.fs", test::timeComposition());
+    test::EglContext other;  // shares nothing with the fixture's context
+    ASSERT_TRUE(other.valid()) << other.error();
+    ASSERT_TRUE(context().makeCurrent());
+    const struct {
+        const char* how;
+        bool waits;
+        std::function<void(std::shared_ptr<MediaSource>&)> drop;
+    } cases[] = {
+        {"with its context current", false, [](auto& source) { source.reset(); }},
+        {"on a thread without a context", true,
+         [](auto& source) { std::thread([held = std::move(source)]() mutable { held.reset(); }).join(); }},
+        {"with another context current", true,
+         [&](auto& source) {
+             ASSERT_TRUE(other.makeCurrent());
+             source.reset();
+             EXPECT_EQ(GLReleaseList::releaseForCurrentContext(), 0u);  // not that context's objects
+             other.doneCurrent();
+             ASSERT_TRUE(context().makeCurrent());
+         }},
+    };
+    for (const auto& drop : cases) {
+        auto source = MediaSource::mediaSourceWithFile(path, nullptr, kSize, 20);
+        ASSERT_TRUE(source) << drop.how;
+        TextureInfo frame{};
+        ASSERT_TRUE(source->textureInfo(&frame, 0)) << drop.how;
+        const size_t waiting = GLReleaseList::pending();
+        drop.drop(source);
+        EXPECT_EQ(GLReleaseList::pending(), waiting + (drop.waits ? 1 : 0)) << drop.how;
+        EXPECT_EQ(glIsTexture(frame.name) == GL_TRUE, drop.waits) << drop.how;
+        EXPECT_EQ(GLReleaseList::releaseForCurrentContext(), drop.waits ? 1u : 0u) << drop.how;
+        EXPECT_FALSE(glIsTexture(frame.name)) << drop.how;
+        EXPECT_EQ(GLReleaseList::pending(), waiting) << drop.how;
+    }
 }
 
 }  // namespace
