@@ -1,8 +1,11 @@
 #include "app/DJLinkController.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/FrameMixer.h"
+#include "djlink/PlatraExternalControl.h"
 #include "platform/DisplayLock.h"
 #include "platform/UserDefaults.h"
 
@@ -18,13 +21,36 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
+// Where the program looks for the DJ application: its two program names and the folder of its key
+// files. The environment may name others, so that a program started by a test, or beside a second
+// copy of the DJ application, follows only the one meant for it.
+djlink::PlatraLinkSettings linkSettingsFromEnvironment()
+{
+    djlink::PlatraLinkSettings settings;
+    if (const char* names = std::getenv("PRASKET_PLATRA_NAMES")) {
+        const std::string text(names);
+        const auto comma = text.find(',');
+        if (comma != std::string::npos && comma > 0 && comma + 1 < text.size()) {
+            settings.platraLiveIdentifier = text.substr(0, comma);
+            settings.platraDJIdentifier = text.substr(comma + 1);
+        }
+    }
+    if (const char* folder = std::getenv("PRASKET_PLATRA_KEY_FOLDER"); folder && *folder) {
+        settings.olderKeyFile = (std::filesystem::path(folder) / "pll_sharing").string();
+        settings.newerKeyFolder = folder;
+    }
+    return settings;
+}
+
 }  // namespace
 
 DJLinkController::DJLinkController(platform::DisplayLock* displayLock, FrameSettings& settings,
                                    SongLoadFollowerParts parts, std::unique_ptr<djlink::ExternalControl> link)
     : _displayLock(displayLock),
       _settings(settings),
-      _externalControl(link ? std::move(link) : std::make_unique<djlink::ExternalControl>()),
+      _externalControl(link ? std::move(link)
+                            : std::make_unique<djlink::ExternalControl>(
+                                  std::make_unique<djlink::PlatraExternalControl>(linkSettingsFromEnvironment()))),
       _frameInterface(*_externalControl),
       _follower([&] {
           parts.externalControl = _externalControl.get();

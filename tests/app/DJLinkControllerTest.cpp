@@ -66,5 +66,26 @@ TEST(DJLinkController, LaunchConnectsAndThePollFollowsQuitAndRestart)
     EXPECT_EQ(unselected.frameInterface()->BPM(0), 120.0);
 }
 
+// The program's own link reads the DJ application's names and key folder from the environment, so a
+// program started by a test follows that test's peer and not one that happens to run on the machine.
+TEST(DJLinkController, TheEnvironmentNamesTheDJApplicationAndItsKeyFolder)
+{
+    for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+        setenv(name.c_str(), value.c_str(), 1);
+    const djlink::PlatraLinkSettings settings = PlatraSimulator::linkSettings();
+    PlatraSimulator peer(false, settings.platraDJIdentifier, "1.0", PlatraSimulator::keyFolder() / "pllv_shar1");
+    peer.start();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setInteger(1, "externalControllerSelect");
+    platform::DisplayLock displayLock;
+    FrameSettings frame;
+    DJLinkController link(&displayLock, frame, {});
+    link.launch();
+    for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+        unsetenv(name.c_str());
+    EXPECT_TRUE(frame.useExternalControl.load());
+    EXPECT_TRUE(link.frameInterface()->isConnected(false));
+}
+
 }  // namespace
 }  // namespace prasket

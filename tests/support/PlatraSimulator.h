@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "djlink/PlatraExternalControl.h"
 #include "support/TempHome.h"
@@ -70,6 +72,14 @@ public:
         settings.olderKeyFile = (keyFolder() / "pll_sharing").string();
         settings.newerKeyFolder = keyFolder().string();
         return settings;
+    }
+    // The environment that points a program started by this test at the same names and key files
+    // as linkSettings(), so that it follows this test's peer and no other.
+    static std::vector<std::pair<std::string, std::string>> linkEnvironment()
+    {
+        const djlink::PlatraLinkSettings settings = linkSettings();
+        return {{"PRASKET_PLATRA_NAMES", settings.platraLiveIdentifier + "," + settings.platraDJIdentifier},
+                {"PRASKET_PLATRA_KEY_FOLDER", keyFolder().string()}};
     }
     PlatraSimulator(const PlatraSimulator&) = delete;
     PlatraSimulator& operator=(const PlatraSimulator&) = delete;
