@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/PlatraSimulator.h"
 #include "support/PrivateXServer.h"
 #include "support/TempHome.h"
 
@@ -204,6 +205,7 @@ protected:
     {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
         ASSERT_TRUE(x.open());
+        PlatraSimulator::useLinkEnvironment();  // the program follows only this test's DJ application
     }
     void TearDown() override { quit(); }
     void launch()
