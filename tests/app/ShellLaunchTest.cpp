@@ -207,7 +207,10 @@ protected:
         ASSERT_TRUE(x.open());
         PlatraSimulator::useLinkEnvironment();  // the program follows only this test's DJ application
     }
-    void TearDown() override { quit(); }
+    void TearDown() override
+    {
+        if (pid > 0) stopProcess(pid, 60s);
+    }
     void launch()
     {
         pid = spawnProcess({PRASKET_EXECUTABLE}, (TempHome::path() / "prasket-output.txt").string());
@@ -217,11 +220,8 @@ protected:
         ASSERT_TRUE(x.waitFor("Control", true, 10s)) << "the control window never showed";
         std::this_thread::sleep_for(500ms);  // launch ends after the windows show
     }
-    void quit()
-    {
-        stopProcess(pid);  // SIGTERM: the quit sequence saves the frames
-        pid = -1;
-    }
+    // SIGTERM: the quit sequence saves the frames, which takes a while on a loaded machine.
+    void quit() { ASSERT_TRUE(stopProcess(pid, 60s)) << "the program did not quit on SIGTERM"; }
 
     // Types Ctrl+key until the window has the wanted state. A loaded machine may take the
     // window's activation after the first key has come and gone, so the key is typed again
@@ -280,7 +280,7 @@ TEST_F(ShellLaunch, FramesComeBackAtTheNextLaunchAndAFrameOnNoScreenIsCentred)
     // later pass of its event loop, after the move has reached its window.
     for (int round = 0; round < 2; ++round)
         ASSERT_TRUE(x.ping(control->id, 60s)) << "the program did not answer";
-    quit();
+    ASSERT_NO_FATAL_FAILURE(quit());
 
     // The main window's frame is put on a screen that is not there.
     writeFrame("MainPreviewWindow", "-9000 -9000 998 236");
