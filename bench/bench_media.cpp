@@ -1,7 +1,7 @@
 // Decode-ahead throughput of one video source filling its frame ring from a 1920x1080 H.264
 // clip, against a plain FFmpeg decode loop of the same file with the same decoder settings, in
-// the same run. Frames per second are reported as counters; the ratio is the source's rate over
-// the plain loop's.
+// the same run. Frames per second are reported as counters; "ratio" (on the source's line) is
+// the source's rate over the plain loop's.
 //
 // Real-time play: a source with a deck's default cache (500 MiB) on a 1080p clip in 60-frame
 // groups with B-frames, its clock stepped at 60 Hz of wall time at a given speed (x10 in the
@@ -35,7 +35,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kFrames = 240;  // 8 s at 30 frames per second
+constexpr int kFrames = 240;        // 8 s at 30 frames per second
+double plainFramesPerSecond = 0.0;  // the plain loop's, measured first
 
 std::string clipPath()
 {
@@ -59,6 +60,7 @@ void PlainFFmpegDecodeLoop(benchmark::State& state)
     const std::string path = clipPath();
     if (path.empty()) return state.SkipWithError("ffmpeg could not make the clip");
     int64_t frames = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
         // Opening is left out, as it is for the source (whose opening thread also copies the
         // sample table).
@@ -68,6 +70,7 @@ void PlainFFmpegDecodeLoop(benchmark::State& state)
         avformat_find_stream_info(format, nullptr);
         const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         AVCodecContext* decoder = openDecoder(format, stream);
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
@@ -87,8 +90,10 @@ void PlainFFmpegDecodeLoop(benchmark::State& state)
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         avformat_close_input(&format);
     }
+    plainFramesPerSecond = static_cast<double>(frames) / std::max(seconds, 1e-9);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
@@ -102,6 +107,7 @@ void VideoSourceDecodeAhead(benchmark::State& state)
     auto allocator = std::make_shared<prasket::PixelBufferAllocator>();
     int64_t frames = 0;
     uint64_t packets = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto source = std::make_shared<prasket::VideoSource>(path);
@@ -110,6 +116,7 @@ void VideoSourceDecodeAhead(benchmark::State& state)
         while (!source->isMediaAlmostReady())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         source->completeLoad();
         prasket::MediaSourceBuffer* ring = source->frameRing();
         const prasket::QuickTimeSampleTableHelper* table = source->sampleTable();
@@ -127,6 +134,7 @@ void VideoSourceDecodeAhead(benchmark::State& state)
         while (ring->infoFramesForward() + head < last)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         frames += last;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.PauseTiming();
         source->prepareForEject();
         packets += source->packetsDecoded();
@@ -137,6 +145,8 @@ void VideoSourceDecodeAhead(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     // Above 1 when groups of pictures were decoded again (a seek where the decoder could have
     // read straight on).
+    if (plainFramesPerSecond > 0.0)
+        state.counters["ratio"] = static_cast<double>(frames) / std::max(seconds, 1e-9) / plainFramesPerSecond;
     state.counters["packets/frame"] = static_cast<double>(packets) / static_cast<double>(std::max<int64_t>(frames, 1));
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "GallerySheet.h"
 #include "panels/sampler/SamplerMiniSettingsView.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
 #include "panels/sampler/SamplerView.h"
@@ -104,11 +105,8 @@ int drawTheme(QPainter& painter, int x, const QString& name, std::shared_ptr<UIT
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        unsetenv(variable);
+    gallery::useOffscreenHome(home);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     const QString output = QString::fromStdString(argc > 1 ? argv[1] : "ui-gallery-sampler.png");

@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>  // before any Qt GL header
 
 #include "app/AppController.h"
+#include "app/AdvancedOutputServices.h"
 #include "app/RecordingFrameAdapter.h"
 #include "shell/RecordingWindows.h"
 
@@ -32,6 +33,7 @@
 #include "app/ControlInputServices.h"
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
+#include "app/PreferencesWindowServices.h"
 #include "app/PresetServices.h"
 #include "app/PresetWindowHandOver.h"
 #include "app/OverlayServices.h"
@@ -86,7 +88,6 @@
 #include "recording/RecordingManager.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/OutputWindow.h"
-#include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
 #include "ui/SplashWindow.h"
 
@@ -153,7 +154,7 @@ AppController::~AppController()
 void AppController::awakeFromNib()
 {
     // Every themed control draws through the installed theme, so it comes before any window.
-    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
+    UIThemeManager::defaultThemeManager().setTheme(interfaceThemeFor(defaults().integerForKey("interfaceTheme")));
     _outputWindow = std::make_unique<OutputWindow>(QRect(0, 0, 320, 240));
     _outputWindow->setWindowTitle("Master Output");
     _outputWindow->setMinimumSize(80, 45);
@@ -301,8 +302,11 @@ bool AppController::applicationDidFinishLaunching()
         std::make_unique<FXAutomationPanels>(*_fxAutomation, &_interface->notifications(), _shell.get());
     createMediaPanels();
     createMixerPanels();
+    _advancedOutput = std::make_unique<AdvancedOutputServices>(*_displayLinkLock, *_glContext,
+                                                               platform::settingsFolder(), defaults(), _shell.get());
     connectFrameLoop();
     connectShell();
+    createPreferencesWindow();
     _djLink->launch();
     _startTime = -1.0;
     _frameLoop->mixer().resetStartTime();
@@ -491,12 +495,9 @@ void AppController::createMixerModel()
 
     _deckManager->setMix(0.0);
     _deckManager->setIsSmoothed(defaults().boolForKey("useSmoothing"));
-    // Each deck gets half of the frame cache, which never takes the last 750 MB of memory.
-    long cacheMB = integerPreference(defaults(), "cacheMBSize");
-    const long physicalMB = static_cast<long>(_totalMemory >> 20);
-    if (physicalMB > 750 && cacheMB > physicalMB - 750) cacheMB = physicalMB - 750;
+    const uint32_t cachePerDeck = frameCacheMBPerDeck(integerPreference(defaults(), "cacheMBSize"), _totalMemory);
     for (auto& deck : _decks)
-        deck->setCacheSize(static_cast<uint32_t>(std::max(0L, cacheMB / 2)));
+        deck->setCacheSize(cachePerDeck);
 
     _contourManager = std::make_unique<ContourManager>();
     _contourManager->setContourEnabled(defaults().boolForKey("contourEnable"));
@@ -621,6 +622,7 @@ void AppController::connectFrameLoop()
     parts.mixer.services.outputPlugin = _outputPluginAdapter.get();
     parts.mixer.services.recordingManager = _recordingFrameAdapter.get();
     parts.mixer.services.previews = _previewHost.get();
+    if (_advancedOutput) _advancedOutput->plugInto(parts.mixer.services);
     parts.renderer = _openGLRenderer.get();
     parts.outputMath = OutputMathController::sharedOutputMathController();
     parts.displayLock = _displayLinkLock.get();
@@ -665,18 +667,7 @@ void AppController::applyFramePreferences()
     mixer.delayCompensation = realPreference(prefs, "delayCompensation");
     mixer.useMIDIClock = prefs.boolForKey("useMIDIClock");
 
-    RenderSettings& output = _frameLoop->renderSettings();
-    output.outputArrangement = static_cast<uint32_t>(integerPreference(prefs, "outputArrangement"));
-    output.enableAntiAliasing = prefs.boolForKey("enableAntialiasing");
-    output.enableFrameBlending = prefs.boolForKey("enableFrameBlending");
-    output.outputEnableColorCorrection = prefs.boolForKey("enableOutputColorCorrection");
-    output.outputBrightness = realPreference(prefs, "outputBrightness") / 100.0;
-    output.outputContrast = realPreference(prefs, "outputContrast") / 100.0;
-    output.outputSaturation = realPreference(prefs, "outputSaturation") / 100.0;
-    output.outputFlipHorizontal = prefs.boolForKey("outputFlipHorizontal");
-    output.outputFlipVertical = prefs.boolForKey("outputFlipVertical");
-    output.previewUpdateRateTag = static_cast<uint32_t>(integerPreference(prefs, "previewUpdateRate"));
-    output.displayDebugBuffers = prefs.boolForKey("displayDebugBufferViews");
+    applyOutputPreferences(_frameLoop->renderSettings(), prefs);
 }
 
 void AppController::beginLoadingMediaSource(Deck* deck)
@@ -959,6 +950,7 @@ void AppController::applicationWillTerminate()
     }
     saveOutputWindowFrame();
     if (_bfullscreen) exitFullscreen();
+    _preferencesWindow.reset();
     releaseShell();
     _resumePending = false;
     for (auto& deck : _decks)
@@ -972,6 +964,7 @@ void AppController::applicationWillTerminate()
         _displayLink.reset();
     }
     _displayLinkCallback.reset();
+    if (_advancedOutput) _advancedOutput->quit();
     if (_resumeTimer) {
         delete _resumeTimer;
         _resumeTimer = nullptr;
@@ -1046,6 +1039,7 @@ void AppController::applicationWillTerminate()
     // tags would start at 5 while the stored border-fill selection counts from 0.
     EdgeEffectUtils::cleanEdgeEffectUtils();
     setAlertPresenter({});
+    _advancedOutput.reset();
     _glContext.reset();
     _splashWindow.reset();
     _outputWindow.reset();

@@ -31,6 +31,7 @@ class QScreen;
 
 namespace prasket {
 
+class AdvancedOutputServices;
 class AppSettingsFiles;
 class AutoFadeController;
 class ContourManager;
@@ -53,6 +54,7 @@ class PluginLoader;
 class OutputPluginHost;
 class OutputPluginAdapter;
 class PluginOrderList;
+class PreferencesWindowServices;
 class OverlayServices;
 class PIPVideoInput;
 class FrameLoop;
@@ -130,6 +132,9 @@ public:
     MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
     MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
+    PreferencesWindowServices* preferencesWindow() const { return _preferencesWindow.get(); }
+    EffectsServices* effects() const { return _effects.get(); }
+    AdvancedOutputServices* advancedOutput() const { return _advancedOutput.get(); }
     // Installs a dropped or opened plug-in bundle into the user's plug-in folder, with its alerts;
     // true when it was installed.
     bool openFile(const std::string& path);
@@ -194,6 +199,8 @@ private:
     void connectShell();
     void shellPollTick();
     void releaseShell();
+    // The preferences window and the handlers that apply its changes (PreferencesWindowServices.cpp).
+    void createPreferencesWindow();
     // The previews now shown get their contexts, and the renderer draws into them.
     void handOverPreviewContexts();
     // A still of the last output picture at `size`, read with the display lock held.
@@ -238,7 +245,9 @@ private:
     std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
     std::unique_ptr<MixerPanels> _mixerPanels;
     std::unique_ptr<ShellWindows> _shell;
+    std::unique_ptr<AdvancedOutputServices> _advancedOutput;  // projection mapping of the output
     std::unique_ptr<ShellPreviewHost> _previewHost;
+    std::unique_ptr<PreferencesWindowServices> _preferencesWindow;
     unsigned _lowMemoryCounter = 0;
     bool _lowMemoryWarned = false;
     unsigned _videoApplicationCounter = 0;

@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "app/AppController.h"
+#include "app/PreferencesWindowServices.h"
+#include "app/AdvancedOutputServices.h"
 #include "app/Deck.h"
 #include "app/DJLinkController.h"
 #include "app/DeckManager.h"
@@ -99,6 +101,9 @@ void AppController::createShellWindows()
     };
     hooks.canStartRecording = [this] { return !_recordingWindows || !_recordingWindows->isRecording(); };
     // The preview windows step aside while a recording is exported, and come back after.
+    hooks.showPreferences = [this] {
+        if (_preferencesWindow) _preferencesWindow->showWindow();
+    };
     hooks.exportRecording = [this] {
         if (_shell) _shell->windowManager().hideAndSaveWindowStates();
         exportARecording();
@@ -325,6 +330,11 @@ void AppController::shellPollTick()
                 math->calculateOutputDimensions(Size{double(output.width()), double(output.height())});
             math->unlock();
             pipeline = QSize(int(adjusted.width), int(adjusted.height));
+        }
+        // The projection mapping renders the output at its own size.
+        if (_advancedOutput && _advancedOutput->controller().enabled()) {
+            const Size mapping = _advancedOutput->controller().selectedDimensions();
+            pipeline = QSize(int(mapping.width), int(mapping.height));
         }
         // Each measurement is shown once; -1 leaves the rate fields as they are.
         const bool newRates = !meter.frameRateShown() && _shell->infoWindow()->isVisible();

@@ -16,6 +16,8 @@
 
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
+#include "panels/recording/MovieExportOptionsDialog.h"
+#include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
 #include "recording/OfflineRenderManager.h"
 #include "render/OpenGLRenderer.h"
@@ -61,8 +63,10 @@ void selectTag(QComboBox* box, int tag)
 }  // namespace
 
 ExportWindow::ExportWindow(platform::UserDefaults& defaults, double duration, int width, int height,
-                           int32_t scalingMethod, QWidget* parent)
-    : QWidget(parent), _defaults(defaults)
+                           int32_t scalingMethod, QWidget* parent, const std::string& settingsFolder)
+    : QWidget(parent),
+      _defaults(defaults),
+      _exportOptions(settingsFolder.empty() ? platform::settingsFolder() : settingsFolder)
 {
     setWindowTitle("Export");
     auto* layout = new QGridLayout(this);
@@ -140,8 +144,11 @@ ExportWindow::ExportWindow(platform::UserDefaults& defaults, double duration, in
     const ExportComponent* saved = exportComponent(uint32_t(defaults.integerForKey("exportComponentSubType")),
                                                    uint32_t(defaults.integerForKey("exportComponentManufacturer")));
     if (saved) selectTag(_component, int(saved - exportComponents().data()));
+    _componentOptions = new QPushButton("Options...", this);
+    connect(_componentOptions, &QPushButton::clicked, this, [this] { onExportOptions(); });
     layout->addWidget(new QLabel("Format:", this), row, 0);
-    layout->addWidget(_component, row++, 1, 1, 2);
+    layout->addWidget(_component, row, 1);
+    layout->addWidget(_componentOptions, row++, 2);
 
     _export = new QPushButton("Export...", this);
     _export->setDefault(true);
@@ -154,6 +161,8 @@ ExportWindow::ExportWindow(platform::UserDefaults& defaults, double duration, in
     selectTag(_preset, int(defaults.integerForKey("exportPresetSelect")));
     connect(_dimensions, &QComboBox::currentIndexChanged, this, [this] { onExportDimensionsSelect(); });
     connect(_preset, &QComboBox::currentIndexChanged, this, [this] { onExportPresetSelect(); });
+    connect(_component, &QComboBox::currentIndexChanged, this, [this] { onExporterSelect(); });
+    onExporterSelect();
     onExportTimeSelectionSlider();
     onExportDimensionsSelect();
     onExportPresetSelect();
@@ -181,6 +190,30 @@ void ExportWindow::onExportPresetSelect()
     _defaults.setInteger(tag, "exportPresetSelect");
     _presetDescription->setText(QString::fromStdString(exportPresetDescription(tag)));
     _component->setEnabled(tag == 0);
+    onExporterSelect();
+}
+
+void ExportWindow::onExporterSelect()
+{
+    // Every format has its Options dialog; a preset brings its own settings.
+    _componentOptions->setEnabled(!exportPreset(_preset->currentData().toInt()));
+}
+
+void ExportWindow::onExportOptions()
+{
+    const ExportComponent* component = selectedComponent();
+    if (const std::optional<std::string> problem = showMovieExportOptionsDialog(_exportOptions, *component, this)) {
+        DebugLogger::logMessage("Error: export options: " + *problem);
+        QMessageBox::warning(this, "Error", QString::fromStdString("The options could not be saved: " + *problem));
+    }
+}
+
+void ExportWindow::rememberComponent()
+{
+    if (exportPreset(_preset->currentData().toInt())) return;
+    const ExportComponent* component = selectedComponent();
+    _defaults.setInteger(int64_t(component->subType), "exportComponentSubType");
+    _defaults.setInteger(int64_t(component->manufacturer), "exportComponentManufacturer");
 }
 
 const ExportComponent* ExportWindow::selectedComponent() const
@@ -215,10 +248,7 @@ RecordingExportRequest ExportWindow::request() const
     request.enableImageOverlay = _defaults.boolForKey("exportEnableImageOverlay");
     request.enableTextOverlay = _defaults.boolForKey("exportEnableTextOverlay");
     request.enableCompositionOverlay = _defaults.boolForKey("exportEnableQuartzCompositionOverlay");
-    const ExportComponent* component = selectedComponent();
-    if (const ExportPreset* preset = exportPreset(_preset->currentData().toInt())) request.settings = preset->settings;
-    request.settings.codec = component->codec;
-    request.settings.muxer = component->muxer;
+    request.settings = _exportOptions.restoreExportSettings(_preset->currentData().toInt(), *selectedComponent());
     return request;
 }
 
@@ -287,6 +317,7 @@ MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExport
 {
     MovieExporter::Result result;
     result.outcome = MovieExporter::Outcome::Cancelled;
+    window.rememberComponent();
     const QString extension = QString::fromStdString(window.fileExtension());
     const QString chosen = QFileDialog::getSaveFileName(&window, "Export", fileDialogFolder() + "/MyVideo." + extension,
                                                         QString("Movie (*.%1)").arg(extension));

@@ -5,8 +5,9 @@
 // and runs the export between the two.
 //
 // The window's choices are kept in the user defaults exportDimensionsSelect, exportPresetSelect,
-// exportComponentSubType and exportComponentManufacturer. Only the arrangements whose whole
-// picture reaches the movie (the mix, deck A, deck B) are offered.
+// exportComponentSubType and exportComponentManufacturer; each movie format's own encoding
+// settings (its Options dialog, open for Custom) in its settings file (MovieExportOptions). Only
+// the arrangements whose whole picture reaches the movie (the mix, deck A, deck B) are offered.
 //
 // Threads: main thread; the export runs inside runMovieExport, which keeps both windows
 // responsive through the exporter's pump.
@@ -19,6 +20,7 @@
 
 #include "app/RecordingExport.h"
 #include "recording/ExportProgress.h"
+#include "recording/MovieExportOptions.h"
 
 class QCheckBox;
 class QComboBox;
@@ -39,30 +41,40 @@ class UserDefaults;
 
 class ExportWindow : public QWidget {
 public:
-    // The recording's length and the size and scaling it was recorded at.
+    // The recording's length and the size and scaling it was recorded at; the formats' settings
+    // files are in `settingsFolder` (empty: the program's settings folder).
     ExportWindow(platform::UserDefaults& defaults, double duration, int width, int height, int32_t scalingMethod,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, const std::string& settingsFolder = {});
 
     // The choices as an export request (without the two paths).
     RecordingExportRequest request() const;
     // The movie file's extension for the chosen format.
     std::string fileExtension() const;
     void setExportAction(std::function<void()> action) { _exportAction = std::move(action); }
+    // With Custom: keeps the chosen format in exportComponentSubType and exportComponentManufacturer
+    // for the next export.
+    void rememberComponent();
 
     // Control handlers, public for the tests.
     void onExportTimeSelectionSlider();
     void onExportDimensionsSelect();
     void onExportPresetSelect();
+    void onExporterSelect();
+    // The selected format's Options dialog; the settings are saved when it is confirmed.
+    void onExportOptions();
+    const MovieExportOptions& exportOptions() const { return _exportOptions; }
     QLabel* startTimeDisplay() const { return _startTime; }
     QComboBox* dimensionsPopUp() const { return _dimensions; }
     QComboBox* presetPopUp() const { return _preset; }
     QComboBox* componentPopUp() const { return _component; }
+    QPushButton* optionsButton() const { return _componentOptions; }
     QSpinBox* widthField() const { return _width; }
 
 private:
     const ExportComponent* selectedComponent() const;
 
     platform::UserDefaults& _defaults;
+    const MovieExportOptions _exportOptions;
     RoundedDoubleSlider* _range;
     QLabel* _startTime;
     QLabel* _endTime;
@@ -76,6 +88,7 @@ private:
     QComboBox* _preset;
     QLabel* _presetDescription;
     QComboBox* _component;
+    QPushButton* _componentOptions;
     QPushButton* _export;
     std::function<void()> _exportAction;
 };

@@ -163,13 +163,15 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     }
 
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
-                           _sampleChannels.get(), _supportedInputs.get(), nullptr,
+                           _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);
     if (OutputPluginSlots* plugin = _parts.mixer.services.outputPlugin) plugin->renderOutputSlots(*renderer);
     queueToRecorder(geometry);
 
     renderer->openGLContext()->swapBuffers();
     drawPreviews();
+    if (AdvancedOutputService* advanced = _parts.mixer.services.advancedOutput)
+        advanced->renderEditorPreview(*renderer);
     captureImages();
     doDisplayThreadLoads();
     clearOverlayFrame(_overlays);
@@ -183,7 +185,16 @@ FrameLoop::OutputGeometry FrameLoop::outputGeometry()
     geometry.pipelineSize = _bounds;
     OutputMathController* output = _parts.outputMath;
     if (!output) return geometry;
+    Size mappingSize;
+    AdvancedOutputService* advanced = _parts.mixer.services.advancedOutput;
+    geometry.advancedOutput = advanced ? advanced->outputForFrame(&mappingSize) : nullptr;
     output->lock();
+    // The projection mapping renders the output at its own size.
+    output->setOverrideOutput(geometry.advancedOutput != nullptr);
+    if (geometry.advancedOutput) {
+        geometry.pipelineSize = mappingSize;
+        output->setOverrideDimensions(mappingSize);
+    }
     output->setOutputDimensions(_bounds);
     output->setOutputArrangement(_renderSettings.outputArrangement.load());
     geometry.pipelineSize = output->calculateOutputDimensions(geometry.pipelineSize);

@@ -43,6 +43,7 @@ class OutputMathController;
 class RenderAttributes;
 class RenderContext;
 class RenderSampleAttributes;
+class RendererAdvancedOutput;
 class RenderSampleChannelAttributes;
 class RenderSampleChannelsAttributes;
 struct RenderChannelAttributes;
@@ -137,6 +138,7 @@ private:
     struct OutputGeometry {
         Size pipelineSize;
         int32_t scalingMethod = 3;
+        RendererAdvancedOutput* advancedOutput = nullptr;  // the projection mapping, while it is on
     };
 
     OutputGeometry outputGeometry();

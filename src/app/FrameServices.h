@@ -29,6 +29,7 @@ class MediaSource;
 class OpenGLRenderer;
 class RenderAttributes;
 class RenderOverlayRenderer;
+class RendererAdvancedOutput;
 class RenderSampleChannelAttributes;
 class TimedEvent;
 class BorderFillAttributes;
@@ -318,6 +319,19 @@ public:
     virtual void updateCompositions(const std::array<MediaSource*, 3>& /*sources*/) {}
 };
 
+// The advanced output (projection mapping). While it is on, the output is rendered at its size and
+// the renderer draws the final picture through it; while its editor is open, the editor's preview
+// is drawn from the output picture after the frame is shown.
+class AdvancedOutputService {
+public:
+    virtual ~AdvancedOutputService() = default;
+    // The renderer's advanced output for this frame and the size the output is rendered at;
+    // null while the advanced output is off.
+    virtual RendererAdvancedOutput* outputForFrame(Size* /*dimensions*/) { return nullptr; }
+    // After the frame is shown, with the renderer's context current; it is current again after.
+    virtual void renderEditorPreview(OpenGLRenderer& /*renderer*/) {}
+};
+
 // Everything above, as the frame loop holds it; each pointer may be null (not owned).
 struct FrameServices {
     ExternalControlInterface* externalControl = nullptr;
@@ -336,6 +350,7 @@ struct FrameServices {
     OutputPluginSlots* outputPlugin = nullptr;
     PreviewHost* previews = nullptr;
     CompositionParameterService* compositionParameters = nullptr;
+    AdvancedOutputService* advancedOutput = nullptr;
 };
 
 }  // namespace prasket

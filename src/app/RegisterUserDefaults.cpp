@@ -117,6 +117,8 @@ std::map<std::string, Value> applicationDefaults()
         {"notifyOnEffect", text("YES")},
         {"notifyOnEffectParameter", text("NO")},
         {"notifyOnFXSequencer", text("YES")},
+        // The interface theme: 0 dark, 1 light, 2 flat.
+        {"interfaceTheme", text("0")},
         // The selected tab of the deck A, deck B and output tab strips.
         {"selTabA1", text("0")},
         {"selTabB1", text("0")},

@@ -208,6 +208,8 @@ public:
     void updateUniformsWithEffectValues(const float* effectValues, Rect rect) override;
     void renderEffectInto(Rect rect, const float* effectValues, const TextureInfo& texture,
                           int32_t effectSlot) override;
+    void enable() override { unit.enable(); }
+    void disable() override { unit.disable(); }
 
 private:
     PluginSize unitSize;  // before the unit, which is built with it

@@ -31,14 +31,21 @@ constexpr unsigned kMaxDecoderThreads = 8;
 constexpr int kMaxConverterThreads = 4;
 constexpr int64_t kDecoderDelayAllowance = 2 + kMaxDecoderThreads;
 
-// Pictures with alpha or in RGB stay RGB; planar 4:2:0 (what most codecs give) is kept as the
-// decoder made it, without a conversion on the CPU; everything else becomes packed 4:2:2, which
-// is half the bytes of RGBA. The YUV pictures are turned into RGB on the GPU.
+// Formats that the texture kits upload as they are: the decoder's picture is handed on without a
+// conversion (planar 4:2:0, what most codecs give; packed 4:2:2; 32-bit RGB).
+bool keptAsDecoded(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_UYVY422 || format == AV_PIX_FMT_YUYV422 ||
+           format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_ARGB;
+}
+
+// Of the other formats, pictures with alpha or in RGB become BGRA; everything else becomes packed
+// 4:2:2, which is half the bytes of RGBA. The YUV pictures are turned into RGB on the GPU.
 AVPixelFormat outputFormatFor(AVPixelFormat source)
 {
+    if (keptAsDecoded(source)) return source;
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
     if (descriptor && (descriptor->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_RGB))) return AV_PIX_FMT_BGRA;
-    if (source == AV_PIX_FMT_YUV420P) return AV_PIX_FMT_YUV420P;
     return AV_PIX_FMT_UYVY422;
 }
 
@@ -110,6 +117,48 @@ int rowBytesFor(AVPixelFormat format, int width)
     return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
 }
 
+// The decoder's pictures of the formats handed on as decoded go straight into a block of the
+// deck's pool: the ring keeps them as they are, and a picture the ring lets go returns its block
+// for the next one, so decoding ahead allocates nothing and no page is touched for the first time
+// once the ring has gone round. One block holds the planes, each padded and aligned as the
+// decoder asks. Called on the decoder's threads; the pool takes its own lock.
+int getPoolBuffer(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    auto* pool = static_cast<PixelBufferAllocator*>(context->opaque);
+    if (!pool || !keptAsDecoded(frame->format) || frame->width <= 0 || frame->height <= 0)
+        return avcodec_default_get_buffer2(context, frame, flags);
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    int width = frame->width, height = frame->height;
+    int rowAlignment[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(context, &width, &height, rowAlignment);
+    int rows[4] = {};
+    if (av_image_fill_linesizes(rows, format, width) < 0) return AVERROR(EINVAL);
+    ptrdiff_t rowBytes[4] = {};
+    for (int plane = 0; plane < 4; ++plane) {
+        rows[plane] = (rows[plane] + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+        rowBytes[plane] = rows[plane];
+    }
+    size_t planeBytes[4] = {};
+    if (av_image_fill_plane_sizes(planeBytes, format, height, rowBytes) < 0) return AVERROR(EINVAL);
+    // Each plane starts aligned and is followed by the padding that SIMD readers run over.
+    size_t offsets[4] = {}, total = 0;
+    for (int plane = 0; plane < 4 && planeBytes[plane]; ++plane) {
+        offsets[plane] = total;
+        total += (planeBytes[plane] + AV_INPUT_BUFFER_PADDING_SIZE + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    }
+    AVBufferRef* block = pool->allocateBuffer(total + kRowAlignment);
+    if (!block) return AVERROR(ENOMEM);
+    const auto address = reinterpret_cast<uintptr_t>(block->data);
+    uint8_t* base = block->data + (kRowAlignment - address % kRowAlignment) % kRowAlignment;
+    frame->buf[0] = block;
+    for (int plane = 0; plane < 4 && planeBytes[plane]; ++plane) {
+        frame->data[plane] = base + offsets[plane];
+        frame->linesize[plane] = rows[plane];
+    }
+    frame->extended_data = frame->data;
+    return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::open(const std::string& path, QuickTimeSampleTableHelper& table,
@@ -176,7 +225,7 @@ const char* VideoFrameDecoder::codecName() const
     return avcodec_get_name(format_->streams[streamIndex_]->codecpar->codec_id);
 }
 
-int VideoFrameDecoder::createDecompressionSession()
+int VideoFrameDecoder::createDecompressionSession(std::shared_ptr<PixelBufferAllocator> pool)
 {
     releaseDecompressionSession();
     lastDecompressed_ = -1;
@@ -197,6 +246,19 @@ int VideoFrameDecoder::createDecompressionSession()
     codec_->pkt_timebase = stream->time_base;
     codec_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecoderThreads));
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // Only decoders that let others provide their pictures' memory can write into the pool.
+    if (pool && (codec->capabilities & AV_CODEC_CAP_DR1)) {
+        pool_ = std::move(pool);
+        codec_->opaque = pool_.get();
+        codec_->get_buffer2 = getPoolBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+        // Older FFmpeg asks to be told that the callback may run on its frame threads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        codec_->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+    }
     status = avcodec_open2(codec_, codec, nullptr);
     if (status < 0) {
         avcodec_free_context(&codec_);
@@ -209,6 +271,8 @@ void VideoFrameDecoder::releaseDecompressionSession()
 {
     hapSession_ = false;
     avcodec_free_context(&codec_);
+    // Pictures still in the ring hold their blocks, and with them the pool's memory.
+    pool_.reset();
     sws_freeContext(scaler_);
     scaler_ = nullptr;
 }
@@ -426,9 +490,9 @@ std::shared_ptr<PixelBuffer> VideoFrameDecoder::convertTo(const AVFrame* frame, 
 std::shared_ptr<PixelBuffer> VideoFrameDecoder::convert(const AVFrame* frame, PixelBufferAllocator* allocator)
 {
     if (hapBlocks_) return wrapHapBlocks(frame, allocator);
-    // The decoder's own planes, by reference: it never writes into a frame that is still held.
-    if (outputFormat_ == AV_PIX_FMT_YUV420P && frame->format == AV_PIX_FMT_YUV420P)
-        return PixelBuffer::wrapFrame(frame);
+    // The decoder's own picture, by reference (in a block of the pool when the session has one):
+    // it never writes into a frame that is still held. Bottom-up pictures are turned upright.
+    if (frame->format == outputFormat_ && frame->linesize[0] > 0) return PixelBuffer::wrapFrame(frame);
     return convertTo(frame, outputFormat_, &scaler_, allocator);
 }
 

@@ -55,8 +55,9 @@ public:
     // Whether frames come out as S3TC blocks (a Hap track opened with hapAsBlocks).
     bool decodesHapBlocks() const { return hapBlocks_; }
 
-    // 0 or an FFmpeg error.
-    int createDecompressionSession();
+    // 0 or an FFmpeg error. With a pool, the pictures handed on as decoded are decoded into its
+    // blocks (the session keeps the pool until it is released).
+    int createDecompressionSession(std::shared_ptr<PixelBufferAllocator> pool = nullptr);
     void releaseDecompressionSession();
     bool hasDecompressionSession() const { return codec_ != nullptr || hapSession_; }
 
@@ -73,7 +74,8 @@ public:
     uint64_t packetsDecoded() const { return packetsDecoded_; }
 
     // A pixel buffer holding the picture (the blocks, for Hap blocks), from the allocator's pool
-    // when one is given; a planar 4:2:0 picture is held as the decoder made it.
+    // when one is given; a picture in a format the texture kits upload as it is (planar 4:2:0,
+    // packed 4:2:2, 32-bit RGB) is held as the decoder made it.
     std::shared_ptr<PixelBuffer> convert(const AVFrame* frame, PixelBufferAllocator* allocator);
     // The same as BGRA (preview images).
     std::shared_ptr<PixelBuffer> convertBGRA(const AVFrame* frame);
@@ -97,6 +99,7 @@ private:
     AVFrame* frame_ = nullptr;
     SwsContext* scaler_ = nullptr;
     SwsContext* previewScaler_ = nullptr;
+    std::shared_ptr<PixelBufferAllocator> pool_;  // the session's, written into by the decoder
     int width_ = 0, height_ = 0;
     int outputFormat_ = -1;
     int64_t lastDecompressed_ = -1;  // sample last put out by the decoder

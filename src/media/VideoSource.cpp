@@ -276,7 +276,7 @@ int VideoSource::decompressFrame(int64_t sampleNumber, bool discardFrame)
 void VideoSource::decodeInThreadMethod()
 {
     _isThreadRunning = true;
-    if (_decoder->createDecompressionSession() != 0) {
+    if (_decoder->createDecompressionSession(std::atomic_load(&_pixelBufferAllocator)) != 0) {
         _decompressionErr = kDecodeNoDecoder;
         addWarning(kVideoWarningDecompression);
         _shouldThreadRun = false;
@@ -396,7 +396,9 @@ void VideoSource::setMediaTime(double mediaTime, int mediaTimeLogic, double syst
 void VideoSource::doBufferedMediaWork()
 {
     if (_decodeInThread || !_mediaBuffered || !_decoder || !_isReady) return;
-    if (!_decoder->hasDecompressionSession() && _decoder->createDecompressionSession() != 0) return;
+    if (!_decoder->hasDecompressionSession() &&
+        _decoder->createDecompressionSession(std::atomic_load(&_pixelBufferAllocator)) != 0)
+        return;
     _mediaSourceBuffer->lockObject();
     const MediaSampleDecodeAttributes plan = _mediaSourceBuffer->nextFrameToDecode();
     _mediaSourceBuffer->unlockObject();

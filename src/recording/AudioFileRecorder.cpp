@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "core/DebugLogger.h"
-#include "recording/AlacFileWriter.h"
+#include "recording/Mpeg4AudioFileWriter.h"
 
 namespace prasket {
 
@@ -18,12 +18,12 @@ namespace {
 constexpr size_t kRingFrames = 1 << 19;
 constexpr auto kWriterInterval = std::chrono::milliseconds(20);
 
-SNDFILE* openWave(const std::string& path, uint32_t sampleRate)
+SNDFILE* openWave(const std::string& path, uint32_t sampleRate, int bitsPerChannel)
 {
     SF_INFO format{};
     format.samplerate = int(sampleRate);
     format.channels = 2;  // exactly the picked pair, whatever the device has
-    format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    format.format = SF_FORMAT_WAV | (bitsPerChannel > 16 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
     return sf_open(path.c_str(), SFM_WRITE, &format);
 }
 
@@ -108,15 +108,21 @@ std::optional<std::string> AudioFileRecorder::configureInput(const std::string& 
 
 std::optional<std::string> AudioFileRecorder::configureFile(const std::string& path)
 {
+    return configureFile(path, AudioFileWriterOptions::defaultSettings(path.ends_with(".m4a") ? "m4a" : "wav"));
+}
+
+std::optional<std::string> AudioFileRecorder::configureFile(const std::string& path,
+                                                            const AudioFileWriterSettings& settings)
+{
     if (!_audio) return std::string("No audio input");
-    if (path.ends_with(".m4a")) {
-        _alacFile = std::make_unique<AlacFileWriter>();
-        if (std::optional<std::string> problem = _alacFile->open(path, _sampleRate)) {
-            _alacFile.reset();
+    if (settings.codec != AudioFileCodec::LinearPCM) {
+        _mpeg4File = std::make_unique<Mpeg4AudioFileWriter>();
+        if (std::optional<std::string> problem = _mpeg4File->open(path, _sampleRate, settings)) {
+            _mpeg4File.reset();
             DebugLogger::logMessage("Unable to create audio file: " + *problem);
             return problem;
         }
-    } else if (!(_file = openWave(path, _sampleRate))) {
+    } else if (!(_file = openWave(path, _sampleRate, settings.bitsPerChannel))) {
         const std::string message = std::string("Unable to create audio file: ") + sf_strerror(nullptr);
         DebugLogger::logMessage(message);
         return message;
@@ -172,10 +178,10 @@ void AudioFileRecorder::stop()
         sf_close(_file);
         _file = nullptr;
     }
-    if (_alacFile) {
+    if (_mpeg4File) {
         // The index at the end of the file is written here; without it nothing plays the file.
-        if (std::optional<std::string> problem = _alacFile->close()) noteError(_hasWriteError, _writeError, *problem);
-        _alacFile.reset();
+        if (std::optional<std::string> problem = _mpeg4File->close()) noteError(_hasWriteError, _writeError, *problem);
+        _mpeg4File.reset();
     }
 }
 
@@ -232,8 +238,8 @@ void AudioFileRecorder::drain()
     }
     _ringRead.store(read + frames, std::memory_order_release);
     if (frames == 0) return;
-    if (_alacFile) {
-        if (std::optional<std::string> problem = _alacFile->write(_drainBuffer.data(), frames))
+    if (_mpeg4File) {
+        if (std::optional<std::string> problem = _mpeg4File->write(_drainBuffer.data(), frames))
             noteError(_hasWriteError, _writeError, *problem);
         else
             _framesWritten += frames;

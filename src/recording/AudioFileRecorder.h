@@ -1,7 +1,7 @@
 // AudioFileRecorder: captures two chosen channels of an audio input device (through RtAudio:
 // JACK, or ALSA where a card exists) and, when given a file, writes exactly those two channels as
-// a 16-bit stereo Wave file, or as Apple Lossless in an MPEG-4 audio file for a path ending in
-// ".m4a". Without a file it serves as an input level meter.
+// a stereo Wave file (16- or 24-bit) or an MPEG-4 audio file (Apple Lossless or AAC), as the
+// audio compression settings say. Without a file it serves as an input level meter.
 //
 // The input callback runs on the audio system's thread: it allocates nothing and never waits,
 // only measuring the peak and copying the picked channels into a preallocated ring; a writer
@@ -22,12 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "recording/AudioFileWriterOptions.h"
+
 class RtAudio;
 struct sf_private_tag;
 
 namespace prasket {
 
-class AlacFileWriter;
+class Mpeg4AudioFileWriter;
 
 class AudioFileRecorder {
 public:
@@ -49,8 +51,11 @@ public:
     // the pair (0, 0)). None on success, else what failed.
     std::optional<std::string> configureInput(const std::string& deviceName, uint32_t left, uint32_t right,
                                               bool jack = false);
-    // Creates the file (replacing one of that name) the captured pair is written to: Apple
-    // Lossless for a path ending in ".m4a", a Wave file otherwise.
+    // Creates the file (replacing one of that name) the captured pair is written to, at the
+    // input's sample rate: a Wave file for linear PCM, an MPEG-4 audio file for Apple Lossless
+    // and AAC.
+    std::optional<std::string> configureFile(const std::string& path, const AudioFileWriterSettings& settings);
+    // The same with the default settings of the path's extension (Apple Lossless for ".m4a").
     std::optional<std::string> configureFile(const std::string& path);
     std::optional<std::string> start();
     // Stops the input; the file is complete when it returns.
@@ -89,7 +94,7 @@ private:
     std::vector<float> _drainBuffer;
 
     sf_private_tag* _file = nullptr;
-    std::unique_ptr<AlacFileWriter> _alacFile;
+    std::unique_ptr<Mpeg4AudioFileWriter> _mpeg4File;
     std::atomic<bool> _isWriting{false};
     std::atomic<uint64_t> _framesWritten{0};
     std::thread _writer;

@@ -17,6 +17,7 @@ extern "C" {
 
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
+#include "recording/ExportEncodeQueue.h"
 #include "recording/ExportFrameSource.h"
 #include "recording/ExportProgress.h"
 #include "recording/FramePacking.h"
@@ -369,7 +370,8 @@ public:
             context->flags |= AV_CODEC_FLAG_QSCALE;
             context->global_quality = FF_QP2LAMBDA * std::clamp(settings.quality / 8, 2, 31);
         } else if (codec->id == AV_CODEC_ID_PRORES) {
-            av_dict_set(&options, "profile", "standard", 0);
+            static const char* const kProfiles[] = {"proxy", "lt", "standard", "hq"};
+            av_dict_set(&options, "profile", kProfiles[std::clamp(settings.proResProfile, 0, 3)], 0);
         }
         const int status = avcodec_open2(context, codec, &options);
         av_dict_free(&options);
@@ -396,57 +398,69 @@ public:
         if (av_frame_get_buffer(_picture.get(), 0) < 0) return std::string("out of memory");
         const Rect input{0.0, 0.0, double(_request.width), double(_request.height)};
         _rowBytes = RGBATo2yuvFilter::rowBytesForInputRect(input);
-        _packed.assign(size_t(_rowBytes) * size_t(_request.height), 0);
+        _frameBytes = size_t(_rowBytes) * size_t(_request.height);
         return std::nullopt;
     }
 
     void setSound(SoundTrack* sound) { _sound = sound; }
 
-    // Runs the pass; nothing when every frame of the range was written.
+    // Runs the pass; nothing when every frame of the range was written. Frames are encoded on a
+    // thread of their own while the next ones render; with a source that keeps frames in flight,
+    // each frame is taken once the ones begun after it fill the source's read-back.
     std::optional<MovieExporter::Outcome> run(ExportFrameSource& source, const MovieExporter::Pump& pump,
                                               const MovieExporter::FrameDone& frameDone, std::string& error,
                                               int64_t& frames)
     {
         source.resetForNewPass();
+        ExportEncodeQueue encoder(kEncodeBuffers, _frameBytes,
+                                  [this](const uint8_t* packed, int64_t units) { return encodeFrame(packed, units); });
+        const int inFlight = std::max(source.framesInFlight(), 0);
+        std::deque<int64_t> begun;  // movie times of the frames begun and not yet taken
+        std::optional<MovieExporter::Outcome> ended;
+        // Hands the oldest frame begun to the encoder; a frame whose read-back failed is rendered
+        // again at once.
+        auto takeOldest = [&]() -> bool {
+            uint8_t* buffer = encoder.acquire();
+            if (!buffer) return false;
+            const int64_t units = begun.front();
+            begun.pop_front();
+            if (!source.takeFrame(buffer)) ended = render(source, units, pump, error, buffer);
+            if (ended) {
+                encoder.release(buffer);
+                return false;
+            }
+            encoder.submit(buffer, units);
+            return true;
+        };
         // The first frame pumps at once, so that a cancel is seen however short the export.
         double lastPump = -1.0;
         for (int64_t index = 0;; ++index) {
             const int64_t units = index * _timeBase.unitsPerFrame;
-            const double time = _request.startTime + double(units) / _timeBase.timeScale;
-            if (!source.isTimeValid(time) || time >= _request.endTime) break;
-            int failures = 0;
-            bool rendered = false;
-            while (!rendered && failures < MovieExporter::kRenderAttempts) {
-                rendered = source.renderForTime(time, _packed.data());
-                if (source.shouldStop()) {
-                    error = "The recording cannot be exported over this range.";
-                    return MovieExporter::Outcome::Failed;
-                }
-                if (rendered) break;
-                ++failures;
-                if (pump && !pump()) return MovieExporter::Outcome::Cancelled;
-            }
-            if (!rendered) {
-                DebugLogger::logMessage(
-                    format("Unable to render frame at time %lld / %d.", (long long)units, _timeBase.timeScale));
-                error = "The media of the recording did not become ready in time.";
-                return MovieExporter::Outcome::Failed;
-            }
-            if (auto problem = encodeFrame(units)) {
-                error = *problem;
-                return MovieExporter::Outcome::Failed;
+            if (!source.isTimeValid(timeOf(units)) || timeOf(units) >= _request.endTime) break;
+            if (inFlight > 0) {
+                if ((ended = render(source, units, pump, error, nullptr))) return ended;
+                begun.push_back(units);
+                if (int(begun.size()) >= inFlight && !takeOldest()) break;
+            } else {
+                uint8_t* buffer = encoder.acquire();
+                if (!buffer) break;
+                if ((ended = render(source, units, pump, error, buffer))) return ended;
+                encoder.submit(buffer, units);
             }
             frames = index + 1;
             if (frameDone) frameDone(_pass, source.progress());
-            if (_sound) {
-                const double soundTime = double(units + _timeBase.unitsPerFrame) / _timeBase.timeScale;
-                if (auto problem = _sound->encodeUntil(soundTime, false)) DebugLogger::logMessage("Sound: " + *problem);
-            }
             const double now = secondsNow();
             if (pump && (lastPump < 0.0 || now - lastPump > MovieExporter::kPumpInterval || now < lastPump)) {
                 lastPump = now;
                 if (!pump()) return MovieExporter::Outcome::Cancelled;
             }
+        }
+        while (!ended && !begun.empty() && takeOldest()) {
+        }
+        if (ended) return ended;
+        if (auto problem = encoder.finish()) {
+            error = *problem;
+            return MovieExporter::Outcome::Failed;
         }
         if (auto problem = _video.send(nullptr)) {
             error = *problem;
@@ -456,14 +470,46 @@ public:
     }
 
 private:
-    std::optional<std::string> encodeFrame(int64_t units)
+    // Frames handed to the encoder's thread at most ahead of it.
+    static constexpr int kEncodeBuffers = 3;
+
+    double timeOf(int64_t units) const { return _request.startTime + double(units) / _timeBase.timeScale; }
+
+    // Renders the frame of the movie time, asking again while the source is not ready: into
+    // `buffer`, or, without one, begun for the source's read-back. Nothing when it was rendered.
+    std::optional<MovieExporter::Outcome> render(ExportFrameSource& source, int64_t units,
+                                                 const MovieExporter::Pump& pump, std::string& error, uint8_t* buffer)
+    {
+        const double time = timeOf(units);
+        for (int failures = 0; failures < MovieExporter::kRenderAttempts; ++failures) {
+            const bool rendered = buffer ? source.renderForTime(time, buffer) : source.beginFrame(time);
+            if (source.shouldStop()) {
+                error = "The recording cannot be exported over this range.";
+                return MovieExporter::Outcome::Failed;
+            }
+            if (rendered) return std::nullopt;
+            if (pump && !pump()) return MovieExporter::Outcome::Cancelled;
+        }
+        DebugLogger::logMessage(
+            format("Unable to render frame at time %lld / %d.", (long long)units, _timeBase.timeScale));
+        error = "The media of the recording did not become ready in time.";
+        return MovieExporter::Outcome::Failed;
+    }
+
+    // On the encoder's thread: the frame, then the sound up to its end.
+    std::optional<std::string> encodeFrame(const uint8_t* packed, int64_t units)
     {
         if (av_frame_make_writable(_picture.get()) < 0) return std::string("out of memory");
-        const uint8_t* planes[1] = {_packed.data()};
+        const uint8_t* planes[1] = {packed};
         const int strides[1] = {int(_rowBytes)};
         sws_scale(_scaler.get(), planes, strides, 0, _request.height, _picture->data, _picture->linesize);
         _picture->pts = units;
-        return _video.send(_picture.get());
+        if (auto problem = _video.send(_picture.get())) return problem;
+        if (_sound) {
+            const double soundTime = double(units + _timeBase.unitsPerFrame) / _timeBase.timeScale;
+            if (auto problem = _sound->encodeUntil(soundTime, false)) DebugLogger::logMessage("Sound: " + *problem);
+        }
+        return std::nullopt;
     }
 
     const MovieExporter::Request& _request;
@@ -474,7 +520,7 @@ private:
     std::unique_ptr<SwsContext, SwsFree> _scaler;
     FramePtr _picture;
     uint32_t _rowBytes = 0;
-    std::vector<uint8_t> _packed;
+    size_t _frameBytes = 0;  // of one packed frame
     SoundTrack* _sound = nullptr;
 };
 

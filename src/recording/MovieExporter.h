@@ -9,8 +9,9 @@
 // only when it is complete: a cancelled or failed export leaves nothing behind, and a file that
 // was at the chosen path before stays untouched until the new movie replaces it.
 //
-// Threads: run() works on the calling thread (the main thread, with the display link stopped)
-// and calls the pump there, so the Exporting window can handle its events and cancel.
+// Threads: run() renders on the calling thread (the main thread, with the display link stopped)
+// and calls the pump there, so the Exporting window can handle its events and cancel; the frames
+// and the sound are encoded on a thread of the export's own while the next frames render.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,9 @@ struct MovieExportSettings {
     int passes = 1;             // 2 for a two-pass H.264 encode
     int keyFrameInterval = 0;   // frames; 0 leaves it to the encoder
     int audioBitRate = 192000;  // bits per second of the AAC sound
+    int proResProfile = 2;      // ProRes 422: 0 Proxy, 1 LT, 2 standard, 3 HQ
+
+    bool operator==(const MovieExportSettings&) const = default;
 };
 
 // One of the built-in export presets (tags 1 to 10).
@@ -104,7 +108,8 @@ public:
     // Answers false to cancel; called at most every 0.5 s and after every frame the source was
     // not ready for.
     using Pump = std::function<bool()>;
-    // Told after every frame written: the pass (1 for the first) and the share of the range done.
+    // Told after every frame rendered and handed to the encoder: the pass (1 for the first) and the
+    // share of the range done.
     using FrameDone = std::function<void(int pass, double progress)>;
 
     Result run(const Request& request, ExportFrameSource& source, const Pump& pump = {},

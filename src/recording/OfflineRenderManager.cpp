@@ -14,6 +14,7 @@
 #include "overlays/OverlayRenderer.h"
 #include "recording/FramePacking.h"
 #include "recording/OutputDataReader.h"
+#include "recording/PixelBufferReader.h"
 #include "render/InternalAssertion.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OverlayAttributes.h"
@@ -119,6 +120,10 @@ OfflineRenderManager::OfflineRenderManager(std::shared_ptr<OffscreenTarget> targ
 OfflineRenderManager::~OfflineRenderManager()
 {
     stopWorking();
+    if (_pixelBufferReader && _target->makeCurrent()) {
+        _pixelBufferReader.reset();
+        _target->doneCurrent();
+    }
 }
 
 void OfflineRenderManager::setDataReader(OutputDataReader* reader)
@@ -214,6 +219,8 @@ void OfflineRenderManager::stopWorking()
     };
     empty(_decks);
     empty(_sampler);
+    _target->makeCurrent();
+    _pixelBufferReader.reset();
     if (_renderer) {
         _target->makeCurrent();
         for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
@@ -239,6 +246,7 @@ bool OfflineRenderManager::isTimeValid(double time) const
 
 void OfflineRenderManager::resetForNewPass()
 {
+    if (_pixelBufferReader) _pixelBufferReader->clear();
     _lastSampleFrameReturnedTime.clear();
     // The next pass sets the picture and the text again, even when unchanged.
     _lastGraphicChangeEvent = nullptr;
@@ -375,6 +383,32 @@ void OfflineRenderManager::applyRecordedOverlays(double time, const RenderAttrib
 
 bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
 {
+    if (!renderFrame(time)) return false;
+    const bool read = _frameReader->readFrameIntoBuffer(imageBuffer, _frameReader->width() * 4);
+    showPreview();
+    return read;
+}
+
+bool OfflineRenderManager::beginFrame(double time)
+{
+    if (!renderFrame(time)) return false;
+    if (!_pixelBufferReader)
+        _pixelBufferReader =
+            PixelBufferReader::create(uint32_t(_readerRect.width), uint32_t(_readerRect.height), kReadBackDepth);
+    const bool started = _pixelBufferReader && _pixelBufferReader->start();
+    showPreview();
+    return started;
+}
+
+bool OfflineRenderManager::takeFrame(uint8_t* imageBuffer)
+{
+    if (!_pixelBufferReader) return false;
+    _target->makeCurrent();
+    return _pixelBufferReader->take(imageBuffer, _frameReader->width() * 4);
+}
+
+bool OfflineRenderManager::renderFrame(double time)
+{
     if (!_renderer) failInternalAssertion("OfflineRenderManager::renderForTime", "Error: no renderer");
     if (!_decks) failInternalAssertion("OfflineRenderManager::renderForTime", "Error: no deck manager");
     if (!_sampler) failInternalAssertion("OfflineRenderManager::renderForTime", "Error: no sample manager");
@@ -490,9 +524,7 @@ bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
                             recordedInputs ? &inputs : nullptr, nullptr, borderFill ? borderFill : &kNoBorderFill,
                             nullptr);
     _target->makeCurrent();
-    const bool read = _frameReader->readFrameIntoBuffer(imageBuffer, _frameReader->width() * 4);
-    showPreview();
-    return read;
+    return true;
 }
 
 void OfflineRenderManager::showPreview()

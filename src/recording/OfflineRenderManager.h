@@ -3,7 +3,8 @@
 // into the state the recording holds (the media loaded, the media clocks), renders one frame at
 // the export size through the application's single renderer into an offscreen framebuffer, with
 // the renderer's output packed into 2vuy by RGBATo2yuvFilter, and reads the packed frame back into
-// the caller's memory.
+// the caller's memory: at once (renderForTime), or through pixel-buffer objects while the next
+// frames render (beginFrame, then takeFrame).
 //
 // It never drops a frame for lack of decoded media: while a deck or sampler channel has not
 // delivered its picture, renderForTime answers NO and the caller asks again for the same time,
@@ -33,6 +34,7 @@
 namespace prasket {
 
 class FrameReader;
+class PixelBufferReader;
 class GraphicChangeEvent;
 class MediaSource;
 class OffscreenTarget;
@@ -117,6 +119,10 @@ public:
     bool isTimeValid(double time) const override;
     void resetForNewPass() override;
     bool renderForTime(double time, uint8_t* imageBuffer) override;
+    static constexpr int kReadBackDepth = 2;
+    int framesInFlight() const override { return kReadBackDepth; }
+    bool beginFrame(double time) override;
+    bool takeFrame(uint8_t* imageBuffer) override;
     bool shouldStop() const override { return _shouldStop; }
     double progress() const override { return _progress; }
 
@@ -134,6 +140,9 @@ private:
 
     // Loads the recorded path where it differs from the loaded one; false for no change.
     void loadRecordedMedia(OfflineMediaChannels& channels, uint32_t channel, const std::string& path, bool sampler);
+    // Puts the recorded state of the time into the decks, the sampler and the overlays and renders
+    // it into the offscreen framebuffer; NO while a source has not delivered (ask again).
+    bool renderFrame(double time);
     // The retry rule for one waiting channel; true when the frame must be asked for again.
     bool mustWait(double& lastFrameReturnedTime, MediaSource* source, double now);
     // Draws the picture just rendered into the preview when the last one is old enough.
@@ -145,6 +154,7 @@ private:
     Rect _exportRect;
     Rect _readerRect;
     std::unique_ptr<FrameReader> _frameReader;
+    std::unique_ptr<PixelBufferReader> _pixelBufferReader;  // made with the first frame begun
 
     OutputDataReader* _reader = nullptr;
     OfflineMediaChannels* _decks = nullptr;

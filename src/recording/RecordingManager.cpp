@@ -48,7 +48,11 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
         audioRecorder = std::make_unique<AudioFileRecorder>();
         audioProblem =
             audioRecorder->configureInput(audio->deviceName, audio->leftChannel, audio->rightChannel, audio->jack);
-        if (!audioProblem) audioProblem = audioRecorder->configureFile(audioPath);
+        // Settings that do not fit the extension (AAC in a Wave file) give way to its defaults.
+        AudioFileWriterSettings fileSettings = AudioFileWriterOptions::defaultSettings(extension);
+        if (audio->fileSettings && AudioFileWriterOptions::acceptable(extension, *audio->fileSettings))
+            fileSettings = *audio->fileSettings;
+        if (!audioProblem) audioProblem = audioRecorder->configureFile(audioPath, fileSettings);
         if (!audioProblem) audioProblem = audioRecorder->start();
         if (audioProblem) {
             DebugLogger::logMessage("Error configuring audio file recorder: " + *audioProblem);

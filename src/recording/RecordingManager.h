@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "recording/AudioFileWriterOptions.h"
 #include "recording/RecordingTitles.h"
 
 namespace prasket {
@@ -35,6 +36,8 @@ struct RecordingAudioInput {
     uint32_t rightChannel = 1;
     bool jack = false;  // the JACK interface rather than the default one
     RecordingAudioFormat format = RecordingAudioFormat::Wave;
+    // The compression chosen for the format's extension; none: the extension's defaults.
+    std::optional<AudioFileWriterSettings> fileSettings = std::nullopt;
 };
 
 class RecordingManager {

@@ -96,6 +96,11 @@ void InitOpenGLInfo()
                    reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), maxTextureSize);
 }
 
+void SetOpenGLClearAlpha(float alpha)
+{
+    processInfo.clearAlpha = alpha;
+}
+
 const OpenGLInfo* GetOpenGLInfo()
 {
     return &processInfo;

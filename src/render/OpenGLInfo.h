@@ -4,7 +4,8 @@
 // black clear colour.
 //
 // InitOpenGLInfo runs once on the main thread before the display link starts; afterwards the
-// record is only read, from any thread, without a lock. A missing extension raises a non-fatal
+// record is only read, from any thread, without a lock, except the clear alpha, which the main
+// thread changes only while the display lock keeps frames out. A missing extension raises a non-fatal
 // alert and a console line; ending the program for a missing required feature is start-up's
 // decision (it reads requiredFeaturesPresent).
 #pragma once
@@ -40,6 +41,8 @@ struct OpenGLInfo {
 
 // Fills the process-wide record from the context current on the calling thread.
 void InitOpenGLInfo();
+// The alpha the renderer clears its framebuffers to (0 or 1); the caller holds the display lock.
+void SetOpenGLClearAlpha(float alpha);
 // The process-wide record; all zero until InitOpenGLInfo.
 const OpenGLInfo* GetOpenGLInfo();
 bool OpenGLInfoShadersUnavailable();

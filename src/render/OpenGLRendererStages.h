@@ -49,6 +49,10 @@ public:
     // Draws the texture through the filter into rect of the bound target.
     virtual void renderEffectInto(Rect rect, const float* effectValues, const TextureInfo& texture,
                                   int32_t effectSlot) = 0;
+    // Switches the filter's program on and off around a quad that someone else draws (the
+    // advanced output), after updateUniformsWithEffectValues.
+    virtual void enable() {}
+    virtual void disable() {}
 };
 
 // The offline export's filter: takes the finished picture instead of the view.

@@ -20,6 +20,7 @@
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
 #include "media/RelocationList.h"
+#include "panels/recording/AudioCompressionDialog.h"
 #include "platform/FileWriting.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
@@ -130,7 +131,10 @@ std::unique_ptr<QWidget> makeWindow(const QString& title, QSize size)
 }  // namespace
 
 RecordingWindows::RecordingWindows(RecordingManager& manager, std::string settingsFolder, bool jack)
-    : _manager(manager), _settingsFolder(std::move(settingsFolder)), _jack(jack)
+    : _manager(manager),
+      _settingsFolder(std::move(settingsFolder)),
+      _audioFileWriterOptions(_settingsFolder),
+      _jack(jack)
 {
     _alert = [](const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
@@ -215,9 +219,10 @@ void RecordingWindows::buildRecordWindow()
         channels->setAction(ActionObject<NSCustomPopUpButton>::actionObject(
             [this](NSCustomPopUpButton* sender) { onRecordAudioDeviceChannels(sender); }));
     label(view, QRect(16, 76, 80, 16), "Format:");
-    _formatPopUp = popUp(view, QRect(100, 74, 184, 20));
+    _formatPopUp = popUp(view, QRect(100, 74, 112, 20));
     _formatPopUp->setAction(
         ActionObject<NSCustomPopUpButton>::actionObject([this](NSCustomPopUpButton*) { onRecordAudioFormat(); }));
+    _audioSettingsButton = textButton(view, QRect(220, 74, 64, 20), "Options", [this] { onRecordAudioSettings(); });
     label(view, QRect(16, 108, 80, 16), "Level:");
     _recordLevel = new CustomLevelIndicator(QRect(100, 110, 184, 12), view);
     _recordButton = textButton(view, QRect(224, 142, 60, 20), "Record", [this] { onRecord(); });
@@ -269,6 +274,7 @@ void RecordingWindows::closeWindow()
     stopLevelDetector();
     _recordWindow.reset();
     _devicePopUp = _leftChannelPopUp = _rightChannelPopUp = _formatPopUp = nullptr;
+    _audioSettingsButton = nullptr;
     _recordLevel = nullptr;
     _recordButton = nullptr;
     _recordingWindow.reset();
@@ -345,6 +351,7 @@ void RecordingWindows::onRecord()
         audio = RecordingAudioInput{device->name, _leftChannel, _rightChannel, _jack};
         const std::optional<int32_t> format = _formatPopUp ? _formatPopUp->selectedTag() : std::nullopt;
         audio->format = RecordingAudioFormat(format.value_or(int32_t(RecordingAudioFormat::AppleLossless)));
+        audio->fileSettings = _audioFileWriterOptions.settingsForExtension(selectedAudioExtension());
     }
     // The idle capture gives the device up before the recording opens it.
     stopLevelDetector();
@@ -394,6 +401,20 @@ void RecordingWindows::onRecordAudioDeviceChannels(NSCustomPopUpButton* sender)
 void RecordingWindows::onRecordAudioFormat()
 {
     writeAudioSettings();
+}
+
+void RecordingWindows::onRecordAudioSettings()
+{
+    if (const std::optional<std::string> problem =
+            showAudioOptionsDialog(_audioFileWriterOptions, selectedAudioExtension(), _recordWindow.get()))
+        DebugLogger::logMessage("Error: showOptionsDialog error: " + *problem + ".");
+}
+
+std::string RecordingWindows::selectedAudioExtension() const
+{
+    const std::optional<int32_t> format = _formatPopUp ? _formatPopUp->selectedTag() : std::nullopt;
+    return RecordingManager::audioExtensionForFormat(
+        RecordingAudioFormat(format.value_or(int32_t(RecordingAudioFormat::AppleLossless))));
 }
 
 bool RecordingWindows::isRecording() const

@@ -4,7 +4,9 @@
 // window, which shows the elapsed time and the recording level and stops the recording.
 //
 // The device name, format and channels are kept in AudioDevice.Setting and Audio.Setting
-// (property lists in the settings folder), so the next recording starts where the last left off.
+// (property lists in the settings folder), so the next recording starts where the last left off;
+// the format's Options button chooses the compression of its file extension
+// (AudioFileWriterOptions), which the recording's audio file is then written with.
 // `updateRecording` is the main-thread poll: time, meters, and the first audio errors of the
 // running recording (the write error is the answer, for the messages window).
 //
@@ -61,6 +63,8 @@ public:
     void onRecordAudioDeviceSelect();
     void onRecordAudioDeviceChannels(NSCustomPopUpButton* sender);
     void onRecordAudioFormat();
+    // The audio options dialog for the extension of the selected format.
+    void onRecordAudioSettings();
 
     bool isRecording() const;
     // Asked at quit while a recording runs: whether the user still wants to quit.
@@ -79,6 +83,8 @@ public:
     NSCustomPopUpButton* leftChannelPopUp() const { return _leftChannelPopUp; }
     NSCustomPopUpButton* rightChannelPopUp() const { return _rightChannelPopUp; }
     NSCustomPopUpButton* formatPopUp() const { return _formatPopUp; }
+    NSCustomButton* audioSettingsButton() const { return _audioSettingsButton; }
+    const AudioFileWriterOptions& audioFileWriterOptions() const { return _audioFileWriterOptions; }
     CustomLevelIndicator* recordLevel() const { return _recordLevel; }
     CustomLevelIndicator* recordingLevel() const { return _recordingLevel; }
     CustomLabel* recordingTimeString() const { return _recordingTimeString; }
@@ -112,11 +118,14 @@ private:
     const AudioFileRecorder::InputDevice* selectedDevice() const;
     std::string readAudioDevice() const;
     void writeAudioDevice(const std::string& name) const;
+    // The extension of the selected format: "wav" or "m4a".
+    std::string selectedAudioExtension() const;
     void readAudioSettings();
     void writeAudioSettings() const;
 
     RecordingManager& _manager;
     const std::string _settingsFolder;
+    const AudioFileWriterOptions _audioFileWriterOptions;
     const bool _jack;
     std::string _recordingPath;
     std::vector<AudioFileRecorder::InputDevice> _devices;  // the device pop-up's tags index this
@@ -137,6 +146,7 @@ private:
     NSCustomPopUpButton* _leftChannelPopUp = nullptr;
     NSCustomPopUpButton* _rightChannelPopUp = nullptr;
     NSCustomPopUpButton* _formatPopUp = nullptr;
+    NSCustomButton* _audioSettingsButton = nullptr;
     CustomLevelIndicator* _recordLevel = nullptr;
     NSCustomButton* _recordButton = nullptr;
 

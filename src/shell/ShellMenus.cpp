@@ -117,6 +117,9 @@ void ShellMenus::buildMenus()
     addItem(_windowMenu, "Full Screen", hooks.toggleFullScreen);
     _screenMenu = _windowMenu->addMenu("Output Screen");
     QObject::connect(_screenMenu, &QMenu::aboutToShow, this, [this] { fillScreenMenu(); });
+    addItem(_windowMenu, "Advanced Output...", [&w] {
+        if (w.showAdvancedOutput()) w.showAdvancedOutput()();
+    });
     _windowMenu->addSeparator();
     addItem(_windowMenu, "Prasket", [&w] { w.showHideMainWindow(); });
     addItem(_windowMenu, "Output", [&w] { w.showHideOutputWindow(); });

@@ -109,6 +109,9 @@ public:
     void setOverlaysWindow(QWidget* window);
     void setShowMIDISettings(std::function<void()> show) { _showMIDISettings = std::move(show); }
     void setShowMIDIMessages(std::function<void()> show) { _showMIDIMessages = std::move(show); }
+    // The advanced output's editor window (Window > Advanced Output...).
+    void setShowAdvancedOutput(std::function<void()> show) { _showAdvancedOutput = std::move(show); }
+    const std::function<void()>& showAdvancedOutput() const { return _showAdvancedOutput; }
 
     // --- Set-up by the application ---
     // Opens a dropped file (a plug-in bundle); true when it was taken.
@@ -271,6 +274,7 @@ private:
     std::function<bool(const std::string&)> _openFile;
     std::function<void()> _showMIDISettings;
     std::function<void()> _showMIDIMessages;
+    std::function<void()> _showAdvancedOutput;
 };
 
 }  // namespace prasket

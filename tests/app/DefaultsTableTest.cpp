@@ -120,6 +120,7 @@ const Registered kRegistered[] = {
     {"notifyOnEffect", Bool, "YES", 1},
     {"notifyOnEffectParameter", Bool, "NO", 0},
     {"notifyOnFXSequencer", Bool, "YES", 1},
+    {"interfaceTheme", Integer, "0", 0},
     {"selTabA1", Integer, "0", 0},
     {"selTabB1", Integer, "0", 0},
     {"selTabO1", Integer, "0", 0},
@@ -190,7 +191,7 @@ const Registered kRegistered[] = {
 
 TEST(ApplicationDefaults, FreshAccountReadsEveryRegisteredValue)
 {
-    constexpr size_t kKeyCount = 155;
+    constexpr size_t kKeyCount = 156;
     ASSERT_EQ(std::size(kRegistered), kKeyCount);
     const auto table = applicationDefaults();
     EXPECT_EQ(table.size(), kKeyCount);

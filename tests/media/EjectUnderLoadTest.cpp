@@ -1,6 +1,7 @@
 // Eject while the decode thread is in the middle of a group of pictures of a 1080p clip, many
 // times over: the thread must be stopped and joined before anything it uses is freed (run this
-// in the sanitizer trees to see the difference).
+// in the sanitizer trees to see the difference), while the pictures it decoded into the deck's
+// pool are still held by the ring.
 #include <gtest/gtest.h>
 
 #include "media/MediaSourceBuffer.h"
@@ -39,6 +40,8 @@ TEST(EjectUnderLoadTest, EjectMidGroupStopsAndJoinsDecodeThreadEveryTime)
         source->mainThreadDealloc();
         source.reset();
     }
+    // The decoder wrote its pictures into the deck's pool, which outlives every source.
+    EXPECT_GT(allocator->poolGeneration(), 0);
 }
 
 }  // namespace

@@ -47,6 +47,19 @@ inline std::filesystem::path proresClip()
 {
     return mediaFixture("coded-prores.mov", with(codedSource(), {"-c:v", "prores_ks", "-profile:v", "0"}));
 }
+// Pictures the texture kits upload as decoded: packed 4:2:2 in either byte order, and 32-bit RGB.
+inline std::filesystem::path packed2vuyClip()
+{
+    return mediaFixture("coded-2vuy.mov", with(codedSource(), {"-c:v", "rawvideo", "-pix_fmt", "uyvy422"}));
+}
+inline std::filesystem::path packedYuvsClip()
+{
+    return mediaFixture("coded-yuvs.avi", with(codedSource(), {"-c:v", "rawvideo", "-pix_fmt", "yuyv422"}));
+}
+inline std::filesystem::path argbClip()
+{
+    return mediaFixture("coded-argb.mov", with(codedSource(), {"-c:v", "qtrle", "-pix_fmt", "argb"}));
+}
 // Frames whose index is a multiple of 3 are shown 13 ms late.
 inline std::filesystem::path variableRateClip()
 {

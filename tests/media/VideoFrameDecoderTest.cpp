@@ -1,12 +1,19 @@
 // The FFmpeg decoder of a video source on real clips: every target comes out as its own picture,
 // and playing forwards reads each packet once, crossing from one group of pictures into the next
-// without a seek.
+// without a seek. Pictures decoded into a deck's pool, in the formats the texture kits upload as
+// they are, hold exactly what the ffmpeg command line decodes from the same clip.
 #include <gtest/gtest.h>
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "media/PixelBufferAllocator.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/VideoFixtures.h"
 #include "media/VideoFrameDecoder.h"
@@ -20,12 +27,13 @@ struct OpenClip {
     std::unique_ptr<VideoFrameDecoder> decoder;
 };
 
-std::unique_ptr<OpenClip> openClip(const std::filesystem::path& path)
+std::unique_ptr<OpenClip> openClip(const std::filesystem::path& path,
+                                   std::shared_ptr<PixelBufferAllocator> pool = nullptr)
 {
     auto clip = std::make_unique<OpenClip>();
     VideoFrameDecoder::OpenResult result;
     clip->decoder = VideoFrameDecoder::open(path.string(), clip->table, &result);
-    if (!clip->decoder || clip->decoder->createDecompressionSession() != 0) return nullptr;
+    if (!clip->decoder || clip->decoder->createDecompressionSession(std::move(pool)) != 0) return nullptr;
     return clip;
 }
 
@@ -72,6 +80,98 @@ TEST(VideoFrameDecoderTest, PlayingForwardsFeedsEachPacketOnceAndShowsEveryFrame
         // Going back, and jumping ahead by more than a group, still give the frame asked for.
         for (int64_t target : {3, 97, 12, 64})
             EXPECT_EQ(decodedIndex(*clip->decoder, target), target - 1) << "sample " << target;
+    }
+}
+
+std::vector<uint8_t> readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The picture's rows, plane after plane, without the row padding: the layout of ffmpeg's raw output.
+std::vector<uint8_t> tightPixels(const PixelBuffer& picture)
+{
+    const uint32_t format = picture.pixelFormat();
+    const bool planar = format == PixelFormat::YUV420P;
+    const bool packed = format == PixelFormat::UYVY422 || format == PixelFormat::YUYV422;
+    const int width = picture.width(), height = picture.height();
+    std::vector<uint8_t> pixels;
+    for (int plane = 0; plane < (planar ? 3 : 1); ++plane) {
+        const int rows = plane == 0 ? height : (height + 1) / 2;
+        const size_t bytesPerPixel = planar ? 1 : packed ? 2 : 4;
+        const size_t bytes = plane == 0 ? size_t(width) * bytesPerPixel : size_t(width + 1) / 2;
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* start = picture.data(plane) + size_t(row) * picture.rowBytes(plane);
+            pixels.insert(pixels.end(), start, start + bytes);
+        }
+    }
+    return pixels;
+}
+
+TEST(VideoFrameDecoderTest, PicturesDecodedIntoThePoolMatchFFmpegsDecodeUnconverted)
+{
+    // Sizes that are no multiple of the codec's blocks make the decoder pad its pictures.
+    const std::vector<std::string> source = {"-f", "lavfi", "-i", "testsrc2=s=100x58:r=25:d=1.2"};
+    const struct {
+        const char* name;
+        std::filesystem::path clip;
+        const char* rawFormat;
+        uint32_t pixelFormat;
+        bool decodedIntoPool;  // decoders that take memory from outside write into the pool
+    } cases[] = {
+        {"H.264 4:2:0 with B-frames",
+         test::mediaFixture("pool-h264.mp4",
+                            test::with(source, {"-c:v", "libx264", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p"})),
+         "yuv420p", PixelFormat::YUV420P, true},
+        {"MPEG-4 part 2", test::mediaFixture("pool-mpeg4.avi", test::with(source, {"-c:v", "mpeg4", "-q:v", "3"})),
+         "yuv420p", PixelFormat::YUV420P, true},
+        {"packed 2vuy",
+         test::mediaFixture("pool-2vuy.mov", test::with(source, {"-c:v", "rawvideo", "-pix_fmt", "uyvy422"})),
+         "uyvy422", PixelFormat::UYVY422, false},
+        {"packed yuvs",
+         test::mediaFixture("pool-yuvs.avi", test::with(source, {"-c:v", "rawvideo", "-pix_fmt", "yuyv422"})),
+         "yuyv422", PixelFormat::YUYV422, false},
+        {"32-bit RGB", test::mediaFixture("pool-bgra.mov", test::with(source, {"-c:v", "qtrle", "-pix_fmt", "argb"})),
+         "argb", PixelFormat::ARGB32, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.clip.empty());
+        const auto reference =
+            test::mediaFixture(std::string("pool-reference-") + c.clip.filename().string() + "." + c.rawFormat + ".raw",
+                               {"-i", c.clip.string(), "-f", "rawvideo", "-pix_fmt", c.rawFormat});
+        const std::vector<uint8_t> expected = readFile(reference);
+        auto pool = std::make_shared<PixelBufferAllocator>();
+        auto clip = openClip(c.clip, pool);
+        ASSERT_TRUE(clip);
+        const int64_t samples = clip->table.numSamples();
+        ASSERT_EQ(samples, 30);
+        // Every picture stays held, as in the ring, while the ones after it are decoded.
+        std::vector<std::shared_ptr<PixelBuffer>> held;
+        for (int64_t target = 1; target <= samples; ++target) {
+            std::shared_ptr<PixelBuffer> picture;
+            for (int call = 0; call < 4 && !picture; ++call)
+                ASSERT_EQ(clip->decoder->decompressFrame(target, nullptr,
+                                                         [&](int64_t sample, const AVFrame* frame) {
+                                                             if (sample == target && frame)
+                                                                 picture = clip->decoder->convert(frame, pool.get());
+                                                         }),
+                          0);
+            ASSERT_TRUE(picture) << "sample " << target;
+            held.push_back(picture);
+        }
+        EXPECT_EQ(pool->poolGeneration() > 0, c.decodedIntoPool);
+        const size_t frameBytes = expected.size() / size_t(samples);
+        ASSERT_EQ(expected.size(), frameBytes * size_t(samples));
+        for (int64_t index = 0; index < samples; ++index) {
+            const PixelBuffer& picture = *held[size_t(index)];
+            ASSERT_EQ(picture.pixelFormat(), c.pixelFormat) << "picture " << index << " was converted";
+            const std::vector<uint8_t> pixels = tightPixels(picture);
+            ASSERT_EQ(pixels.size(), frameBytes);
+            EXPECT_EQ(std::memcmp(pixels.data(), expected.data() + size_t(index) * frameBytes, frameBytes), 0)
+                << "picture " << index << " differs from ffmpeg's";
+        }
     }
 }
 

@@ -109,6 +109,9 @@ const ClipCase kClips[] = {
     {"short GOP H.264", test::shortGopH264, constantRate},
     {"MJPEG", test::mjpegClip, constantRate},
     {"ProRes", test::proresClip, constantRate},
+    {"packed 2vuy", test::packed2vuyClip, constantRate},
+    {"packed yuvs", test::packedYuvsClip, constantRate},
+    {"32-bit RGB", test::argbClip, constantRate},
     {"variable frame rate", test::variableRateClip, variableRate},
 };
 

@@ -1,6 +1,7 @@
 // Sound captured from a real JACK server (dummy driver) fed by a test client that plays a
-// different sine on each of its two outputs; the Wave or Apple Lossless file beside the recording
-// is checked with ffprobe and ffmpeg for its format, channels, length and frequencies.
+// different sine on each of its two outputs; the Wave, Apple Lossless or AAC file beside the
+// recording is checked with ffprobe, ffmpeg and mutagen for its format, channels, length and
+// frequencies.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <sndfile.h>
@@ -24,27 +25,38 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Frequency from the upward zero crossings of one channel.
+// Frequency from the upward zero crossings of one channel, over the span from the first to the
+// last: silence before or after the sound (an encoder's padding) does not count. A crossing counts
+// only after the signal was clearly below zero, so that the faint noise a lossy codec leaves in
+// silence does not.
 double frequency(const std::vector<float>& interleaved, int channel, double rate)
 {
     int crossings = 0;
-    const size_t frames = interleaved.size() / 2;
-    for (size_t frame = 1; frame < frames; ++frame)
-        if (interleaved[(frame - 1) * 2 + size_t(channel)] < 0 && interleaved[frame * 2 + size_t(channel)] >= 0)
-            ++crossings;
-    return crossings * rate / double(frames);
+    size_t first = 0, last = 0;
+    bool below = false;
+    for (size_t frame = 0; frame < interleaved.size() / 2; ++frame) {
+        const float sample = interleaved[frame * 2 + size_t(channel)];
+        if (sample < -0.1f) below = true;
+        if (below && sample >= 0.0f) {
+            if (crossings++ == 0) first = frame;
+            last = frame;
+            below = false;
+        }
+    }
+    return last > first ? (crossings - 1) * rate / double(last - first) : 0.0;
 }
 
 class AudioCaptureTest : public test::JackSinesTest {};
 
 using test::kFrequencies;
 
-// What ffprobe, which is not ours, sees of the file's audio stream: "codec,rate,channels".
+// What ffprobe, which is not ours, sees of the file's audio stream:
+// "codec,sample format,rate,channels".
 std::string probe(const std::string& path)
 {
     const std::string out = path + ".probe";
     if (test::runProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                          "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", "-o", out, path}) != 0)
+                          "stream=codec_name,sample_fmt,sample_rate,channels", "-of", "csv=p=0", "-o", out, path}) != 0)
         return "unreadable";
     std::ifstream in(out);
     std::string line;
@@ -52,20 +64,57 @@ std::string probe(const std::string& path)
     return line;
 }
 
+// What mutagen (Debian's python3-mutagen, a reader that is not FFmpeg) sees of the file:
+// "codec channels bits", and the length in seconds.
+std::pair<std::string, double> mutagenInfo(const std::string& path)
+{
+    const std::string out = path + ".mutagen";
+    const int status = test::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom mutagen.wave import WAVE\nfrom mutagen.mp4 import MP4\n"
+         "wav = sys.argv[1].endswith('.wav')\ninfo = (WAVE if wav else MP4)(sys.argv[1]).info\n"
+         "codec = 'wav' if wav else info.codec\n"
+         "open(sys.argv[2], 'w').write('%s %d %d %.3f' % (codec, info.channels, info.bits_per_sample, info.length))",
+         path, out});
+    if (status != 0) return {"unreadable", 0.0};
+    std::ifstream in(out);
+    std::string codec;
+    int channels = 0, bits = 0;
+    double length = 0.0;
+    in >> codec >> channels >> bits >> length;
+    return {codec + " " + std::to_string(channels) + " " + std::to_string(bits), length};
+}
+
 TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoFileBesideIt)
 {
     struct Case {
+        const char* name;
         RecordingAudioFormat format;
+        std::optional<AudioFileWriterSettings> settings;
         const char* extension;
         const char* probed;
+        const char* mutagen;
     };
-    for (const Case& c : {Case{RecordingAudioFormat::Wave, "wav", "pcm_s16le,48000,2"},
-                          Case{RecordingAudioFormat::AppleLossless, "m4a", "alac,48000,2"}}) {
-        SCOPED_TRACE(c.extension);
+    using Codec = AudioFileCodec;
+    const Case cases[] = {
+        {"Wave", RecordingAudioFormat::Wave, std::nullopt, "wav", "pcm_s16le,s16,48000,2", "wav 2 16"},
+        {"Wave 24-bit", RecordingAudioFormat::Wave, AudioFileWriterSettings{Codec::LinearPCM, 24, 0}, "wav",
+         "pcm_s24le,s32,48000,2", "wav 2 24"},
+        {"Apple Lossless", RecordingAudioFormat::AppleLossless, std::nullopt, "m4a", "alac,s16p,48000,2", "alac 2 16"},
+        {"Apple Lossless 24-bit", RecordingAudioFormat::AppleLossless,
+         AudioFileWriterSettings{Codec::AppleLossless, 24, 0}, "m4a", "alac,s32p,48000,2", "alac 2 24"},
+        {"AAC", RecordingAudioFormat::AppleLossless, AudioFileWriterSettings{Codec::AAC, 16, 192000}, "m4a",
+         "aac,fltp,48000,2", "mp4a.40.2 2 16"},
+        // Settings that the extension cannot hold give way to its defaults.
+        {"AAC asked for a Wave file", RecordingAudioFormat::Wave, AudioFileWriterSettings{Codec::AAC, 16, 192000},
+         "wav", "pcm_s16le,s16,48000,2", "wav 2 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = (test::TempHome::path() / "set.PrasketPerformance").string();
         RecordingManager manager;
         // The right input first: the file's channels are the picked pair, in the order picked.
-        RecordingAudioInput input{"sines", 1, 0, true, c.format};
+        RecordingAudioInput input{"sines", 1, 0, true, c.format, c.settings};
         ASSERT_EQ(manager.startRecording(path, input), std::nullopt);
         manager.lock();
         auto session = std::make_shared<RecordingSessionGlobalData>();
@@ -83,6 +132,9 @@ TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoFileBesideIt)
 
         const std::string audioPath = RecordingManager::audioPathForRecording(path, c.extension);
         EXPECT_EQ(probe(audioPath), c.probed);
+        const auto [told, length] = mutagenInfo(audioPath);
+        EXPECT_EQ(told, c.mutagen);
+        EXPECT_GE(length, 1.15);
         // The samples as ffmpeg decodes them.
         const std::string decoded = audioPath + ".decoded.wav";
         ASSERT_EQ(

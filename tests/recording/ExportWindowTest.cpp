@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 #include <QSpinBox>
@@ -75,6 +76,7 @@ TEST_F(ExportWindowTest, ChoicesBecomeTheExportRequest)
     select(window.presetPopUp(), 8);
     EXPECT_FALSE(window.widthField()->isEnabled());
     EXPECT_FALSE(window.componentPopUp()->isEnabled());
+    EXPECT_FALSE(window.optionsButton()->isEnabled());  // a preset brings its own settings
     EXPECT_EQ(defaults->integerForKey("exportPresetSelect"), 8);
     EXPECT_EQ(defaults->integerForKey("exportDimensionsSelect"), 1280720);
     const RecordingExportRequest preset = window.request();
@@ -83,11 +85,19 @@ TEST_F(ExportWindowTest, ChoicesBecomeTheExportRequest)
     EXPECT_DOUBLE_EQ(preset.settings.framesPerSecond, 29.97);
     EXPECT_EQ(window.fileExtension(), "mov");
 
+    window.rememberComponent();  // a preset's export leaves the saved format alone
+    EXPECT_EQ(defaults->integerForKey("exportComponentSubType"), 1299148630);
+
     select(window.presetPopUp(), 0);
     EXPECT_TRUE(window.componentPopUp()->isEnabled());
+    EXPECT_TRUE(window.optionsButton()->isEnabled());
     window.componentPopUp()->setCurrentIndex(window.componentPopUp()->findText("Movie to MPEG-4"));
     EXPECT_EQ(window.fileExtension(), "mp4");
     EXPECT_EQ(window.request().settings.muxer, "mp4");
+    // The format of a custom export is the next export window's choice.
+    window.rememberComponent();
+    EXPECT_EQ(fourCharText(uint32_t(defaults->integerForKey("exportComponentSubType"))), "mpg4");
+    EXPECT_EQ(ExportWindow(*defaults, 1.0, 64, 48, 0).componentPopUp()->currentText(), "Movie to MPEG-4");
 
     window.show();
     const QString picture = QString::fromStdString((test::TempHome::path() / "export-window.png").string());

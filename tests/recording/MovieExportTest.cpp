@@ -9,7 +9,13 @@
 #include <iterator>
 #include <map>
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "OptionsDialogDriver.h"
 #include "app/ExportMediaChannels.h"
+#include "app/ExportWindows.h"
 #include "app/OverlayServices.h"
 #include "app/RecordingExport.h"
 #include "app/RecordingFrameAdapter.h"
@@ -17,6 +23,8 @@
 #include "effects/BuiltInTransitions.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayTestSupport.h"
+#include "panels/recording/MovieExportOptionsDialog.h"
+#include "platform/UserDefaults.h"
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
 #include "render/UnitStages.h"
@@ -38,12 +46,13 @@ struct LiveFrame {
 };
 
 // What ffprobe says of a movie, as key=value lines per stream and for the container.
-std::map<std::string, std::string> probe(const fs::path& movie, const std::string& streams)
+std::map<std::string, std::string> probe(
+    const fs::path& movie, const std::string& streams,
+    const std::string& entries = "stream=codec_type,codec_name,width,height,nb_read_frames,pix_fmt:format=duration")
 {
     const fs::path out = movie.string() + ".probe.txt";
     EXPECT_EQ(test::runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", streams, "-show_entries",
-                                "stream=codec_type,codec_name,width,height,nb_read_frames,pix_fmt:format=duration",
-                                "-of", "default=nw=1", "-o", out.string(), movie.string()}),
+                                entries, "-of", "default=nw=1", "-o", out.string(), movie.string()}),
               0);
     std::map<std::string, std::string> values;
     std::ifstream in(out);
@@ -283,6 +292,111 @@ TEST_F(MovieExportTest, EveryMovieFormatWritesWhatPlayersRead)
         const uint8_t* pixel = frames.back().data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
         const LiveFrame& expected = liveFrameAt(double(frames.size() - 1) / entry.settings.framesPerSecond);
         EXPECT_NEAR(pixel[2], expected.centre[2], 10);
+    }
+}
+
+// The indexes of the movie's key frames, as ffprobe reads them.
+std::vector<int> keyFrames(const fs::path& movie)
+{
+    const fs::path out = movie.string() + ".keys.txt";
+    EXPECT_EQ(test::runProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=key_frame",
+                                "-of", "csv=p=0", "-o", out.string(), movie.string()}),
+              0);
+    std::vector<int> keys;
+    std::ifstream in(out);
+    int index = 0;
+    for (std::string line; std::getline(in, line); ++index)
+        if (line.starts_with("1")) keys.push_back(index);
+    return keys;
+}
+
+// What a performer chooses in a format's Options dialog, opened from the Export window, is what
+// the movie is written with: ffprobe reads back the frame rate, the codec's profile, the key
+// frames and the sound's bit rate.
+TEST_F(MovieExportTest, OptionsChosenForAFormatReachItsMovie)
+{
+    if (!test::widgetApplicationAvailable()) GTEST_SKIP() << "no DISPLAY";
+    recordPerformance();
+    platform::UserDefaults defaults((test::TempHome::path() / "prefs.conf").string());
+    defaults.registerDefaults({{"exportDimensionsSelect", std::string("640360")},
+                               {"exportPresetSelect", std::string("0")},
+                               {"exportComponentSubType", std::string("1299148630")},
+                               {"exportComponentManufacturer", std::string("1634758764")},
+                               {"exportEnableImageOverlay", std::string("YES")},
+                               {"exportEnableTextOverlay", std::string("YES")},
+                               {"exportEnableQuartzCompositionOverlay", std::string("YES")}});
+    const std::string settingsFolder = (test::TempHome::path() / "settings").string();
+    using Dialog = MovieExportOptionsDialog;
+    auto pick = [](QComboBox* box, const QString& title) { box->setCurrentIndex(box->findText(title)); };
+    struct Case {
+        const char* format;
+        std::function<void(Dialog&)> fill;
+        std::map<std::string, std::string> video;
+        int keyFrameInterval;  // the longest run from one key frame to the next; 0: not checked
+        int audioBitRate;
+    };
+    const Case cases[] = {
+        {"Movie to QuickTime Movie",
+         [&](Dialog& dialog) {
+             pick(dialog.frameRatePopUp(), "25 FPS");
+             pick(dialog.qualityPopUp(), "Best");
+             dialog.keyFrameField()->setValue(4);
+             pick(dialog.audioBitRatePopUp(), "128 kbps");
+         },
+         {{"codec_name", "h264"}, {"r_frame_rate", "25/1"}},
+         4,
+         128000},
+        {"Movie to MPEG-4",
+         [&](Dialog& dialog) {
+             pick(dialog.frameRatePopUp(), "29.97 FPS");
+             pick(dialog.passesPopUp(), "Multi-pass");
+         },
+         {{"codec_name", "h264"}, {"r_frame_rate", "2997/100"}},
+         0,
+         192000},
+        {"Movie to ProRes 422 QuickTime Movie",
+         [&](Dialog& dialog) {
+             pick(dialog.frameRatePopUp(), "50 FPS");
+             pick(dialog.qualityPopUp(), "HQ");
+             pick(dialog.audioBitRatePopUp(), "256 kbps");
+         },
+         {{"codec_name", "prores"}, {"profile", "HQ"}, {"r_frame_rate", "50/1"}},
+         0,
+         256000},
+        {"Movie to Motion JPEG QuickTime Movie",
+         [&](Dialog& dialog) { pick(dialog.frameRatePopUp(), "24 FPS"); },
+         {{"codec_name", "mjpeg"}, {"r_frame_rate", "24/1"}},
+         0,
+         192000},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.format);
+        ExportWindow window(defaults, 1.0, kMovieWidth, kMovieHeight, 0, nullptr, settingsFolder);
+        window.componentPopUp()->setCurrentIndex(window.componentPopUp()->findText(entry.format));
+        ASSERT_TRUE(window.optionsButton()->isEnabled());
+        test::answerNextDialog<Dialog>(entry.fill);
+        window.optionsButton()->click();
+
+        RecordingExportRequest request = window.request();
+        request.recordingPath = recordingPath.string();
+        moviePath = test::TempHome::path() / ("options." + window.fileExtension());
+        request.moviePath = moviePath.string();
+        const MovieExporter::Result result = exportRecording(exportParts(), request);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        auto video = probe(moviePath, "v", "stream=codec_name,profile,r_frame_rate");
+        for (const auto& [key, value] : entry.video)
+            EXPECT_EQ(video[key], value) << key;
+        if (entry.keyFrameInterval > 0) {
+            // The encoder may add key frames at cuts, but never waits longer than the interval.
+            std::vector<int> keys = keyFrames(moviePath);
+            keys.push_back(int(result.frames));
+            ASSERT_EQ(keys.front(), 0);
+            for (size_t index = 1; index < keys.size(); ++index)
+                EXPECT_LE(keys[index] - keys[index - 1], entry.keyFrameInterval) << "after frame " << keys[index - 1];
+        }
+        auto sound = probe(moviePath, "a", "stream=codec_name,bit_rate");
+        EXPECT_EQ(sound["codec_name"], "aac");
+        EXPECT_NEAR(std::stod(sound["bit_rate"]), entry.audioBitRate, entry.audioBitRate * 0.1) << sound["bit_rate"];
     }
 }
 

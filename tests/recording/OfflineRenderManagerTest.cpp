@@ -137,6 +137,42 @@ TEST_F(OfflineRenderManagerTest, AnEmptyRangeStopsTheExportForGood)
     EXPECT_TRUE(manager->setOutputArrangement(kOutputArrangementDeckB));
 }
 
+// Frames read back through the pixel buffers come out in the order begun, each the same bytes
+// as the same time read back at once; no more are begun than the read-back holds.
+TEST_F(OfflineRenderManagerTest, FramesReadBackInFlightMatchThoseReadAtOnceInOrder)
+{
+    decks.source->framesPrepared = 1;
+    // The second frame shows the deck's picture (red below, green above), the others black.
+    const double times[] = {0.7, 0.75, 0.8};
+    auto render = [&](int index, bool inFlight) {
+        decks.source->showsPicture = index == 1;
+        return inFlight ? manager->beginFrame(times[index]) : manager->renderForTime(times[index], frame.data());
+    };
+    std::vector<std::vector<uint8_t>> atOnce;
+    for (int index = 0; index < 3; ++index) {
+        ASSERT_TRUE(render(index, false));
+        atOnce.push_back(frame);
+    }
+    ASSERT_NE(atOnce[0], atOnce[1]);
+    ASSERT_EQ(manager->framesInFlight(), 2);
+    EXPECT_FALSE(manager->takeFrame(frame.data()));  // none begun
+    ASSERT_TRUE(render(0, true));
+    ASSERT_TRUE(render(1, true));
+    EXPECT_FALSE(render(2, true));  // both buffers hold a frame
+    for (int index = 0; index < 2; ++index) {
+        std::fill(frame.begin(), frame.end(), uint8_t(7));
+        ASSERT_TRUE(manager->takeFrame(frame.data()));
+        EXPECT_EQ(frame, atOnce[size_t(index)]) << "frame " << index;
+    }
+    // A new pass forgets the frames not taken.
+    ASSERT_TRUE(render(1, true));
+    manager->resetForNewPass();
+    EXPECT_FALSE(manager->takeFrame(frame.data()));
+    ASSERT_TRUE(render(2, true));
+    ASSERT_TRUE(manager->takeFrame(frame.data()));
+    EXPECT_EQ(frame, atOnce[2]);
+}
+
 // The picture is shown in the preview after its read-back, at most every quarter second, and the
 // renderer lets go of the preview when the export stops.
 TEST_F(OfflineRenderManagerTest, ThePreviewShowsTheMixAtMostFourTimesASecond)

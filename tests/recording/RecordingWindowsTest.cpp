@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 
 #include <filesystem>
 #include <fstream>
 
+#include "OptionsDialogDriver.h"
+#include "panels/recording/AudioCompressionDialog.h"
 #include "shell/RecordingWindows.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
 #include "recording/RecordingManager.h"
 #include "render/RenderAttributes.h"
+#include "support/MediaFixtures.h"
 #include "support/TempHome.h"
+#include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/CustomLabel.h"
 #include "ui/CustomLevelIndicator.h"
+#include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
@@ -148,6 +154,50 @@ TEST_F(RecordingWindowsTest, AVanishedDeviceRecordsWithoutSound)
     EXPECT_TRUE(std::filesystem::exists(recording));
     EXPECT_FALSE(std::filesystem::exists(RecordingManager::audioPathForRecording(recording, "m4a")));
     EXPECT_TRUE(alerts.empty());
+}
+
+// The Options button opens the audio options of the selected format's extension; what the user
+// confirms there is what the recording's sound file is written with, and a cancelled dialog
+// changes nothing.
+TEST_F(RecordingWindowsTest, TheAudioOptionsChooseHowTheSoundFileIsWritten)
+{
+    writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>sines</string>"));
+    writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>Apple Lossless</string>"));
+    RecordingManager manager;
+    auto recordingWindows = windows(manager);
+    recordingWindows->showRecordWindow(recording);
+    ASSERT_NE(recordingWindows->audioSettingsButton(), nullptr);
+    QStringList offered;
+    answerNextDialog<AudioCompressionDialog>([&](AudioCompressionDialog& dialog) {
+        for (int index = 0; index < dialog.codecPopUp()->count(); ++index)
+            offered << dialog.codecPopUp()->itemText(index);
+        dialog.codecPopUp()->setCurrentIndex(dialog.codecPopUp()->findText("AAC"));
+        dialog.bitRatePopUp()->setCurrentIndex(dialog.bitRatePopUp()->findData(128000));
+        dialog.grab().save(PRASKET_TEST_BINARY_DIR "/audio-options-m4a.png");
+    });
+    clickWidget(*recordingWindows->audioSettingsButton());
+    EXPECT_EQ(offered, (QStringList{"Apple Lossless", "AAC"}));
+    const AudioFileWriterSettings aac{AudioFileCodec::AAC, 16, 128000};
+    EXPECT_EQ(recordingWindows->audioFileWriterOptions().readSettings("m4a"), aac);
+
+    answerNextDialog<AudioCompressionDialog>(
+        [](AudioCompressionDialog& dialog) { dialog.codecPopUp()->setCurrentIndex(0); }, false);
+    recordingWindows->onRecordAudioSettings();
+    EXPECT_EQ(recordingWindows->audioFileWriterOptions().readSettings("m4a"), aac);
+    EXPECT_FALSE(std::filesystem::exists(folder / "AudioCompressionSettingswav"));
+
+    recordingWindows->onRecord();
+    ASSERT_TRUE(manager.isRecording());
+    EXPECT_TRUE(alerts.empty());
+    for (int wait = 0; wait < 2000 && manager.audioFramesWritten() < 24000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    recordingWindows->onStopRecording();
+    const std::string audioPath = RecordingManager::audioPathForRecording(recording, "m4a");
+    const std::string probed = audioPath + ".probe";
+    ASSERT_EQ(runProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                          "stream=codec_name,channels", "-of", "csv=p=0", "-o", probed, audioPath}),
+              0);
+    EXPECT_EQ(readText(probed), "aac,2\n");
 }
 
 TEST(RecordingImportTest, MissingMediaIsRelocatedOnceAndUnreadableFilesAlert)

@@ -22,6 +22,7 @@
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomIndicator.h"
+#include "ui/PanelControls.h"
 
 namespace prasket {
 
@@ -43,40 +44,14 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
-QColor named(const char* name)
-{
-    return ColorManager::getColor(ColorManager::getColorIDForName(name));
-}
-
-// The standard widgets of the window in the colours of the themed ones around them.
-QString standardWidgetStyle()
-{
-    return QString(
-               "QListWidget, QLineEdit, QPlainTextEdit, QToolButton { background: %1; color: %2; "
-               "border: 1px solid %3; } QListWidget::item:selected { background: %4; }")
-        .arg(named("ControlBackground").name(), named("ControlInner").name(), named("ControlFrame").name(),
-             named("ControlHighlight").name());
-}
-
 CustomLabel* caption(QWidget* parent, const QRect& frame, const QString& text)
 {
     auto* label = new CustomLabel(frame, parent);
     label->setString(text);
     label->setTextAlignment(0);
     // The window keeps its dark plate in every theme: the captions keep their contrast.
-    label->setTextColor(named("TitleBarText"));
+    label->setTextColor(namedColor("TitleBarText"));
     return label;
-}
-
-NSCustomButton* textButton(QWidget* parent, const QRect& frame, uint32_t type, const QString& title,
-                           std::function<void()> action, bool momentary)
-{
-    auto* button = new NSCustomButton(frame, parent);
-    button->setCBType(type);
-    button->setTitle(title);
-    button->setInstantaneous(momentary);
-    button->setAction(ActionObject<NSCustomButton>::actionObject([action](NSCustomButton*) { action(); }));
-    return button;
 }
 
 void appendLine(QPlainTextEdit& view, const QString& line)
@@ -136,7 +111,7 @@ void MIDIMessagesWindowController::buildWindow()
     _window->setFixedSize(kWindowWidth, kWindowHeight);
     _window->setAutoFillBackground(true);
     QPalette palette = _window->palette();
-    palette.setColor(QPalette::Window, named("Background"));
+    palette.setColor(QPalette::Window, namedColor("Background"));
     _window->setPalette(palette);
     _window->setStyleSheet(standardWidgetStyle());
     _window->setFont(ColorManager::defaultFontOfSize(ColorManager::defaultFontSize()));

@@ -1,4 +1,4 @@
-#include "recording/AlacFileWriter.h"
+#include "recording/Mpeg4AudioFileWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,7 +9,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace prasket {
 
@@ -22,29 +21,42 @@ std::string describe(const std::string& step, int code)
     return std::string("Audio file: ") + step + ": " + text;
 }
 
-int16_t toSample(float value)
+// Converts one channel's samples into the encoder's planar format: 16-bit integers, 24 bits
+// held in the upper bits of 32-bit integers, or floats.
+void convertSamples(const float* samples, size_t count, AVSampleFormat format, uint8_t* plane)
 {
-    const float clipped = std::clamp(value, -1.0f, 1.0f);
-    return int16_t(std::lround(clipped * 32767.0f));
+    for (size_t index = 0; index < count; ++index) {
+        const float clipped = std::clamp(samples[index], -1.0f, 1.0f);
+        if (format == AV_SAMPLE_FMT_S16P)
+            reinterpret_cast<int16_t*>(plane)[index] = int16_t(std::lround(clipped * 32767.0f));
+        else if (format == AV_SAMPLE_FMT_S32P)
+            reinterpret_cast<int32_t*>(plane)[index] = int32_t(std::lround(clipped * 8388607.0f)) * 256;
+        else
+            reinterpret_cast<float*>(plane)[index] = clipped;
+    }
 }
 
 }  // namespace
 
-AlacFileWriter::~AlacFileWriter()
+Mpeg4AudioFileWriter::~Mpeg4AudioFileWriter()
 {
     close();
 }
 
-std::optional<std::string> AlacFileWriter::open(const std::string& path, uint32_t sampleRate)
+std::optional<std::string> Mpeg4AudioFileWriter::open(const std::string& path, uint32_t sampleRate,
+                                                      const AudioFileWriterSettings& settings)
 {
     close();
-    // The "ipod" muxer writes the MPEG-4 audio flavour (.m4a) that players expect for ALAC.
+    const bool aac = settings.codec == AudioFileCodec::AAC;
+    if (!aac && settings.codec != AudioFileCodec::AppleLossless)
+        return std::string("Audio file: an MPEG-4 audio file holds Apple Lossless or AAC");
+    // The "ipod" muxer writes the MPEG-4 audio flavour (.m4a) that players expect.
     int code = avformat_alloc_output_context2(&_format, nullptr, "ipod", path.c_str());
     if (code < 0 || !_format) return describe("no MPEG-4 audio muxer", code);
-    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_ALAC);
+    const AVCodec* encoder = avcodec_find_encoder(aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_ALAC);
     if (!encoder) {
         release();
-        return std::string("Audio file: no Apple Lossless encoder");
+        return std::string("Audio file: no ") + (aac ? "AAC" : "Apple Lossless") + " encoder";
     }
     _codec = avcodec_alloc_context3(encoder);
     _stream = avformat_new_stream(_format, nullptr);
@@ -54,14 +66,22 @@ std::optional<std::string> AlacFileWriter::open(const std::string& path, uint32_
         release();
         return std::string("Audio file: out of memory");
     }
-    _codec->sample_fmt = AV_SAMPLE_FMT_S16P;
+    if (aac) {
+        _codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        _codec->bit_rate = settings.bitRate;
+    } else if (settings.bitsPerChannel > 16) {
+        _codec->sample_fmt = AV_SAMPLE_FMT_S32P;
+        _codec->bits_per_raw_sample = 24;
+    } else {
+        _codec->sample_fmt = AV_SAMPLE_FMT_S16P;
+    }
     _codec->sample_rate = int(sampleRate);
     av_channel_layout_default(&_codec->ch_layout, 2);
     _codec->time_base = AVRational{1, int(sampleRate)};
     if (_format->oformat->flags & AVFMT_GLOBALHEADER) _codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((code = avcodec_open2(_codec, encoder, nullptr)) < 0) {
         release();
-        return describe("cannot open the Apple Lossless encoder", code);
+        return describe(aac ? "cannot open the AAC encoder" : "cannot open the Apple Lossless encoder", code);
     }
     _stream->time_base = _codec->time_base;
     if ((code = avcodec_parameters_from_context(_stream->codecpar, _codec)) < 0) {
@@ -83,17 +103,17 @@ std::optional<std::string> AlacFileWriter::open(const std::string& path, uint32_
     return std::nullopt;
 }
 
-std::optional<std::string> AlacFileWriter::write(const float* interleaved, size_t frames)
+std::optional<std::string> Mpeg4AudioFileWriter::write(const float* interleaved, size_t frames)
 {
     if (!_headerWritten) return std::string("Audio file: not open");
     for (size_t frame = 0; frame < frames; ++frame) {
-        _pending[0].push_back(toSample(interleaved[frame * 2]));
-        _pending[1].push_back(toSample(interleaved[frame * 2 + 1]));
+        _pending[0].push_back(interleaved[frame * 2]);
+        _pending[1].push_back(interleaved[frame * 2 + 1]);
     }
     return encodePending(false);
 }
 
-std::optional<std::string> AlacFileWriter::encodePending(bool last)
+std::optional<std::string> Mpeg4AudioFileWriter::encodePending(bool last)
 {
     const size_t frameSize = size_t(_codec->frame_size > 0 ? _codec->frame_size : 4096);
     size_t done = 0;
@@ -108,7 +128,7 @@ std::optional<std::string> AlacFileWriter::encodePending(bool last)
         int code = av_frame_get_buffer(_frame, 0);
         if (code < 0) return describe("out of memory", code);
         for (int channel = 0; channel < 2; ++channel)
-            std::memcpy(_frame->data[channel], _pending[channel].data() + done, count * sizeof(int16_t));
+            convertSamples(_pending[channel].data() + done, count, _codec->sample_fmt, _frame->data[channel]);
         _frame->pts = _nextPts;
         _nextPts += int64_t(count);
         problem = encode(_frame);
@@ -119,7 +139,7 @@ std::optional<std::string> AlacFileWriter::encodePending(bool last)
     return problem;
 }
 
-std::optional<std::string> AlacFileWriter::encode(AVFrame* frame)
+std::optional<std::string> Mpeg4AudioFileWriter::encode(AVFrame* frame)
 {
     int code = avcodec_send_frame(_codec, frame);
     if (code < 0) return describe("encoding failed", code);
@@ -133,7 +153,7 @@ std::optional<std::string> AlacFileWriter::encode(AVFrame* frame)
                                                           : std::optional(describe("encoding failed", code));
 }
 
-std::optional<std::string> AlacFileWriter::close()
+std::optional<std::string> Mpeg4AudioFileWriter::close()
 {
     std::optional<std::string> problem;
     if (_headerWritten) {
@@ -146,7 +166,7 @@ std::optional<std::string> AlacFileWriter::close()
     return problem;
 }
 
-void AlacFileWriter::release()
+void Mpeg4AudioFileWriter::release()
 {
     if (_format && _format->pb) avio_closep(&_format->pb);
     avformat_free_context(_format);
