@@ -52,12 +52,11 @@ private:
 // would have to be later than). Run by hand with the application already made, on the shared
 // server, the test holds the clipboard lock instead.
 template <class Fixture>
-class OwnClipboard : public Fixture {
+class OwnClipboard : public OwnXServer<Fixture> {
 protected:
     void SetUp() override
     {
-        useOwnXServer(QCoreApplication::instance() != nullptr);
-        Fixture::SetUp();
+        OwnXServer<Fixture>::SetUp();
         if (!this->IsSkipped() && !this->HasFatalFailure()) _lock.emplace();
     }
     void TearDown() override

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include <QCoreApplication>
+
 #include "support/ChildProcess.h"
 
 namespace prasket::test {
@@ -94,5 +96,18 @@ inline void useOwnXServerForKeys(bool applicationExists)
 {
     useOwnXServer(applicationExists);
 }
+
+// A fixture whose tests take the whole screen (full screen), move the pointer or read the
+// screen's pixels: the process moves to a server of its own before the base fixture makes the
+// application object, so it neither covers other test programs' windows nor is covered by theirs.
+template <class Fixture>
+class OwnXServer : public Fixture {
+protected:
+    void SetUp() override
+    {
+        useOwnXServer(QCoreApplication::instance() != nullptr);
+        Fixture::SetUp();
+    }
+};
 
 }  // namespace prasket::test
