@@ -57,10 +57,33 @@ public:
         return false;
     }
 
-    // False when jackd could not be started or did not answer within 10 s.
+    // False when jackd could not be started or did not answer. A jackd that ends at once (the
+    // machine's JACK registry is full of other test runs' servers for the moment) is started
+    // again for up to a minute.
     bool start()
     {
         if (!reserveName()) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            if (startOnce()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        } while (_pid <= 0 && std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    // The name stays reserved: a test may start the server again.
+    void stop() { stopProcess(_pid, std::chrono::seconds(20)); }
+
+    ~JackServer()
+    {
+        stop();
+        if (_nameLock >= 0) ::close(_nameLock);
+    }
+
+private:
+    // Starts jackd and waits up to 10 s for it to answer; _pid is -1 afterwards when it ended.
+    bool startOnce()
+    {
         // PRASKET_JACK_LOG names a file for the server's own messages (otherwise discarded).
         const char* log = std::getenv("PRASKET_JACK_LOG");
         _pid = spawnProcess({"jackd", "--no-realtime", "-S", "-d", "dummy", "-r", "48000", "-p", "256"},
@@ -85,16 +108,6 @@ public:
         return false;
     }
 
-    // The name stays reserved: a test may start the server again.
-    void stop() { stopProcess(_pid, std::chrono::seconds(20)); }
-
-    ~JackServer()
-    {
-        stop();
-        if (_nameLock >= 0) ::close(_nameLock);
-    }
-
-private:
     pid_t _pid = -1;
     int _nameLock = -1;
 };
