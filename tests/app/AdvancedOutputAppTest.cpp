@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "LaunchedController.h"
+#include "support/PrivateXServer.h"
 #include "advout/MappingGeometry.h"
 #include "app/AdvancedOutputServices.h"
 #include "app/Deck.h"
@@ -52,11 +53,13 @@ bool near(QRgb pixel, const QColor& colour, int tolerance = 40)
            std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
-class AdvancedOutputAppTest : public test::LaunchedController {
+// The tests read the windows' pixels from the screen, where another test program's window would
+// cover them: on a server of their own.
+class AdvancedOutputAppTest : public test::OwnXServer<test::LaunchedController> {
 protected:
     void SetUp() override
     {
-        test::LaunchedController::SetUp();
+        test::OwnXServer<test::LaunchedController>::SetUp();
         if (IsSkipped()) return;
         platform::UserDefaults::standardUserDefaults().setBool(true, AdvancedOutputServices::kEnableKey);
     }

@@ -43,6 +43,7 @@
 #include "ui/PreviewGLSurface.h"
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
+#include "support/PrivateXServer.h"
 
 namespace prasket {
 namespace {
@@ -215,7 +216,10 @@ TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneA
     EXPECT_TRUE(mostlyColour(first, Qt::red));
 }
 
-TEST_F(AppControllerShellTest, FullScreenTenTimesWithFramesRunningHidesTheCursorOverThePicture)
+// Full screen and the pointer belong to the whole server: on a server of its own.
+using AppControllerShellFullScreen = test::OwnXServer<AppControllerShellTest>;
+
+TEST_F(AppControllerShellFullScreen, FullScreenTenTimesWithFramesRunningHidesTheCursorOverThePicture)
 {
     // The screen chosen in the Window menu's screen list.
     const std::vector<std::string> screens = shell->hooks().outputScreens();

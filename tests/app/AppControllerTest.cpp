@@ -40,6 +40,7 @@
 #include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"
 #include "ui/PreviewView.h"
+#include "support/PrivateXServer.h"
 
 // Last: Xlib's macros (None, Bool) would break the Qt headers above.
 #include <X11/Xlib.h>
@@ -95,7 +96,10 @@ TEST(AppControllerMediaKinds, EveryMediaKindIsRegisteredInOrderOfFirstMatch)
     EXPECT_TRUE(MediaSource::isAudioOnlyFile("/m/a.mp3"));
 }
 
-TEST_F(AppControllerTest, TenFullScreenTogglesWithFramesRunningThenQuitSavesTheSettings)
+// Full screen covers the whole screen: on a server of its own, away from other test programs.
+using AppControllerFullScreen = test::OwnXServer<AppControllerTest>;
+
+TEST_F(AppControllerFullScreen, TenFullScreenTogglesWithFramesRunningThenQuitSavesTheSettings)
 {
     launch();
     const QRect windowed = controller->outputWindow()->geometry();
@@ -262,7 +266,7 @@ void doubleClickInto(QWindow& surface)
     time += 1000;  // the next pair is a double click of its own
 }
 
-TEST_F(AppControllerTest, DoubleClickInTheOutputTogglesFullScreen)
+TEST_F(AppControllerFullScreen, DoubleClickInTheOutputTogglesFullScreen)
 {
     launch();
     QWindow& surface = *controller->outputWindow()->outputMixSurface();

@@ -32,6 +32,7 @@
 #include "support/ControlWriting.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
+#include "support/PlatraSimulator.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"
@@ -62,6 +63,7 @@ protected:
         TransitionUtils::cleanTransitionUtils();
         EdgeEffectUtils::cleanEdgeEffectUtils();
         beforeLaunch();
+        test::PlatraSimulator::useLinkEnvironment();
         controller = std::make_unique<AppController>();
         controller->awakeFromNib();
         ASSERT_TRUE(controller->applicationDidFinishLaunching());

@@ -60,6 +60,7 @@ TEST(DJLinkController, LaunchConnectsAndThePollFollowsQuitAndRestart)
     // No DJ software chosen: the launch leaves the decks on their own clocks.
     defaults.setInteger(0, "externalControllerSelect");
     FrameSettings none;
+    PlatraSimulator::useLinkEnvironment();  // were it to look anyway, only at this test's peers
     DJLinkController unselected(&displayLock, none, {});
     unselected.launch();
     EXPECT_FALSE(none.useExternalControl.load());

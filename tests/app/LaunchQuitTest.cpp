@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/PlatraSimulator.h"
 #include "support/TempHome.h"
 
 extern char** environ;
@@ -25,9 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // The real program, started with the test's environment changed by `environment` ("NAME=value"
-// sets, "NAME" alone removes), its standard error kept in a file of the test's home. With a
-// `command`, that command is started (in a session of its own, as a terminal starts a job)
-// instead of the program.
+// sets, "NAME" alone removes) and pointed at the test's own DJ application names and key files,
+// its standard error kept in a file of the test's home. With a `command`, that command is started
+// (in a session of its own, as a terminal starts a job) instead of the program.
 class RunningPrasket {
 public:
     explicit RunningPrasket(const std::vector<std::string>& environment = {},
@@ -37,7 +38,12 @@ public:
         std::vector<std::string> variables;
         for (char** variable = environ; *variable; ++variable)
             variables.emplace_back(*variable);
-        for (const auto& change : environment) {
+        // The program follows only this test's DJ application names and key files.
+        std::vector<std::string> changes;
+        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+            changes.push_back(name + "=" + value);
+        changes.insert(changes.end(), environment.begin(), environment.end());
+        for (const auto& change : changes) {
             const std::string name = change.substr(0, change.find('='));
             std::erase_if(variables, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
             if (change.find('=') != std::string::npos) variables.push_back(change);

@@ -11,6 +11,7 @@
 #include "app/AppController.h"
 #include "effects/EdgeEffects.h"
 #include "render/TransitionUtils.h"
+#include "support/PlatraSimulator.h"
 #include "support/WidgetTestApp.h"
 
 namespace prasket::test {
@@ -27,6 +28,7 @@ protected:
     }
     void launch()
     {
+        PlatraSimulator::useLinkEnvironment();
         controller = std::make_unique<AppController>();
         controller->awakeFromNib();
         ASSERT_TRUE(controller->applicationDidFinishLaunching());

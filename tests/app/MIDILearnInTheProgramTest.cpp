@@ -42,6 +42,7 @@
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "support/PrivateXServer.h"
+#include "support/PlatraSimulator.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
 
@@ -78,6 +79,7 @@ protected:
         AppController::initialize();
         TransitionUtils::cleanTransitionUtils();
         EdgeEffectUtils::cleanEdgeEffectUtils();
+        test::PlatraSimulator::useLinkEnvironment();
         controller = std::make_unique<AppController>();
         controller->awakeFromNib();
         ASSERT_TRUE(controller->applicationDidFinishLaunching());
@@ -181,6 +183,7 @@ TEST_F(AppHotKey, TheAutofadeKeyStartsTheCrossfadeWhileAnotherProgramIsInFront)
     std::ofstream(platform::settingsFolder() + "/HotKeys.xml")
         << "<HotKeys><HotKey code=\"" << std::stoi(semicolon)
         << "\" flags=\"1572864\" id=\"hotKeyAutofade\"/></HotKeys>";
+    test::PlatraSimulator::useLinkEnvironment();
     controller = std::make_unique<AppController>();
     controller->awakeFromNib();
     ASSERT_TRUE(controller->applicationDidFinishLaunching());

@@ -37,6 +37,7 @@
 #include "PumpEvents.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
+#include "support/PlatraSimulator.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/ControllableControls.h"
 #include "ui/DropViews.h"
@@ -75,6 +76,7 @@ protected:
     }
     void launch()
     {
+        test::PlatraSimulator::useLinkEnvironment();
         controller = std::make_unique<AppController>();
         controller->awakeFromNib();
         ASSERT_TRUE(controller->applicationDidFinishLaunching());

@@ -36,6 +36,7 @@
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
+#include "support/PlatraSimulator.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"
@@ -74,6 +75,7 @@ protected:
     }
     void launch()
     {
+        test::PlatraSimulator::useLinkEnvironment();
         controller = std::make_unique<AppController>();
         controller->awakeFromNib();
         ASSERT_TRUE(controller->applicationDidFinishLaunching());

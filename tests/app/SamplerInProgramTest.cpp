@@ -27,6 +27,7 @@
 #include "shell/ShellWindows.h"
 #include "support/MediaFixtures.h"
 #include "support/WidgetTestApp.h"
+#include "support/PlatraSimulator.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/PanelWindow.h"
 
@@ -43,6 +44,7 @@ protected:
         AppController::initialize();
         TransitionUtils::cleanTransitionUtils();
         EdgeEffectUtils::cleanEdgeEffectUtils();
+        test::PlatraSimulator::useLinkEnvironment();
         controller = std::make_unique<AppController>();
         controller->awakeFromNib();
         ASSERT_TRUE(controller->applicationDidFinishLaunching());

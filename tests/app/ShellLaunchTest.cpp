@@ -1,6 +1,6 @@
-// The real program under the test run's X server, seen as a window manager sees it: its start-up
-// windows with their titles and frames, a Window-menu key that hides and shows a panel, frames
-// that come back at the next launch, and a frame left on no screen that comes back on one.
+// The real program under an X server of the test's own, seen as a window manager sees it: its
+// start-up windows with their titles and frames, a Window-menu key that hides and shows a panel,
+// frames that come back at the next launch, and a frame left on no screen that comes back on one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/PlatraSimulator.h"
+#include "support/PrivateXServer.h"
 #include "support/TempHome.h"
 
 // Last: Xlib's macros (None, Bool) would break other headers.
@@ -194,12 +196,21 @@ void writeFrame(const std::string& name, const std::string& frame)
 
 class ShellLaunch : public ::testing::Test {
 protected:
+    // The keys typed through XTest and the windows moved would reach other test programs on the
+    // shared server. The server is chosen before the fixture's own connection opens: a connection
+    // opened first would watch the shared server while the program shows on the private one.
+    static void SetUpTestSuite() { useOwnXServerForKeys(false); }
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test run's X server";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
         ASSERT_TRUE(x.open());
+        PlatraSimulator::useLinkEnvironment();  // the program follows only this test's DJ application
     }
-    void TearDown() override { quit(); }
+    void TearDown() override
+    {
+        if (pid > 0) stopProcess(pid, 60s);
+    }
     void launch()
     {
         pid = spawnProcess({PRASKET_EXECUTABLE}, (TempHome::path() / "prasket-output.txt").string());
@@ -209,11 +220,8 @@ protected:
         ASSERT_TRUE(x.waitFor("Control", true, 10s)) << "the control window never showed";
         std::this_thread::sleep_for(500ms);  // launch ends after the windows show
     }
-    void quit()
-    {
-        stopProcess(pid);  // SIGTERM: the quit sequence saves the frames
-        pid = -1;
-    }
+    // SIGTERM: the quit sequence saves the frames, which takes a while on a loaded machine.
+    void quit() { ASSERT_TRUE(stopProcess(pid, 60s)) << "the program did not quit on SIGTERM"; }
 
     // Types Ctrl+key until the window has the wanted state. A loaded machine may take the
     // window's activation after the first key has come and gone, so the key is typed again
@@ -260,17 +268,19 @@ TEST_F(ShellLaunch, FramesComeBackAtTheNextLaunchAndAFrameOnNoScreenIsCentred)
     launch();
     const auto control = x.window("Control");
     ASSERT_TRUE(control);
-    x.move(control->id, 40, 60);
+    // Far enough above the main window, centred at the next launch even on a 1280x800 screen,
+    // that the control window does not snap to it then.
+    x.move(control->id, 40, 20);
     ASSERT_TRUE([&] {
         for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms))
-            if (const auto seen = x.window("Control"); seen && seen->x == 40 && seen->y == 60) return true;
+            if (const auto seen = x.window("Control"); seen && seen->x == 40 && seen->y == 20) return true;
         return false;
     }());
     // The program has seen the move once it answers two pings: the second comes back only from a
     // later pass of its event loop, after the move has reached its window.
     for (int round = 0; round < 2; ++round)
         ASSERT_TRUE(x.ping(control->id, 60s)) << "the program did not answer";
-    quit();
+    ASSERT_NO_FATAL_FAILURE(quit());
 
     // The main window's frame is put on a screen that is not there.
     writeFrame("MainPreviewWindow", "-9000 -9000 998 236");
@@ -278,7 +288,7 @@ TEST_F(ShellLaunch, FramesComeBackAtTheNextLaunchAndAFrameOnNoScreenIsCentred)
     const auto moved = x.window("Control");
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->x, 40);
-    EXPECT_EQ(moved->y, 60);
+    EXPECT_EQ(moved->y, 20);
     const auto main = x.window("Prasket");
     ASSERT_TRUE(main);
     EXPECT_GE(main->x, 0) << "centred on the screen";

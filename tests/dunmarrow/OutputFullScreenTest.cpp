@@ -19,6 +19,7 @@
 #include "support/PipeWireDaemon.h"
 #include "support/TempHome.h"
 #include "ui/OutputWindow.h"
+#include "support/PrivateXServer.h"
 
 namespace prasket::test {
 namespace {
@@ -54,7 +55,7 @@ long lastBufferBytes(const std::string& log)
     return sizes.empty() ? 0 : sizes.back();
 }
 
-class OutputFullScreenTest : public LaunchedController {
+class OutputFullScreenTest : public OwnXServer<LaunchedController> {  // full screen: its own server
 protected:
     void SetUp() override
     {

@@ -36,8 +36,8 @@ size_t occurrences(const std::string& text, const std::string& part)
 TEST(MIDIClientRetry, WithoutAServerMIDIIsOffUntilOneStarts)
 {
     // The server name the test server takes, set before any client looks for it.
-    setenv("JACK_DEFAULT_SERVER", ("prasket-test-" + std::to_string(getpid())).c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    test::JackServer server;
+    ASSERT_TRUE(server.reserveName());
     DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
 
     testing::internal::CaptureStderr();
@@ -50,7 +50,6 @@ TEST(MIDIClientRetry, WithoutAServerMIDIIsOffUntilOneStarts)
     EXPECT_EQ(console.find("server"), std::string::npos) << console;
     EXPECT_EQ(occurrences(logText(), "MIDI is off: no JACK server is running"), 1u) << logText();
 
-    test::JackServer server;
     if (!server.start()) GTEST_SKIP() << "jackd could not be started";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!control.hasClient() && std::chrono::steady_clock::now() < deadline) {

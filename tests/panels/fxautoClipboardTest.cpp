@@ -1,21 +1,18 @@
 // Copy and paste of a curve, a sequencer row and a mixer FX binding through the clipboard, each
 // under its own type, and what a paste does with the clipboard holding something else.
 //
-// The clipboard belongs to the X server, which other test programs share: each step that
-// copies and pastes runs again until this program kept the clipboard from start to end.
+// The clipboard belongs to the X server: each test runs on a server of its own.
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
-#include <QThread>
-
-#include <functional>
 
 #include "fxautoPanelFixture.h"
 #include "panels/fxauto/FXSequencerView.h"
 #include "panels/fxauto/MixerFXMappingEditor.h"
 #include "panels/fxauto/MixerFXView.h"
 #include "panels/fxauto/SequencerRowEditor.h"
+#include "support/ClipboardLock.h"
 
 namespace prasket {
 namespace {
@@ -34,20 +31,7 @@ void putOnClipboard(const char* type, const QByteArray& bytes)
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-// Runs `step` (which starts by putting something on the clipboard) until the clipboard stayed
-// this program's throughout; false when another program kept taking it.
-bool withOwnClipboard(const std::function<void()>& step)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        step();
-        if (QGuiApplication::clipboard()->ownsClipboard()) return true;
-        QApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return false;
-}
-
-using ClipboardTest = test::FXAutomationPanelFixture;
+using ClipboardTest = test::OwnClipboard<test::FXAutomationPanelFixture>;
 
 TEST_F(ClipboardTest, CurvesCopyAndPasteExactly)
 {
@@ -60,25 +44,20 @@ TEST_F(ClipboardTest, CurvesCopyAndPasteExactly)
     from.setMappingGraphData(&curve);
     int notified = 0;
     to.setActionObject([&](MappingCurveEditor*) { ++notified; });
-    bool enabledBefore = true, enabledAfter = false;
-    ASSERT_TRUE(withOwnClipboard([&] {
-        putOnClipboard(SequencerRowEditor::kPasteboardType, "x");
-        enabledBefore = pasteEnabled(*to.menuForPoint({10, 10}));
-        from.onCopy();
-        enabledAfter = pasteEnabled(*to.menuForPoint({10, 10}));
-        notified = 0;
-        to.onPaste();
-    }));
+    putOnClipboard(SequencerRowEditor::kPasteboardType, "x");
+    const bool enabledBefore = pasteEnabled(*to.menuForPoint({10, 10}));
+    from.onCopy();
+    const bool enabledAfter = pasteEnabled(*to.menuForPoint({10, 10}));
+    notified = 0;
+    to.onPaste();
     EXPECT_FALSE(enabledBefore);
     EXPECT_TRUE(enabledAfter);
     EXPECT_TRUE(isEqualMappingGraphData(to.mappingGraphData(), &curve));
     EXPECT_EQ(notified, 1);
     // Data under the type that does not unwrap leaves the curve and still tells the owner.
-    ASSERT_TRUE(withOwnClipboard([&] {
-        putOnClipboard(MappingCurveEditor::kPasteboardType, "<not an archive");
-        notified = 0;
-        to.onPaste();
-    }));
+    putOnClipboard(MappingCurveEditor::kPasteboardType, "<not an archive");
+    notified = 0;
+    to.onPaste();
     EXPECT_TRUE(isEqualMappingGraphData(to.mappingGraphData(), &curve));
     EXPECT_EQ(notified, 1);
 }
@@ -96,11 +75,9 @@ TEST_F(ClipboardTest, ARowMovesToAnotherRow)
     one._parameterGraphs[1]._mappingPoints[0]._point = {0.25f, 0.75f};
     setFXSequenceStep(sequencer.fxSequenceData(), 5, 0, true);
     bool enabled = false;
-    ASSERT_TRUE(withOwnClipboard([&] {
-        view.rowEditor(1)->onCopy();
-        enabled = pasteEnabled(*view.rowEditor(5)->menuForEvent());
-        view.rowEditor(5)->onPaste();
-    }));
+    view.rowEditor(1)->onCopy();
+    enabled = pasteEnabled(*view.rowEditor(5)->menuForEvent());
+    view.rowEditor(5)->onPaste();
     EXPECT_TRUE(enabled);
     const MappingEffectData& five = *sequencer.mappingEffectData(5);
     EXPECT_EQ(five._title, "Wobble");
@@ -114,12 +91,10 @@ TEST_F(ClipboardTest, ARowMovesToAnotherRow)
     EXPECT_EQ(view.grid()->button(5, 3)->state(), 1);
 
     // Another type on the clipboard: no paste. Data that does not parse: nothing changes.
-    ASSERT_TRUE(withOwnClipboard([&] {
-        putOnClipboard(MixerFXMappingEditor::kPasteboardType, "x");
-        enabled = pasteEnabled(*view.rowEditor(5)->menuForEvent());
-        putOnClipboard(SequencerRowEditor::kPasteboardType, "garbage");
-        view.rowEditor(6)->onPaste();
-    }));
+    putOnClipboard(MixerFXMappingEditor::kPasteboardType, "x");
+    enabled = pasteEnabled(*view.rowEditor(5)->menuForEvent());
+    putOnClipboard(SequencerRowEditor::kPasteboardType, "garbage");
+    view.rowEditor(6)->onPaste();
     EXPECT_FALSE(enabled);
     EXPECT_EQ(sequencer.mappingEffectData(6)->_title, "FX");
 }
@@ -137,10 +112,8 @@ TEST_F(ClipboardTest, AMixerBindingCopiesEvenAtItsDefaults)
     source._parameters[1]._beatLength = 8;
     source._parameters[1]._graphs[2]._mappingPoints[0]._point = {0.5f, 0.125f};
     MixerFXMapping& target = *mixerFX.mappingIndex(3, 4, 0);  // FX mapping 4 A
-    ASSERT_TRUE(withOwnClipboard([&] {
-        view.bindingButton(5)->onCopy();
-        view.bindingButton(16 + 2 * 3)->onPaste();
-    }));
+    view.bindingButton(5)->onCopy();
+    view.bindingButton(16 + 2 * 3)->onPaste();
     EXPECT_TRUE(isEqualMixerFXMapping(&target, &source));
     EXPECT_TRUE(view.bindingButton(16 + 2 * 3)->hasActiveMapping());
 
@@ -149,12 +122,10 @@ TEST_F(ClipboardTest, AMixerBindingCopiesEvenAtItsDefaults)
     named._title = "Flash";
     named._fxID = "Invert";
     bool enabled = true;
-    ASSERT_TRUE(withOwnClipboard([&] {
-        view.bindingButton(0)->onCopy();
-        view.bindingButton(8 + 3)->onPaste();
-        putOnClipboard(SequencerRowEditor::kPasteboardType, "x");
-        enabled = pasteEnabled(*view.bindingButton(0)->menuForEvent());
-    }));
+    view.bindingButton(0)->onCopy();
+    view.bindingButton(8 + 3)->onPaste();
+    putOnClipboard(SequencerRowEditor::kPasteboardType, "x");
+    enabled = pasteEnabled(*view.bindingButton(0)->menuForEvent());
     const MixerFXMapping defaults;
     EXPECT_TRUE(isEqualMixerFXMapping(&named, &defaults));
     EXPECT_FALSE(view.bindingButton(8 + 3)->hasActiveMapping());

@@ -7,12 +7,14 @@
 
 #include "support/WidgetTestApp.h"
 #include "platform/FullScreen.h"
+#include "support/PrivateXServer.h"
 
 namespace prasket::platform {
 namespace {
 
 TEST(FullScreen, CoversTheScreenAndRestoresTheWindowedFrame)
 {
+    test::useOwnXServer(QCoreApplication::instance() != nullptr);  // covers the whole screen
     PRASKET_REQUIRE_WIDGETS();
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);

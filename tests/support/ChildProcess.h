@@ -45,21 +45,25 @@ inline pid_t spawnProcess(std::vector<std::string> arguments, const std::string&
     return detail::spawnWith(arguments, actions);
 }
 
-// Stops a process this program started: SIGTERM, then SIGKILL after 2 s. Sets the id to -1.
-inline void stopProcess(pid_t& pid)
+// Stops a process this program started: SIGTERM, then SIGKILL when it has not ended within
+// `grace` (a program that saves its work as it quits needs more on a loaded machine than a
+// server). Sets the id to -1; false when the process had to be killed.
+inline bool stopProcess(pid_t& pid, std::chrono::milliseconds grace = std::chrono::seconds(2))
 {
-    if (pid <= 0) return;
+    if (pid <= 0) return true;
     kill(pid, SIGTERM);
-    for (int wait = 0; wait < 100; ++wait) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    do {
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
             pid = -1;
-            return;
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
+    return false;
 }
 
 // Runs a program to its end and answers what it wrote to its standard output (its error output

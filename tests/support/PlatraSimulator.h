@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -80,6 +81,14 @@ public:
         const djlink::PlatraLinkSettings settings = linkSettings();
         return {{"PRASKET_PLATRA_NAMES", settings.platraLiveIdentifier + "," + settings.platraDJIdentifier},
                 {"PRASKET_PLATRA_KEY_FOLDER", keyFolder().string()}};
+    }
+    // Sets linkEnvironment() in this process: the program's own DJ link made after this (an
+    // in-process AppController) and every program the test starts follow only this test's
+    // peers, never a DJ application of the machine or another test's.
+    static void useLinkEnvironment()
+    {
+        for (const auto& [name, value] : linkEnvironment())
+            setenv(name.c_str(), value.c_str(), 1);
     }
     PlatraSimulator(const PlatraSimulator&) = delete;
     PlatraSimulator& operator=(const PlatraSimulator&) = delete;

@@ -1,8 +1,9 @@
-// An X server of the test's own (Xvfb), for tests that press real keys: key presses and the
-// keyboard's modifier state are shared by every client of a server, so on the test run's shared
-// server they would reach other test programs' windows and theirs would reach this test. The
-// server starts on the first free display number from 300, becomes DISPLAY for this process
-// (and the programs it starts), and is stopped by its process id. Header-only.
+// An X server of the test's own (Xvfb), for tests that press real keys or use the clipboard: key
+// presses, the keyboard's modifier state and the clipboard are shared by every client of a
+// server, so on the test run's shared server they would reach other test programs' windows and
+// theirs would reach this test. The server starts on the first free display number from 300,
+// becomes DISPLAY for this process (and the programs it starts), and is stopped by its process
+// id. Header-only.
 #pragma once
 
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+
+#include <QCoreApplication>
 
 #include "support/ChildProcess.h"
 
@@ -74,16 +77,37 @@ private:
     std::string _previous;
 };
 
-// For a test that presses real keys: before the program's application object exists, moves this
-// process to a server of its own, kept until the process ends (the application object holds
-// its connection to the last). With an application object already made (a whole test program
-// run by hand), the test stays on the shared server.
-inline void useOwnXServerForKeys(bool applicationExists)
+// For a test that presses real keys or copies and pastes (the clipboard too is one per server: a
+// copy of another program lands between this test's copy and paste, and a later copy of this
+// one, stamped with an older X time than that other program's, is refused by the server): before
+// the program's application object exists, moves this process to a server of its own, kept until
+// the process ends (the application object holds its connection to the last). With an
+// application object already made (a whole test program run by hand), the test stays on the
+// shared server.
+inline void useOwnXServer(bool applicationExists)
 {
     static PrivateXServer server;
     static bool started = false;
     if (started || applicationExists) return;
     started = server.start();
 }
+
+inline void useOwnXServerForKeys(bool applicationExists)
+{
+    useOwnXServer(applicationExists);
+}
+
+// A fixture whose tests take the whole screen (full screen), move the pointer or read the
+// screen's pixels: the process moves to a server of its own before the base fixture makes the
+// application object, so it neither covers other test programs' windows nor is covered by theirs.
+template <class Fixture>
+class OwnXServer : public Fixture {
+protected:
+    void SetUp() override
+    {
+        useOwnXServer(QCoreApplication::instance() != nullptr);
+        Fixture::SetUp();
+    }
+};
 
 }  // namespace prasket::test

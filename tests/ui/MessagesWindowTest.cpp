@@ -14,6 +14,7 @@
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/MessagesWindow.h"
+#include "support/PrivateXServer.h"
 
 using namespace prasket;
 
@@ -79,6 +80,8 @@ TEST(MessagesView, OneBoxPerMessageAndAFrameThatScrolls)
 
 TEST(HideMouseView, HidesTheCursorOverTheOutputAndLeavesFullScreenOnDoubleClick)
 {
+    // The pointer is one for the whole server, and other programs' windows would cover the view.
+    test::useOwnXServer(QCoreApplication::instance() != nullptr);
     PRASKET_REQUIRE_WIDGETS();
     QCursor::setPos(5, 5);
     HideMouseView view;
@@ -91,8 +94,8 @@ TEST(HideMouseView, HidesTheCursorOverTheOutputAndLeavesFullScreenOnDoubleClick)
     view.addTrackingRect();            // the cursor is already over it: hidden at once
     EXPECT_TRUE(view.hidesCursor());
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
-    // Other test programs share the X server and its pointer: the pointer is put back and the
-    // view raised while waiting, so that a window they open meanwhile does not hide the crossing.
+    // The pointer is put back and the view raised while waiting (on a shared server, when the
+    // test program runs whole by hand, a window of another program may hide the crossing).
     EXPECT_TRUE(test::waitForEvents([&] {
         QCursor::setPos(5, 5);
         return !view.hidesCursor();

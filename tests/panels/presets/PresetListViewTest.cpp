@@ -17,6 +17,7 @@
 #include "panels/presets/PresetListView.h"
 #include "presets/PresetBank.h"
 #include "panels/presets/PresetPanelsTestSupport.h"
+#include "support/ClipboardLock.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/UIRetroDarkTheme.h"
@@ -208,7 +209,9 @@ TEST_F(PresetListViewTest, ContextMenuOffersTargetsOnlyForEffectPresets)
     EXPECT_FALSE(menuAt(5, Qt::LeftButton)) << "a plain click never opens it";
 }
 
-TEST_F(PresetListViewTest, CopyAndPasteStayWithinOneKind)
+using PresetListClipboard = test::OwnClipboard<PresetListViewTest>;
+
+TEST_F(PresetListClipboard, CopyAndPasteStayWithinOneKind)
 {
     list->setPresetBank(&fxBank);
     fx(0).setDisplayName("Copied");

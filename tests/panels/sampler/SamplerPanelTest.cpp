@@ -71,9 +71,10 @@ TEST_F(SamplerPanelTest, DraggingAPadOntoAnotherSwapsMediaAndSettingsButNotOntoI
     EXPECT_EQ(view->pad(0)->mediaPath(), std::nullopt);
 }
 
-TEST_F(SamplerPanelTest, CopyAndPasteCarryAPadsMediaAndSettings)
+using SamplerPadClipboard = OwnClipboard<SamplerPanelFixture>;
+
+TEST_F(SamplerPadClipboard, CopyAndPasteCarryAPadsMediaAndSettings)
 {
-    const ClipboardLock clipboard;
     const std::string media = clip();
     manager->loadMedia(media, 0);
     change(0, [](SamplerSettings& s) { s._playRate = 1.05; });

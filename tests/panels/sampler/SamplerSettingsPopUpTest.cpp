@@ -231,9 +231,10 @@ TEST_F(SamplerSettingsPopUpTest, ResettingACurveGivesItTheDefaultCurve)
     EXPECT_TRUE(isEqualMappingGraphData(curve->mappingGraphData(), &defaultCurve));
 }
 
-TEST_F(SamplerSettingsPopUpTest, SettingsAreCopiedPastedAndReset)
+using SamplerSettingsClipboard = OwnClipboard<SamplerSettingsPopUpTest>;
+
+TEST_F(SamplerSettingsClipboard, SettingsAreCopiedPastedAndReset)
 {
-    const ClipboardLock clipboard;
     change(0, [](SamplerSettings& s) {
         s._playMode = kSamplePlayWhileHeld;
         s._compositionMode = "Screen";
