@@ -37,6 +37,7 @@ constexpr const char* kOutput = "Master Output";
 constexpr const char* kOverlays = "Overlays";
 constexpr const char* kSamples = "Samples";
 constexpr const char* kPresets = "Presets";
+constexpr const char* kSequencer = "FX Sequencer";
 struct Spot {
     int x, y;
 };
@@ -45,7 +46,11 @@ constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob
 constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74}, kDeckALinkToSong{134, 48};
 constexpr Spot kTextOverlaySwitch{55, 39}, kOverlayText{148, 78}, kWindowMenu{205, 8}, kPad1{52, 24}, kPad1Stop{30, 67};
 // The Window menu's Sample Player and Presets items, counted from the top (separators are skipped).
-constexpr int kSamplePlayerItem = 7, kPresetsItem = 10;
+constexpr int kSamplePlayerItem = 7, kSequencerItem = 9, kPresetsItem = 10;
+// The FX sequencer's row 1: its editor button and its first step (the steps are 22 apart).
+constexpr Spot kRow1Editor{53, 53}, kRow1Step1{126, 53}, kSequencerTitleStrip{8, 200};
+// The row editor pop-up's effect chooser, inside the pop-up's window.
+constexpr Spot kRowEffectMenu{98, 57};
 // The preset window's kind tabs, its Save button and its first preset button.
 constexpr Spot kEffectPresets{326, 13}, kTransitionPresets{326, 31}, kTextPresets{326, 48}, kSavePreset{217, 216},
     kPreset1{217, 46};
@@ -343,15 +348,15 @@ protected:
         return seen && colourNear(pixelAt(*seen, 0.5, 0.5), colour, 45);
     }
 
-    // Opens a window by its item of the Window menu.
-    void openFromWindowMenu(int item, const char* title)
+    // Opens (or, `open` false, hides) a window by its item of the Window menu.
+    void openFromWindowMenu(int item, const char* title, bool open = true)
     {
         ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
         std::this_thread::sleep_for(300ms);
         std::vector<unsigned long> keys(size_t(item + 1), XK_Down);
         keys.push_back(XK_Return);
         desk->typeKeys(keys);
-        ASSERT_TRUE(desk->waitFor(title, true, 10s)) << title << " did not open";
+        ASSERT_TRUE(desk->waitFor(title, open, 10s)) << title << (open ? " did not open" : " did not go");
     }
 
     // Receives until the pixel at (fx, fy) is near the colour (`near`) or away from it.
@@ -466,6 +471,75 @@ protected:
         ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
     }
 
+    // The windows of the program shown now.
+    std::vector<ShownWindow> mappedWindows()
+    {
+        std::vector<ShownWindow> shown;
+        for (const auto& [title, window] : desk->shownWindows())
+            if (window.mapped) shown.push_back(window);
+        return shown;
+    }
+
+    // 5: the FX sequencer's row 1 given Invert in its editor pop-up and steps 1 and 3 of four
+    // switched on; the DJ application's beat runs it, so the output goes inverted and plain in turn.
+    void sequencerOnTheBeat()
+    {
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kSequencerItem, kSequencer));
+        ASSERT_TRUE(desk->raise(kSequencer));
+        const auto before = mappedWindows();
+        ASSERT_TRUE(desk->click(kSequencer, kRow1Editor.x, kRow1Editor.y));
+        std::optional<ShownWindow> popUp;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& window : mappedWindows())
+                    if (std::none_of(before.begin(), before.end(),
+                                     [&](const ShownWindow& old) { return old.id == window.id; }))
+                        popUp = window;
+                return popUp.has_value();
+            },
+            10s))
+            << "the row editor did not open";
+        // Invert from the pop-up's effect chooser; a click outside closes the pop-up.
+        std::this_thread::sleep_for(300ms);
+        desk->clickIn(*popUp, kRowEffectMenu.x, kRowEffectMenu.y);
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Down, XK_Down, XK_Return});
+        ASSERT_TRUE(desk->settle(kSequencer));
+        ASSERT_TRUE(desk->click(kSequencer, kSequencerTitleStrip.x, kSequencerTitleStrip.y));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto shown = mappedWindows();
+                return std::none_of(shown.begin(), shown.end(),
+                                    [&](const ShownWindow& window) { return window.id == popUp->id; });
+            },
+            10s))
+            << "the row editor did not close";
+        ASSERT_TRUE(desk->raise(kSequencer));
+        for (int step : {0, 2})
+            ASSERT_TRUE(desk->click(kSequencer, kRow1Step1.x + 22 * step, kRow1Step1.y));
+
+        // The DJ plays on at 120 beats a minute, half a second (a beat) at a time from the middle
+        // of a beat: the effect on the first and third of every four beats.
+        EXPECT_EQ(dj->send("bpm 0 120"), "ok");
+        EXPECT_EQ(dj->send("velocity 0 1"), "ok");
+        EXPECT_EQ(dj->send("position 0 2.25"), "ok");
+        for (int beat = 0; beat < 4; ++beat) {
+            if (beat > 0) {
+                EXPECT_EQ(dj->send("play 0 0.5"), "ok");
+            }
+            const bool on = beat % 2 == 0;
+            EXPECT_TRUE(outputPixelIs(0.5, 0.5, on ? kInvertedRed : kRed, true))
+                << "beat " << beat << " should be " << (on ? "inverted" : "plain");
+        }
+
+        // The steps off again (the sequencer keeps its rows), the window put away.
+        for (int step : {0, 2})
+            ASSERT_TRUE(desk->click(kSequencer, kRow1Step1.x + 22 * step, kRow1Step1.y));
+        EXPECT_EQ(dj->send("play 0 0.5"), "ok");
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "the steps switched off still invert";
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kSequencerItem, kSequencer, false));
+    }
+
     // 4: the controller learned on the crossfader and deck A's effect mix; an effect and a
     // transition chosen from their pop-ups; the output follows each.
     void playWithTheController()
@@ -562,6 +636,32 @@ protected:
         ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
         EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, true) && outputPixelIs(0.9, 0.5, kBlue, true))
             << "the transition preset did not come back with the program";
+
+        // So did the effect preset: deck A on air without an effect, then Invert at full mix again.
+        ASSERT_TRUE(movedTo(kCrossfaderCC, 0, kRed));
+        ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
+        choose(kControl, kDeckAEffectMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_TRUE(desk->click(kPresets, kEffectPresets.x, kEffectPresets.y));
+        ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not come back";
+        choose(kControl, kDeckAEffectMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
+
+        // And the text-overlay preset: the overlay switched on, its words cleared, the preset
+        // writes them again.
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        ASSERT_TRUE(desk->click(kOverlays, kOverlayText.x, kOverlayText.y));
+        ASSERT_TRUE(desk->typeControlKey(kOverlays, XK_a));
+        desk->typeKeys({XK_BackSpace, XK_Return});
+        ASSERT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the overlay wrote words of its own";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_TRUE(desk->click(kPresets, kTextPresets.x, kTextPresets.y));
+        ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
+        EXPECT_GT(waitForShare(qRgb(245, 245, 245), 30, 0.002), 0.002)
+            << "the text-overlay preset did not come back with the program";
     }
 
     PrivateXServer xServer;
@@ -590,6 +690,7 @@ TEST_F(Show, WholeShowWithTheDJApplication)
     ASSERT_NO_FATAL_FAILURE(startTheDJApplication());
     ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
     ASSERT_NO_FATAL_FAILURE(followTheDJ());
+    ASSERT_NO_FATAL_FAILURE(sequencerOnTheBeat());
     ASSERT_NO_FATAL_FAILURE(samplerAndOverlay());
     ASSERT_NO_FATAL_FAILURE(playWithTheController());
     ASSERT_NO_FATAL_FAILURE(presetsOfThreeKinds());
