@@ -51,6 +51,14 @@ constexpr int kSamplePlayerItem = 7, kSequencerItem = 9, kPresetsItem = 10;
 constexpr Spot kRow1Editor{53, 53}, kRow1Step1{126, 53}, kSequencerTitleStrip{8, 200};
 // The row editor pop-up's effect chooser, inside the pop-up's window.
 constexpr Spot kRowEffectMenu{98, 57};
+// The File menu's title; the Record window's Record button and the Recording window's Stop.
+constexpr Spot kFileMenu{106, 8}, kRecordButton{254, 152}, kStopButton{254, 82};
+// The Export window's Export... button, from the window's lower right corner.
+constexpr Spot kExportButtonFromCorner{72, 23};
+// Where a recorded picture is compared with the live one.
+constexpr std::pair<double, double> kComparedPoints[] = {{0.25, 0.25}, {0.5, 0.25}, {0.75, 0.25},
+                                                         {0.25, 0.5},  {0.5, 0.5},  {0.75, 0.5},
+                                                         {0.25, 0.75}, {0.5, 0.75}, {0.75, 0.75}};
 // The preset window's kind tabs, its Save button and its first preset button.
 constexpr Spot kEffectPresets{326, 13}, kTransitionPresets{326, 31}, kTextPresets{326, 48}, kSavePreset{217, 216},
     kPreset1{217, 46};
@@ -399,6 +407,7 @@ protected:
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
         ASSERT_NO_FATAL_FAILURE(recall());
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not bring Invert back";
+        markLive("the effect preset");
         ASSERT_TRUE(movedTo(kMixCC, 0, kRed));
 
         // The text overlay's words saved; the words cleared; the preset writes them again (the
@@ -453,6 +462,7 @@ protected:
         ASSERT_TRUE(desk->click(kSamples, kPad1.x, kPad1.y));
         const QRgb magenta = qRgb(217, 26, 204);
         EXPECT_GT(waitForShare(magenta, 40, 0.5), 0.5) << "pad 1 did not reach the output";
+        markLive("sampler pad 1");
         ASSERT_TRUE(desk->click(kSamples, kPad1Stop.x, kPad1Stop.y));
         EXPECT_GT(waitForShare(kRed, 45, 0.9), 0.9) << "pad 1 did not stop";
 
@@ -530,6 +540,7 @@ protected:
             const bool on = beat % 2 == 0;
             EXPECT_TRUE(outputPixelIs(0.5, 0.5, on ? kInvertedRed : kRed, true))
                 << "beat " << beat << " should be " << (on ? "inverted" : "plain");
+            markLive("sequencer beat " + std::to_string(beat));
         }
 
         // The steps off again (the sequencer keeps its rows), the window put away.
@@ -538,6 +549,124 @@ protected:
         EXPECT_EQ(dj->send("play 0 0.5"), "ok");
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "the steps switched off still invert";
         ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kSequencerItem, kSequencer, false));
+    }
+
+    double secondsRecorded() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - recordingStart).count();
+    }
+
+    // 7: File > New Recording..., the recording's file named in the save dialog, and the Record
+    // window's Record button.
+    void startRecording()
+    {
+        recordingPath = (TempHome::path() / "Videos/show.PrasketPerformance").string();
+        ASSERT_TRUE(desk->click(kMain, kFileMenu.x, kFileMenu.y));
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Down, XK_Return});
+        // The first recording in a home first notes (once) what a recording leaves out.
+        const auto shown = [&](const char* title) { return desk->window(title) && desk->window(title)->mapped; };
+        ASSERT_TRUE(waitUntil([&] { return shown("New Recording") || shown("Recording Notes"); }, 10s))
+            << "no dialog for the new recording";
+        if (const auto notes = desk->window("Recording Notes"); notes && notes->mapped) {
+            ASSERT_TRUE(desk->settle("Recording Notes"));
+            desk->clickIn(*notes, notes->width - 52, notes->height - 24);  // OK
+        }
+        ASSERT_TRUE(desk->waitFor("New Recording", true, 10s)) << "no dialog for the new recording";
+        ASSERT_TRUE(desk->settle("New Recording"));
+        desk->typeText(recordingPath, true);
+        desk->typeKeys({XK_Return});
+        ASSERT_TRUE(desk->waitFor("Record", true, 10s)) << "the Record window did not open";
+        ASSERT_TRUE(desk->settle("Record"));
+        // The window goes with the click (the Recording window takes its place).
+        desk->click("Record", kRecordButton.x, kRecordButton.y);
+        ASSERT_TRUE(desk->waitFor("Recording", true, 10s)) << "the recording did not start";
+        recordingStart = std::chrono::steady_clock::now();
+        recording = true;
+    }
+
+    // While the recording runs: the output received twice, the same both times, is what the
+    // recording should show half way between (the test changes nothing meanwhile). The recording
+    // starts a little before its window shows, so the time taken here is early by that much, and
+    // the state was already seen on the output before this moment began.
+    void markLive(const std::string& what)
+    {
+        if (!recording) return;
+        const double before = secondsRecorded();
+        const auto first = receiver.picture(), second = receiver.picture();
+        const double after = secondsRecorded();
+        if (!first || !second || !samePicture(*first, *second, 20)) return;
+        moments.push_back({(before + after) / 2, *second, what});
+    }
+
+    static bool samePicture(const QImage& one, const QImage& other, int tolerance)
+    {
+        for (const auto& [fx, fy] : kComparedPoints)
+            if (!colourNear(pixelAt(one, fx, fy), pixelAt(other, fx, fy), tolerance)) return false;
+        return true;
+    }
+
+    // 7: the recording stopped and exported: File > Export a Recording..., the recording chosen,
+    // the Export window's Export... and the movie's name; the Exporting window closes when it is written.
+    void stopAndExport()
+    {
+        desk->click("Recording", kStopButton.x, kStopButton.y);
+        ASSERT_TRUE(desk->waitFor("Recording", false, 10s)) << "the recording did not stop";
+        recording = false;
+        ASSERT_TRUE(desk->click(kMain, kFileMenu.x, kFileMenu.y));
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Down, XK_Down, XK_Return});
+        ASSERT_TRUE(desk->waitFor("Export a Recording", true, 10s)) << "no dialog to choose the recording";
+        ASSERT_TRUE(desk->settle("Export a Recording"));
+        desk->typeText(recordingPath, true);
+        desk->typeKeys({XK_Return});
+        ASSERT_TRUE(desk->waitFor("Export", true, 60s)) << "the Export window did not open";
+        ASSERT_TRUE(desk->settle("Export"));
+        const auto exportWindow = *desk->window("Export");
+        const auto before = mappedWindows();
+        desk->clickIn(exportWindow, exportWindow.width - kExportButtonFromCorner.x,
+                      exportWindow.height - kExportButtonFromCorner.y);
+        // The movie's name in the save dialog (a window of the same title), its format's extension added.
+        std::optional<ShownWindow> dialog;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& [title, window] : desk->shownWindows())
+                    if (window.mapped && title == "Export" &&
+                        std::none_of(before.begin(), before.end(),
+                                     [&](const ShownWindow& old) { return old.id == window.id; }))
+                        dialog = window;
+                return dialog.has_value();
+            },
+            10s))
+            << "no dialog for the movie";
+        std::this_thread::sleep_for(300ms);
+        const auto movieStem = TempHome::path() / "Videos/show-export";
+        desk->typeText(movieStem.string(), true);
+        desk->typeKeys({XK_Return});
+        ASSERT_TRUE(desk->waitFor("Exporting", true, 30s)) << "the export did not start";
+        ASSERT_TRUE(desk->waitFor("Exporting", false, 600s)) << "the export did not end";
+        ASSERT_TRUE(desk->waitFor("Export", false, 30s)) << "the Export window stayed after the export";
+        for (const auto& entry : std::filesystem::directory_iterator(movieStem.parent_path()))
+            if (entry.path().stem() == movieStem.filename()) moviePath = entry.path().string();
+        ASSERT_FALSE(moviePath.empty()) << "no movie was written";
+    }
+
+    // 7: the exported movie's pictures at the moments the live output was seen, within the
+    // export's tolerance (its compression and a frame's timing on each side of the moment).
+    void movieMatchesTheLiveOutput()
+    {
+        ASSERT_GE(moments.size(), 3u) << "too few moments of the live output held still";
+        for (const LiveMoment& moment : moments) {
+            const auto frame = movieFrame(moviePath, moment.seconds);
+            ASSERT_TRUE(frame) << "the movie has no picture at " << moment.seconds << " s";
+            for (const auto& [fx, fy] : kComparedPoints) {
+                const QRgb live = pixelAt(moment.picture, fx, fy), recorded = pixelAt(*frame, fx, fy);
+                EXPECT_TRUE(colourNear(recorded, live, 45))
+                    << moment.what << " at " << moment.seconds << " s, point (" << fx << ", " << fy << "): live rgb("
+                    << qRed(live) << "," << qGreen(live) << "," << qBlue(live) << "), movie rgb(" << qRed(recorded)
+                    << "," << qGreen(recorded) << "," << qBlue(recorded) << ")";
+            }
+        }
     }
 
     // 4: the controller learned on the crossfader and deck A's effect mix; an effect and a
@@ -550,6 +679,7 @@ protected:
         learn(kControl, kCrossfader, kCrossfaderCC, 0);
         seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45)) << describe(seen, 0.5, 0.5);
+        markLive("crossfader at B");
         seen = moveUntil(kCrossfaderCC, 0, 0.5, 0.5, kRed);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
 
@@ -561,6 +691,7 @@ protected:
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
         seen = moveUntil(kMixCC, 127, 0.5, 0.5, kInvertedRed);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kInvertedRed, 45)) << describe(seen, 0.5, 0.5);
+        markLive("deck A's effect mixed in");
         seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
 
         // A horizontal wipe from the transition pop-up: half way, deck A on one side, deck B on the other.
@@ -672,6 +803,15 @@ protected:
     std::unique_ptr<ShowController> controller;
     std::unique_ptr<PlatraSimulator> dj;
     QImage lastPicture;
+    struct LiveMoment {
+        double seconds;
+        QImage picture;
+        std::string what;
+    };
+    std::vector<LiveMoment> moments;
+    bool recording = false;
+    std::chrono::steady_clock::time_point recordingStart;
+    std::string recordingPath, moviePath;
     int keptOutputs = 0;
     OutputReceiver receiver{pipewire};
     ShowMedia media;
@@ -684,16 +824,21 @@ TEST_F(Show, ShortShowLaunchMediaBankMIDIFullScreenAndRelaunch)
     ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
 }
 
-// The whole show: the short one with the DJ application driving deck A.
+// The whole show: the short one with the DJ application driving deck A, the FX sequencer, the
+// sampler, the overlays and presets of three kinds, recorded and exported as a movie.
 TEST_F(Show, WholeShowWithTheDJApplication)
 {
     ASSERT_NO_FATAL_FAILURE(startTheDJApplication());
     ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     ASSERT_NO_FATAL_FAILURE(followTheDJ());
+    markLive("deck A after the DJ");
     ASSERT_NO_FATAL_FAILURE(sequencerOnTheBeat());
     ASSERT_NO_FATAL_FAILURE(samplerAndOverlay());
     ASSERT_NO_FATAL_FAILURE(playWithTheController());
     ASSERT_NO_FATAL_FAILURE(presetsOfThreeKinds());
+    ASSERT_NO_FATAL_FAILURE(stopAndExport());
+    ASSERT_NO_FATAL_FAILURE(movieMatchesTheLiveOutput());
     ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch(true));
 }
 
