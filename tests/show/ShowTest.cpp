@@ -649,6 +649,11 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(movieStem.parent_path()))
             if (entry.path().stem() == movieStem.filename()) moviePath = entry.path().string();
         ASSERT_FALSE(moviePath.empty()) << "no movie was written";
+
+        // The live output goes on after the export, on the screen and to the receiver.
+        ASSERT_TRUE(desk->raise(kMain));
+        EXPECT_TRUE(deckShows(kDeckAPreview, kRed)) << "deck A's preview stayed still after the export";
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "the output stayed still after the export";
     }
 
     // 7: the exported movie's pictures at the moments the live output was seen, within the
