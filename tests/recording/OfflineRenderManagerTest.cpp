@@ -229,6 +229,10 @@ TEST_F(OfflineRenderManagerTest, TheLivePreviewsComeBackAfterTheExport)
     EXPECT_EQ(renderer->previewContext(0), live[0]);
     EXPECT_EQ(renderer->previewContext(1), live[1]);
     EXPECT_EQ(renderer->previewContextForMix(), live[2]);
+    // The previews' framebuffers go with the test's context current.
+    context().makeCurrent();
+    manager.reset();
+    renderer.reset();
 }
 
 }  // namespace
