@@ -187,8 +187,12 @@ void OfflineRenderManager::startWorking()
     _previousContext = _renderer->openGLContext();
     _renderer->setOpenGLContext(_target);
     _target->makeCurrent();
-    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+    static_assert(kNumRenderChannels + 1 == std::tuple_size_v<decltype(_previousPreviews)>);
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
+        _previousPreviews[channel] = _renderer->previewContext(channel);
         _renderer->setPreviewContext(nullptr, channel);
+    }
+    _previousPreviews[kNumRenderChannels] = _renderer->previewContextForMix();
     _renderer->setPreviewContextForMix(_previewContext, 0);
     _renderer->resetForNewContext();
     _renderer->setOutputFilter(std::make_shared<RGBATo2yuvFilter>());
@@ -228,8 +232,11 @@ void OfflineRenderManager::stopWorking()
         for (uint32_t channel = 0; channel < kNumSampleChannels; ++channel)
             _renderer->setSampleSource(nullptr, channel);
         _renderer->setOutputFilter(nullptr);
-        // The preview belongs to the export's window, which goes away after the export.
-        _renderer->setPreviewContextForMix(nullptr, 0);
+        // The preview belongs to the export's window, which goes away after the export; the live
+        // previews draw again.
+        for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+            _renderer->setPreviewContext(std::move(_previousPreviews[channel]), channel);
+        _renderer->setPreviewContextForMix(std::move(_previousPreviews[kNumRenderChannels]), 0);
         _renderer->resetForNewContext();
         if (RenderOverlayRenderer* overlay = _renderer->firstOverlayRenderer()) overlay->reset();
         // The offscreen framebuffer goes with this object, on this thread, not with the renderer's

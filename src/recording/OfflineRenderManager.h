@@ -22,6 +22,7 @@
 // which the application implements over its deck and sampler managers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -180,6 +181,8 @@ private:
     double _exportEndTime = 1.0;
     bool _working = false;
     std::shared_ptr<RenderContext> _previousContext;  // the renderer's, given back at the end
+    // The live previews' contexts (decks, then the mix), given back at the end with it.
+    std::array<std::shared_ptr<RenderContext>, 3> _previousPreviews;
     std::shared_ptr<RenderContext> _previewContext;
     std::function<Size()> _previewSize;
     double _lastPreviewTime = -1.0;  // none yet

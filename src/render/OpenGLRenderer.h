@@ -153,6 +153,11 @@ public:
     // Previews and overlays.
     void setPreviewContext(std::shared_ptr<RenderContext> context, uint32_t channel);
     void setPreviewContextForMix(std::shared_ptr<RenderContext> context, uint32_t index);
+    const std::shared_ptr<RenderContext>& previewContext(uint32_t channel) const
+    {
+        return _previewChannelContext[channel];
+    }
+    const std::shared_ptr<RenderContext>& previewContextForMix() const { return _previewMixContext; }
     void setPreviewSize(Size size, uint32_t channel) { _previewChannelSize[channel] = size; }
     void setPreviewSizeForMix(Size size, uint32_t) { _previewMixSize = size; }
     void setRenderOverlaysInFBO(bool inFBO) { _renderOverlaysInFBO = inFBO; }

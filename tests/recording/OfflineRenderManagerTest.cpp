@@ -3,6 +3,8 @@
 // source can be told how many frames it prepares; the clock is the test's.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "recording/FramePacking.h"
 #include "recording/OfflineRenderManager.h"
 #include "recording/OutputDataReader.h"
@@ -202,6 +204,35 @@ TEST_F(OfflineRenderManagerTest, ThePreviewShowsTheMixAtMostFourTimesASecond)
     manager->stopWorking();
     manager.reset();
     EXPECT_EQ(preview.use_count(), 1) << "the renderer keeps no preview after the export";
+}
+
+// The export draws with the live renderer: while it runs, the live previews of the decks and the
+// mix are not drawn; after it, they are drawn again.
+TEST_F(OfflineRenderManagerTest, TheLivePreviewsComeBackAfterTheExport)
+{
+    manager->stopWorking();
+    context().makeCurrent();
+    std::array<std::shared_ptr<RenderContext>, 3> live;
+    for (auto& preview : live)
+        preview = std::make_shared<PreviewTarget>(context());
+    renderer->setPreviewContext(live[0], 0);
+    renderer->setPreviewContext(live[1], 1);
+    renderer->setPreviewContextForMix(live[2], 0);
+    auto exportPreview = std::make_shared<PreviewTarget>(context());
+    manager->setPreview(exportPreview, [] { return Size{32, 24}; });
+
+    manager->startWorking();
+    EXPECT_EQ(renderer->previewContext(0), nullptr);
+    EXPECT_EQ(renderer->previewContext(1), nullptr);
+    EXPECT_EQ(renderer->previewContextForMix(), exportPreview);
+    manager->stopWorking();
+    EXPECT_EQ(renderer->previewContext(0), live[0]);
+    EXPECT_EQ(renderer->previewContext(1), live[1]);
+    EXPECT_EQ(renderer->previewContextForMix(), live[2]);
+    // The previews' framebuffers go with the test's context current.
+    context().makeCurrent();
+    manager.reset();
+    renderer.reset();
 }
 
 }  // namespace

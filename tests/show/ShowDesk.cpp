@@ -4,6 +4,7 @@
 #include <thread>
 
 // Last: Xlib's macros (None, Bool) would break other headers.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -192,6 +193,33 @@ void ShowDesk::typeKeys(const std::vector<unsigned long>& keysyms)
         XTestFakeKeyEvent(_display, code, False, 0);
         XSync(_display, False);
         std::this_thread::sleep_for(80ms);
+    }
+}
+
+void ShowDesk::typeText(const std::string& text, bool selectAll)
+{
+    const KeyCode control = XKeysymToKeycode(_display, XK_Control_L), shift = XKeysymToKeycode(_display, XK_Shift_L);
+    if (selectAll) {
+        const KeyCode a = XKeysymToKeycode(_display, XK_a);
+        XTestFakeKeyEvent(_display, control, True, 0);
+        XTestFakeKeyEvent(_display, a, True, 0);
+        XTestFakeKeyEvent(_display, a, False, 0);
+        XTestFakeKeyEvent(_display, control, False, 0);
+        XSync(_display, False);
+        std::this_thread::sleep_for(80ms);
+    }
+    for (const char character : text) {
+        // Printable ASCII characters are their own keysyms; Shift when the key's plain level differs.
+        const KeySym keysym = KeySym(static_cast<unsigned char>(character));
+        const KeyCode code = XKeysymToKeycode(_display, keysym);
+        if (!code) continue;
+        const bool shifted = XkbKeycodeToKeysym(_display, code, 0, 0) != keysym;
+        if (shifted) XTestFakeKeyEvent(_display, shift, True, 0);
+        XTestFakeKeyEvent(_display, code, True, 0);
+        XTestFakeKeyEvent(_display, code, False, 0);
+        if (shifted) XTestFakeKeyEvent(_display, shift, False, 0);
+        XSync(_display, False);
+        std::this_thread::sleep_for(20ms);
     }
 }
 

@@ -51,6 +51,9 @@ public:
     bool typeControlKey(const std::string& title, unsigned long keysym);
     // Plain keys (X keysyms) typed to whatever has the keyboard (an open menu grabs it).
     void typeKeys(const std::vector<unsigned long>& keysyms);
+    // Printable ASCII typed to whatever has the keyboard, with Shift where a character needs it;
+    // `selectAll` first presses Ctrl+A, so the text replaces a field's words.
+    void typeText(const std::string& text, bool selectAll = false);
     // The colour at a point of the window as the screen shows it, 0xRRGGBB; -1 when not shown.
     long pixel(const std::string& title, int x, int y);
     // Drops the files on the point of the window, as a file manager's drag does. False when the

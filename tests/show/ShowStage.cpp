@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -123,6 +124,19 @@ void ShowController::controlChange(unsigned channel, unsigned number, unsigned v
     std::vector<unsigned char> message = {static_cast<unsigned char>(0xB0 | channel),
                                           static_cast<unsigned char>(number), static_cast<unsigned char>(value)};
     _out->sendMessage(&message);
+}
+
+std::optional<QImage> movieFrame(const std::string& path, double seconds)
+{
+    const std::string size = processOutput({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "stream=width,height", "-of", "csv=s=x:p=0", path});
+    int width = 0, height = 0;
+    if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return std::nullopt;
+    const std::string bytes = processOutput({"ffmpeg", "-v", "error", "-ss", std::to_string(seconds), "-i", path,
+                                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (bytes.size() < size_t(width) * size_t(height) * 3) return std::nullopt;
+    QImage image(reinterpret_cast<const uchar*>(bytes.data()), width, height, width * 3, QImage::Format_RGB888);
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 bool colourNear(QRgb seen, QRgb wanted, int tolerance)

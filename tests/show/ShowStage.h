@@ -80,6 +80,9 @@ private:
     int _count = 0;
 };
 
+// The movie's picture at `seconds`, decoded by ffmpeg; empty when it has none there.
+std::optional<QImage> movieFrame(const std::string& path, double seconds);
+
 bool colourNear(QRgb seen, QRgb wanted, int tolerance);
 QRgb pixelAt(const QImage& image, double fx, double fy);
 

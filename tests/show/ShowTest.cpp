@@ -37,6 +37,7 @@ constexpr const char* kOutput = "Master Output";
 constexpr const char* kOverlays = "Overlays";
 constexpr const char* kSamples = "Samples";
 constexpr const char* kPresets = "Presets";
+constexpr const char* kSequencer = "FX Sequencer";
 struct Spot {
     int x, y;
 };
@@ -45,7 +46,19 @@ constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob
 constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74}, kDeckALinkToSong{134, 48};
 constexpr Spot kTextOverlaySwitch{55, 39}, kOverlayText{148, 78}, kWindowMenu{205, 8}, kPad1{52, 24}, kPad1Stop{30, 67};
 // The Window menu's Sample Player and Presets items, counted from the top (separators are skipped).
-constexpr int kSamplePlayerItem = 7, kPresetsItem = 10;
+constexpr int kSamplePlayerItem = 7, kSequencerItem = 9, kPresetsItem = 10;
+// The FX sequencer's row 1: its editor button and its first step (the steps are 22 apart).
+constexpr Spot kRow1Editor{53, 53}, kRow1Step1{126, 53}, kSequencerTitleStrip{8, 200};
+// The row editor pop-up's effect chooser, inside the pop-up's window.
+constexpr Spot kRowEffectMenu{98, 57};
+// The File menu's title; the Record window's Record button and the Recording window's Stop.
+constexpr Spot kFileMenu{106, 8}, kRecordButton{254, 152}, kStopButton{254, 82};
+// The Export window's Export... button, from the window's lower right corner.
+constexpr Spot kExportButtonFromCorner{72, 23};
+// Where a recorded picture is compared with the live one.
+constexpr std::pair<double, double> kComparedPoints[] = {{0.25, 0.25}, {0.5, 0.25}, {0.75, 0.25},
+                                                         {0.25, 0.5},  {0.5, 0.5},  {0.75, 0.5},
+                                                         {0.25, 0.75}, {0.5, 0.75}, {0.75, 0.75}};
 // The preset window's kind tabs, its Save button and its first preset button.
 constexpr Spot kEffectPresets{326, 13}, kTransitionPresets{326, 31}, kTextPresets{326, 48}, kSavePreset{217, 216},
     kPreset1{217, 46};
@@ -343,15 +356,15 @@ protected:
         return seen && colourNear(pixelAt(*seen, 0.5, 0.5), colour, 45);
     }
 
-    // Opens a window by its item of the Window menu.
-    void openFromWindowMenu(int item, const char* title)
+    // Opens (or, `open` false, hides) a window by its item of the Window menu.
+    void openFromWindowMenu(int item, const char* title, bool open = true)
     {
         ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
         std::this_thread::sleep_for(300ms);
         std::vector<unsigned long> keys(size_t(item + 1), XK_Down);
         keys.push_back(XK_Return);
         desk->typeKeys(keys);
-        ASSERT_TRUE(desk->waitFor(title, true, 10s)) << title << " did not open";
+        ASSERT_TRUE(desk->waitFor(title, open, 10s)) << title << (open ? " did not open" : " did not go");
     }
 
     // Receives until the pixel at (fx, fy) is near the colour (`near`) or away from it.
@@ -394,6 +407,7 @@ protected:
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
         ASSERT_NO_FATAL_FAILURE(recall());
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not bring Invert back";
+        markLive("the effect preset");
         ASSERT_TRUE(movedTo(kMixCC, 0, kRed));
 
         // The text overlay's words saved; the words cleared; the preset writes them again (the
@@ -448,6 +462,7 @@ protected:
         ASSERT_TRUE(desk->click(kSamples, kPad1.x, kPad1.y));
         const QRgb magenta = qRgb(217, 26, 204);
         EXPECT_GT(waitForShare(magenta, 40, 0.5), 0.5) << "pad 1 did not reach the output";
+        markLive("sampler pad 1");
         ASSERT_TRUE(desk->click(kSamples, kPad1Stop.x, kPad1Stop.y));
         EXPECT_GT(waitForShare(kRed, 45, 0.9), 0.9) << "pad 1 did not stop";
 
@@ -466,6 +481,199 @@ protected:
         ASSERT_TRUE(desk->typeControlKey(kMain, XK_5));
     }
 
+    // The windows of the program shown now.
+    std::vector<ShownWindow> mappedWindows()
+    {
+        std::vector<ShownWindow> shown;
+        for (const auto& [title, window] : desk->shownWindows())
+            if (window.mapped) shown.push_back(window);
+        return shown;
+    }
+
+    // 5: the FX sequencer's row 1 given Invert in its editor pop-up and steps 1 and 3 of four
+    // switched on; the DJ application's beat runs it, so the output goes inverted and plain in turn.
+    void sequencerOnTheBeat()
+    {
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kSequencerItem, kSequencer));
+        ASSERT_TRUE(desk->raise(kSequencer));
+        const auto before = mappedWindows();
+        ASSERT_TRUE(desk->click(kSequencer, kRow1Editor.x, kRow1Editor.y));
+        std::optional<ShownWindow> popUp;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& window : mappedWindows())
+                    if (std::none_of(before.begin(), before.end(),
+                                     [&](const ShownWindow& old) { return old.id == window.id; }))
+                        popUp = window;
+                return popUp.has_value();
+            },
+            10s))
+            << "the row editor did not open";
+        // Invert from the pop-up's effect chooser; a click outside closes the pop-up.
+        std::this_thread::sleep_for(300ms);
+        desk->clickIn(*popUp, kRowEffectMenu.x, kRowEffectMenu.y);
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Down, XK_Down, XK_Return});
+        ASSERT_TRUE(desk->settle(kSequencer));
+        ASSERT_TRUE(desk->click(kSequencer, kSequencerTitleStrip.x, kSequencerTitleStrip.y));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto shown = mappedWindows();
+                return std::none_of(shown.begin(), shown.end(),
+                                    [&](const ShownWindow& window) { return window.id == popUp->id; });
+            },
+            10s))
+            << "the row editor did not close";
+        ASSERT_TRUE(desk->raise(kSequencer));
+        for (int step : {0, 2})
+            ASSERT_TRUE(desk->click(kSequencer, kRow1Step1.x + 22 * step, kRow1Step1.y));
+
+        // The DJ plays on at 120 beats a minute, half a second (a beat) at a time from the middle
+        // of a beat: the effect on the first and third of every four beats.
+        EXPECT_EQ(dj->send("bpm 0 120"), "ok");
+        EXPECT_EQ(dj->send("velocity 0 1"), "ok");
+        EXPECT_EQ(dj->send("position 0 2.25"), "ok");
+        for (int beat = 0; beat < 4; ++beat) {
+            if (beat > 0) {
+                EXPECT_EQ(dj->send("play 0 0.5"), "ok");
+            }
+            const bool on = beat % 2 == 0;
+            EXPECT_TRUE(outputPixelIs(0.5, 0.5, on ? kInvertedRed : kRed, true))
+                << "beat " << beat << " should be " << (on ? "inverted" : "plain");
+            markLive("sequencer beat " + std::to_string(beat));
+        }
+
+        // The steps off again (the sequencer keeps its rows), the window put away.
+        for (int step : {0, 2})
+            ASSERT_TRUE(desk->click(kSequencer, kRow1Step1.x + 22 * step, kRow1Step1.y));
+        EXPECT_EQ(dj->send("play 0 0.5"), "ok");
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "the steps switched off still invert";
+        ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kSequencerItem, kSequencer, false));
+    }
+
+    double secondsRecorded() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - recordingStart).count();
+    }
+
+    // 7: File > New Recording..., the recording's file named in the save dialog, and the Record
+    // window's Record button.
+    void startRecording()
+    {
+        recordingPath = (TempHome::path() / "Videos/show.PrasketPerformance").string();
+        ASSERT_TRUE(desk->click(kMain, kFileMenu.x, kFileMenu.y));
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Down, XK_Return});
+        // The first recording in a home first notes (once) what a recording leaves out.
+        const auto shown = [&](const char* title) { return desk->window(title) && desk->window(title)->mapped; };
+        ASSERT_TRUE(waitUntil([&] { return shown("New Recording") || shown("Recording Notes"); }, 10s))
+            << "no dialog for the new recording";
+        if (const auto notes = desk->window("Recording Notes"); notes && notes->mapped) {
+            ASSERT_TRUE(desk->settle("Recording Notes"));
+            desk->clickIn(*notes, notes->width - 52, notes->height - 24);  // OK
+        }
+        ASSERT_TRUE(desk->waitFor("New Recording", true, 10s)) << "no dialog for the new recording";
+        ASSERT_TRUE(desk->settle("New Recording"));
+        desk->typeText(recordingPath, true);
+        desk->typeKeys({XK_Return});
+        ASSERT_TRUE(desk->waitFor("Record", true, 10s)) << "the Record window did not open";
+        ASSERT_TRUE(desk->settle("Record"));
+        // The window goes with the click (the Recording window takes its place).
+        desk->click("Record", kRecordButton.x, kRecordButton.y);
+        ASSERT_TRUE(desk->waitFor("Recording", true, 10s)) << "the recording did not start";
+        recordingStart = std::chrono::steady_clock::now();
+        recording = true;
+    }
+
+    // While the recording runs: the output received twice, the same both times, is what the
+    // recording should show half way between (the test changes nothing meanwhile). The recording
+    // starts a little before its window shows, so the time taken here is early by that much, and
+    // the state was already seen on the output before this moment began.
+    void markLive(const std::string& what)
+    {
+        if (!recording) return;
+        const double before = secondsRecorded();
+        const auto first = receiver.picture(), second = receiver.picture();
+        const double after = secondsRecorded();
+        if (!first || !second || !samePicture(*first, *second, 20)) return;
+        moments.push_back({(before + after) / 2, *second, what});
+    }
+
+    static bool samePicture(const QImage& one, const QImage& other, int tolerance)
+    {
+        for (const auto& [fx, fy] : kComparedPoints)
+            if (!colourNear(pixelAt(one, fx, fy), pixelAt(other, fx, fy), tolerance)) return false;
+        return true;
+    }
+
+    // 7: the recording stopped and exported: File > Export a Recording..., the recording chosen,
+    // the Export window's Export... and the movie's name; the Exporting window closes when it is written.
+    void stopAndExport()
+    {
+        desk->click("Recording", kStopButton.x, kStopButton.y);
+        ASSERT_TRUE(desk->waitFor("Recording", false, 10s)) << "the recording did not stop";
+        recording = false;
+        ASSERT_TRUE(desk->click(kMain, kFileMenu.x, kFileMenu.y));
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Down, XK_Down, XK_Return});
+        ASSERT_TRUE(desk->waitFor("Export a Recording", true, 10s)) << "no dialog to choose the recording";
+        ASSERT_TRUE(desk->settle("Export a Recording"));
+        desk->typeText(recordingPath, true);
+        desk->typeKeys({XK_Return});
+        ASSERT_TRUE(desk->waitFor("Export", true, 60s)) << "the Export window did not open";
+        ASSERT_TRUE(desk->settle("Export"));
+        const auto exportWindow = *desk->window("Export");
+        const auto before = mappedWindows();
+        desk->clickIn(exportWindow, exportWindow.width - kExportButtonFromCorner.x,
+                      exportWindow.height - kExportButtonFromCorner.y);
+        // The movie's name in the save dialog (a window of the same title), its format's extension added.
+        std::optional<ShownWindow> dialog;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& [title, window] : desk->shownWindows())
+                    if (window.mapped && title == "Export" &&
+                        std::none_of(before.begin(), before.end(),
+                                     [&](const ShownWindow& old) { return old.id == window.id; }))
+                        dialog = window;
+                return dialog.has_value();
+            },
+            10s))
+            << "no dialog for the movie";
+        std::this_thread::sleep_for(300ms);
+        const auto movieStem = TempHome::path() / "Videos/show-export";
+        desk->typeText(movieStem.string(), true);
+        desk->typeKeys({XK_Return});
+        ASSERT_TRUE(desk->waitFor("Exporting", true, 30s)) << "the export did not start";
+        ASSERT_TRUE(desk->waitFor("Exporting", false, 600s)) << "the export did not end";
+        ASSERT_TRUE(desk->waitFor("Export", false, 30s)) << "the Export window stayed after the export";
+        for (const auto& entry : std::filesystem::directory_iterator(movieStem.parent_path()))
+            if (entry.path().stem() == movieStem.filename()) moviePath = entry.path().string();
+        ASSERT_FALSE(moviePath.empty()) << "no movie was written";
+
+        // The live output goes on after the export, on the screen and to the receiver.
+        ASSERT_TRUE(desk->raise(kMain));
+        EXPECT_TRUE(deckShows(kDeckAPreview, kRed)) << "deck A's preview stayed still after the export";
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "the output stayed still after the export";
+    }
+
+    // 7: the exported movie's pictures at the moments the live output was seen, within the
+    // export's tolerance (its compression and a frame's timing on each side of the moment).
+    void movieMatchesTheLiveOutput()
+    {
+        ASSERT_GE(moments.size(), 3u) << "too few moments of the live output held still";
+        for (const LiveMoment& moment : moments) {
+            const auto frame = movieFrame(moviePath, moment.seconds);
+            ASSERT_TRUE(frame) << "the movie has no picture at " << moment.seconds << " s";
+            for (const auto& [fx, fy] : kComparedPoints) {
+                const QRgb live = pixelAt(moment.picture, fx, fy), recorded = pixelAt(*frame, fx, fy);
+                EXPECT_TRUE(colourNear(recorded, live, 45))
+                    << moment.what << " at " << moment.seconds << " s, point (" << fx << ", " << fy << "): live rgb("
+                    << qRed(live) << "," << qGreen(live) << "," << qBlue(live) << "), movie rgb(" << qRed(recorded)
+                    << "," << qGreen(recorded) << "," << qBlue(recorded) << ")";
+            }
+        }
+    }
+
     // 4: the controller learned on the crossfader and deck A's effect mix; an effect and a
     // transition chosen from their pop-ups; the output follows each.
     void playWithTheController()
@@ -476,6 +684,7 @@ protected:
         learn(kControl, kCrossfader, kCrossfaderCC, 0);
         seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kBlue, 45)) << describe(seen, 0.5, 0.5);
+        markLive("crossfader at B");
         seen = moveUntil(kCrossfaderCC, 0, 0.5, 0.5, kRed);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
 
@@ -487,6 +696,7 @@ protected:
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
         seen = moveUntil(kMixCC, 127, 0.5, 0.5, kInvertedRed);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kInvertedRed, 45)) << describe(seen, 0.5, 0.5);
+        markLive("deck A's effect mixed in");
         seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
 
         // A horizontal wipe from the transition pop-up: half way, deck A on one side, deck B on the other.
@@ -562,6 +772,32 @@ protected:
         ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
         EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, true) && outputPixelIs(0.9, 0.5, kBlue, true))
             << "the transition preset did not come back with the program";
+
+        // So did the effect preset: deck A on air without an effect, then Invert at full mix again.
+        ASSERT_TRUE(movedTo(kCrossfaderCC, 0, kRed));
+        ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
+        choose(kControl, kDeckAEffectMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_TRUE(desk->click(kPresets, kEffectPresets.x, kEffectPresets.y));
+        ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not come back";
+        choose(kControl, kDeckAEffectMenu, 0);
+        EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
+
+        // And the text-overlay preset: the overlay switched on, its words cleared, the preset
+        // writes them again.
+        ASSERT_NO_FATAL_FAILURE(showOverlays());
+        ASSERT_TRUE(desk->click(kOverlays, kTextOverlaySwitch.x, kTextOverlaySwitch.y));
+        ASSERT_TRUE(desk->click(kOverlays, kOverlayText.x, kOverlayText.y));
+        ASSERT_TRUE(desk->typeControlKey(kOverlays, XK_a));
+        desk->typeKeys({XK_BackSpace, XK_Return});
+        ASSERT_GT(waitForShare(kRed, 45, 0.95), 0.95) << "the overlay wrote words of its own";
+        ASSERT_NO_FATAL_FAILURE(showPresets());
+        ASSERT_TRUE(desk->click(kPresets, kTextPresets.x, kTextPresets.y));
+        ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
+        EXPECT_GT(waitForShare(qRgb(245, 245, 245), 30, 0.002), 0.002)
+            << "the text-overlay preset did not come back with the program";
     }
 
     PrivateXServer xServer;
@@ -572,6 +808,15 @@ protected:
     std::unique_ptr<ShowController> controller;
     std::unique_ptr<PlatraSimulator> dj;
     QImage lastPicture;
+    struct LiveMoment {
+        double seconds;
+        QImage picture;
+        std::string what;
+    };
+    std::vector<LiveMoment> moments;
+    bool recording = false;
+    std::chrono::steady_clock::time_point recordingStart;
+    std::string recordingPath, moviePath;
     int keptOutputs = 0;
     OutputReceiver receiver{pipewire};
     ShowMedia media;
@@ -584,15 +829,21 @@ TEST_F(Show, ShortShowLaunchMediaBankMIDIFullScreenAndRelaunch)
     ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch());
 }
 
-// The whole show: the short one with the DJ application driving deck A.
+// The whole show: the short one with the DJ application driving deck A, the FX sequencer, the
+// sampler, the overlays and presets of three kinds, recorded and exported as a movie.
 TEST_F(Show, WholeShowWithTheDJApplication)
 {
     ASSERT_NO_FATAL_FAILURE(startTheDJApplication());
     ASSERT_NO_FATAL_FAILURE(startAndLoadTheDecks());
+    ASSERT_NO_FATAL_FAILURE(startRecording());
     ASSERT_NO_FATAL_FAILURE(followTheDJ());
+    markLive("deck A after the DJ");
+    ASSERT_NO_FATAL_FAILURE(sequencerOnTheBeat());
     ASSERT_NO_FATAL_FAILURE(samplerAndOverlay());
     ASSERT_NO_FATAL_FAILURE(playWithTheController());
     ASSERT_NO_FATAL_FAILURE(presetsOfThreeKinds());
+    ASSERT_NO_FATAL_FAILURE(stopAndExport());
+    ASSERT_NO_FATAL_FAILURE(movieMatchesTheLiveOutput());
     ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch(true));
 }
 
