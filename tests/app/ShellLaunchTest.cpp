@@ -24,6 +24,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/XWindowQueries.h"
+
 namespace prasket::test {
 namespace {
 
@@ -103,76 +105,12 @@ public:
         XMoveWindow(_display, window, x, y);
         XSync(_display, False);
     }
-    // Answers once the program has read the X events sent to `window` before now: Qt answers a
-    // _NET_WM_PING on the root window when its event loop reaches it, after the events before it.
-    bool ping(Window window, std::chrono::milliseconds limit)
-    {
-        const Window root = DefaultRootWindow(_display);
-        XSelectInput(_display, root, StructureNotifyMask);  // the mask Qt sends its answer with
-        const Atom protocols = XInternAtom(_display, "WM_PROTOCOLS", False);
-        const Atom pingAtom = XInternAtom(_display, "_NET_WM_PING", False);
-        static long stamp = 1000;
-        const long time = ++stamp;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(pingAtom);
-        event.xclient.data.l[1] = time;
-        event.xclient.data.l[2] = long(window);
-        XSendEvent(_display, window, False, NoEventMask, &event);
-        XFlush(_display);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (XPending(_display)) {
-                XEvent answer;
-                XNextEvent(_display, &answer);
-                if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
-                    Atom(answer.xclient.data.l[0]) == pingAtom && answer.xclient.data.l[1] == time)
-                    return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
+    // Answers once the program has read the X events sent to `window` before now.
+    bool ping(Window window, std::chrono::milliseconds limit) { return test::pingWindow(_display, window, limit); }
 
 private:
-    // The title as the program sets it (UTF-8 in _NET_WM_NAME).
-    std::string name(Window window)
-    {
-        const Atom property = XInternAtom(_display, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom(_display, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string title;
-        if (XGetWindowProperty(_display, window, property, 0, 256, False, utf8, &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            title.assign(reinterpret_cast<char*>(data), items);
-            XFree(data);
-        }
-        return title;
-    }
-
-    long processOf(Window window)
-    {
-        const Atom property = XInternAtom(_display, "_NET_WM_PID", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty(_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            if (items == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
-            XFree(data);
-        }
-        return pid;
-    }
+    std::string name(Window window) { return test::windowTitle(_display, window); }
+    long processOf(Window window) { return test::windowProcess(_display, window); }
 
     Display* _display;
     pid_t _pid = -1;

@@ -11,6 +11,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/XWindowQueries.h"
+
 namespace prasket::test {
 
 using namespace std::chrono_literals;
@@ -28,37 +30,12 @@ ShowDesk::~ShowDesk()
 
 std::string ShowDesk::name(unsigned long window)
 {
-    const Atom property = XInternAtom(_display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(_display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(_display, window, property, 0, 256, False, utf8, &type, &format, &items, &after, &data) ==
-            Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), items);
-        XFree(data);
-    }
-    return title;
+    return test::windowTitle(_display, window);
 }
 
 long ShowDesk::processOf(unsigned long window)
 {
-    const Atom property = XInternAtom(_display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data) {
-        if (items == 1 && format == 32) pid = *reinterpret_cast<long*>(data);
-        XFree(data);
-    }
-    return pid;
+    return test::windowProcess(_display, window);
 }
 
 std::vector<std::pair<std::string, ShownWindow>> ShowDesk::shownWindows()
@@ -238,38 +215,9 @@ bool ShowDesk::settle(const std::string& title)
 {
     const auto shown = window(title);
     if (!shown) return false;
-    const Window root = DefaultRootWindow(_display);
-    XSelectInput(_display, root, StructureNotifyMask);  // the mask Qt sends its answer with
-    const Atom protocols = XInternAtom(_display, "WM_PROTOCOLS", False);
-    const Atom pingAtom = XInternAtom(_display, "_NET_WM_PING", False);
     // Two rounds: the second answer comes from a later pass of the program's event loop.
-    for (int round = 0; round < 2; ++round) {
-        static long stamp = 1000;
-        const long time = ++stamp;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = shown->id;
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(pingAtom);
-        event.xclient.data.l[1] = time;
-        event.xclient.data.l[2] = long(shown->id);
-        XSendEvent(_display, shown->id, False, NoEventMask, &event);
-        XFlush(_display);
-        bool answered = false;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!answered && std::chrono::steady_clock::now() < deadline) {
-            while (XPending(_display)) {
-                XEvent answer;
-                XNextEvent(_display, &answer);
-                if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
-                    Atom(answer.xclient.data.l[0]) == pingAtom && answer.xclient.data.l[1] == time)
-                    answered = true;
-            }
-            if (!answered) std::this_thread::sleep_for(10ms);
-        }
-        if (!answered) return false;
-    }
+    for (int round = 0; round < 2; ++round)
+        if (!test::pingWindow(_display, shown->id, 60s)) return false;
     return true;
 }
 
