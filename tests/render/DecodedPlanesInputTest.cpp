@@ -85,18 +85,6 @@ private:
     std::unique_ptr<OpenGLTextureRangeKit> kits_[2];
 };
 
-std::vector<uint8_t> readKit(OpenGLFBOKit& kit)
-{
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    kit.beginCaptureUpdate();
-    const Size size = kit.quadSize();
-    std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4);
-    glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    return pixels;
-}
-
 int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     if (a.size() != b.size()) return 256;

@@ -23,18 +23,6 @@ public:
     bool failBind = false;
 };
 
-std::vector<uint8_t> readKit(OpenGLFBOKit& kit)
-{
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    kit.beginCaptureUpdate();
-    const Size size = kit.quadSize();
-    std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4);
-    glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    return pixels;
-}
-
 class PassShortcutsTest : public RendererTest {
 protected:
     void SetUp() override

@@ -133,4 +133,17 @@ constexpr RGBA kGreen{0, 255, 0, 255};
 constexpr RGBA kBlack{0, 0, 0, 255};
 constexpr RGBA kClear{0, 0, 0, 0};
 
+// Every pixel of a pipe's picture, RGBA, bottom row first; the bound framebuffer is kept.
+inline std::vector<uint8_t> readKit(OpenGLFBOKit& kit)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    kit.beginCaptureUpdate();
+    const Size size = kit.quadSize();
+    std::vector<uint8_t> pixels(size_t(size.width) * size_t(size.height) * 4);
+    glReadPixels(0, 0, GLsizei(size.width), GLsizei(size.height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return pixels;
+}
+
 }  // namespace prasket::test
