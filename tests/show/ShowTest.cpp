@@ -650,8 +650,12 @@ protected:
             if (entry.path().stem() == movieStem.filename()) moviePath = entry.path().string();
         ASSERT_FALSE(moviePath.empty()) << "no movie was written";
 
-        // The live output goes on after the export, on the screen and to the receiver.
-        ASSERT_TRUE(desk->raise(kMain));
+        // The live output goes on after the export, on the screen and to the receiver. The main
+        // window is raised as soon as the desk lists it again once the export's windows are gone.
+        const auto raiseBy = std::chrono::steady_clock::now() + 30s;
+        while (!desk->raise(kMain) && std::chrono::steady_clock::now() < raiseBy)
+            std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(desk->raise(kMain)) << "the main window did not come back after the export";
         EXPECT_TRUE(deckShows(kDeckAPreview, kRed)) << "deck A's preview stayed still after the export";
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "the output stayed still after the export";
     }
