@@ -24,6 +24,12 @@ extern const char* const kScaledYUV420PFragmentShader;
 extern const char* const kScaledYUV420PGatherFragmentShader;  // the same; needs GLSL 4.00
 extern const char* const kScaledUYVYFragmentShader;
 extern const char* const kScaledYUYVFragmentShader;
+// The functions these programs are made of, for programs that sample several pictures' planes
+// in one pass (no version line; sampler parameters): planar420Picture(y, u, v, size, st),
+// uyvyPicture(tex, size, st), yuyvPicture(tex, size, st), each the RGB colour at st, and with
+// GLSL 4.00 planar420Gathered(y, u, v, size, st), the same through texture gathers.
+extern const char* const kPlanePictureFunctions;
+extern const char* const kPlanar420GatheredFunction;
 // Scaled YCoCg (chroma in r, g; scale in b; luma in a) to RGBA; sampler "cocgsy_src".
 extern const char* const kScaledYCoCgToRGBAFragmentShader;
 extern const char* const kScaledYCoCgToRGBAFragmentShader2D;

@@ -22,6 +22,10 @@ struct OpenGLInputPipe {
     float height = 0.0f;
     // Set after the framebuffer was cleared; 0 makes the next input stage clear it first.
     uint8_t clean = 0;
+    // Set when the deck's last picture went into the mix straight from its planes and was not
+    // drawn here; the picture is drawn at staleLevel before anything reads the pipe.
+    uint8_t stale = 0;
+    float staleLevel = 1.0f;
 };
 
 struct OpenGLEffectPipe {

@@ -50,6 +50,7 @@ OpenGLRenderer::~OpenGLRenderer()
     _stages->releaseUnits();
     _outputBSCFilter.reset();
     _planePrograms.reset();
+    _fusedCrossfade.reset();
     _overlayRenderers.clear();
 }
 
@@ -95,6 +96,7 @@ void OpenGLRenderer::resetForNewContext()
     _stages->releaseUnits();
     _outputBSCFilter.reset();
     _planePrograms.reset();
+    _fusedCrossfade.reset();
     if (RenderOverlayRenderer* overlay = firstOverlayRenderer()) {
         overlay->setQuartzCompositionOverlayPath(std::nullopt, nullptr, nullptr, {80.0, 80.0});
         overlay->reset();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/FusedCrossfadeProgram.h"
 #include "render/Geometry.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLPipes.h"
@@ -218,6 +219,10 @@ private:
     bool transitionDrawsIntoView(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
                                  RendererAdvancedOutput* advanced, const PIPVideoInputData* pip);
     void renderTransitionIntoView(const RenderTransitionAttributes* transition);
+    bool deckGoesStraightToMix(uint32_t channel, const RenderAttributes& attributes,
+                               const RenderSampleAttributes* sample, const BorderFillAttributes& borderFill);
+    OpenGLFBOKit* skipChannelInput(uint32_t channel);
+    bool renderFusedCrossfadeIntoView(const RenderTransitionAttributes* transition);
     void drawDefaultCrossfade(const TransitionRenderArgs& args, float mix);
     void renderTransitionEffectStage(const RenderTransitionAttributes* transition);
     void renderFXSequencerStage(const RenderTransitionAttributes* transition);
@@ -233,13 +238,15 @@ private:
                            bool drawsOpaquePicture = false);
     OpenGLInputPipe* prepareDepthBuffers(uint32_t channel, const RenderChannelAttributes* attributes,
                                          bool& frameBlending);
-    void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source,
-                       const RenderChannelAttributes* attributes, bool frameBlending,
+    void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness, bool frameBlending,
                        const BorderFillAttributes* borderFill);
+    // Draws a deck's pipe whose last picture went into the mix straight from its planes.
+    void redrawStalePipe(uint32_t channel);
     bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes);
     void unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes);
-    void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source,
-                        const RenderChannelAttributes* attributes, const BorderFillAttributes* borderFill);
+    bool drawsBorderFill(RenderSource& source, const BorderFillAttributes& borderFill);
+    void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source, float brightness,
+                        const BorderFillAttributes& borderFill);
 
     void drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size preview);
 
@@ -267,6 +274,9 @@ private:
     std::shared_ptr<PluginGroup> _pluginGroupEdgeFX;
     std::unique_ptr<OutputColorFilter> _outputBSCFilter;
     std::unique_ptr<PlaneConversionPrograms> _planePrograms;  // made on first use
+    std::unique_ptr<FusedCrossfadeProgram> _fusedCrossfade;   // made on first use
+    // This frame: which decks go into the mix straight from their planes, and how.
+    std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> _fusedDecks{};
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;

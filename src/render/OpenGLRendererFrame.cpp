@@ -30,25 +30,10 @@ bool effectRuns(const RenderEffectAttributes& effect)
     return effect.effectTag != 0 && effect.mix > 0.0f;
 }
 
-// A quad over 0..w x 0..h with the same texel coordinates, corners counter-clockwise from the lower left.
-void drawPixelQuad(float w, float h)
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(0.0f, 0.0f);
-    glTexCoord2f(0.0f, h);
-    glVertex2f(0.0f, h);
-    glTexCoord2f(w, h);
-    glVertex2f(w, h);
-    glTexCoord2f(w, 0.0f);
-    glVertex2f(w, 0.0f);
-    glEnd();
-}
-
 void drawTexture(const TextureInfo& texture, float w, float h)
 {
     BindTextureInfo(&texture);
-    drawPixelQuad(w, h);
+    DrawPixelQuad(w, h);
     UnbindTextureInfo(&texture);
 }
 
@@ -88,9 +73,20 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     renderBegin();
 
     const double effectTime = transition->renderTime;
-    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+    const bool intoView =
+        transitionDrawsIntoView(transition, renderSampleAttributes, advancedOutputController, pipVideoInputData);
+    bool fused = false;
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
+        if (intoView && borderFillAttributes != nullptr &&
+            deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes, *borderFillAttributes)) {
+            _currentChannelFBO[channel] = skipChannelInput(channel);
+            fused = true;
+            continue;
+        }
+        _fusedDecks[channel] = {};
         _currentChannelFBO[channel] =
             renderChannelInput(int32_t(channel), renderAttributes->channelAttributes(channel), borderFillAttributes);
+    }
     renderSamplerInputs(renderSampleChannelsAttributes);
     compositeSamplerOverDeck(renderSampleAttributes, renderSampleChannelsAttributes);
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
@@ -101,8 +97,8 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
                                          renderAttributes->channelAttributes(channel), effectTime);
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
 
-    if (transitionDrawsIntoView(transition, renderSampleAttributes, advancedOutputController, pipVideoInputData)) {
-        renderTransitionIntoView(transition);
+    if (intoView) {
+        if (!fused || !renderFusedCrossfadeIntoView(transition)) renderTransitionIntoView(transition);
         renderEnd();
         _stages->endFrame();
         return;

@@ -13,17 +13,6 @@
 
 namespace prasket {
 
-namespace {
-
-// Texture coordinates are scaled by size / media size per axis (1 for an empty media size).
-void textureScales(Size size, Size media, float& sW, float& sH)
-{
-    sW = media.width > 0.0 ? float(size.width) / float(media.width) : 1.0f;
-    sH = media.height > 0.0 ? float(size.height) / float(media.height) : 1.0f;
-}
-
-}  // namespace
-
 // Clears the pipe when it is not clean, or when the source asks for a clear; first marks it
 // unclean when the coming frame may leave parts uncovered or has alpha. drawsOpaquePicture: the
 // caller will draw an opaque picture as the first layer, which replaces every pixel it covers,
@@ -63,6 +52,13 @@ OpenGLFBOKit* OpenGLRenderer::renderChannelInput(int32_t channel, const RenderCh
 
     const bool drawsOpaquePicture =
         source && source->isMediaReady() && !source->hasAlpha() && attributes->brightness > 0.0f;
+    if (pipe->stale) {
+        // The last picture went into the mix straight from its planes; a new one is drawn below.
+        if (attributes->preparedFrames != 0 && source && source->isMediaReady())
+            pipe->stale = 0;
+        else
+            redrawStalePipe(uint32_t(channel));
+    }
     const bool requestsClear = clearPipeIfNeeded(pipe, source.get(), attributes->preparedFrames, drawsOpaquePicture);
 
     if (attributes->preparedFrames == 0) {
@@ -77,7 +73,8 @@ OpenGLFBOKit* OpenGLRenderer::renderChannelInput(int32_t channel, const RenderCh
     if (current == nullptr || !current->fbo) return nullptr;
     if (requestsClear) return current->fbo.get();
 
-    drawDeckFrame(uint32_t(channel), current->fbo.get(), source.get(), attributes, frameBlending, borderFillAttributes);
+    drawDeckFrame(uint32_t(channel), current->fbo.get(), source.get(), attributes->brightness, frameBlending,
+                  borderFillAttributes);
     return current->fbo.get();
 }
 
@@ -112,9 +109,8 @@ OpenGLInputPipe* OpenGLRenderer::prepareDepthBuffers(uint32_t channel, const Ren
     return input;
 }
 
-void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source,
-                                   const RenderChannelAttributes* attributes, bool frameBlending,
-                                   const BorderFillAttributes* borderFill)
+void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness,
+                                   bool frameBlending, const BorderFillAttributes* borderFill)
 {
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
     bool planes = false;
@@ -123,20 +119,20 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         // An opaque first layer at full brightness replaces what is there: the blend would
         // compute source x 1 + destination x 0, so it is left off, which saves reading the
         // framebuffer back for every pixel of the frame.
-        const bool blendNeeded = hasAlpha || frameBlending || attributes->brightness != 1.0f;
+        const bool blendNeeded = hasAlpha || frameBlending || brightness != 1.0f;
         if (blendNeeded) glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         const Size size = source->size();
         float sW = 1.0f, sH = 1.0f;
-        textureScales(size, source->mediaSize(), sW, sH);
-        fbo->renderTexture(size, attributes->brightness, true, _scalingMethod, sW, sH, hasAlpha);
+        TextureScales(size, source->mediaSize(), sW, sH);
+        fbo->renderTexture(size, brightness, true, _scalingMethod, sW, sH, hasAlpha);
         unbindDeckPicture(source, 0, planes);
         if (frameBlending && bindDeckPicture(source, 1, planes)) {
-            const float alpha = attributes->brightness * float(source->getFrameBlendingMix());
+            const float alpha = brightness * float(source->getFrameBlendingMix());
             fbo->renderTexture(size, alpha, false, _scalingMethod, sW, sH, hasAlpha);
             unbindDeckPicture(source, 1, planes);
         }
-        drawBorderFill(channel, _mediaSources[channel], attributes, borderFill);
+        if (borderFill != nullptr) drawBorderFill(channel, _mediaSources[channel], brightness, *borderFill);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     } else {
@@ -178,27 +174,32 @@ void OpenGLRenderer::uploadNextPictures()
 }
 
 // The border-fill edge effect around a fitted picture, only where the picture leaves a border.
-void OpenGLRenderer::drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source,
-                                    const RenderChannelAttributes* attributes, const BorderFillAttributes* borderFill)
+bool OpenGLRenderer::drawsBorderFill(RenderSource& source, const BorderFillAttributes& borderFill)
 {
-    if (borderFill->_enabled == 0 || !_stages->hasEdgeEffectUnits()) return;
-    const Size size = source->size();
-    const ScaledQuad quad = ScaledQuadRect(size, _pipelineSize, _scalingMethod);
+    if (borderFill._enabled == 0 || !_stages->hasEdgeEffectUnits()) return false;
+    const ScaledQuad quad = ScaledQuadRect(source.size(), _pipelineSize, _scalingMethod);
+    const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
+    return (quad.offsetX > 0.0f && W > quad.offsetX + quad.scaleX * W) ||
+           (quad.offsetY > 0.0f && H > quad.offsetY + quad.scaleY * H);
+}
+
+void OpenGLRenderer::drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source, float brightness,
+                                    const BorderFillAttributes& borderFill)
+{
+    if (!drawsBorderFill(*source, borderFill)) return;
+    const ScaledQuad quad = ScaledQuadRect(source->size(), _pipelineSize, _scalingMethod);
     const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
     const float pictureWidth = quad.scaleX * W, pictureHeight = quad.scaleY * H;
-    const bool border = (quad.offsetX > 0.0f && W > quad.offsetX + pictureWidth) ||
-                        (quad.offsetY > 0.0f && H > quad.offsetY + pictureHeight);
-    if (!border) return;
     const Size media = source->mediaSize();
     EdgeEffectRenderArgs args;
     args.slot = channel;
-    args.outputLevel = attributes->brightness;
+    args.outputLevel = brightness;
     args.outputRect = {0.0, 0.0, W, H};
     args.textureRect = {quad.offsetX, quad.offsetY, pictureWidth, pictureHeight};
     args.textureCoordRect = {0.0, 0.0, media.width, media.height};
     const std::shared_ptr<RenderSource> held = source;  // kept alive for the call
     args.mediaSource = held.get();
-    _stages->renderEdgeEffect(borderFill->_selectTag, args);
+    _stages->renderEdgeEffect(borderFill._selectTag, args);
 }
 
 bool OpenGLRenderer::renderSampleChannelInput(int32_t channel,
@@ -226,7 +227,7 @@ bool OpenGLRenderer::renderSampleChannelInput(int32_t channel,
         glDepthMask(GL_FALSE);
         const Size size = source->size();
         float sW = 1.0f, sH = 1.0f;
-        textureScales(size, source->mediaSize(), sW, sH);
+        TextureScales(size, source->mediaSize(), sW, sH);
         fbo->renderSamplerTexture(size, source->hasAlpha(), _scalingMethod, sampleChannelAttributes->_scale,
                                   sampleChannelAttributes->_offsetX, sampleChannelAttributes->_offsetY, sW, sH);
         source->unbindFrame(0);
@@ -248,7 +249,7 @@ void OpenGLRenderer::renderPIP(const PIPVideoInputData* pip, OpenGLFBOKit* fbo)
         const bool deinterlacing = deinterlace && _stages->bindDeinterlace();
         const Size size = input->size();
         float sW = 1.0f, sH = 1.0f;
-        textureScales(size, input->mediaSize(), sW, sH);
+        TextureScales(size, input->mediaSize(), sW, sH);
         const Size quad = fbo->quadSize();
         fbo->renderTextureRect({0.0, 0.0, size.width, size.height}, float(pip->opacity), 1.0f, kScalingFitWidth, sW, sH,
                                float(pip->scale), float(pip->offsetX * quad.width), float(pip->offsetY * quad.height));

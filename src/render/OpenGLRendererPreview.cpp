@@ -118,6 +118,7 @@ void OpenGLRenderer::renderPreview(RenderContext* context, bool shouldFlushConte
 void OpenGLRenderer::renderPreviewChannel(uint32_t channel, bool shouldFlushContext,
                                           RenderMediaBuffer* mediaSourceBuffer)
 {
+    redrawStalePipe(channel);
     renderPreview(_previewChannelContext[channel].get(), shouldFlushContext, _previewChannelSize[channel],
                   frameBufferObjectForChannel(channel), false, mediaSourceBuffer);
 }
@@ -129,7 +130,10 @@ void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
 
 void OpenGLRenderer::renderPreviewOutput(uint32_t)
 {
-    if (!_previewMixContext || !_previewMixContext->makeCurrent()) return;
+    if (!_previewMixContext) return;
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+        redrawStalePipe(channel);
+    if (!_previewMixContext->makeCurrent()) return;
     preparePreviewState(_previewMixSize);
     Size source = _pipelineSize;
     if (_outputArrangement == kOutputArrangementDecksAndMix)
@@ -158,6 +162,7 @@ OpenGLRenderer::CapturedImage OpenGLRenderer::captureImage(uint32_t channel, Siz
 {
     if (channel >= kNumRenderChannels)
         failInternalAssertion("OpenGLRenderer::captureImage", "Channel out of range in captureImage");
+    redrawStalePipe(channel);
     const OpenGLInputPipe* pipe = _pipeInputs[channel];
     if (pipe == nullptr || !pipe->fbo) return {};
 

@@ -380,30 +380,30 @@ bool OpenGLTextureRangeKit::bindPlanes(PicturePlanes& planes) const
 {
     if (!texture || !rgbFBO) return false;
     planes.picture = {double(texture->textureBuffer.width), double(texture->textureBuffer.height)};
+    _planesUnit = planes.firstUnit;
     if (planar) {
         planes.layout = PicturePlanes::Layout::Planar420;
         for (int plane = 0; plane < 2; ++plane) {
-            glActiveTexture(GL_TEXTURE1 + plane);
+            glActiveTexture(GLenum(GL_TEXTURE0 + _planesUnit + 1 + plane));
             glBindTexture(texture->target, chromaNames[plane]);
         }
-        glActiveTexture(GL_TEXTURE0);
     } else {
         planes.layout = isYUYV ? PicturePlanes::Layout::YUYV : PicturePlanes::Layout::UYVY;
     }
+    glActiveTexture(GLenum(GL_TEXTURE0 + _planesUnit));
     bindTRK();
+    glActiveTexture(GL_TEXTURE0);
     return true;
 }
 
 void OpenGLTextureRangeKit::unbindPlanes() const
 {
-    if (planar) {
-        for (int plane = 0; plane < 2; ++plane) {
-            glActiveTexture(GL_TEXTURE1 + plane);
-            glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        }
-        glActiveTexture(GL_TEXTURE0);
+    const int planes = planar ? 3 : 1;
+    for (int plane = planes - 1; plane >= 0; --plane) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + _planesUnit + plane));
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     }
-    unbindTRK();
+    glActiveTexture(GL_TEXTURE0);
 }
 
 GLenum OpenGLTextureRangeKit::target() const

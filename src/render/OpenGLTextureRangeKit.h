@@ -88,7 +88,8 @@ public:
     void bind();
     void unbind() const;
     // YUV kits: binds the uploaded planes as they are (see PicturePlanes) and answers true;
-    // other kits answer false and bind nothing. unbindPlanes leaves texture unit 0 active.
+    // other kits answer false and bind nothing. unbindPlanes frees the units bindPlanes took;
+    // both leave texture unit 0 active.
     bool bindPlanes(PicturePlanes& planes) const;
     void unbindPlanes() const;
     GLenum target() const;
@@ -124,12 +125,13 @@ private:
     std::unique_ptr<MemObject> textureMemObj;
     std::unique_ptr<GLSLYUVToRGB> yuvConverter;
     std::unique_ptr<OpenGLFBOKit> rgbFBO;
-    bool planar = false;             // a planar 4:2:0 kit: the record's texture is the luma plane
-    GLuint chromaNames[2] = {0, 0};  // the U and V planes of a planar kit
-    bool isYUYV = false;             // a packed kit's texels are Y0, U, Y1, V (else U, Y0, V, Y1)
-    bool needsConversion = false;    // a YUV kit's planes hold a picture that rgbFBO does not
-    GLint save1 = 0;                 // unpack alignment before beginUnpack
-    GLint save2 = 0;                 // unpack row length before beginUnpack
+    bool planar = false;              // a planar 4:2:0 kit: the record's texture is the luma plane
+    GLuint chromaNames[2] = {0, 0};   // the U and V planes of a planar kit
+    mutable uint8_t _planesUnit = 0;  // where bindPlanes put the planes, for unbindPlanes
+    bool isYUYV = false;              // a packed kit's texels are Y0, U, Y1, V (else U, Y0, V, Y1)
+    bool needsConversion = false;     // a YUV kit's planes hold a picture that rgbFBO does not
+    GLint save1 = 0;                  // unpack alignment before beginUnpack
+    GLint save2 = 0;                  // unpack row length before beginUnpack
 };
 
 }  // namespace prasket

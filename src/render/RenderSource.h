@@ -15,8 +15,10 @@
 namespace prasket {
 
 // A decoded picture as its planes lie in textures, before any conversion to RGB: the luma plane
-// (or the packed 4:2:2 texture) on texture unit 0 and, for planar 4:2:0, the chroma planes on
-// units 1 and 2. Rows lie top first, as decoded. Rectangle textures, linear filtering.
+// (or the packed 4:2:2 texture) on texture unit firstUnit and, for planar 4:2:0, the chroma
+// planes on the two units after it. Rows lie top first, as decoded. Rectangle textures, linear
+// filtering. The caller sets firstUnit (so that two pictures can be bound at once); texture
+// unit 0 is left active.
 struct PicturePlanes {
     enum class Layout : uint8_t {
         None,
@@ -25,7 +27,8 @@ struct PicturePlanes {
         YUYV,       // two pixels per RGBA texel: Y0, U, Y1, V
     };
     Layout layout = Layout::None;
-    Size picture;  // in pixels
+    Size picture;           // in pixels
+    uint8_t firstUnit = 0;  // set by the caller
 };
 
 class RenderSource {

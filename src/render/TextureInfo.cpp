@@ -28,6 +28,11 @@ void BindTextureInfoBorder(const TextureInfo* info)
     bindWithWrapMode(info, GetOpenGLInfo()->borderWrapMode);
 }
 
+void DrawPixelQuad(float w, float h)
+{
+    RenderTexturedQuad({0.0f, 0.0f, w, h}, {0.0f, 0.0f, w, h});
+}
+
 void UnbindTextureInfo(const TextureInfo* info)
 {
     if (info != nullptr) glBindTexture(info->target, 0);
@@ -45,6 +50,12 @@ GLuint NewRectangleTexture(int width, int height, GLenum internalFormat, const v
     glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GLint(internalFormat), width, height, 0, format, type, pixels);
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     return texture;
+}
+
+void TextureScales(Size size, Size media, float& sW, float& sH)
+{
+    sW = media.width > 0.0 ? float(size.width) / float(media.width) : 1.0f;
+    sH = media.height > 0.0 ? float(size.height) / float(media.height) : 1.0f;
 }
 
 ScaledQuad ScaledQuadRect(Size source, Size target, int scalingMethod)

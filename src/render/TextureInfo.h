@@ -29,6 +29,9 @@ void BindTextureInfo(const TextureInfo* info);
 // The same with the border wrap mode.
 void BindTextureInfoBorder(const TextureInfo* info);
 void UnbindTextureInfo(const TextureInfo* info);
+// A quad over 0..w x 0..h with the same texel coordinates, corners counter-clockwise from the
+// lower left.
+void DrawPixelQuad(float w, float h);
 // One GL_QUADS primitive in immediate mode mapping the texture rect (texels) onto the vertex rect,
 // texture coordinate before vertex, corners in the order (x, y), (x, y + h), (x + w, y + h),
 // (x + w, y): clockwise with y upward, which effects that cull front faces rely on.
@@ -51,5 +54,7 @@ struct ScaledQuad {
 ScaledQuad ScaledQuadRect(Size source, Size target, int scalingMethod);
 // Also gives, through the pointers that are not null, the size that the placed picture covers.
 ScaledQuad ScaledQuadRectWithSize(Size source, Size target, int scalingMethod, float* width, float* height);
+// A source's texture coordinates are scaled by size / media size per axis (1 for an empty media size).
+void TextureScales(Size size, Size media, float& sW, float& sH);
 
 }  // namespace prasket

@@ -1,0 +1,161 @@
+#include "render/FusedCrossfadeProgram.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "render/ColourConversionShaders.h"
+
+namespace prasket {
+
+namespace {
+
+const char* const kVertexShader =
+    "#version 110\n"
+    "void main()\n"
+    "{\n"
+    "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+// Texture gathers need GLSL 4.00; older contexts take the 4:2:0 function of single lookups.
+bool contextGathers()
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+    return version != nullptr && std::atof(version) >= 4.0;
+}
+
+std::string replaced(std::string text, char placeholder, char with)
+{
+    for (char& c : text)
+        if (c == placeholder) c = with;
+    return text;
+}
+
+// One deck's colour at view pixel p, as its pipe would hold it there; '@' stands for the deck's
+// prefix. Planes outside the placed picture give the pipe's cleared colour.
+std::string deckFunction(FusedCrossfadeProgram::Input input, bool gathers, char prefix)
+{
+    using Input = FusedCrossfadeProgram::Input;
+    std::string body;
+    switch (input) {
+        case Input::None:
+            body = "    return vec4(0.0);\n";
+            break;
+        case Input::Pipe:
+            body = "    return texture2DRect(@0, p);\n";
+            break;
+        default: {
+            const char* picture = input == Input::UYVY   ? "uyvyPicture(@0, "
+                                  : input == Input::YUYV ? "yuyvPicture(@0, "
+                                  : gathers              ? "planar420Gathered(@0, @1, @2, "
+                                                         : "planar420Picture(@0, @1, @2, ";
+            body = std::string(
+                       "    if (any(lessThan(p, @place.xy)) || any(greaterThanEqual(p, @place.zw)))\n"
+                       "        return vec4(0.0, 0.0, 0.0, clearAlpha);\n"
+                       "    vec3 rgb = ") +
+                   picture +
+                   "@size, (p - @place.xy) * @scale);\n"
+                   // Stored in 8 bits, as the pipe would have stored it.
+                   "    return floor(vec4(rgb, 1.0) * @level * 255.0 + 0.5) / 255.0;\n";
+        }
+    }
+    return replaced(
+        "uniform sampler2DRect @0, @1, @2;\n"
+        "uniform vec4 @place;\n"
+        "uniform vec2 @scale, @size;\n"
+        "uniform float @level;\n"
+        "vec4 deck@(vec2 p)\n"
+        "{\n" +
+            body + "}\n",
+        '@', prefix);
+}
+
+}  // namespace
+
+FusedCrossfadeProgram::~FusedCrossfadeProgram()
+{
+    release();
+}
+
+bool FusedCrossfadeProgram::build(Program& program, Input a, Input b)
+{
+    const bool gathers = contextGathers();
+    // texture2DRect is the one lookup the shared functions use; GLSL 4.00 spells it texture.
+    std::string source = gathers ? "#version 400 compatibility\n#define texture2DRect texture\n"
+                                 : "#version 110\n#extension GL_ARB_texture_rectangle : enable\n";
+    source += kPlanePictureFunctions;
+    if (gathers) source += kPlanar420GatheredFunction;
+    source += "uniform vec2 weights;\nuniform float clearAlpha;\n";
+    source += deckFunction(a, gathers, 'a');
+    source += deckFunction(b, gathers, 'b');
+    source +=
+        "void main()\n"
+        "{\n"
+        "    vec2 p = gl_TexCoord[0].st;\n"
+        "    gl_FragColor = weights.x * decka(p) + weights.y * deckb(p);\n"
+        "}\n";
+    program.attributes.vertexShaderSource = kVertexShader;
+    program.attributes.fragmentShaderSource = source.c_str();
+    const bool built = GetAndValidateProgramObject(program.attributes, "fused_crossfade");
+    program.attributes.vertexShaderSource = nullptr;
+    program.attributes.fragmentShaderSource = nullptr;
+    if (!built || program.attributes.programObject == 0) return false;
+    EnableShader(program.attributes);
+    const char* const samplers[2][3] = {{"a0", "a1", "a2"}, {"b0", "b1", "b2"}};
+    const char* const names[2][4] = {{"aplace", "ascale", "asize", "alevel"}, {"bplace", "bscale", "bsize", "blevel"}};
+    for (int deck = 0; deck < 2; ++deck) {
+        for (int unit = 0; unit < 3; ++unit)
+            Uniform1i(GetUniformLocation(program.attributes, samplers[deck][unit]), deck * kDeckUnits + unit);
+        DeckUniforms& uniforms = program.decks[deck];
+        uniforms.place = GetUniformLocation(program.attributes, names[deck][0]);
+        uniforms.scale = GetUniformLocation(program.attributes, names[deck][1]);
+        uniforms.size = GetUniformLocation(program.attributes, names[deck][2]);
+        uniforms.level = GetUniformLocation(program.attributes, names[deck][3]);
+    }
+    program.weights = GetUniformLocation(program.attributes, "weights");
+    program.clearAlpha = GetUniformLocation(program.attributes, "clearAlpha");
+    DisableShader();
+    return true;
+}
+
+bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, float weightA, float weightB, float clearAlpha)
+{
+    Program& program = _programs[int(deckA.input)][int(deckB.input)];
+    if (!program.tried) {
+        program.tried = true;
+        build(program, deckA.input, deckB.input);
+    }
+    if (program.attributes.programObject == 0) return false;
+    EnableShader(program.attributes);
+    const Deck* decks[2] = {&deckA, &deckB};
+    for (int index = 0; index < 2; ++index) {
+        const Deck& deck = *decks[index];
+        const DeckUniforms& uniforms = program.decks[index];
+        if (uniforms.place < 0) continue;  // a deck drawn from its pipe, or absent
+        const Rect& at = deck.placement;
+        glUniform4f(uniforms.place, float(at.x), float(at.y), float(at.x + at.width), float(at.y + at.height));
+        glUniform2f(uniforms.scale, at.width > 0.0 ? float(deck.span.width / at.width) : 0.0f,
+                    at.height > 0.0 ? float(deck.span.height / at.height) : 0.0f);
+        glUniform2f(uniforms.size, float(deck.picture.width), float(deck.picture.height));
+        glUniform1f(uniforms.level, deck.level);
+    }
+    glUniform2f(program.weights, weightA, weightB);
+    if (program.clearAlpha >= 0) glUniform1f(program.clearAlpha, clearAlpha);
+    return true;
+}
+
+void FusedCrossfadeProgram::done()
+{
+    DisableShader();
+}
+
+void FusedCrossfadeProgram::release()
+{
+    for (auto& row : _programs)
+        for (Program& program : row) {
+            if (program.attributes.programObject != 0) DeleteProgramObject(program.attributes);
+            program = Program{};
+        }
+}
+
+}  // namespace prasket

@@ -1,0 +1,62 @@
+// The renderer's own crossfade drawn in one pass into the view, each deck taken straight from
+// its decoded planes where nothing changes its picture on the way to the mix: the pass converts
+// and scales the planes as the deck's input pass would have drawn them into its pipe (the same
+// per-pixel conversion, clamping and rounding, the same placement, brightness and empty border)
+// and mixes the two decks by the crossfade's weights, so that neither deck's pipe is drawn. A
+// deck whose picture the pipeline does change is sampled from its pipe instead; an absent deck
+// counts as transparent black. One program per pair of deck inputs, built on first use; the
+// renderer owns them. Render thread with the renderer's context current.
+#pragma once
+
+#include <cstdint>
+
+#include "render/GLSLUtils.h"
+#include "render/Geometry.h"
+
+namespace prasket {
+
+class FusedCrossfadeProgram {
+public:
+    enum class Input : uint8_t { None, Pipe, Planar420, UYVY, YUYV };
+    static constexpr int kInputs = 5;
+    // Deck A's textures lie on units 0.., deck B's on units kDeckUnits.. (a pipe's on the first).
+    static constexpr int kDeckUnits = 3;
+
+    struct Deck {
+        Input input = Input::None;
+        // Planes only: the picture's size in pixels, the rectangle of the view it covers (x, y,
+        // width, height in pixels, as the input pass places it), the texture coordinates that
+        // rectangle spans, and the deck's brightness (0..1).
+        Size picture;
+        Rect placement;
+        Size span;
+        float level = 1.0f;
+    };
+
+    FusedCrossfadeProgram() = default;
+    ~FusedCrossfadeProgram();
+    FusedCrossfadeProgram(const FusedCrossfadeProgram&) = delete;
+    FusedCrossfadeProgram& operator=(const FusedCrossfadeProgram&) = delete;
+
+    // Makes the program for the two decks' inputs current and sets it up; texture coordinate 0
+    // of the quad drawn must be the view's pixel coordinates. False when it cannot be built.
+    bool use(const Deck& deckA, const Deck& deckB, float weightA, float weightB, float clearAlpha);
+    static void done();
+    // Deletes the programs (the context they were made in is current).
+    void release();
+
+private:
+    struct DeckUniforms {
+        GLint place = -1, scale = -1, size = -1, level = -1;
+    };
+    struct Program {
+        GLSLAttributes attributes = {};
+        DeckUniforms decks[2];
+        GLint weights = -1, clearAlpha = -1;
+        bool tried = false;
+    };
+    bool build(Program& program, Input a, Input b);
+    Program _programs[kInputs][kInputs];
+};
+
+}  // namespace prasket

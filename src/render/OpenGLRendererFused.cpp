@@ -1,0 +1,180 @@
+// The crossfade in one pass from the decks' planes: which decks' pictures reach the renderer's
+// own crossfade unchanged by their pipes, the pass that converts, scales and mixes them straight
+// into the view, and the pipes that pass left undrawn, drawn once something reads them.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "render/OpenGLInfo.h"
+#include "render/OpenGLRenderer.h"
+#include "render/OverlayAttributes.h"
+#include "render/PlaneConversionPrograms.h"
+#include "render/RenderAttributes.h"
+#include "render/RenderSampleAttributes.h"
+
+namespace prasket {
+
+namespace {
+
+using Input = FusedCrossfadeProgram::Input;
+
+bool effectRuns(const RenderEffectAttributes& effect)
+{
+    return effect.effectTag != 0 && effect.mix > 0.0f;
+}
+
+// A deck's own effect or mixer FX may read either deck's input, so any of them keeps both pipes drawn.
+bool deckEffectsRun(const RenderChannelAttributes& deck)
+{
+    return effectRuns(deck.channelEffect) ||
+           std::any_of(std::begin(deck.mixerFXEffects), std::end(deck.mixerFXEffects), effectRuns);
+}
+
+Input inputOf(PicturePlanes::Layout layout)
+{
+    switch (layout) {
+        case PicturePlanes::Layout::Planar420:
+            return Input::Planar420;
+        case PicturePlanes::Layout::UYVY:
+            return Input::UYVY;
+        case PicturePlanes::Layout::YUYV:
+            return Input::YUYV;
+        default:
+            return Input::None;
+    }
+}
+
+}  // namespace
+
+// Whether the deck's picture would reach the crossfade exactly as its input pass draws it (an
+// opaque picture, scaled and dimmed, over the cleared pipe) and can be sampled from its planes;
+// then the deck's placement is set for the crossfade's pass. Asked only when the crossfade goes
+// straight into the view.
+bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttributes& attributes,
+                                           const RenderSampleAttributes* sample, const BorderFillAttributes& borderFill)
+{
+    FusedCrossfadeProgram::Deck& fused = _fusedDecks[channel];
+    fused = {};
+    if (!_passShortcuts || _stages->hasTransitionUnits()) return false;
+    const RenderChannelAttributes* deck = attributes.channelAttributes(channel);
+    const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
+    OpenGLInputPipe*& pipe = _pipeInputs[channel];
+    if (pipe == nullptr) pipe = NewInputPipe(float(_pipelineSize.width), float(_pipelineSize.height), false);
+    if (deck == nullptr || !source || pipe == nullptr || !pipe->fbo) return false;
+    // Without a new picture the pipe holds the last one, unless that went by the planes too.
+    if (deck->preparedFrames == 0 && !pipe->stale) return false;
+    const bool frameBlending = source->supportsFrameBlending() && deck->frameBlending && deck->preparedFrames > 1;
+    const bool overlays =
+        !_overlayRenderers.empty() && (_textOverlayChannel == channel || _imageOverlayChannel == channel);
+    for (uint32_t other = 0; other < kNumRenderChannels; ++other)
+        if (attributes.channelAttributes(other) && deckEffectsRun(*attributes.channelAttributes(other))) return false;
+    if (frameBlending || overlays || (sample != nullptr && sample->_outputChannel == int32_t(channel)) ||
+        !source->isMediaReady() || source->hasAlpha() || source->requiresClear() ||
+        drawsBorderFill(*source, borderFill))
+        return false;
+
+    PicturePlanes planes;
+    planes.firstUnit = uint8_t(channel * FusedCrossfadeProgram::kDeckUnits);
+    if (!source->bindFramePlanes(0, planes)) return false;
+    source->unbindFramePlanes(0);
+    fused.input = inputOf(planes.layout);
+    if (fused.input == Input::None) return false;
+
+    const Size size = source->size();
+    float sW = 1.0f, sH = 1.0f;
+    TextureScales(size, source->mediaSize(), sW, sH);
+    const ScaledQuad quad = ScaledQuadRect(size, _pipelineSize, _scalingMethod);
+    const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
+    fused.picture = planes.picture;
+    fused.placement = {quad.offsetX, quad.offsetY, W * quad.scaleX, H * quad.scaleY};
+    fused.span = {float(size.width) / sW, float(size.height) / sH};
+    fused.level = std::clamp(deck->brightness, 0.0f, 1.0f);
+    // A picture at no brightness leaves the pipe as cleared.
+    if (!(fused.level > 0.0f)) fused.placement = {};
+    return true;
+}
+
+// The deck's input stage left out: its pipe is drawn when something reads it.
+OpenGLFBOKit* OpenGLRenderer::skipChannelInput(uint32_t channel)
+{
+    OpenGLInputPipe* pipe = _pipeInputs[channel];
+    pipe->stale = 1;
+    pipe->staleLevel = _fusedDecks[channel].level;
+    // What the pipe holds is no longer known to be clear.
+    pipe->clean = 0;
+    return pipe->fbo.get();
+}
+
+void OpenGLRenderer::redrawStalePipe(uint32_t channel)
+{
+    if (channel >= kNumRenderChannels) return;
+    OpenGLInputPipe* pipe = _pipeInputs[channel];
+    if (pipe == nullptr || !pipe->stale || !pipe->fbo) return;
+    pipe->stale = 0;
+    // A reader after the frame may have another context current; the pipe belongs to this one.
+    if (openGLContext()) openGLContext()->makeCurrent();
+    const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
+    const bool drawable = source && source->isMediaReady() && !source->requiresClear();
+    // The source's current picture is still the one last shown; without it the pipe is cleared.
+    clearPipeIfNeeded(pipe, drawable ? source.get() : nullptr, 1, drawable && pipe->staleLevel > 0.0f);
+    if (drawable) drawDeckFrame(channel, pipe->fbo.get(), source.get(), pipe->staleLevel, false, nullptr);
+}
+
+// The renderer's crossfade drawn in one pass into the view (bound since the frame began): the
+// decks whose input stage was left out from their planes, the others from their pipes. False
+// when the pass cannot be drawn; the pipes are then drawn and the caller crossfades them.
+bool OpenGLRenderer::renderFusedCrossfadeIntoView(const RenderTransitionAttributes* transition)
+{
+    if (!_fusedCrossfade) _fusedCrossfade = std::make_unique<FusedCrossfadeProgram>();
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    if (_pipeTransition == nullptr) _pipeTransition = NewTransitionPipe(w, h, false);
+    std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
+    bool bound[kNumRenderChannels] = {};
+    bool drawn = _pipeTransition != nullptr && _pipeTransition->fbo;
+    for (uint32_t channel = 0; channel < kNumRenderChannels && drawn; ++channel) {
+        FusedCrossfadeProgram::Deck& deck = decks[channel];
+        const GLenum unit = GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits);
+        if (deck.input == Input::None) {
+            const OpenGLFBOKit* fbo = _currentChannelFBO[channel];
+            if (fbo == nullptr) continue;
+            deck.input = Input::Pipe;
+            glActiveTexture(unit);
+            glBindTexture(fbo->textureTarget(), fbo->textureName());
+            glActiveTexture(GL_TEXTURE0);
+        } else {
+            PicturePlanes planes;
+            planes.firstUnit = uint8_t(channel * FusedCrossfadeProgram::kDeckUnits);
+            bound[channel] = _mediaSources[channel]->bindFramePlanes(0, planes);
+            drawn = bound[channel] && inputOf(planes.layout) == deck.input;
+            continue;
+        }
+        bound[channel] = true;
+    }
+    const float weightB = std::clamp(transition->mix, 0.0f, 1.0f);
+    if (drawn) {
+        _pipeTransition->fbo->reset(kProjectionPerspective, 0);
+        drawn = _fusedCrossfade->use(decks[0], decks[1], 1.0f - weightB, weightB, GetOpenGLInfo()->clearAlpha);
+    }
+    if (drawn) {
+        glDepthMask(GL_FALSE);
+        DrawPixelQuad(w, h);
+        glDepthMask(GL_TRUE);
+        FusedCrossfadeProgram::done();
+    }
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
+        if (!bound[channel]) continue;
+        if (decks[channel].input != Input::Pipe) {
+            _mediaSources[channel]->unbindFramePlanes(0);
+            continue;
+        }
+        glActiveTexture(GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits));
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    if (!drawn)
+        for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+            redrawStalePipe(channel);
+    return drawn;
+}
+
+}  // namespace prasket
