@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace prasket {
 
 namespace {
@@ -20,6 +22,14 @@ void endBlending()
 }
 
 }  // namespace
+
+// Deck A's colour is scaled by 1 - m and its alpha kept, then deck B is blended over with m.
+bool DissolveTransition::crossfadeWeights(float mix, CrossfadeWeights& weights) const
+{
+    const float m = std::clamp(mix, 0.0f, 1.0f);
+    weights = {(1.0f - m) * (1.0f - m), 1.0f - m, m, m};
+    return true;
+}
 
 void DissolveTransition::renderTransitionIntoRect(const PluginRect*, const TextureInfo* textureInfo1,
                                                   const TextureInfo* textureInfo2,

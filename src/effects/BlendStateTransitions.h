@@ -14,6 +14,7 @@ namespace prasket {
 class DissolveTransition : public BuiltInTransition {
 public:
     using BuiltInTransition::BuiltInTransition;
+    bool crossfadeWeights(float mix, CrossfadeWeights& weights) const override;
     void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;

@@ -85,14 +85,14 @@ bool FusedCrossfadeProgram::build(Program& program, Input a, Input b)
                                  : "#version 110\n#extension GL_ARB_texture_rectangle : enable\n";
     source += kPlanePictureFunctions;
     if (gathers) source += kPlanar420GatheredFunction;
-    source += "uniform vec2 weights;\nuniform float clearAlpha;\n";
+    source += "uniform vec4 weightA, weightB;\nuniform float clearAlpha;\n";
     source += deckFunction(a, gathers, 'a');
     source += deckFunction(b, gathers, 'b');
     source +=
         "void main()\n"
         "{\n"
         "    vec2 p = gl_TexCoord[0].st;\n"
-        "    gl_FragColor = weights.x * decka(p) + weights.y * deckb(p);\n"
+        "    gl_FragColor = weightA * decka(p) + weightB * deckb(p);\n"
         "}\n";
     program.attributes.vertexShaderSource = kVertexShader;
     program.attributes.fragmentShaderSource = source.c_str();
@@ -105,20 +105,22 @@ bool FusedCrossfadeProgram::build(Program& program, Input a, Input b)
     const char* const names[2][4] = {{"aplace", "ascale", "asize", "alevel"}, {"bplace", "bscale", "bsize", "blevel"}};
     for (int deck = 0; deck < 2; ++deck) {
         for (int unit = 0; unit < 3; ++unit)
-            Uniform1i(GetUniformLocation(program.attributes, samplers[deck][unit]), deck * kDeckUnits + unit);
+            if (const GLint at = glGetUniformLocation(program.attributes.programObject, samplers[deck][unit]); at >= 0)
+                glUniform1i(at, deck * kDeckUnits + unit);
         DeckUniforms& uniforms = program.decks[deck];
-        uniforms.place = GetUniformLocation(program.attributes, names[deck][0]);
-        uniforms.scale = GetUniformLocation(program.attributes, names[deck][1]);
-        uniforms.size = GetUniformLocation(program.attributes, names[deck][2]);
-        uniforms.level = GetUniformLocation(program.attributes, names[deck][3]);
+        uniforms.place = glGetUniformLocation(program.attributes.programObject, names[deck][0]);
+        uniforms.scale = glGetUniformLocation(program.attributes.programObject, names[deck][1]);
+        uniforms.size = glGetUniformLocation(program.attributes.programObject, names[deck][2]);
+        uniforms.level = glGetUniformLocation(program.attributes.programObject, names[deck][3]);
     }
-    program.weights = GetUniformLocation(program.attributes, "weights");
-    program.clearAlpha = GetUniformLocation(program.attributes, "clearAlpha");
+    program.weightA = glGetUniformLocation(program.attributes.programObject, "weightA");
+    program.weightB = glGetUniformLocation(program.attributes.programObject, "weightB");
+    program.clearAlpha = glGetUniformLocation(program.attributes.programObject, "clearAlpha");
     DisableShader();
     return true;
 }
 
-bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, float weightA, float weightB, float clearAlpha)
+bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, const CrossfadeWeights& weights, float clearAlpha)
 {
     Program& program = _programs[int(deckA.input)][int(deckB.input)];
     if (!program.tried) {
@@ -139,7 +141,8 @@ bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, float weig
         glUniform2f(uniforms.size, float(deck.picture.width), float(deck.picture.height));
         glUniform1f(uniforms.level, deck.level);
     }
-    glUniform2f(program.weights, weightA, weightB);
+    glUniform4f(program.weightA, weights.colourA, weights.colourA, weights.colourA, weights.alphaA);
+    glUniform4f(program.weightB, weights.colourB, weights.colourB, weights.colourB, weights.alphaB);
     if (program.clearAlpha >= 0) glUniform1f(program.clearAlpha, clearAlpha);
     return true;
 }

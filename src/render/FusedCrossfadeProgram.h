@@ -2,7 +2,7 @@
 // its decoded planes where nothing changes its picture on the way to the mix: the pass converts
 // and scales the planes as the deck's input pass would have drawn them into its pipe (the same
 // per-pixel conversion, clamping and rounding, the same placement, brightness and empty border)
-// and mixes the two decks by the crossfade's weights, so that neither deck's pipe is drawn. A
+// and mixes the two decks by the transition's weights, so that neither deck's pipe is drawn. A
 // deck whose picture the pipeline does change is sampled from its pipe instead; an absent deck
 // counts as transparent black. One program per pair of deck inputs, built on first use; the
 // renderer owns them. Render thread with the renderer's context current.
@@ -12,6 +12,7 @@
 
 #include "render/GLSLUtils.h"
 #include "render/Geometry.h"
+#include "render/RenderAttributes.h"
 
 namespace prasket {
 
@@ -40,7 +41,7 @@ public:
 
     // Makes the program for the two decks' inputs current and sets it up; texture coordinate 0
     // of the quad drawn must be the view's pixel coordinates. False when it cannot be built.
-    bool use(const Deck& deckA, const Deck& deckB, float weightA, float weightB, float clearAlpha);
+    bool use(const Deck& deckA, const Deck& deckB, const CrossfadeWeights& weights, float clearAlpha);
     static void done();
     // Deletes the programs (the context they were made in is current).
     void release();
@@ -52,7 +53,7 @@ private:
     struct Program {
         GLSLAttributes attributes = {};
         DeckUniforms decks[2];
-        GLint weights = -1, clearAlpha = -1;
+        GLint weightA = -1, weightB = -1, clearAlpha = -1;
         bool tried = false;
     };
     bool build(Program& program, Input a, Input b);

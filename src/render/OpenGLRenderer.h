@@ -222,7 +222,8 @@ private:
     bool deckGoesStraightToMix(uint32_t channel, const RenderAttributes& attributes,
                                const RenderSampleAttributes* sample, const BorderFillAttributes& borderFill);
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
-    bool renderFusedCrossfadeIntoView(const RenderTransitionAttributes* transition);
+    bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
+    bool renderFusedCrossfadeIntoView();
     void drawDefaultCrossfade(const TransitionRenderArgs& args, float mix);
     void renderTransitionEffectStage(const RenderTransitionAttributes* transition);
     void renderFXSequencerStage(const RenderTransitionAttributes* transition);
@@ -277,6 +278,7 @@ private:
     std::unique_ptr<FusedCrossfadeProgram> _fusedCrossfade;   // made on first use
     // This frame: which decks go into the mix straight from their planes, and how.
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> _fusedDecks{};
+    CrossfadeWeights _fusedWeights;
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;

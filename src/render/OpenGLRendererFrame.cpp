@@ -75,9 +75,10 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     const double effectTime = transition->renderTime;
     const bool intoView =
         transitionDrawsIntoView(transition, renderSampleAttributes, advancedOutputController, pipVideoInputData);
+    const bool weightedSum = intoView && borderFillAttributes != nullptr && mixIsWeightedSumOfDecks(*transition);
     bool fused = false;
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
-        if (intoView && borderFillAttributes != nullptr &&
+        if (weightedSum &&
             deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes, *borderFillAttributes)) {
             _currentChannelFBO[channel] = skipChannelInput(channel);
             fused = true;
@@ -98,7 +99,7 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
 
     if (intoView) {
-        if (!fused || !renderFusedCrossfadeIntoView(transition)) renderTransitionIntoView(transition);
+        if (!fused || !renderFusedCrossfadeIntoView()) renderTransitionIntoView(transition);
         renderEnd();
         _stages->endFrame();
         return;

@@ -55,7 +55,6 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
 {
     FusedCrossfadeProgram::Deck& fused = _fusedDecks[channel];
     fused = {};
-    if (!_passShortcuts || _stages->hasTransitionUnits()) return false;
     const RenderChannelAttributes* deck = attributes.channelAttributes(channel);
     const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
     OpenGLInputPipe*& pipe = _pipeInputs[channel];
@@ -94,6 +93,18 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     return true;
 }
 
+// Whether the mix going into the view is a weighted sum of the decks' pictures (the renderer's
+// own crossfade, or a unit that says so), so that one pass can draw it from their planes.
+bool OpenGLRenderer::mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition)
+{
+    if (!_passShortcuts) return false;
+    if (_stages->hasTransitionUnits())
+        return _stages->transitionCrossfadeWeights(transition.transitionTag, transition.mix, _fusedWeights);
+    const float m = std::clamp(transition.mix, 0.0f, 1.0f);
+    _fusedWeights = {1.0f - m, 1.0f - m, m, m};
+    return true;
+}
+
 // The deck's input stage left out: its pipe is drawn when something reads it.
 OpenGLFBOKit* OpenGLRenderer::skipChannelInput(uint32_t channel)
 {
@@ -123,7 +134,7 @@ void OpenGLRenderer::redrawStalePipe(uint32_t channel)
 // The renderer's crossfade drawn in one pass into the view (bound since the frame began): the
 // decks whose input stage was left out from their planes, the others from their pipes. False
 // when the pass cannot be drawn; the pipes are then drawn and the caller crossfades them.
-bool OpenGLRenderer::renderFusedCrossfadeIntoView(const RenderTransitionAttributes* transition)
+bool OpenGLRenderer::renderFusedCrossfadeIntoView()
 {
     if (!_fusedCrossfade) _fusedCrossfade = std::make_unique<FusedCrossfadeProgram>();
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
@@ -136,7 +147,11 @@ bool OpenGLRenderer::renderFusedCrossfadeIntoView(const RenderTransitionAttribut
         const GLenum unit = GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits);
         if (deck.input == Input::None) {
             const OpenGLFBOKit* fbo = _currentChannelFBO[channel];
-            if (fbo == nullptr) continue;
+            // A unit's weights hold for two pictures; only the renderer's crossfade takes none as black.
+            if (fbo == nullptr) {
+                drawn = !_stages->hasTransitionUnits();
+                continue;
+            }
             deck.input = Input::Pipe;
             glActiveTexture(unit);
             glBindTexture(fbo->textureTarget(), fbo->textureName());
@@ -150,10 +165,9 @@ bool OpenGLRenderer::renderFusedCrossfadeIntoView(const RenderTransitionAttribut
         }
         bound[channel] = true;
     }
-    const float weightB = std::clamp(transition->mix, 0.0f, 1.0f);
     if (drawn) {
         _pipeTransition->fbo->reset(kProjectionPerspective, 0);
-        drawn = _fusedCrossfade->use(decks[0], decks[1], 1.0f - weightB, weightB, GetOpenGLInfo()->clearAlpha);
+        drawn = _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha);
     }
     if (drawn) {
         glDepthMask(GL_FALSE);

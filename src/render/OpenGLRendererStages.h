@@ -26,6 +26,8 @@
 
 namespace prasket {
 
+struct CrossfadeWeights;
+
 class OpenGLFBOKit;
 class OpenGLRenderer;
 class RenderAttributes;
@@ -229,6 +231,9 @@ public:
     virtual bool hasTransitionUnits() { return false; }
     virtual bool transitionRequiresDepthBuffer(uint16_t) { return false; }
     virtual void renderTransition(uint16_t, const TransitionRenderArgs&) {}
+    // Whether the tag's unit draws a weighted sum of the two pictures over the whole mix at that
+    // crossfader value, and with which weights, so that the mix may be drawn another way.
+    virtual bool transitionCrossfadeWeights(uint16_t, float /*mix*/, CrossfadeWeights&) { return false; }
 
     // Anti-aliasing of the mix into the bound framebuffer; false when there is no FXAA unit.
     virtual bool hasFXAAUnit() { return false; }

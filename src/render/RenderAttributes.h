@@ -43,6 +43,12 @@ struct RenderChannelAttributes {
     float beat = 0.0f;                          // the deck's beat value for this frame
 };
 
+// How a transition whose picture is a weighted sum of its two pictures weights them, colour and
+// alpha apart: picture 1 x (colourA, alphaA) + picture 2 x (colourB, alphaB).
+struct CrossfadeWeights {
+    float colourA = 1.0f, alphaA = 1.0f, colourB = 0.0f, alphaB = 0.0f;
+};
+
 // The transition and the effects on the mix for one frame; all zero when cleared.
 struct RenderTransitionAttributes {
     float mix = 0.0f;                            // crossfader, 0 = deck A only, 1 = deck B only

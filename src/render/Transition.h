@@ -31,6 +31,10 @@ public:
     // texture and set the blend state; the argument is not used.
     void renderDefaultQuad(int32_t channel);
     void openGLCleanUp();
+    // Whether the unit's picture at that crossfader value (0..1) is a weighted sum of its two
+    // pictures over the whole drawing size, both pictures given, and with which weights; a
+    // unit that draws anything else answers false (the default).
+    virtual bool crossfadeWeights(float /*mix*/, CrossfadeWeights& /*weights*/) const { return false; }
 
     // Draws the transition from texture 1 to texture 2 into the bound framebuffer. The record is
     // the frame's transition record, or null when the render data carried none.

@@ -1,5 +1,7 @@
 #include "render/TransitionUnitController.h"
 
+#include <algorithm>
+
 #include "render/InternalRenderData.h"
 
 namespace prasket {
@@ -100,6 +102,18 @@ void TransitionUnitController::renderTransition(int32_t tag, PluginRenderData* r
         unit->beginUsingSlot(slot);
     }
     if (TransitionPlugin* transition = unit->asTransitionPlugin()) transition->renderTransition(renderData);
+}
+
+bool TransitionUnitController::crossfadeWeights(int32_t tag, float mix, CrossfadeWeights& weights) const
+{
+    const PrasketPlugin* unit = transitionUnit(tag);
+    const float m = std::clamp(mix, 0.0f, 1.0f);
+    if (unit != nullptr && unit == defaultTransition.get()) {
+        weights = {1.0f - m, 1.0f - m, m, m};
+        return true;
+    }
+    const auto* transition = dynamic_cast<const Transition*>(unit);
+    return transition != nullptr && transition->crossfadeWeights(m, weights);
 }
 
 bool TransitionUnitController::requiresDepthBuffer(int32_t tag) const

@@ -40,6 +40,8 @@ public:
     // Draws the tag's unit; nothing before a build, without render data, or for a slot other
     // than 0.
     void renderTransition(int32_t tag, PluginRenderData* renderData);
+    // Whether the tag's unit is a weighted sum of its two pictures (see Transition), and how.
+    bool crossfadeWeights(int32_t tag, float mix, CrossfadeWeights& weights) const;
     bool requiresDepthBuffer(int32_t tag) const;
 
     PrasketPlugin* currentTransitionUnit() const { return _current; }

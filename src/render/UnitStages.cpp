@@ -361,4 +361,9 @@ void UnitStages::renderTransition(uint16_t tag, const TransitionRenderArgs& args
     transitionUnits->renderTransition(tag, &data);
 }
 
+bool UnitStages::transitionCrossfadeWeights(uint16_t tag, float mix, CrossfadeWeights& weights)
+{
+    return transitionUnits && transitionUnits->crossfadeWeights(tag, mix, weights);
+}
+
 }  // namespace prasket

@@ -2,7 +2,11 @@
 // full-size RGB copy is drawn): every frame must give, within one level per channel, the
 // picture of the full path, which converts the whole picture first and then scales it. Both
 // renderers draw the same ffmpeg test pictures at several picture and output sizes, scalings,
-// brightnesses and with frame blending.
+// brightnesses and with frame blending. Where nothing reads the mix and nothing changes a deck's
+// picture, the crossfade takes the decks straight from their planes in one pass into the view
+// and leaves their pipes undrawn: the view must still be the full path's, and whatever reads a
+// pipe afterwards (a frame without a new picture, a still capture, a frame that needs the pipes)
+// must find the picture that was shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,8 +118,26 @@ protected:
         full->setPassShortcutsEnabled(false);
     }
 
+    // Both renderers show the two pictures (deck B none when empty) of that format and size.
+    void setDecks(const char* ffmpegFormat, uint32_t pixelFormat, int width, int height, bool emptyB = false)
+    {
+        for (int deck = 0; deck < 2; ++deck) {
+            auto current = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3);
+            auto next = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3 + 1);
+            ASSERT_TRUE(current && next);
+            decks[deck] = deck == 1 && emptyB ? nullptr : std::make_shared<DecodedSource>(current, next);
+            renderer->setMediaSource(decks[deck], uint32_t(deck));
+            full->setMediaSource(decks[deck], uint32_t(deck));
+        }
+    }
+    void renderFull()
+    {
+        full->renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
+    }
+
     std::shared_ptr<ViewContext> fullView;
     std::unique_ptr<OpenGLRenderer> full;
+    std::shared_ptr<DecodedSource> decks[2];
 };
 
 TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFullPath)
@@ -175,6 +197,74 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         deckA->brightness = 1.0f;
         deckA->frameBlending = 0;
+        full.reset();
+        renderer.reset();
+    }
+}
+
+TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLeavesPipesThatReadRight)
+{
+    const struct {
+        const char* ffmpegFormat;
+        uint32_t pixelFormat;
+        int pictureWidth, pictureHeight, outputWidth, outputHeight;
+        int32_t scaling;
+        float brightnessA, mix;
+        bool emptyB;
+    } cases[] = {
+        {"yuv420p", PixelFormat::YUV420P, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false},  // made smaller
+        {"yuv420p", PixelFormat::YUV420P, 30, 22, 48, 36, kScalingStretch, 1.0f, 0.0f, false},  // made larger
+        {"yuv420p", PixelFormat::YUV420P, 33, 25, 48, 32, kScalingStretch, 0.6f, 1.0f, false},  // odd, dimmed
+        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, 0.5f, false},      // letterboxed
+        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFill, 1.0f, 0.5f, true},      // cut, one deck
+        {"yuv420p", PixelFormat::YUV420P, 50, 30, 48, 48, kScalingFit, 0.0f, 0.3f, false},      // deck A dark
+        {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false},
+        {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFit, 0.6f, 0.5f, true},
+        {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.0f, false},
+        {"yuyv422", PixelFormat::YUYV422, 30, 22, 48, 36, kScalingFill, 0.6f, 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ffmpegFormat) + " " + std::to_string(c.pictureWidth) + "x" +
+                     std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
+                     std::to_string(c.outputHeight) + " at mix " + std::to_string(c.mix));
+        makeRenderers(c.outputWidth, c.outputHeight);
+        renderer->setMixPictureNeeded(false);
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, c.emptyB);
+        for (OpenGLRenderer* r : {renderer.get(), full.get()})
+            r->setScalingMethod(c.scaling);
+        attributes.channelAttributes(0)->brightness = c.brightnessA;
+
+        renderFrame(c.mix, 1);
+        renderFull();
+        ASSERT_TRUE(renderer->pipeInput(0) && renderer->pipeInput(1));
+        EXPECT_TRUE(renderer->pipeInput(0)->stale) << "deck A's pipe was drawn";
+        EXPECT_EQ(bool(renderer->pipeInput(1)->stale), !c.emptyB) << "deck B's pipe";
+        const std::vector<uint8_t> shown = view->view->read();
+        // Two pictures rounded apart and blended may differ by two levels, as in the full path.
+        EXPECT_LE(largestDifference(shown, fullView->view->read()), 2) << "the view";
+
+        // No new picture: the same picture again, still without drawing the pipes.
+        renderFrame(c.mix, 0);
+        EXPECT_EQ(view->view->read(), shown) << "a frame without a new picture";
+        EXPECT_TRUE(renderer->pipeInput(0)->stale);
+
+        // A still capture draws the pipe it reads.
+        const Size pipeline = renderer->pipelineSize();
+        const auto captured = renderer->captureImage(0, pipeline);
+        EXPECT_FALSE(renderer->pipeInput(0)->stale);
+        EXPECT_LE(largestDifference(captured.bgra, full->captureImage(0, pipeline).bgra), 1) << "deck A captured";
+
+        // A frame without a new picture that needs the pipes (previews shown) finds the pictures shown.
+        renderer->setMixPictureNeeded(true);
+        renderFrame(c.mix, 0);
+        renderFull();
+        EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view from the pipes";
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            EXPECT_LE(largestDifference(readKit(*renderer->pipeInput(deck)->fbo), readKit(*full->pipeInput(deck)->fbo)),
+                      1)
+                << "deck " << deck << "'s pipe";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        attributes.channelAttributes(0)->brightness = 1.0f;
         full.reset();
         renderer.reset();
     }
