@@ -108,6 +108,34 @@ TEST_F(BuiltInTransitionTest, EveryTagShowsThePictureOfTheEndTheCrossfaderIsAt)
     }
 }
 
+// The weights a unit gives for its picture (so that the mix may be drawn another way) must be
+// the ones it draws with; a unit that draws anything but a weighted sum gives none.
+TEST_F(BuiltInTransitionTest, CrossfadeWeightsAreThoseTheUnitDrawsWith)
+{
+    for (const int32_t tag : {1, 77}) {  // Dissolve; no unit: the default crossfade
+        for (const float mix : {0.0f, 0.3f, 0.5f, 0.8f, 1.0f}) {
+            SCOPED_TRACE("tag " + std::to_string(tag) + " at mix " + std::to_string(mix));
+            CrossfadeWeights w;
+            ASSERT_TRUE(controller.crossfadeWeights(tag, mix, w));
+            fillTarget({0, 255, 0, 255});
+            render(tag, crossfadeRecord(mix));
+            EXPECT_TRUE(matches(
+                readTarget(),
+                [&](int x, int y) {
+                    Colour c{};
+                    for (int k = 0; k < 3; ++k)
+                        c[k] = w.colourA * a(x, y)[k] + w.colourB * b(x, y)[k];
+                    c[3] = w.alphaA * a(x, y)[3] + w.alphaB * b(x, y)[3];
+                    return c;
+                },
+                1));
+        }
+    }
+    CrossfadeWeights w;
+    for (const int32_t tag : {2, 6, 9, 17, 26})  // Difference, Slide, Wipe H, Fade To Black, Iris
+        EXPECT_FALSE(controller.crossfadeWeights(tag, 0.5f, w)) << "tag " << tag;
+}
+
 TEST_F(BuiltInTransitionTest, EveryTagAtTheMiddleFollowsItsGeometryOrFormula)
 {
     const double maxRadius = std::hypot((2.0 + kHeight) / 2.0, (kWidth + 2.0) / 2.0);
