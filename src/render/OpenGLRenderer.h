@@ -220,7 +220,9 @@ private:
                                  RendererAdvancedOutput* advanced, const PIPVideoInputData* pip);
     void renderTransitionIntoView(const RenderTransitionAttributes* transition);
     bool deckGoesStraightToMix(uint32_t channel, const RenderAttributes& attributes,
-                               const RenderSampleAttributes* sample, const BorderFillAttributes& borderFill);
+                               const RenderSampleAttributes* sample, const RenderSampleChannelsAttributes* channels,
+                               const BorderFillAttributes& borderFill);
+    bool samplerChannelShown(const RenderSampleChannelsAttributes* channels) const;
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
     bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
     bool renderFusedCrossfadeIntoView();

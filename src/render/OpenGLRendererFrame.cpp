@@ -78,8 +78,8 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     const bool weightedSum = intoView && borderFillAttributes != nullptr && mixIsWeightedSumOfDecks(*transition);
     bool fused = false;
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
-        if (weightedSum &&
-            deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes, *borderFillAttributes)) {
+        if (weightedSum && deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes,
+                                                 renderSampleChannelsAttributes, *borderFillAttributes)) {
             _currentChannelFBO[channel] = skipChannelInput(channel);
             fused = true;
             continue;

@@ -51,7 +51,9 @@ Input inputOf(PicturePlanes::Layout layout)
 // then the deck's placement is set for the crossfade's pass. Asked only when the crossfade goes
 // straight into the view.
 bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttributes& attributes,
-                                           const RenderSampleAttributes* sample, const BorderFillAttributes& borderFill)
+                                           const RenderSampleAttributes* sample,
+                                           const RenderSampleChannelsAttributes* channels,
+                                           const BorderFillAttributes& borderFill)
 {
     FusedCrossfadeProgram::Deck& fused = _fusedDecks[channel];
     fused = {};
@@ -67,9 +69,11 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
         !_overlayRenderers.empty() && (_textOverlayChannel == channel || _imageOverlayChannel == channel);
     for (uint32_t other = 0; other < kNumRenderChannels; ++other)
         if (attributes.channelAttributes(other) && deckEffectsRun(*attributes.channelAttributes(other))) return false;
-    if (frameBlending || overlays || (sample != nullptr && sample->_outputChannel == int32_t(channel)) ||
-        !source->isMediaReady() || source->hasAlpha() || source->requiresClear() ||
-        drawsBorderFill(*source, borderFill))
+    // The sampler's channels are laid over the deck only while one of them is shown.
+    const bool samplerOverDeck =
+        sample != nullptr && sample->_outputChannel == int32_t(channel) && samplerChannelShown(channels);
+    if (frameBlending || overlays || samplerOverDeck || !source->isMediaReady() || source->hasAlpha() ||
+        source->requiresClear() || drawsBorderFill(*source, borderFill))
         return false;
 
     PicturePlanes planes;
@@ -103,6 +107,16 @@ bool OpenGLRenderer::mixIsWeightedSumOfDecks(const RenderTransitionAttributes& t
     const float m = std::clamp(transition.mix, 0.0f, 1.0f);
     _fusedWeights = {1.0f - m, 1.0f - m, m, m};
     return true;
+}
+
+// Whether the sampler's input stage will draw any channel this frame (as renderSamplerInputs decides).
+bool OpenGLRenderer::samplerChannelShown(const RenderSampleChannelsAttributes* channels) const
+{
+    for (uint32_t channel = 0; channel < kNumSampleChannels && channels != nullptr; ++channel) {
+        const RenderSampleChannelAttributes* attributes = channels->sampleChannelAttributes(channel);
+        if (attributes != nullptr && attributes->_display && _sampleSources[channel]) return true;
+    }
+    return false;
 }
 
 // The deck's input stage left out: its pipe is drawn when something reads it.
