@@ -168,6 +168,14 @@ bool VideoSource::bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
     return buffer && bindPicture(frameOffset, sampleNumber, *buffer, &planes);
 }
 
+bool VideoSource::bindShownFramePlanes(PicturePlanes& planes)
+{
+    // The current slot holds the picture last bound until the next prepared frame swaps it.
+    const auto& current = textureRangeAttributes[0];
+    return _isReady && !_useHap && current.sampleNumber >= 0 && current.textureRangeKit &&
+           current.textureRangeKit->bindPlanes(planes);
+}
+
 void VideoSource::unbindFramePlanes(uint32_t frameOffset)
 {
     if (frameOffset < 2 && textureRangeAttributes[frameOffset].textureRangeKit)

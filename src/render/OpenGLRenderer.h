@@ -223,6 +223,7 @@ private:
                                const RenderSampleAttributes* sample, const RenderSampleChannelsAttributes* channels,
                                const BorderFillAttributes& borderFill);
     bool samplerChannelShown(const RenderSampleChannelsAttributes* channels) const;
+    bool bindFusedPlanes(uint32_t channel, PicturePlanes& planes);
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
     bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
     bool renderFusedCrossfadeIntoView();
@@ -242,10 +243,10 @@ private:
     OpenGLInputPipe* prepareDepthBuffers(uint32_t channel, const RenderChannelAttributes* attributes,
                                          bool& frameBlending);
     void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness, bool frameBlending,
-                       const BorderFillAttributes* borderFill);
+                       const BorderFillAttributes* borderFill, bool shownPicture = false);
     // Draws a deck's pipe whose last picture went into the mix straight from its planes.
     void redrawStalePipe(uint32_t channel);
-    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes);
+    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, bool shownPicture = false);
     void unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes);
     bool drawsBorderFill(RenderSource& source, const BorderFillAttributes& borderFill);
     void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source, float brightness,
@@ -281,6 +282,7 @@ private:
     // This frame: which decks go into the mix straight from their planes, and how.
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> _fusedDecks{};
     CrossfadeWeights _fusedWeights;
+    std::array<bool, kNumRenderChannels> _fusedShownPicture{};  // no new picture: the one last shown
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;

@@ -76,9 +76,10 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
         source->requiresClear() || drawsBorderFill(*source, borderFill))
         return false;
 
+    // Without a new picture the planes are those the last frame showed.
+    _fusedShownPicture[channel] = deck->preparedFrames == 0;
     PicturePlanes planes;
-    planes.firstUnit = uint8_t(channel * FusedCrossfadeProgram::kDeckUnits);
-    if (!source->bindFramePlanes(0, planes)) return false;
+    if (!bindFusedPlanes(channel, planes)) return false;
     source->unbindFramePlanes(0);
     fused.input = inputOf(planes.layout);
     if (fused.input == Input::None) return false;
@@ -119,6 +120,14 @@ bool OpenGLRenderer::samplerChannelShown(const RenderSampleChannelsAttributes* c
     return false;
 }
 
+// Binds the deck's planes for the one-pass crossfade onto the deck's texture units.
+bool OpenGLRenderer::bindFusedPlanes(uint32_t channel, PicturePlanes& planes)
+{
+    RenderSource& source = *_mediaSources[channel];
+    planes.firstUnit = uint8_t(channel * FusedCrossfadeProgram::kDeckUnits);
+    return _fusedShownPicture[channel] ? source.bindShownFramePlanes(planes) : source.bindFramePlanes(0, planes);
+}
+
 // The deck's input stage left out: its pipe is drawn when something reads it.
 OpenGLFBOKit* OpenGLRenderer::skipChannelInput(uint32_t channel)
 {
@@ -142,7 +151,7 @@ void OpenGLRenderer::redrawStalePipe(uint32_t channel)
     const bool drawable = source && source->isMediaReady() && !source->requiresClear();
     // The source's current picture is still the one last shown; without it the pipe is cleared.
     clearPipeIfNeeded(pipe, drawable ? source.get() : nullptr, 1, drawable && pipe->staleLevel > 0.0f);
-    if (drawable) drawDeckFrame(channel, pipe->fbo.get(), source.get(), pipe->staleLevel, false, nullptr);
+    if (drawable) drawDeckFrame(channel, pipe->fbo.get(), source.get(), pipe->staleLevel, false, nullptr, true);
 }
 
 // The renderer's crossfade drawn in one pass into the view (bound since the frame began): the
@@ -172,8 +181,7 @@ bool OpenGLRenderer::renderFusedCrossfadeIntoView()
             glActiveTexture(GL_TEXTURE0);
         } else {
             PicturePlanes planes;
-            planes.firstUnit = uint8_t(channel * FusedCrossfadeProgram::kDeckUnits);
-            bound[channel] = _mediaSources[channel]->bindFramePlanes(0, planes);
+            bound[channel] = bindFusedPlanes(channel, planes);
             drawn = bound[channel] && inputOf(planes.layout) == deck.input;
             continue;
         }

@@ -110,11 +110,11 @@ OpenGLInputPipe* OpenGLRenderer::prepareDepthBuffers(uint32_t channel, const Ren
 }
 
 void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness,
-                                   bool frameBlending, const BorderFillAttributes* borderFill)
+                                   bool frameBlending, const BorderFillAttributes* borderFill, bool shownPicture)
 {
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
     bool planes = false;
-    if (bindDeckPicture(source, 0, planes)) {
+    if (bindDeckPicture(source, 0, planes, shownPicture)) {
         const bool hasAlpha = source->hasAlpha();
         // An opaque first layer at full brightness replaces what is there: the blend would
         // compute source x 1 + destination x 0, so it is left off, which saves reading the
@@ -145,12 +145,14 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
 
 // Binds a deck's frame for its input pass: with the shortcuts on, its decoded planes through the
 // program that converts while the pass scales (no full-size RGB picture is drawn for it), else
-// the source's RGB picture. planes tells which, for unbindDeckPicture.
-bool OpenGLRenderer::bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes)
+// the source's RGB picture. planes tells which, for unbindDeckPicture. shownPicture: the planes
+// the last frame showed, whatever picture the source would bind now.
+bool OpenGLRenderer::bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, bool shownPicture)
 {
     planes = false;
     PicturePlanes picture;
-    if (_passShortcuts && source->bindFramePlanes(frameOffset, picture)) {
+    if (_passShortcuts &&
+        (shownPicture ? source->bindShownFramePlanes(picture) : source->bindFramePlanes(frameOffset, picture))) {
         if (!_planePrograms) _planePrograms = std::make_unique<PlaneConversionPrograms>();
         if (_planePrograms->use(picture)) return planes = true;
         source->unbindFramePlanes(frameOffset);

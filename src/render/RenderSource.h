@@ -60,6 +60,10 @@ public:
     // unbindFramePlanes.
     virtual bool bindFramePlanes(uint32_t /*frameOffset*/, PicturePlanes& /*planes*/) { return false; }
     virtual void unbindFramePlanes(uint32_t) {}
+    // The planes of the current frame as last bound, without looking for a newer picture: what
+    // the last frame showed, for drawing it again when no new picture came. Followed by
+    // unbindFramePlanes(0) when true; by default the current frame's planes.
+    virtual bool bindShownFramePlanes(PicturePlanes& planes) { return bindFramePlanes(0, planes); }
     // Called once the frame's draws are handed to the GPU: the source may upload the picture it
     // will show next, into textures that no draw of this frame reads, so that the copy overlaps
     // the drawing. Nothing by default.

@@ -54,7 +54,9 @@ std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32
 }
 
 // A deck source over two decoded pictures (the current and the next frame), each in a kit of
-// its own, handing them out as planes or, converted, as RGB.
+// its own, handing them out as planes or, converted, as RGB. With moved on, the current frame
+// is the other picture, as a video source's is when its clock moved on before the frame loop
+// prepared the new picture; the picture last bound as current stays the one shown.
 class DecodedSource : public RenderSource {
 public:
     DecodedSource(const std::shared_ptr<PixelBuffer>& current, const std::shared_ptr<PixelBuffer>& next)
@@ -71,22 +73,32 @@ public:
     double getFrameBlendingMix() override { return 0.35; }
     bool bindFrame(uint32_t offset) override
     {
-        kits_[offset]->bind();
+        kit(offset).bind();
         return true;
     }
-    void unbindFrame(uint32_t offset) override { kits_[offset]->unbind(); }
+    void unbindFrame(uint32_t offset) override { kit(offset).unbind(); }
     bool bindFramePlanes(uint32_t offset, PicturePlanes& planes) override
     {
         ++planeBinds;
-        return kits_[offset]->bindPlanes(planes);
+        if (offset == 0) shown_ = movedOn ? 1 : 0;
+        return kit(offset).bindPlanes(planes);
     }
-    void unbindFramePlanes(uint32_t offset) override { kits_[offset]->unbindPlanes(); }
+    bool bindShownFramePlanes(PicturePlanes& planes) override { return kits_[shown_]->bindPlanes(planes); }
+    void unbindFramePlanes(uint32_t) override
+    {
+        for (auto& each : kits_)
+            each->unbindPlanes();
+    }
 
     int planeBinds = 0;
+    bool movedOn = false;
 
 private:
+    OpenGLTextureRangeKit& kit(uint32_t offset) { return *kits_[(offset + (movedOn ? 1 : 0)) % 2]; }
+
     Size size_;
     std::unique_ptr<OpenGLTextureRangeKit> kits_[2];
+    int shown_ = 0;
 };
 
 int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -243,7 +255,10 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         // Two pictures rounded apart and blended may differ by two levels, as in the full path.
         EXPECT_LE(largestDifference(shown, fullView->view->read()), 2) << "the view";
 
-        // No new picture: the same picture again, still without drawing the pipes.
+        // No new picture, though the sources' clocks moved on: the same picture again, still
+        // without drawing the pipes.
+        for (auto& deck : decks)
+            if (deck) deck->movedOn = true;
         renderFrame(c.mix, 0);
         EXPECT_EQ(view->view->read(), shown) << "a frame without a new picture";
         EXPECT_TRUE(renderer->pipeInput(0)->stale);
