@@ -1,28 +1,13 @@
 #include "render/FusedCrossfadeProgram.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "render/ColourConversionShaders.h"
+#include "render/PlaneConversionPrograms.h"
 
 namespace prasket {
 
 namespace {
-
-const char* const kVertexShader =
-    "#version 110\n"
-    "void main()\n"
-    "{\n"
-    "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
-    "    gl_Position = ftransform();\n"
-    "}\n";
-
-// Texture gathers need GLSL 4.00; older contexts take the 4:2:0 function of single lookups.
-bool contextGathers()
-{
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
-    return version != nullptr && std::atof(version) >= 4.0;
-}
 
 std::string replaced(std::string text, char placeholder, char with)
 {
@@ -79,7 +64,7 @@ FusedCrossfadeProgram::~FusedCrossfadeProgram()
 
 bool FusedCrossfadeProgram::build(Program& program, Input a, Input b)
 {
-    const bool gathers = contextGathers();
+    const bool gathers = PlaneConversionPrograms::contextGathers();
     // texture2DRect is the one lookup the shared functions use; GLSL 4.00 spells it texture.
     std::string source = gathers ? "#version 400 compatibility\n#define texture2DRect texture\n"
                                  : "#version 110\n#extension GL_ARB_texture_rectangle : enable\n";
@@ -94,7 +79,7 @@ bool FusedCrossfadeProgram::build(Program& program, Input a, Input b)
         "    vec2 p = gl_TexCoord[0].st;\n"
         "    gl_FragColor = weightA * decka(p) + weightB * deckb(p);\n"
         "}\n";
-    program.attributes.vertexShaderSource = kVertexShader;
+    program.attributes.vertexShaderSource = kPassThroughVertexShader;
     program.attributes.fragmentShaderSource = source.c_str();
     const bool built = GetAndValidateProgramObject(program.attributes, "fused_crossfade");
     program.attributes.vertexShaderSource = nullptr;

@@ -17,14 +17,14 @@ const char* const kGatherVertexShader =
     "    gl_Position = ftransform();\n"
     "}\n";
 
-// Texture gathers need GLSL 4.00; older contexts take the program of single lookups.
-bool contextGathers()
+}  // namespace
+
+// Texture gathers need GLSL 4.00; older contexts take the programs of single lookups.
+bool PlaneConversionPrograms::contextGathers()
 {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     return version != nullptr && std::atof(version) >= 4.0;
 }
-
-}  // namespace
 
 PlaneConversionPrograms::~PlaneConversionPrograms()
 {

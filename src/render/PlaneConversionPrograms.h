@@ -20,6 +20,8 @@ public:
     // (the caller then draws the RGB picture instead).
     bool use(const PicturePlanes& planes);
     static void done();
+    // Whether the current context's GLSL has texture gathers (4.00), which the 4:2:0 programs use.
+    static bool contextGathers();
     // Deletes the programs (the context they were made in is current).
     void release();
 

@@ -178,15 +178,8 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
                                  std::to_string(c.outputHeight);
         SCOPED_TRACE(name);
         makeRenderers(c.outputWidth, c.outputHeight);
-        std::shared_ptr<DecodedSource> decks[2];
-        for (int deck = 0; deck < 2; ++deck) {
-            auto current = testPicture(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, deck * 3);
-            auto next = testPicture(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, deck * 3 + 1);
-            ASSERT_TRUE(current && next);
-            decks[deck] = std::make_shared<DecodedSource>(current, next);
-            renderer->setMediaSource(decks[deck], uint32_t(deck));
-            full->setMediaSource(decks[deck], uint32_t(deck));
-        }
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight);
+        ASSERT_TRUE(decks[0] && decks[1]);
         for (OpenGLRenderer* r : {renderer.get(), full.get()})
             r->setScalingMethod(c.scaling);
         RenderChannelAttributes* deckA = attributes.channelAttributes(0);
@@ -194,7 +187,7 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
         deckA->frameBlending = c.frameBlending;
         const uint8_t prepared = c.frameBlending ? 2 : 1;
         renderFrame(0.4f, prepared);
-        full->renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
+        renderFull();
         EXPECT_GT(decks[0]->planeBinds, 0) << "the planes were not drawn from";
         // A deck's converted picture is within one level; a blend of two of them (frame
         // blending, the crossfade) rounds each share, so it may come to two.
