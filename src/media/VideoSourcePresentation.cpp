@@ -170,9 +170,10 @@ bool VideoSource::bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
 
 bool VideoSource::bindShownFramePlanes(PicturePlanes& planes)
 {
-    // The current slot holds the picture last bound until the next prepared frame swaps it.
+    // The current slot holds the picture last bound until the next prepared frame swaps it (or
+    // the media is let go).
     const auto& current = textureRangeAttributes[0];
-    return _isReady && !_useHap && current.sampleNumber >= 0 && current.textureRangeKit &&
+    return !_useHap && current.sampleNumber >= 0 && current.textureRangeKit &&
            current.textureRangeKit->bindPlanes(planes);
 }
 

@@ -148,8 +148,9 @@ void OpenGLRenderer::redrawStalePipe(uint32_t channel)
     // A reader after the frame may have another context current; the pipe belongs to this one.
     if (openGLContext()) openGLContext()->makeCurrent();
     const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
-    const bool drawable = source && source->isMediaReady() && !source->requiresClear();
-    // The source's current picture is still the one last shown; without it the pipe is cleared.
+    // The source's current slot still holds the picture last shown, also while it is not ready
+    // for a new one; without a source (or one that asks for a clear) the pipe is cleared.
+    const bool drawable = source && !source->requiresClear();
     clearPipeIfNeeded(pipe, drawable ? source.get() : nullptr, 1, drawable && pipe->staleLevel > 0.0f);
     if (drawable) drawDeckFrame(channel, pipe->fbo.get(), source.get(), pipe->staleLevel, false, nullptr, true);
 }

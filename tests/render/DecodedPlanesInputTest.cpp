@@ -90,8 +90,11 @@ public:
             each->unbindPlanes();
     }
 
+    bool isMediaReady() override { return ready; }
+
     int planeBinds = 0;
     bool movedOn = false;
+    bool ready = true;
 
 private:
     OpenGLTextureRangeKit& kit(uint32_t offset) { return *kits_[(offset + (movedOn ? 1 : 0)) % 2]; }
@@ -262,7 +265,10 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         EXPECT_FALSE(renderer->pipeInput(0)->stale);
         EXPECT_LE(largestDifference(captured.bgra, full->captureImage(0, pipeline).bgra), 1) << "deck A captured";
 
-        // A frame without a new picture that needs the pipes (previews shown) finds the pictures shown.
+        // A frame without a new picture that needs the pipes (previews shown) finds the pictures
+        // shown, also from a source that is not ready for a new one.
+        for (auto& deck : decks)
+            if (deck) deck->ready = false;
         renderer->setMixPictureNeeded(true);
         renderFrame(c.mix, 0);
         renderFull();
