@@ -1,7 +1,8 @@
 // Frames per second of the renderer's pipeline (two decks showing a new 1920 x 1080 decoded
 // picture every frame, uploaded as planar 4:2:0 YUV as a video deck does and converted by the
-// deck's input pass (with the pass shortcuts) or by a full-size pass first (without), no
-// effects, the default crossfade at mix 0.5, the output stage into a view of the output size)
+// deck's input pass (with the pass shortcuts, mode 1) or by a full-size pass first (without, mode
+// 0), no effects, the default crossfade at mix 0.5, the output stage into a view of the output
+// size; mode 2 the renderer's own crossfade drawn into the view in one pass from the planes)
 // against a baseline that uploads the same bytes and draws the same number of full-frame
 // textured passes (a conversion per deck, two deck inputs, two crossfade layers, one output)
 // and nothing else. Each frame ends with glFinish, so the time is the GPU's (llvmpipe's) work,
@@ -161,7 +162,9 @@ void BM_Pipeline(benchmark::State& state)
     {
         OpenGLRenderer renderer;
         renderer.setOpenGLContext(view);
-        renderer.setStages(std::make_unique<UnitStages>(UnitSources{}));
+        // Mode 2: without transition units the renderer's own crossfade goes straight into the
+        // view, in one pass from the decks' planes.
+        renderer.setStages(state.range(2) == 2 ? nullptr : std::make_unique<UnitStages>(UnitSources{}));
         renderer.setBounds({0, 0, double(width), double(height)});
         renderer.setOutputSize({double(width), double(height)});
         renderer.setPassShortcutsEnabled(state.range(2) != 0);
@@ -257,8 +260,10 @@ void BM_Baseline(benchmark::State& state)
 
 // Third argument: the pass shortcuts (1) or every pass (0).
 BENCHMARK(BM_Pipeline)
+    ->Args({1280, 720, 2})
     ->Args({1280, 720, 1})
     ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 2})
     ->Args({1920, 1080, 1})
     ->Args({1920, 1080, 0})
     ->Unit(benchmark::kMillisecond)
