@@ -1,6 +1,6 @@
 // Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through
 // the frame loop (mixer half, records, source preparation, the renderer with the program's own
-// stages and transition units, and the default transition at mix 0.5) into a 1280 x 720 view on the headless EGL
+// stages and the default transition at mix 0.5) into a 1280 x 720 view on the headless EGL
 // context. The display link is stepped by hand by the clip's own frame period, so that both decks
 // show a new picture every frame, as a filter graph that mixes the two clips does; each frame
 // waits (in the timed loop) until both decks' pictures are decoded, and ends with glFinish. The
@@ -24,7 +24,6 @@
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
 #include "app/FrameRasteriserThreads.h"
-#include "effects/BuiltInTransitions.h"
 #include "media/VideoSource.h"
 #include "platform/DisplayLock.h"
 #include "render/OpenGLInfo.h"
@@ -97,12 +96,7 @@ void BM_FrameEndToEnd(benchmark::State& state)
     auto view = std::make_shared<ViewContext>(egl);
     OpenGLRenderer renderer;
     renderer.setOpenGLContext(view);
-    // The program's transition units, so that the frame draws the program's default transition.
-    auto builtIns = std::make_shared<BuiltInUnits>();
-    registerBuiltInTransitions(*builtIns);
-    UnitSources units;
-    units.builtInUnits = builtIns;
-    renderer.setStages(std::make_unique<UnitStages>(std::move(units)));
+    renderer.setStages(std::make_unique<UnitStages>(UnitSources{}));
     platform::DisplayLock displayLock;
     FrameLoop loop;
     DeckManager decks;
