@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "effects/EffectProgram.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLRendererStages.h"
 
@@ -116,12 +117,22 @@ public:
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
 };
 
+// The Sobel reads the texels around each pixel unfiltered and weighs them as its filtered lookups
+// would: cheaper, and without the rounding of each lookup to 8 bits. The shared "edges" program
+// draws only when these do not build.
 class GLSLEdgesFilterUnit : public GLSLEffectUnit<1> {
 public:
     explicit GLSLEdgesFilterUnit(const PluginSize* size);
+    ~GLSLEdgesFilterUnit() override;
     void updateUniformsWithEffectValues(const float* values, const PluginRect* rect) override;
+    void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
     static std::string name() { return "Edges"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+
+private:
+    std::unique_ptr<EffectProgram> _narrow, _wide;
+    GLint _offsetLoc = -1, _wholeLoc = -1, _fractionLoc = -1;
+    GLuint _nearest = 0;
 };
 
 class GLSLPixellateFilterUnit : public GLSLEffectUnit<3> {

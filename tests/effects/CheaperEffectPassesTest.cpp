@@ -1,0 +1,165 @@
+// The effects that draw with fewer lookups or in several cheaper passes against the plain form of
+// their formula, kept here as the reference shader: both drawn on the same GL over a sharp
+// picture of an odd, non-square size and read back whole, every pixel and channel within one
+// level, over a table of values with the extremes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "EffectsFixture.h"
+#include "effects/BuiltInEffects.h"
+#include "effects/EffectProgram.h"
+#include "effects/EffectTexts.h"
+
+namespace prasket::test {
+namespace {
+
+constexpr int kW = 37, kH = 23;
+
+#define REFERENCE_PROLOGUE                           \
+    "#extension GL_ARB_texture_rectangle : enable\n" \
+    "uniform sampler2DRect tex;\n"                   \
+    "uniform float v1;\n"                            \
+    "uniform float v2;\n"                            \
+    "uniform vec2 size;\n"
+
+// The Sobel over eight lookups at the offset 4 x value 1.
+const char* const kEdgesReference = REFERENCE_PROLOGUE R"(
+vec3 at(float dx, float dy) { return texture2DRect(tex, gl_TexCoord[0].st + vec2(dx, dy)).rgb; }
+void main()
+{
+    float o = 4.0 * v1;
+    vec3 gx = (at(o, -o) + 2.0 * at(o, 0.0) + at(o, o)) - (at(-o, -o) + 2.0 * at(-o, 0.0) + at(-o, o));
+    vec3 gy = (at(-o, o) + 2.0 * at(0.0, o) + at(o, o)) - (at(-o, -o) + 2.0 * at(0.0, -o) + at(o, -o));
+    gl_FragColor = vec4(sqrt(gx * gx + gy * gy), 1.0);
+}
+)";
+
+// Hard edges in every direction (a checkerboard of 3-texel cells, a diagonal step) over ramps and
+// a scatter of single bright texels, so that any lookup that lands on the wrong texel shows.
+Picture sharpPicture()
+{
+    return Picture(kW, kH, [](int x, int y) {
+        const unsigned hash = unsigned(x * 73856093 ^ y * 19349663) % 97;
+        const bool cell = (x / 3 + y / 3) % 2 == 0, above = x + 2 * y > 40;
+        return RGBA{uint8_t(cell ? 230 : 20), uint8_t(above ? 200 : x * 255 / (kW - 1)),
+                    uint8_t(hash < 9 ? 255 : y * 160 / (kH - 1)), 255};
+    });
+}
+
+// The Sobel at the offset with exact sums of exactly filtered lookups.
+Colour edgesAt(const Picture& p, double x, double y, double o)
+{
+    const auto at = [&](double dx, double dy, int i) { return p.sample(x + dx, y + dy)[size_t(i)]; };
+    Colour out{0, 0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        const double gx =
+            (at(o, -o, i) + 2 * at(o, 0, i) + at(o, o, i)) - (at(-o, -o, i) + 2 * at(-o, 0, i) + at(-o, o, i));
+        const double gy =
+            (at(-o, o, i) + 2 * at(0, o, i) + at(o, o, i)) - (at(-o, -o, i) + 2 * at(0, -o, i) + at(o, -o, i));
+        out[size_t(i)] = std::sqrt(gx * gx + gy * gy);
+    }
+    return out;
+}
+
+class CheaperEffectPassesTest : public EffectGLTest {
+protected:
+    std::unique_ptr<Effect> make(uint32_t tag)
+    {
+        const BuiltInUnitArguments arguments{{kW, kH}, nullptr, nullptr, &queues};
+        for (const BuiltInEffect& effect : builtInEffects())
+            if (effect.tag == tag) return effect.maker(arguments);
+        return nullptr;
+    }
+
+    // The reference program drawn over the whole target with the values.
+    static void drawReference(const EffectProgram& program, RectFramebuffer& target, TextureInfo input, float v1,
+                              float v2)
+    {
+        target.bind();
+        program.use();
+        glUniform1f(program.uniform("v1"), v1);
+        glUniform1f(program.uniform("v2"), v2);
+        glUniform2f(program.uniform("size"), float(kW), float(kH));
+        const PluginRect rect{0, 0, float(kW), float(kH)};
+        BindTextureInfo(&input);
+        drawTexturedRect(rect, rect);
+        UnbindTextureInfo(&input);
+        EffectProgram::release();
+        RectFramebuffer::unbind();
+    }
+
+    // Success when every channel of every pixel is within the tolerance; else the worst pixel.
+    static ::testing::AssertionResult samePicture(const RectFramebuffer& actual, const RectFramebuffer& expected,
+                                                  int tolerance)
+    {
+        const std::vector<uint8_t> a = actual.read(), e = expected.read();
+        int worst = 0;
+        size_t worstAt = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs(int(a[i]) - int(e[i])) > worst) {
+                worst = std::abs(int(a[i]) - int(e[i]));
+                worstAt = i;
+            }
+        if (worst <= tolerance) return ::testing::AssertionSuccess();
+        const size_t pixel = worstAt / 4;
+        return ::testing::AssertionFailure()
+               << "off by " << worst << " in channel " << worstAt % 4 << " at (" << pixel % size_t(kW) << ", "
+               << pixel / size_t(kW) << "): " << int(a[worstAt]) << " against " << int(e[worstAt]);
+    }
+
+    // Success when every channel of every pixel is within the tolerance of the formula at the
+    // pixel's centre; else the worst pixel.
+    static ::testing::AssertionResult matchesFormula(const RectFramebuffer& actual,
+                                                     const std::function<Colour(double, double)>& formula,
+                                                     int tolerance)
+    {
+        const std::vector<uint8_t> a = actual.read();
+        int worst = 0, worstX = 0, worstY = 0, worstChannel = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const RGBA expected = toRGBA(formula(x + 0.5, y + 0.5));
+                for (int i = 0; i < 4; ++i) {
+                    const int off = std::abs(int(a[size_t(y * kW + x) * 4 + size_t(i)]) - int(expected[size_t(i)]));
+                    if (off > worst) {
+                        worst = off;
+                        worstX = x;
+                        worstY = y;
+                        worstChannel = i;
+                    }
+                }
+            }
+        if (worst <= tolerance) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "off by " << worst << " in channel " << worstChannel << " at (" << worstX << ", " << worstY << ")";
+    }
+
+    std::vector<std::shared_ptr<FrameQueue>> queues;
+};
+
+// The old program's filtered lookups were each rounded to 8 bits before the sums weighed them
+// (up to 3 levels off this picture); the unit reads whole texels, so it holds the formula to 1.
+TEST_F(CheaperEffectPassesTest, EdgesDrawTheSobelFormulaAtEveryOffset)
+{
+    const Picture picture = sharpPicture();
+    const TextureInfo input = upload(picture);
+    const std::unique_ptr<Effect> edges = make(12);
+    ASSERT_TRUE(edges);
+    // Offsets 0 to 4 pixels: fractional ones below, at and just above one pixel, where the unit
+    // changes programs, whole ones and the widest.
+    for (const float v1 : {0.0f, 0.04f, 0.125f, 0.2f, 63.0f / 255.0f, 0.25f, 0.26f, 0.5f, 0.6f, 0.93f, 1.0f}) {
+        RectFramebuffer actual(kW, kH);
+        draw(*edges, actual, input, {v1, 0.0f, 1.0f});
+        EXPECT_TRUE(matchesFormula(
+            actual, [&](double x, double y) { return edgesAt(picture, x, y, 4.0 * v1); }, 1))
+            << "value 1 = " << v1;
+    }
+}
+
+}  // namespace
+}  // namespace prasket::test
