@@ -270,14 +270,17 @@ void RGBDelayFilterUnit::renderEffectInto(const PluginRect* rect, const float* v
     glDepthMask(GL_FALSE);
     program.use();
     TextureInfo infos[3];
+    // Every lookup falls on a texel centre: the frames are read unfiltered.
     for (int unit = 0; unit < 3; ++unit) {
         infos[unit] = {texture->target, channel[unit]};
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         BindTextureInfo(&infos[unit]);
+        _texels.bind(GLuint(unit));
     }
     _quad.draw();
     for (int unit = 2; unit >= 0; --unit) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        _texels.unbind(GLuint(unit));
         UnbindTextureInfo(&infos[unit]);
     }
     EffectProgram::release();

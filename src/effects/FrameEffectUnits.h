@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effects/EffectProgram.h"
+#include "effects/TexelSampler.h"
 #include "render/EffectUnitsController.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLQuad.h"
@@ -88,6 +89,7 @@ private:
     OpenGLQuad _quad;
     const std::vector<std::shared_ptr<FrameQueue>>* _frameQueues;
     EffectProgram program;
+    TexelSampler _texels;
 };
 
 class ZoomFeedbackFilterUnit : public Effect {

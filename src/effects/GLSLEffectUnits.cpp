@@ -261,16 +261,6 @@ GLSLEdgesFilterUnit::GLSLEdgesFilterUnit(const PluginSize* size)
       _wholeLoc(_wide->uniform("whole")),
       _fractionLoc(_wide->uniform("fraction"))
 {
-    glGenSamplers(1, &_nearest);
-    glSamplerParameteri(_nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glSamplerParameteri(_nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glSamplerParameteri(_nearest, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(_nearest, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
-GLSLEdgesFilterUnit::~GLSLEdgesFilterUnit()
-{
-    glDeleteSamplers(1, &_nearest);
 }
 
 void GLSLEdgesFilterUnit::renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture,
@@ -285,7 +275,7 @@ void GLSLEdgesFilterUnit::renderEffectInto(const PluginRect* rect, const float* 
     if (!texture || texture->name == 0) return;
     glDepthMask(GL_FALSE);
     BindTextureInfo(texture);
-    glBindSampler(0, _nearest);
+    _texels.bind(0);
     program.use();
     if (offset <= 1.0f) {
         glUniform1f(_offsetLoc, offset);
@@ -295,7 +285,7 @@ void GLSLEdgesFilterUnit::renderEffectInto(const PluginRect* rect, const float* 
     }
     quad->draw();
     EffectProgram::release();
-    glBindSampler(0, 0);
+    _texels.unbind(0);
     UnbindTextureInfo(texture);
     glDepthMask(GL_TRUE);
 }

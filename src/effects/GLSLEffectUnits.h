@@ -16,6 +16,7 @@
 #include <string>
 
 #include "effects/EffectProgram.h"
+#include "effects/TexelSampler.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLRendererStages.h"
 
@@ -123,7 +124,6 @@ public:
 class GLSLEdgesFilterUnit : public GLSLEffectUnit<1> {
 public:
     explicit GLSLEdgesFilterUnit(const PluginSize* size);
-    ~GLSLEdgesFilterUnit() override;
     void updateUniformsWithEffectValues(const float* values, const PluginRect* rect) override;
     void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
     static std::string name() { return "Edges"; }
@@ -132,7 +132,7 @@ public:
 private:
     std::unique_ptr<EffectProgram> _narrow, _wide;
     GLint _offsetLoc = -1, _wholeLoc = -1, _fractionLoc = -1;
-    GLuint _nearest = 0;
+    TexelSampler _texels;
 };
 
 class GLSLPixellateFilterUnit : public GLSLEffectUnit<3> {

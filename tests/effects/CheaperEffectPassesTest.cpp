@@ -15,6 +15,7 @@
 #include "effects/BuiltInEffects.h"
 #include "effects/EffectProgram.h"
 #include "effects/EffectTexts.h"
+#include "effects/FrameQueue.h"
 
 namespace prasket::test {
 namespace {
@@ -42,12 +43,13 @@ void main()
 
 // Hard edges in every direction (a checkerboard of 3-texel cells, a diagonal step) over ramps and
 // a scatter of single bright texels, so that any lookup that lands on the wrong texel shows.
-Picture sharpPicture()
+Picture sharpPicture(int shift = 0)
 {
-    return Picture(kW, kH, [](int x, int y) {
+    return Picture(kW, kH, [shift](int x, int y) {
+        x += shift;
         const unsigned hash = unsigned(x * 73856093 ^ y * 19349663) % 97;
         const bool cell = (x / 3 + y / 3) % 2 == 0, above = x + 2 * y > 40;
-        return RGBA{uint8_t(cell ? 230 : 20), uint8_t(above ? 200 : x * 255 / (kW - 1)),
+        return RGBA{uint8_t(cell ? 230 : 20), uint8_t(above ? 200 : x * 255 / (kW + 40)),
                     uint8_t(hash < 9 ? 255 : y * 160 / (kH - 1)), 255};
     });
 }
@@ -159,6 +161,32 @@ TEST_F(CheaperEffectPassesTest, EdgesDrawTheSobelFormulaAtEveryOffset)
             actual, [&](double x, double y) { return edgesAt(picture, x, y, 4.0 * v1); }, 1))
             << "value 1 = " << v1;
     }
+}
+
+// The frames are copied into the queue and mixed texel for texel; past 30 frames the queue draws
+// each new frame over its oldest, which must leave every other held frame as it was.
+TEST_F(CheaperEffectPassesTest, RGBDelayMixesItsFramesTexelForTexelPastAFullQueue)
+{
+    for (uint32_t slot = 0; slot < kNumEffectSlots; ++slot)
+        queues.push_back(std::make_shared<FrameQueue>(PluginSize{kW, kH}));
+    const std::unique_ptr<Effect> delay = make(25);
+    ASSERT_TRUE(delay);
+    constexpr uint32_t kSlot = 3;
+    delay->beginUsingSlot(kSlot);
+    std::vector<Picture> pictures;
+    for (int frame = 0; frame < 35; ++frame)
+        pictures.push_back(sharpPicture(frame));
+    // Frames a tenth of a second apart and a delay of 0.45 s: green comes from two frames back
+    // (the oldest one newer than 0.225 s ago), blue from four.
+    RectFramebuffer target(kW, kH);
+    for (int frame = 0; frame < 35; ++frame)
+        draw(*delay, target, upload(pictures[size_t(frame)]), {0.9f, 0.0f, 1.0f + 0.1f * float(frame)}, kSlot);
+    const auto mixed = [&](double x, double y) {
+        const int tx = int(x), ty = int(y);
+        return Colour{pictures[34].at(tx, ty)[0], pictures[32].at(tx, ty)[1], pictures[30].at(tx, ty)[2], 1.0};
+    };
+    EXPECT_TRUE(matchesFormula(target, mixed, 0));
+    delay->endUsingSlot(kSlot);
 }
 
 }  // namespace
