@@ -1,45 +1,22 @@
-// The effects that draw with fewer lookups or in several cheaper passes against the plain form of
-// their formula, kept here as the reference shader: both drawn on the same GL over a sharp
-// picture of an odd, non-square size and read back whole, every pixel and channel within one
-// level, over a table of values with the extremes.
+// The effects that read texels unfiltered where their lookups fall on texel centres or weigh
+// fixed texels (Edges, RGB Delay and its frame queue), drawn over a sharp picture of an odd,
+// non-square size and read back whole against their formula computed on the CPU, every pixel
+// and channel, over a table of values with the extremes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
-#include <string>
 
 #include "EffectsFixture.h"
 #include "effects/BuiltInEffects.h"
-#include "effects/EffectProgram.h"
-#include "effects/EffectTexts.h"
 #include "effects/FrameQueue.h"
 
 namespace prasket::test {
 namespace {
 
 constexpr int kW = 37, kH = 23;
-
-#define REFERENCE_PROLOGUE                           \
-    "#extension GL_ARB_texture_rectangle : enable\n" \
-    "uniform sampler2DRect tex;\n"                   \
-    "uniform float v1;\n"                            \
-    "uniform float v2;\n"                            \
-    "uniform vec2 size;\n"
-
-// The Sobel over eight lookups at the offset 4 x value 1.
-const char* const kEdgesReference = REFERENCE_PROLOGUE R"(
-vec3 at(float dx, float dy) { return texture2DRect(tex, gl_TexCoord[0].st + vec2(dx, dy)).rgb; }
-void main()
-{
-    float o = 4.0 * v1;
-    vec3 gx = (at(o, -o) + 2.0 * at(o, 0.0) + at(o, o)) - (at(-o, -o) + 2.0 * at(-o, 0.0) + at(-o, o));
-    vec3 gy = (at(-o, o) + 2.0 * at(0.0, o) + at(o, o)) - (at(-o, -o) + 2.0 * at(0.0, -o) + at(o, -o));
-    gl_FragColor = vec4(sqrt(gx * gx + gy * gy), 1.0);
-}
-)";
 
 // Hard edges in every direction (a checkerboard of 3-texel cells, a diagonal step) over ramps and
 // a scatter of single bright texels, so that any lookup that lands on the wrong texel shows.
@@ -77,42 +54,6 @@ protected:
         for (const BuiltInEffect& effect : builtInEffects())
             if (effect.tag == tag) return effect.maker(arguments);
         return nullptr;
-    }
-
-    // The reference program drawn over the whole target with the values.
-    static void drawReference(const EffectProgram& program, RectFramebuffer& target, TextureInfo input, float v1,
-                              float v2)
-    {
-        target.bind();
-        program.use();
-        glUniform1f(program.uniform("v1"), v1);
-        glUniform1f(program.uniform("v2"), v2);
-        glUniform2f(program.uniform("size"), float(kW), float(kH));
-        const PluginRect rect{0, 0, float(kW), float(kH)};
-        BindTextureInfo(&input);
-        drawTexturedRect(rect, rect);
-        UnbindTextureInfo(&input);
-        EffectProgram::release();
-        RectFramebuffer::unbind();
-    }
-
-    // Success when every channel of every pixel is within the tolerance; else the worst pixel.
-    static ::testing::AssertionResult samePicture(const RectFramebuffer& actual, const RectFramebuffer& expected,
-                                                  int tolerance)
-    {
-        const std::vector<uint8_t> a = actual.read(), e = expected.read();
-        int worst = 0;
-        size_t worstAt = 0;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::abs(int(a[i]) - int(e[i])) > worst) {
-                worst = std::abs(int(a[i]) - int(e[i]));
-                worstAt = i;
-            }
-        if (worst <= tolerance) return ::testing::AssertionSuccess();
-        const size_t pixel = worstAt / 4;
-        return ::testing::AssertionFailure()
-               << "off by " << worst << " in channel " << worstAt % 4 << " at (" << pixel % size_t(kW) << ", "
-               << pixel / size_t(kW) << "): " << int(a[worstAt]) << " against " << int(e[worstAt]);
     }
 
     // Success when every channel of every pixel is within the tolerance of the formula at the
