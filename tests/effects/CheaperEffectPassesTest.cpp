@@ -46,16 +46,8 @@ Colour edgesAt(const Picture& p, double x, double y, double o)
     return out;
 }
 
-class CheaperEffectPassesTest : public EffectGLTest {
+class CheaperEffectPassesTest : public BuiltInEffectGLTest {
 protected:
-    std::unique_ptr<Effect> make(uint32_t tag)
-    {
-        const BuiltInUnitArguments arguments{{kW, kH}, nullptr, nullptr, &queues};
-        for (const BuiltInEffect& effect : builtInEffects())
-            if (effect.tag == tag) return effect.maker(arguments);
-        return nullptr;
-    }
-
     // Success when every channel of every pixel is within the tolerance of the formula at the
     // pixel's centre; else the worst pixel.
     static ::testing::AssertionResult matchesFormula(const RectFramebuffer& actual,
@@ -81,8 +73,6 @@ protected:
         return ::testing::AssertionFailure()
                << "off by " << worst << " in channel " << worstChannel << " at (" << worstX << ", " << worstY << ")";
     }
-
-    std::vector<std::shared_ptr<FrameQueue>> queues;
 };
 
 // The old program's filtered lookups were each rounded to 8 bits before the sums weighed them
@@ -91,7 +81,7 @@ TEST_F(CheaperEffectPassesTest, EdgesDrawTheSobelFormulaAtEveryOffset)
 {
     const Picture picture = sharpPicture();
     const TextureInfo input = upload(picture);
-    const std::unique_ptr<Effect> edges = make(12);
+    const std::unique_ptr<Effect> edges = make(12, {kW, kH});
     ASSERT_TRUE(edges);
     // Offsets 0 to 4 pixels: fractional ones below, at and just above one pixel, where the unit
     // changes programs, whole ones and the widest.
@@ -110,7 +100,7 @@ TEST_F(CheaperEffectPassesTest, RGBDelayMixesItsFramesTexelForTexelPastAFullQueu
 {
     for (uint32_t slot = 0; slot < kNumEffectSlots; ++slot)
         queues.push_back(std::make_shared<FrameQueue>(PluginSize{kW, kH}));
-    const std::unique_ptr<Effect> delay = make(25);
+    const std::unique_ptr<Effect> delay = make(25, {kW, kH});
     ASSERT_TRUE(delay);
     constexpr uint32_t kSlot = 3;
     delay->beginUsingSlot(kSlot);
