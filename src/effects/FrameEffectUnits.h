@@ -104,10 +104,15 @@ public:
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
 
 private:
+    GLuint newAccumulationTexture() const;
+
     PluginSize _size;
     std::array<bool, kNumEffectSlots> _firstUse;
     std::array<std::unique_ptr<OpenGLFBOKit>, kNumEffectSlots> _accumulator;
-    std::array<GLuint, kNumEffectSlots> _textureBuffer{};
+    // Per slot: the texture of the last accumulation (the framebuffer's own or the spare) and
+    // the spare, owned here; the framebuffer deletes its own.
+    std::array<GLuint, kNumEffectSlots> _current{};
+    std::array<GLuint, kNumEffectSlots> _spare{};
 };
 
 }  // namespace prasket
