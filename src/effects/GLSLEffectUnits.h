@@ -2,8 +2,8 @@
 // Sepia Tone, Saturation, Brightness, Posterize, Edges, Pixellate, Bump, LED, RGB Offset, Film
 // Projector, Colour Tone, Sharpen) and the output colour correction. Each unit names its program,
 // looks its uniforms up once and turns the slot's two effect values and the target size into
-// uniform values on every frame; drawing is GLSLUnit's. None keeps per-slot state, so one
-// instance serves all 31 slots.
+// uniform values on every frame; drawing is GLSLUnit's (Edges draws through programs of its own,
+// below). None keeps per-slot state, so one instance serves all 31 slots.
 //
 // Made, drawn and freed on the thread that drives the renderer, with its GL context current.
 // The class text operations touch no instance state and may be called from any thread.
