@@ -230,8 +230,8 @@ void OpenGLRenderer::renderTransitionStage(const RenderTransitionAttributes* tra
 
 // Whether the mix would go into the view unchanged, pixel for pixel, and nothing reads it
 // afterwards: then the transition draws straight into the view instead of into its pipe, and
-// the output stage's copy is left out. Only the renderer's own crossfade, which replaces every
-// pixel it covers, is drawn this way.
+// the output stage's copy is left out. Only a transition that replaces every pixel it covers
+// without a depth buffer is drawn this way: the renderer's own crossfade, or a unit that says so.
 bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* transition,
                                              const RenderSampleAttributes* sample, RendererAdvancedOutput* advanced,
                                              const PIPVideoInputData* pip)
@@ -245,13 +245,15 @@ bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* t
                               !(_antialiasingEnabled && _stages->hasFXAAUnit()) && pip == nullptr;
     const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
                                  !_flipHorizontal && !_flipVertical && !_frameOutput;
-    return _passShortcuts && !_mixPictureNeeded && !_stages->hasTransitionUnits() && mixFillsView && mixUnchanged &&
-           viewTakesItAsIs;
+    return _passShortcuts && !_mixPictureNeeded &&
+           (!_stages->hasTransitionUnits() || _stages->transitionReplacesWholeMix(transition->transitionTag)) &&
+           mixFillsView && mixUnchanged && viewTakesItAsIs;
 }
 
-// The crossfade into the view (bound since the frame began), with the viewport and projection
-// that the transition pipe would give it. The view is not cleared: the crossfade's first layer
-// replaces every pixel, or the crossfade clears when deck A has no picture.
+// The crossfade (or the transition's unit) into the view (bound since the frame began), with
+// the viewport and projection that the transition pipe would give it. The view is not cleared:
+// the crossfade's first layer replaces every pixel, or the crossfade clears when deck A has no
+// picture; a unit drawn here has said that it replaces every pixel.
 void OpenGLRenderer::renderTransitionIntoView(const RenderTransitionAttributes* transition)
 {
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
@@ -270,7 +272,10 @@ void OpenGLRenderer::renderTransitionIntoView(const RenderTransitionAttributes* 
     args.textures[0] = textureOf(_currentChannelFBO[0]);
     args.textures[1] = textureOf(_currentChannelFBO[1]);
     glDepthMask(GL_FALSE);
-    drawDefaultCrossfade(args, transition->mix);
+    if (_stages->hasTransitionUnits())
+        _stages->renderTransition(transition->transitionTag, args);
+    else
+        drawDefaultCrossfade(args, transition->mix);
     glDepthMask(GL_TRUE);
 }
 

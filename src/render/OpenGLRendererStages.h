@@ -228,6 +228,9 @@ public:
     // crossfade; with one, renderTransition draws the tag's unit into the bound framebuffer.
     virtual bool hasTransitionUnits() { return false; }
     virtual bool transitionRequiresDepthBuffer(uint16_t) { return false; }
+    // Whether the tag's unit replaces every pixel of the mix and needs no depth buffer, so that
+    // it can draw straight into the view with the transition pipe's viewport and projection.
+    virtual bool transitionReplacesWholeMix(uint16_t) { return false; }
     virtual void renderTransition(uint16_t, const TransitionRenderArgs&) {}
 
     // Anti-aliasing of the mix into the bound framebuffer; false when there is no FXAA unit.
