@@ -240,9 +240,18 @@ bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* t
     const bool mixFillsView = _outputArrangement == kOutputArrangementMix && mixRect.x == -1.0 && mixRect.y == -1.0 &&
                               mixRect.width == 2.0 && mixRect.height == 2.0 && _pipelineSize.width == bounds().width &&
                               _pipelineSize.height == bounds().height;
-    const bool mixUnchanged = !effectRuns(transition->transitionEffect) && !(transition->sequencerMix > 0.0f) &&
-                              !(sample != nullptr && sample->_outputChannel == 2) && !_stages->drawsOverMix(*this) &&
-                              !(_antialiasingEnabled && _stages->hasFXAAUnit()) && pip == nullptr;
+    // The sequencer's mix and the sampler over the mix change no pixel while no row runs and no
+    // sampler channel has a picture.
+    const bool sequencerRuns =
+        transition->sequencerMix > 0.0f &&
+        std::any_of(std::begin(transition->sequencerEffects), std::end(transition->sequencerEffects), effectRuns);
+    const bool samplerOverMix =
+        sample != nullptr && sample->_outputChannel == 2 &&
+        std::any_of(_pipeSampleInputs.begin(), _pipeSampleInputs.end(),
+                    [](const OpenGLInputPipe* input) { return input != nullptr && input->fbo != nullptr; });
+    const bool mixUnchanged = !effectRuns(transition->transitionEffect) && !sequencerRuns && !samplerOverMix &&
+                              !_stages->drawsOverMix(*this) && !(_antialiasingEnabled && _stages->hasFXAAUnit()) &&
+                              pip == nullptr;
     const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
                                  !_flipHorizontal && !_flipVertical && !_frameOutput;
     return _passShortcuts && !_mixPictureNeeded &&

@@ -136,6 +136,10 @@ public:
     // True when the overlay is shown and its effect needs a depth buffer.
     virtual bool textOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) { return false; }
     virtual bool graphicOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) { return false; }
+    // Whether drawing the overlay this frame may change a pixel (or the renderer's own state);
+    // a renderer that cannot tell answers yes.
+    virtual bool textOverlayShown() { return true; }
+    virtual bool graphicOverlayShown() { return true; }
 
     // The composition overlay, null when none is loaded, and its settings.
     virtual RenderCompositionOverlay* quartzCompositionOverlay() { return nullptr; }

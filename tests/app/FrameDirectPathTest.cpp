@@ -2,7 +2,8 @@
 // transition that replaces every pixel without a depth buffer (the default Dissolve, Fade To
 // Black) takes the short way when nothing reads the mix, and the view is the picture the full path
 // gives; every other transition, and any frame whose mix is read afterwards (the output plug-in's
-// "Output" slot, which frame sharing publishes, or a still of the output), keeps the mix picture.
+// "Output" slot, which frame sharing publishes, a still of the output, the advanced output's
+// editor), keeps the mix picture.
 #include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AdvancedOutputServices.h"
 #include "app/FrameServices.h"
 #include "app/OutputPluginAdapter.h"
 #include "effects/BlendStateTransitions.h"
@@ -37,6 +39,16 @@ public:
     PluginObject queryObject(uint32_t code) override { return PluginObject::boolean(code == kQueryDepthBuffer); }
 };
 constexpr uint32_t kDepthDissolveTag = 30;
+
+// Stands in for the editor window: keeps the picture it is handed.
+class HandedEditor : public AdvancedOutputEditor {
+public:
+    void renderAdvancedOutputForFBO(const OpenGLFBOKit* fbo, const ProjectionMapping&, const QuadWarper*) override
+    {
+        handed = fbo;
+    }
+    const OpenGLFBOKit* handed = nullptr;
+};
 
 class ChosenTransition : public TransitionSlot {
 public:
@@ -218,6 +230,22 @@ TEST_F(FrameDirectPathTest, AMixReadAfterTheFrameIsKeptForItsReader)
     EXPECT_FALSE(twoFramesWentDirect());
     loop.renderSettings().keepMixPicture = false;
     EXPECT_TRUE(twoFramesWentDirect());
+
+    // The advanced output's editor draws its preview from the mix, also while the advanced
+    // output itself is off.
+    AdvancedOutputController advanced(displayLock, (test::TempHome::path() / "AdvancedOutput.xml").string(), 4096.0f,
+                                      nullptr);
+    advanced.loadMappings();
+    AdvancedOutputFrameAdapter advancedAdapter(advanced);
+    parts.mixer.services.advancedOutput = &advancedAdapter;
+    loop.setParts(parts);
+    EXPECT_TRUE(twoFramesWentDirect()) << "the editor is closed";
+    HandedEditor editor;
+    advanced.setEditor(&editor);
+    EXPECT_FALSE(twoFramesWentDirect()) << "the editor is open";
+    EXPECT_NE(editor.handed, nullptr);
+    advanced.setEditor(nullptr);
+    EXPECT_TRUE(twoFramesWentDirect()) << "the editor is closed again";
 
     view->makeCurrent();
     host.releasePlugin();
