@@ -216,11 +216,12 @@ QImage AppController::captureOutputImage(QSize size)
 {
     if (!_openGLRenderer || size.isEmpty()) return {};
     // A frame that drew the mix straight into the view kept no picture of it: the coming frames
-    // keep one, and the still waits briefly for such a frame (none comes while nothing is drawn).
+    // keep one, and the still waits for such a frame (none comes while the output is hidden).
     if (_frameLoop) {
         _frameLoop->renderSettings().keepMixPicture = true;
         const uint64_t asked = _frameLoop->framesRendered();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        const auto limit = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(_frameLoop->renderSettings().outputExposed.load() ? 1000 : 0);
         while (_frameLoop->framesRendered() < asked + 2 && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
