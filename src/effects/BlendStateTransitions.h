@@ -17,6 +17,7 @@ public:
     void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;
+    bool replacesWholeTarget() const override { return true; }
 };
 
 // Deck A fades to transparent black over the first half of the crossfader, deck B fades in
@@ -27,6 +28,7 @@ public:
     void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;
+    bool replacesWholeTarget() const override { return true; }
 };
 
 }  // namespace prasket

@@ -41,6 +41,9 @@ public:
     // than 0.
     void renderTransition(int32_t tag, PluginRenderData* renderData);
     bool requiresDepthBuffer(int32_t tag) const;
+    // Whether the tag's unit replaces every pixel of its target in every frame and needs no depth
+    // buffer: only built-in units that say so; a plug-in's or composition's drawing is not known.
+    bool replacesWholePicture(int32_t tag) const;
 
     PrasketPlugin* currentTransitionUnit() const { return _current; }
 
