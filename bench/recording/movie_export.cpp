@@ -6,7 +6,6 @@
 // "fps" is each side's frames per second; "export_ratio" (on the ffmpeg line) is the export's speed over ffmpeg's.
 #include <benchmark/benchmark.h>
 
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "QtBenchmarkMain.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/FrameRasteriserThreads.h"
 #include "app/RecordingExport.h"
 #include "media/VideoSource.h"
 #include "recording/RecordingManager.h"
@@ -52,6 +52,8 @@ fs::path writeRecording(const std::string& clip)
 struct ExportRig {
     ExportRig()
     {
+        // As the program does, unless LP_NUM_THREADS is set.
+        chooseRasteriserThreads();
         context = std::make_shared<test::EglContext>();
         context->makeCurrent();
         InitOpenGLInfo();
