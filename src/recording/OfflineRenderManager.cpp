@@ -428,9 +428,9 @@ bool OfflineRenderManager::beginFrame(double time)
             PixelBufferReader::create(uint32_t(_readerRect.width), uint32_t(_readerRect.height), kReadBackDepth);
     }
     if (!_pixelBufferReader || !renderFrame(time)) return false;
-    // The frames before this one were finished before this one could be drawn, so reading them
-    // back now waits for nothing; this frame's own read-back waits until it is taken or the next
-    // one is drawn, while the rasteriser finishes it.
+    // The frame before this one had to be finished before this one's later passes could read
+    // what they drew, so reading it back now hardly waits. This frame's own read-back waits until
+    // it is taken or the next one is drawn, while the rasteriser finishes it.
     startReadBacks();
     _inFlight.push_back({_target->current(), false, false});
     glFlush();
