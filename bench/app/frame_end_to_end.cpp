@@ -1,12 +1,12 @@
 // Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through
 // the frame loop (mixer half, records, source preparation, the renderer with the program's own
-// stages and the default transition at mix 0.5) into a 1280 x 720 view on the headless EGL
-// context. The display link is stepped by hand by the clip's own frame period, so that both decks
-// show a new picture every frame, as a filter graph that mixes the two clips does; each frame
-// waits (in the timed loop) until both decks' pictures are decoded, and ends with glFinish. The
-// first second (the GL driver compiling shaders, the decoders' first fill) runs before the timed
-// loop. "new" is the share of deck frames that showed a picture other than the frame before;
-// "allocs" the C++ heap allocations one frame makes on the frame thread.
+// stages and units and the default transition at mix 0.5) into a 1280 x 720 view on the headless
+// EGL context. The display link is stepped by hand by the clip's own frame period, so that both
+// decks show a new picture every frame, as a filter graph that mixes the two clips does; each
+// frame waits (in the timed loop) until both decks' pictures are decoded, and ends with glFinish.
+// The first second (the GL driver compiling shaders, the decoders' first fill) runs before the
+// timed loop. "new" is the share of deck frames that showed a picture other than the frame
+// before; "allocs" the C++ heap allocations one frame makes on the frame thread.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -20,6 +20,7 @@
 #include "AllocationCounter.h"
 #include "BenchClip.h"
 #include "QtBenchmarkMain.h"
+#include "app/BuiltInUnitSources.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
@@ -96,7 +97,8 @@ void BM_FrameEndToEnd(benchmark::State& state)
     auto view = std::make_shared<ViewContext>(egl);
     OpenGLRenderer renderer;
     renderer.setOpenGLContext(view);
-    renderer.setStages(std::make_unique<UnitStages>(UnitSources{}));
+    // The program's own units: the default transition is its Dissolve unit.
+    renderer.setStages(std::make_unique<UnitStages>(builtInUnitSources()));
     platform::DisplayLock displayLock;
     FrameLoop loop;
     DeckManager decks;

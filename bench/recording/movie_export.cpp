@@ -1,12 +1,13 @@
 // Frames per second of an offline movie export at 1280 x 720: a 4 s recording of deck A playing a
 // 1920 x 1080 H.264 clip, re-rendered through the renderer on the headless EGL context, packed,
 // read back and encoded with libx264 (very fast preset, rate factor 23) into a QuickTime movie at
-// 30 frames a second. Against it, in the same run, the ffmpeg command line encodes the same
+// 30 frames a second. Against it, in the same rounds, the ffmpeg command line encodes the same
 // frames (the export's packed 4:2:2 pictures, kept as a raw file) with the same codec settings.
-// "fps" is each side's frames per second; "export_ratio" (on the ffmpeg line) is the export's speed over ffmpeg's.
+// "fps" is the export's frames per second, "ffmpeg_fps" ffmpeg's (medians of the rounds), and
+// "export_ratio" the median of the rounds' export speed over ffmpeg's.
 #include <benchmark/benchmark.h>
 
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "QtBenchmarkMain.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/FrameRasteriserThreads.h"
 #include "app/RecordingExport.h"
 #include "media/VideoSource.h"
 #include "recording/RecordingManager.h"
@@ -32,8 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kRecordingSeconds = 4.0;
-
-double exportFramesPerSecond = 0.0;
 
 fs::path benchFolder()
 {
@@ -52,6 +52,8 @@ fs::path writeRecording(const std::string& clip)
 struct ExportRig {
     ExportRig()
     {
+        // As the program does, unless LP_NUM_THREADS is set.
+        chooseRasteriserThreads();
         context = std::make_shared<test::EglContext>();
         context->makeCurrent();
         InitOpenGLInfo();
@@ -78,6 +80,51 @@ struct ExportRig {
     RecordingManager recordings;
 };
 
+// The ffmpeg command line encoding `frames` (packed 4:2:2, 30 a second) as the export does; the
+// seconds it took, or a negative number when it failed.
+double plainEncodeSeconds(const fs::path& frames)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const int status = bench::runProgram({"ffmpeg",
+                                          "-nostdin",
+                                          "-v",
+                                          "error",
+                                          "-y",
+                                          "-f",
+                                          "rawvideo",
+                                          "-pix_fmt",
+                                          "uyvy422",
+                                          "-s",
+                                          std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                          "-framerate",
+                                          "30",
+                                          "-i",
+                                          frames.string(),
+                                          "-c:v",
+                                          "libx264",
+                                          "-preset",
+                                          "veryfast",
+                                          "-crf",
+                                          "23",
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          "-movflags",
+                                          "+faststart",
+                                          (benchFolder() / "plain.mov").string()});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return status == 0 ? seconds : -1.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Each round exports the recording and then has ffmpeg encode the same frames, so that both see
+// the machine in the same state (its speed changes within minutes); the ratio is the median of
+// the rounds' ratios. The frames ffmpeg encodes are the first export's, decoded back to packed
+// 4:2:2 once (not timed).
 void BM_MovieExport(benchmark::State& state)
 {
     const std::string clip = bench::h264Clip1080p(PRASKET_BENCH_MEDIA_DIR, 6);
@@ -95,69 +142,30 @@ void BM_MovieExport(benchmark::State& state)
     request.width = kWidth;
     request.height = kHeight;
     request.enableFrameBlending = false;
-    int64_t frames = 0;
-    double seconds = 0.0;
+    const fs::path raw = benchFolder() / "frames.uyvy";
+    std::vector<double> exportRates, plainRates, ratios;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
         const MovieExporter::Result result = exportRecording(parts, request);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (result.outcome != MovieExporter::Outcome::Finished) return state.SkipWithError(result.error.c_str());
-        frames += result.frames;
+        if (exportRates.empty() &&
+            bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", request.moviePath, "-f", "rawvideo",
+                               "-pix_fmt", "uyvy422", raw.string()}) != 0)
+            return state.SkipWithError("no exported movie to take the frames from");
+        const int64_t frames = int64_t(fs::file_size(raw) / (int64_t(kWidth) * kHeight * 2));
+        const double plainSeconds = plainEncodeSeconds(raw);
+        if (plainSeconds <= 0.0) return state.SkipWithError("ffmpeg failed");
+        exportRates.push_back(double(result.frames) / seconds);
+        plainRates.push_back(double(frames) / plainSeconds);
+        ratios.push_back(exportRates.back() / plainRates.back());
     }
-    exportFramesPerSecond = double(frames) / seconds;
-    state.counters["fps"] = exportFramesPerSecond;
+    state.counters["fps"] = median(exportRates);
+    state.counters["ffmpeg_fps"] = median(plainRates);
+    state.counters["export_ratio"] = median(ratios);
 }
 
-// The export's own frames, decoded back to packed 4:2:2 once (not timed), encoded by ffmpeg.
-void BM_PlainFFmpegEncode(benchmark::State& state)
-{
-    const fs::path movie = benchFolder() / "export.mov";
-    const fs::path raw = benchFolder() / "frames.uyvy";
-    if (bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-f", "rawvideo",
-                           "-pix_fmt", "uyvy422", raw.string()}) != 0)
-        return state.SkipWithError("no exported movie to take the frames from");
-    const int64_t frames = int64_t(fs::file_size(raw) / (int64_t(kWidth) * kHeight * 2));
-    double seconds = 0.0;
-    int64_t encoded = 0;
-    for (auto _ : state) {
-        const auto started = std::chrono::steady_clock::now();
-        const int status = bench::runProgram({"ffmpeg",
-                                              "-nostdin",
-                                              "-v",
-                                              "error",
-                                              "-y",
-                                              "-f",
-                                              "rawvideo",
-                                              "-pix_fmt",
-                                              "uyvy422",
-                                              "-s",
-                                              std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                              "-framerate",
-                                              "30",
-                                              "-i",
-                                              raw.string(),
-                                              "-c:v",
-                                              "libx264",
-                                              "-preset",
-                                              "veryfast",
-                                              "-crf",
-                                              "23",
-                                              "-pix_fmt",
-                                              "yuv420p",
-                                              "-movflags",
-                                              "+faststart",
-                                              (benchFolder() / "plain.mov").string()});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (status != 0) return state.SkipWithError("ffmpeg failed");
-        encoded += frames;
-    }
-    const double plain = double(encoded) / seconds;
-    state.counters["fps"] = plain;
-    if (plain > 0.0) state.counters["export_ratio"] = exportFramesPerSecond / plain;
-}
-
-BENCHMARK(BM_MovieExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PlainFFmpegEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MovieExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace prasket

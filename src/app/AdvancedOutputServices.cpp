@@ -38,6 +38,11 @@ void AdvancedOutputFrameAdapter::renderEditorPreview(OpenGLRenderer& renderer)
     if (renderer.openGLContext()) renderer.openGLContext()->makeCurrent();
 }
 
+bool AdvancedOutputFrameAdapter::readsMix()
+{
+    return _controller.isOpen();
+}
+
 std::unique_ptr<AdvancedOutputController> AdvancedOutputServices::makeController(platform::DisplayLock& displayLock,
                                                                                  platform::RootGLContext& rootContext,
                                                                                  const std::string& filePath,

@@ -29,6 +29,7 @@ public:
     explicit AdvancedOutputFrameAdapter(AdvancedOutputController& controller) : _controller(controller) {}
     RendererAdvancedOutput* outputForFrame(Size* dimensions) override;
     void renderEditorPreview(OpenGLRenderer& renderer) override;
+    bool readsMix() override;
 
 private:
     AdvancedOutputController& _controller;

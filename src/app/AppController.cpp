@@ -19,6 +19,7 @@
 
 #include "app/AppSettingsFiles.h"
 #include "app/AutoFadeController.h"
+#include "app/BuiltInUnitSources.h"
 #include "core/Clock.h"
 #include "app/ContourManager.h"
 #include "app/CrossfaderLinks.h"
@@ -443,21 +444,6 @@ void AppController::loadPlugins()
     registerBuiltInEffectTitles();
     _pluginLoader = std::make_unique<PluginLoader>();
     _pluginLoader->loadPlugins();
-}
-
-// The built-in effect, transition and blend-mode units and the passes outside the effect slots.
-UnitSources AppController::builtInUnitSources()
-{
-    auto units = std::make_shared<BuiltInUnits>();
-    registerBuiltInEffects(*units);
-    registerBuiltInTransitions(*units);
-    UnitSources sources;
-    sources.builtInUnits = units;
-    registerBuiltInEffectPasses(sources);
-    registerCompositionPlugins(sources);
-    sources.sampleCompositionUnits = [] { return std::make_unique<SampleCompositionFXUnits>(); };
-    sources.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
-    return sources;
 }
 
 void AppController::resetRendererForNewContext()

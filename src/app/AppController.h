@@ -61,7 +61,6 @@ class FrameLoop;
 class MIDIConnection;
 class MixerPanels;
 class OpenGLRenderer;
-struct UnitSources;
 class OutputWindow;
 class SplashWindow;
 class ShellWindows;
@@ -152,7 +151,6 @@ private:
     void loadControlMappings();
     void saveControlMappings();
     void createRenderer();
-    static UnitSources builtInUnitSources();
     void createDecks();
     void createMixerModel();
     // The DJ-software link and its song-load follower.

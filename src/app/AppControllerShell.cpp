@@ -9,7 +9,9 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "app/AppController.h"
 #include "app/PreferencesWindowServices.h"
@@ -213,6 +215,16 @@ void AppController::handOverPreviewContexts()
 QImage AppController::captureOutputImage(QSize size)
 {
     if (!_openGLRenderer || size.isEmpty()) return {};
+    // A frame that drew the mix straight into the view kept no picture of it: the coming frames
+    // keep one, and the still waits for such a frame (none comes while the output is hidden).
+    if (_frameLoop) {
+        _frameLoop->renderSettings().keepMixPicture = true;
+        const uint64_t asked = _frameLoop->framesRendered();
+        const auto limit = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(_frameLoop->renderSettings().outputExposed.load() ? 1000 : 0);
+        while (_frameLoop->framesRendered() < asked + 2 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     QImage picture;
     stopDisplayLink();
     withMainThreadContext([&] {
@@ -232,6 +244,7 @@ QImage AppController::captureOutputImage(QSize size)
         const QRect used(0, 0, std::min(width, int(quad.width)), std::min(height, int(quad.height)));
         picture = texture.copy(used).mirrored(false, true);
     });
+    if (_frameLoop) _frameLoop->renderSettings().keepMixPicture = false;
     startDisplayLink();
     if (picture.isNull()) return {};
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -170,21 +170,24 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
         parameters->updateCompositions({_sources[0].get(), _sources[1].get(), overlay.get()});
     }
 
-    // The mix's picture is read after the frame by the previews and the output plug-in only.
+    // Without a reader of the mix's picture after the frame, the renderer may draw the mix
+    // straight into the view and keep none.
     PreviewHost* previews = _parts.mixer.services.previews;
-    renderer->setMixPictureNeeded((previews != nullptr && previews->previewsVisible()) ||
-                                  _parts.mixer.services.outputPlugin != nullptr);
+    OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
+    AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
+    renderer->setMixPictureNeeded(
+        (previews != nullptr && previews->previewsVisible()) || (outputPlugin != nullptr && outputPlugin->readsMix()) ||
+        (advancedOutput != nullptr && advancedOutput->readsMix()) || _renderSettings.keepMixPicture.load());
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);
     renderer->uploadNextPictures();
-    if (OutputPluginSlots* plugin = _parts.mixer.services.outputPlugin) plugin->renderOutputSlots(*renderer);
+    if (outputPlugin) outputPlugin->renderOutputSlots(*renderer);
     queueToRecorder(geometry);
 
     renderer->openGLContext()->swapBuffers();
     drawPreviews();
-    if (AdvancedOutputService* advanced = _parts.mixer.services.advancedOutput)
-        advanced->renderEditorPreview(*renderer);
+    if (advancedOutput) advancedOutput->renderEditorPreview(*renderer);
     captureImages();
     // GL objects of sources another thread let go since the last frame.
     GLReleaseList::releaseForCurrentContext();

@@ -67,6 +67,9 @@ struct RenderSettings {
     std::atomic<bool> displayDebugBuffers{false};
     std::atomic<bool> viewChanging{false};  // the output view is being resized live
     std::atomic<bool> outputExposed{true};  // the output view can be drawn into
+    // Frames keep the mix's picture for a reader on the main thread (a still of the output),
+    // even when nothing on the frame thread reads it.
+    std::atomic<bool> keepMixPicture{false};
 };
 
 // What the frame loop renders with; set at launch and cleared at quit (not owned).

@@ -298,6 +298,9 @@ class OutputPluginSlots {
 public:
     virtual ~OutputPluginSlots() = default;
     virtual void renderOutputSlots(OpenGLRenderer& /*renderer*/) {}
+    // Whether this frame's renderOutputSlots reads the mix's picture (an active slot takes it);
+    // without a reader the renderer may draw the mix straight into the view and keep no picture.
+    virtual bool readsMix() = 0;
 };
 
 // Where the three previews are shown: their sizes when all three exist, and whether they can be
@@ -330,6 +333,8 @@ public:
     virtual RendererAdvancedOutput* outputForFrame(Size* /*dimensions*/) { return nullptr; }
     // After the frame is shown, with the renderer's context current; it is current again after.
     virtual void renderEditorPreview(OpenGLRenderer& /*renderer*/) {}
+    // Whether renderEditorPreview reads the mix's picture this frame (the editor is open).
+    virtual bool readsMix() { return false; }
 };
 
 // Everything above, as the frame loop holds it; each pointer may be null (not owned).

@@ -17,8 +17,11 @@ public:
         _host.renderOutputSlots([&renderer](uint32_t slot) { return renderer.frameBufferObjectForSlot(slot); },
                                 renderer.openGLContext().get(), nullptr);
     }
+    bool readsMix() override { return _host.feedsSlot(kMixSlot); }
 
 private:
+    // The slot that publishes the mix ("Output"); the others publish the decks' pictures.
+    static constexpr uint32_t kMixSlot = 2;
     OutputPluginHost& _host;
 };
 

@@ -18,6 +18,7 @@ public:
     void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;
+    bool replacesWholeTarget() const override { return true; }
 };
 
 // Deck A fades to transparent black over the first half of the crossfader, deck B fades in
@@ -28,6 +29,7 @@ public:
     void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;
+    bool replacesWholeTarget() const override { return true; }
 };
 
 }  // namespace prasket

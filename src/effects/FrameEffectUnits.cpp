@@ -4,6 +4,7 @@
 
 #include "effects/EffectTexts.h"
 #include "effects/FrameQueue.h"
+#include "render/OpenGLInfo.h"
 #include "render/ScopedBlend.h"
 #include "render/TextureInfo.h"
 
@@ -270,14 +271,17 @@ void RGBDelayFilterUnit::renderEffectInto(const PluginRect* rect, const float* v
     glDepthMask(GL_FALSE);
     program.use();
     TextureInfo infos[3];
+    // Every lookup falls on a texel centre: the frames are read unfiltered.
     for (int unit = 0; unit < 3; ++unit) {
         infos[unit] = {texture->target, channel[unit]};
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         BindTextureInfo(&infos[unit]);
+        _texels.bind(GLuint(unit));
     }
     _quad.draw();
     for (int unit = 2; unit >= 0; --unit) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        _texels.unbind(GLuint(unit));
         UnbindTextureInfo(&infos[unit]);
     }
     EffectProgram::release();
@@ -322,8 +326,9 @@ void ZoomFeedbackFilterUnit::endUsingEffect(uint32_t slot)
 {
     if (slot >= kNumEffectSlots) return;
     _accumulator[slot].reset();
-    if (_textureBuffer[slot] != 0) glDeleteTextures(1, &_textureBuffer[slot]);
-    _textureBuffer[slot] = 0;
+    if (_spare[slot] != 0) glDeleteTextures(1, &_spare[slot]);
+    _spare[slot] = 0;
+    _current[slot] = 0;
 }
 
 void ZoomFeedbackFilterUnit::renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture,
@@ -340,17 +345,22 @@ void ZoomFeedbackFilterUnit::renderEffectInto(const PluginRect* rect, const floa
         drawInput(texture, whole, whole);
         accumulator.endUpdate();
         _firstUse[slot] = false;
+        _current[slot] = accumulator.textureName();
         // The target shows the picture the accumulation starts from, not what it last held.
         drawInput(texture, whole, whole);
         return;
     }
 
-    // The previous accumulation becomes the texture held for this frame; the one before it goes.
-    GLuint& previous = _textureBuffer[slot];
-    if (previous != 0) glDeleteTextures(1, &previous);
-    previous = accumulator.textureName();
-    accumulator.newTexture();
-    accumulator.beginUpdateWithNewTexture(kProjectionOrthographic, GL_COLOR_BUFFER_BIT);
+    // The accumulation alternates between the framebuffer's own texture and a spare one made on
+    // the slot's second frame: this frame reads the last accumulation and draws over the one
+    // before it, so that no frame makes a texture.
+    const GLuint previous = _current[slot];
+    if (previous == accumulator.textureName() && _spare[slot] == 0) _spare[slot] = newAccumulationTexture();
+    const GLuint into = previous == accumulator.textureName() ? _spare[slot] : accumulator.textureName();
+    accumulator.beginUpdate(kProjectionOrthographic, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, accumulator.textureTarget(), into, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, GetOpenGLInfo()->clearAlpha);
+    glClear(GL_COLOR_BUFFER_BIT);
     TextureInfo accumulated{accumulator.textureTarget(), previous};
     drawInput(&accumulated, whole, {w / 2 - s * w / 2, h / 2 - s * h / 2, s * w, s * h});
 
@@ -361,9 +371,19 @@ void ZoomFeedbackFilterUnit::renderEffectInto(const PluginRect* rect, const floa
         glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
     accumulator.endUpdate();
+    _current[slot] = into;
 
-    TextureInfo result{accumulator.textureTarget(), accumulator.textureName()};
+    TextureInfo result{accumulator.textureTarget(), into};
     drawInput(&result, whole, whole);
+}
+
+GLuint ZoomFeedbackFilterUnit::newAccumulationTexture() const
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
+    const GLuint name = NewRectangleTexture(int(_size.width), int(_size.height), GL_RGBA8);
+    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+    return name;
 }
 
 std::optional<std::string> ZoomFeedbackFilterUnit::humanReadableTitleFor(int32_t code, const PluginObject&)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effects/EffectProgram.h"
+#include "effects/TexelSampler.h"
 #include "render/EffectUnitsController.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLQuad.h"
@@ -88,6 +89,7 @@ private:
     OpenGLQuad _quad;
     const std::vector<std::shared_ptr<FrameQueue>>* _frameQueues;
     EffectProgram program;
+    TexelSampler _texels;
 };
 
 class ZoomFeedbackFilterUnit : public Effect {
@@ -102,10 +104,15 @@ public:
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
 
 private:
+    GLuint newAccumulationTexture() const;
+
     PluginSize _size;
     std::array<bool, kNumEffectSlots> _firstUse;
     std::array<std::unique_ptr<OpenGLFBOKit>, kNumEffectSlots> _accumulator;
-    std::array<GLuint, kNumEffectSlots> _textureBuffer{};
+    // Per slot: the texture of the last accumulation (the framebuffer's own or the spare) and
+    // the spare, owned here; the framebuffer deletes its own.
+    std::array<GLuint, kNumEffectSlots> _current{};
+    std::array<GLuint, kNumEffectSlots> _spare{};
 };
 
 }  // namespace prasket

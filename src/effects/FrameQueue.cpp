@@ -1,5 +1,7 @@
 #include "effects/FrameQueue.h"
 
+#include "render/OpenGLInfo.h"
+
 namespace prasket {
 
 FrameQueue::FrameQueue(const PluginSize& size) : _size(size) {}
@@ -12,15 +14,13 @@ FrameQueue::~FrameQueue()
 void FrameQueue::beginUsingQueue()
 {
     if (!_fbo) _fbo = OpenGLFBOKit::initFBOWithSize({_size.width, _size.height}, false, false);
+    if (!_texels) _texels = std::make_unique<TexelSampler>();
 }
 
 void FrameQueue::endUsingQueue()
 {
-    // Entry 0 is the framebuffer's own texture, deleted with it.
-    if (_fbo) {
-        if (_textureBuffer[0] == _fbo->textureName()) _textureBuffer[0] = 0;
-        _fbo.reset();
-    }
+    _fbo.reset();
+    _texels.reset();
     for (GLuint& name : _textureBuffer) {
         if (name != 0) glDeleteTextures(1, &name);
         name = 0;
@@ -64,28 +64,44 @@ void FrameQueue::textureIDsForTime(double time, GLuint* textureID1, GLuint* text
         *textureMix = float((later - time) / (later - earlier));
 }
 
-GLuint FrameQueue::copyTextureInfoFBO(const TextureInfo& texture, const PluginSize& textureSize)
+GLuint FrameQueue::newFrameTexture() const
 {
-    if (!_fbo || texture.name == 0) return 0;
-    // The framebuffer's texture is held by entry 0: draw into a fresh one.
-    if (_textureBuffer[0] != 0) _fbo->newTexture();
-    _fbo->beginUpdateWithNewTexture(kProjectionOrthographic, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    BindTextureInfo(&texture);
-    _fbo->renderTexture({textureSize.width, textureSize.height}, 1.0f);
-    UnbindTextureInfo(&texture);
-    _fbo->endUpdate();
-    return _fbo->textureName();
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
+    const GLuint name = NewRectangleTexture(int(_size.width), int(_size.height), GL_RGBA8);
+    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+    return name;
 }
 
+GLuint FrameQueue::copyTextureInfoFBO(const TextureInfo& texture, const PluginSize& textureSize, GLuint into)
+{
+    if (!_fbo || !_texels || texture.name == 0) return 0;
+    if (into == 0) into = newFrameTexture();
+    _fbo->beginUpdate(kProjectionOrthographic, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, into, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, GetOpenGLInfo()->clearAlpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    BindTextureInfo(&texture);
+    // A copy texel for texel: unfiltered reads give the same picture for less.
+    _texels->bind(0);
+    _fbo->renderTexture({textureSize.width, textureSize.height}, 1.0f);
+    _texels->unbind(0);
+    UnbindTextureInfo(&texture);
+    _fbo->endUpdate();
+    return into;
+}
+
+// The oldest frame's texture, once the queue is full, takes the new frame: after the first
+// kLength frames the queue makes no texture.
 void FrameQueue::queueFrame(const TextureInfo& texture, const PluginSize* size, double time)
 {
     if (!_fbo || texture.name == 0 || !size) return;
-    if (_textureBuffer[kLength - 1] != 0) glDeleteTextures(1, &_textureBuffer[kLength - 1]);
+    const GLuint oldest = _textureBuffer[kLength - 1];
     for (uint32_t i = kLength - 1; i > 0; --i) {
         _textureBuffer[i] = _textureBuffer[i - 1];
         _textureTime[i] = _textureTime[i - 1];
     }
-    _textureBuffer[0] = copyTextureInfoFBO(texture, *size);
+    _textureBuffer[0] = copyTextureInfoFBO(texture, *size, oldest);
     _textureTime[0] = time;
 }
 

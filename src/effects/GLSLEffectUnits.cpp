@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/EffectTexts.h"
+#include "render/TextureInfo.h"
 
 namespace prasket {
 
@@ -202,7 +203,92 @@ std::optional<std::string> GLSLPosterizeFilterUnit::humanReadableValueFor(int32_
     return formatText("%d", int(6.0 * *value + 2.0));
 }
 
-GLSLEdgesFilterUnit::GLSLEdgesFilterUnit(const PluginSize* size) : GLSLEffectUnit("edges", size, {"offset"}) {}
+// Each filtered lookup of the Sobel weighs the two or four texels around its point by the
+// fraction of the offset, and the pixels sit on texel centres, so the same fractions hold for
+// every pixel. The programs read those texels as they are (a nearest lookup costs a fraction of
+// a filtered one and keeps the full precision of the texels, where a filtered lookup is rounded
+// to the texture's 8 bits) and weigh them here. Up to one pixel every lookup falls among the
+// 3 x 3 texels around the pixel: eight reads.
+#define EDGES_PROLOGUE                               \
+    "#extension GL_ARB_texture_rectangle : enable\n" \
+    "uniform sampler2DRect tex;\n"                   \
+    "vec3 at(float dx, float dy) { return texture2DRect(tex, gl_TexCoord[0].st + vec2(dx, dy)).rgb; }\n"
+
+const char* const kNarrowEdgesSource = EDGES_PROLOGUE R"(
+uniform float offset;
+void main()
+{
+    float o = offset;
+    vec3 left = at(-1.0, 0.0), right = at(1.0, 0.0), lower = at(0.0, -1.0), upper = at(0.0, 1.0);
+    vec3 lowerLeft = at(-1.0, -1.0), lowerRight = at(1.0, -1.0), upperLeft = at(-1.0, 1.0), upperRight = at(1.0, 1.0);
+    vec3 gx = o * (o * (lowerRight - lowerLeft + upperRight - upperLeft) + (4.0 - 2.0 * o) * (right - left));
+    vec3 gy = o * (o * (upperLeft - lowerLeft + upperRight - lowerRight) + (4.0 - 2.0 * o) * (upper - lower));
+    gl_FragColor = vec4(sqrt(gx * gx + gy * gy), 1.0);
+}
+)";
+
+// Wider, a lookup at whole + fraction pixels weighs the texels at whole and whole + 1.
+const char* const kWideEdgesSource = EDGES_PROLOGUE R"(
+uniform float whole;
+uniform float fraction;
+// The filtered lookup at (sx, sy) x the offset, for signs sx and sy of -1, 0 or 1.
+vec3 lookup(float sx, float sy)
+{
+    vec2 near = vec2(sx, sy) * whole, far = vec2(sx, sy) * (whole + 1.0);
+    vec3 lower = mix(at(near.x, near.y), at(far.x, near.y), fraction);
+    vec3 upper = mix(at(near.x, far.y), at(far.x, far.y), fraction);
+    return mix(lower, upper, fraction);
+}
+vec3 axisLookup(float sx, float sy)
+{
+    return mix(at(sx * whole, sy * whole), at(sx * (whole + 1.0), sy * (whole + 1.0)), fraction);
+}
+void main()
+{
+    vec3 lowerLeft = lookup(-1.0, -1.0), lowerRight = lookup(1.0, -1.0);
+    vec3 upperLeft = lookup(-1.0, 1.0), upperRight = lookup(1.0, 1.0);
+    vec3 gx = (lowerRight + 2.0 * axisLookup(1.0, 0.0) + upperRight) - (lowerLeft + 2.0 * axisLookup(-1.0, 0.0) + upperLeft);
+    vec3 gy = (upperLeft + 2.0 * axisLookup(0.0, 1.0) + upperRight) - (lowerLeft + 2.0 * axisLookup(0.0, -1.0) + lowerRight);
+    gl_FragColor = vec4(sqrt(gx * gx + gy * gy), 1.0);
+}
+)";
+
+GLSLEdgesFilterUnit::GLSLEdgesFilterUnit(const PluginSize* size)
+    : GLSLEffectUnit("edges", size, {"offset"}),
+      _narrow(std::make_unique<EffectProgram>("edges narrow", kNarrowEdgesSource)),
+      _wide(std::make_unique<EffectProgram>("edges wide", kWideEdgesSource)),
+      _offsetLoc(_narrow->uniform("offset")),
+      _wholeLoc(_wide->uniform("whole")),
+      _fractionLoc(_wide->uniform("fraction"))
+{
+}
+
+void GLSLEdgesFilterUnit::renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture,
+                                           uint32_t slot)
+{
+    const float offset = values ? 4.0f * values[kEffectValue1] : 0.0f;
+    const EffectProgram& program = offset <= 1.0f ? *_narrow : *_wide;
+    if (!values || !program.valid()) {
+        GLSLEffectUnit::renderEffectInto(rect, values, texture, slot);
+        return;
+    }
+    if (!texture || texture->name == 0) return;
+    glDepthMask(GL_FALSE);
+    BindTextureInfo(texture);
+    _texels.bind(0);
+    program.use();
+    if (offset <= 1.0f) {
+        glUniform1f(_offsetLoc, offset);
+    } else {
+        glUniform1f(_wholeLoc, std::floor(offset));
+        glUniform1f(_fractionLoc, offset - std::floor(offset));
+    }
+    quad->draw();
+    EffectProgram::release();
+    _texels.unbind(0);
+    UnbindTextureInfo(texture);
+    glDepthMask(GL_TRUE);
+}
 
 void GLSLEdgesFilterUnit::updateUniformsWithEffectValues(const float* values, const PluginRect*)
 {

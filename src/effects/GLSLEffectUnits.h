@@ -2,8 +2,8 @@
 // Sepia Tone, Saturation, Brightness, Posterize, Edges, Pixellate, Bump, LED, RGB Offset, Film
 // Projector, Colour Tone, Sharpen) and the output colour correction. Each unit names its program,
 // looks its uniforms up once and turns the slot's two effect values and the target size into
-// uniform values on every frame; drawing is GLSLUnit's. None keeps per-slot state, so one
-// instance serves all 31 slots.
+// uniform values on every frame; drawing is GLSLUnit's (Edges draws through programs of its own,
+// below). None keeps per-slot state, so one instance serves all 31 slots.
 //
 // Made, drawn and freed on the thread that drives the renderer, with its GL context current.
 // The class text operations touch no instance state and may be called from any thread.
@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 
+#include "effects/EffectProgram.h"
+#include "effects/TexelSampler.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLRendererStages.h"
 
@@ -116,12 +118,21 @@ public:
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
 };
 
+// The Sobel reads the texels around each pixel unfiltered and weighs them as its filtered lookups
+// would: cheaper, and without the rounding of each lookup to 8 bits. The shared "edges" program
+// draws only when these do not build.
 class GLSLEdgesFilterUnit : public GLSLEffectUnit<1> {
 public:
     explicit GLSLEdgesFilterUnit(const PluginSize* size);
     void updateUniformsWithEffectValues(const float* values, const PluginRect* rect) override;
+    void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
     static std::string name() { return "Edges"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
+
+private:
+    std::unique_ptr<EffectProgram> _narrow, _wide;
+    GLint _offsetLoc = -1, _wholeLoc = -1, _fractionLoc = -1;
+    TexelSampler _texels;
 };
 
 class GLSLPixellateFilterUnit : public GLSLEffectUnit<3> {

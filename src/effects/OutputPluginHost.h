@@ -88,6 +88,13 @@ public:
     void releasePlugin();
 
     bool pluginLoaded() const { return _plugin != nullptr; }
+    // Whether the next renderOutputSlots hands the slot's picture to the plug-in: the slot is
+    // switched on and the plug-in is loaded or still to be loaded. Frame thread only.
+    bool feedsSlot(uint32_t slot) const
+    {
+        return slot < kNumShareChannels && (_shareChannelOnBitMask.load(std::memory_order_relaxed) & (1u << slot)) &&
+               (!_triedLoading || _plugin != nullptr);
+    }
     uint32_t shareChannelInUseBitMask() const { return _shareChannelInUseBitMask; }
 
 private:

@@ -37,6 +37,8 @@ public:
     bool updatedTextAttributes(const TextOverlayAttributes* attributes);
     bool requiresDepthBuffer(OverlayEffectUnitsController* controller) const;
     void renderAtTime(double time, OverlayEffectUnitsController* controller);
+    // Whether renderAtTime may draw; a frame that leaves it out loses nothing while it says no.
+    bool shown() const { return _enabled == 1; }
 
     // What the last rebuild made, for tests and the export.
     double fontRenderScale() const { return _fontRenderScale; }
@@ -65,6 +67,9 @@ public:
     bool updatedGraphicsAttributes(const GraphicOverlayAttributes* attributes);
     bool requiresDepthBuffer(OverlayEffectUnitsController* controller) const;
     void renderAtTime(double time, OverlayEffectUnitsController* controller);
+    // Whether renderAtTime may draw, or must see the overlay switched off so that an animation
+    // starts again from its first frame when it is switched on.
+    bool shown() const { return _enabled == 1 || _wasEnabled != _enabled; }
     // The frame index at a time within one cycle.
     int32_t frameForTime(double time) const;
 
@@ -129,6 +134,8 @@ public:
     void renderImageOverlayAtTime(double time, RenderOverlayEffectUnits* units) override;
     bool textOverlayRequiresDepthBuffer(RenderOverlayEffectUnits* units) override;
     bool graphicOverlayRequiresDepthBuffer(RenderOverlayEffectUnits* units) override;
+    bool textOverlayShown() override { return text.shown(); }
+    bool graphicOverlayShown() override { return image.shown(); }
 
     // The frame's snapshots, in the order the frame loop hands them over.
     bool updatedGraphicsAttributes(const GraphicOverlayAttributes* attributes);

@@ -26,43 +26,55 @@
 
 namespace prasket {
 
-// The export's drawable: the context the export runs on, with a framebuffer of the packed
-// rectangle bound whenever it is made current, so that the renderer's output stage (the packing
-// filter) draws into it and the frame reader reads from it.
+// The export's drawable: the context the export runs on, with one of two framebuffers of the
+// packed rectangle bound whenever it is made current, so that the renderer's output stage (the
+// packing filter) draws into it and the frame reader reads from it. Frames go to the two in
+// turn: one frame is drawn while the one before waits, untouched, for its read-back.
 class OffscreenTarget : public RenderContext {
 public:
+    static constexpr int kFramebuffers = 2;
+
     explicit OffscreenTarget(std::shared_ptr<RenderContext> base) : _base(std::move(base)) {}
     ~OffscreenTarget() override
     {
-        if (!_framebuffer || !_base->makeCurrent()) return;
+        if (!_framebuffers[0] || !_base->makeCurrent()) return;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &_framebuffer);
-        glDeleteTextures(1, &_texture);
+        glDeleteFramebuffers(kFramebuffers, _framebuffers);
+        glDeleteTextures(kFramebuffers, _textures);
         _base->doneCurrent();
     }
 
     bool build(int width, int height)
     {
         if (!_base->makeCurrent()) return false;
-        glGenTextures(1, &_texture);
-        glBindTexture(GL_TEXTURE_RECTANGLE, _texture);
-        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glGenTextures(kFramebuffers, _textures);
+        glGenFramebuffers(kFramebuffers, _framebuffers);
+        bool complete = true;
+        for (int index = 0; index < kFramebuffers; ++index) {
+            glBindTexture(GL_TEXTURE_RECTANGLE, _textures[index]);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            glBindFramebuffer(GL_FRAMEBUFFER, _framebuffers[index]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, _textures[index], 0);
+            complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
         glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        glGenFramebuffers(1, &_framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, _texture, 0);
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         _base->doneCurrent();
         return complete;
     }
 
+    // The framebuffer the next frame draws into.
+    int current() const { return _current; }
+    void drawIntoNext() { _current = (_current + 1) % kFramebuffers; }
+    // Binds framebuffer `index` for reading (the current one stays bound for drawing).
+    void bindForReading(int index) { glBindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffers[index]); }
+
     bool makeCurrent() override
     {
         if (!_base->makeCurrent()) return false;
-        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffers[_current]);
         return true;
     }
     void doneCurrent() override
@@ -73,8 +85,9 @@ public:
 
 private:
     std::shared_ptr<RenderContext> _base;
-    GLuint _texture = 0;
-    GLuint _framebuffer = 0;
+    GLuint _textures[kFramebuffers] = {};
+    GLuint _framebuffers[kFramebuffers] = {};
+    int _current = 0;
 };
 
 namespace {
@@ -254,6 +267,7 @@ bool OfflineRenderManager::isTimeValid(double time) const
 void OfflineRenderManager::resetForNewPass()
 {
     if (_pixelBufferReader) _pixelBufferReader->clear();
+    _inFlight.clear();
     _lastSampleFrameReturnedTime.clear();
     // The next pass sets the picture and the text again, even when unchanged.
     _lastGraphicChangeEvent = nullptr;
@@ -290,8 +304,17 @@ bool OfflineRenderManager::mustWait(double& lastFrameReturnedTime, MediaSource* 
 {
     if (lastFrameReturnedTime < 0.0) lastFrameReturnedTime = now;
     if (now >= lastFrameReturnedTime + kMediaPatience) return false;
-    if (source && source->isThreaded()) _sleep(kThreadedSourceSleep);
+    if (source && source->isThreaded()) waitForPicture(*source);
     return true;
+}
+
+void OfflineRenderManager::waitForPicture(MediaSource& source)
+{
+    for (double slept = 0.0; slept < kThreadedSourceSleep - 1e-9; slept += kThreadedSourcePoll) {
+        _sleep(kThreadedSourcePoll);
+        // As the frame asks: a source without images does not hold it back either.
+        if (source.isMediaReady() && (!source.areImagesAvailableNow() || source.prepareFrames(1) != 0)) return;
+    }
 }
 
 void OfflineRenderManager::updateSourceInputs(MediaSource* source, uint32_t channel, const RenderChannelAttributes* own,
@@ -398,20 +421,48 @@ bool OfflineRenderManager::renderForTime(double time, uint8_t* imageBuffer)
 
 bool OfflineRenderManager::beginFrame(double time)
 {
-    if (!renderFrame(time)) return false;
-    if (!_pixelBufferReader)
+    if (int(_inFlight.size()) >= kReadBackDepth) return false;
+    if (!_pixelBufferReader) {
+        _target->makeCurrent();
         _pixelBufferReader =
             PixelBufferReader::create(uint32_t(_readerRect.width), uint32_t(_readerRect.height), kReadBackDepth);
-    const bool started = _pixelBufferReader && _pixelBufferReader->start();
+    }
+    if (!_pixelBufferReader || !renderFrame(time)) return false;
+    // The frame before this one had to be finished before this one's later passes could read
+    // what they drew, so reading it back now hardly waits. This frame's own read-back waits until
+    // it is taken or the next one is drawn, while the rasteriser finishes it.
+    startReadBacks();
+    _inFlight.push_back({_target->current(), false, false});
+    glFlush();
     showPreview();
-    return started;
+    _target->drawIntoNext();
+    _target->makeCurrent();
+    return true;
 }
 
 bool OfflineRenderManager::takeFrame(uint8_t* imageBuffer)
 {
-    if (!_pixelBufferReader) return false;
+    if (_inFlight.empty() || !_pixelBufferReader) return false;
     _target->makeCurrent();
-    return _pixelBufferReader->take(imageBuffer, _frameReader->width() * 4);
+    startReadBack(_inFlight.front());
+    const bool failed = _inFlight.front().failed;
+    _inFlight.pop_front();
+    return !failed && _pixelBufferReader->take(imageBuffer, _frameReader->width() * 4);
+}
+
+void OfflineRenderManager::startReadBacks()
+{
+    for (FrameInFlight& frame : _inFlight)
+        startReadBack(frame);
+}
+
+void OfflineRenderManager::startReadBack(FrameInFlight& frame)
+{
+    if (frame.reading) return;
+    frame.reading = true;
+    _target->bindForReading(frame.framebuffer);
+    frame.failed = !_pixelBufferReader->start();
+    _target->bindForReading(_target->current());
 }
 
 bool OfflineRenderManager::renderFrame(double time)
@@ -530,6 +581,8 @@ bool OfflineRenderManager::renderFrame(double time)
     _renderer->renderAtTime(time, attributes.get(), sampleAttributes, sampleChannels.get(),
                             recordedInputs ? &inputs : nullptr, nullptr, borderFill ? borderFill : &kNoBorderFill,
                             nullptr);
+    // As in live play: the decks' next pictures go up while the rasteriser draws this frame.
+    _renderer->uploadNextPictures();
     _target->makeCurrent();
     return true;
 }

@@ -4,7 +4,9 @@
 // the export size through the application's single renderer into an offscreen framebuffer, with
 // the renderer's output packed into 2vuy by RGBATo2yuvFilter, and reads the packed frame back into
 // the caller's memory: at once (renderForTime), or through pixel-buffer objects while the next
-// frames render (beginFrame, then takeFrame).
+// frames render (beginFrame, then takeFrame). Frames begun are drawn into two framebuffers in
+// turn, and each one's read-back starts only once the next frame is drawn (or when it is taken),
+// so that nothing waits for the rasteriser to finish it while the next frame is prepared.
 //
 // It never drops a frame for lack of decoded media: while a deck or sampler channel has not
 // delivered its picture, renderForTime answers NO and the caller asks again for the same time,
@@ -24,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,9 +68,12 @@ public:
 
 class OfflineRenderManager : public ExportFrameSource {
 public:
-    // Patience with a source that delivers no frame, and the waits that give it time.
+    // Patience with a source that delivers no frame, and the waits that give it time. A threaded
+    // source is given up to kThreadedSourceSleep per try, looked at every kThreadedSourcePoll so
+    // that its first picture is not waited for longer than it takes to decode.
     static constexpr double kMediaPatience = 4.0;
     static constexpr double kThreadedSourceSleep = 0.1;
+    static constexpr double kThreadedSourcePoll = 0.002;
     static constexpr int kReadyPolls = 1024;
     static constexpr double kReadyPollSleep = 0.001;
 
@@ -146,6 +152,19 @@ private:
     bool renderFrame(double time);
     // The retry rule for one waiting channel; true when the frame must be asked for again.
     bool mustWait(double& lastFrameReturnedTime, MediaSource* source, double now);
+    // Gives a threaded source's decode thread time: kThreadedSourceSleep, or less when its picture
+    // arrives sooner.
+    void waitForPicture(MediaSource& source);
+    // A frame begun and not taken: the framebuffer it was drawn into, whether its read-back has
+    // started and whether starting it failed.
+    struct FrameInFlight {
+        int framebuffer;
+        bool reading;
+        bool failed;
+    };
+    // Starts the read-back of every frame in flight, or of the one, unless it has started.
+    void startReadBacks();
+    void startReadBack(FrameInFlight& frame);
     // Draws the picture just rendered into the preview when the last one is old enough.
     void showPreview();
     // Puts the recorded overlays of the time into the overlay renderer.
@@ -156,6 +175,7 @@ private:
     Rect _readerRect;
     std::unique_ptr<FrameReader> _frameReader;
     std::unique_ptr<PixelBufferReader> _pixelBufferReader;  // made with the first frame begun
+    std::deque<FrameInFlight> _inFlight;                    // oldest first
 
     OutputDataReader* _reader = nullptr;
     OfflineMediaChannels* _decks = nullptr;

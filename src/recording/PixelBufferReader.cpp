@@ -45,8 +45,6 @@ bool PixelBufferReader::start()
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    // Set the drawing going, so that it runs while the caller prepares the next frame.
-    glFlush();
     if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
         ConsoleLog("OpenGL pixels read failed (error 0x%04X)", unsigned(error));
         return false;

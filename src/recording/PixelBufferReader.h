@@ -1,7 +1,7 @@
-// PixelBufferReader: reads rendered frames back without waiting for them. start() asks GL to copy
-// the current read framebuffer into the next of a few pixel-buffer objects and returns at once,
-// so that the next frame can be drawn while the copy runs; take() waits for the oldest copy and
-// hands it over upright as BGRA bytes. Frames come out in the order they were started.
+// PixelBufferReader: reads rendered frames back into a few pixel-buffer objects. start() asks GL
+// to copy the current read framebuffer into the next buffer, so that the next frame can be drawn
+// while the copy runs where the driver copies asynchronously; take() waits for the oldest copy
+// and hands it over upright as BGRA bytes. Frames come out in the order they were started.
 //
 // Made, used and released with one GL context current (the export's thread).
 #pragma once

@@ -227,8 +227,8 @@ void OpenGLRenderer::renderTransitionStage(const RenderTransitionAttributes* tra
 
 // Whether the mix would go into the view unchanged, pixel for pixel, and nothing reads it
 // afterwards: then the transition draws straight into the view instead of into its pipe, and
-// the output stage's copy is left out. Only the renderer's own crossfade, which replaces every
-// pixel it covers, is drawn this way.
+// the output stage's copy is left out. Only a transition that replaces every pixel it covers
+// without a depth buffer is drawn this way: the renderer's own crossfade, or a unit that says so.
 bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* transition,
                                              const RenderSampleAttributes* sample, RendererAdvancedOutput* advanced,
                                              const PIPVideoInputData* pip)
@@ -237,18 +237,29 @@ bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* t
     const bool mixFillsView = _outputArrangement == kOutputArrangementMix && mixRect.x == -1.0 && mixRect.y == -1.0 &&
                               mixRect.width == 2.0 && mixRect.height == 2.0 && _pipelineSize.width == bounds().width &&
                               _pipelineSize.height == bounds().height;
-    const bool mixUnchanged = !effectRuns(transition->transitionEffect) && !(transition->sequencerMix > 0.0f) &&
-                              !(sample != nullptr && sample->_outputChannel == 2) && !_stages->drawsOverMix(*this) &&
-                              !(_antialiasingEnabled && _stages->hasFXAAUnit()) && pip == nullptr;
+    // The sequencer's mix and the sampler over the mix change no pixel while no row runs and no
+    // sampler channel has a picture.
+    const bool sequencerRuns =
+        transition->sequencerMix > 0.0f &&
+        std::any_of(std::begin(transition->sequencerEffects), std::end(transition->sequencerEffects), effectRuns);
+    const bool samplerOverMix =
+        sample != nullptr && sample->_outputChannel == 2 &&
+        std::any_of(_pipeSampleInputs.begin(), _pipeSampleInputs.end(),
+                    [](const OpenGLInputPipe* input) { return input != nullptr && input->fbo != nullptr; });
+    const bool mixUnchanged = !effectRuns(transition->transitionEffect) && !sequencerRuns && !samplerOverMix &&
+                              !_stages->drawsOverMix(*this) && !(_antialiasingEnabled && _stages->hasFXAAUnit()) &&
+                              pip == nullptr;
     const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
                                  !_flipHorizontal && !_flipVertical && !_frameOutput;
-    return _passShortcuts && !_mixPictureNeeded && !_stages->hasTransitionUnits() && mixFillsView && mixUnchanged &&
-           viewTakesItAsIs;
+    return _passShortcuts && !_mixPictureNeeded &&
+           (!_stages->hasTransitionUnits() || _stages->transitionReplacesWholeMix(transition->transitionTag)) &&
+           mixFillsView && mixUnchanged && viewTakesItAsIs;
 }
 
-// The crossfade into the view (bound since the frame began), with the viewport and projection
-// that the transition pipe would give it. The view is not cleared: the crossfade's first layer
-// replaces every pixel, or the crossfade clears when deck A has no picture.
+// The crossfade (or the transition's unit) into the view (bound since the frame began), with
+// the viewport and projection that the transition pipe would give it. The view is not cleared:
+// the crossfade's first layer replaces every pixel, or the crossfade clears when deck A has no
+// picture; a unit drawn here has said that it replaces every pixel.
 void OpenGLRenderer::renderTransitionIntoView(const RenderTransitionAttributes* transition)
 {
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
@@ -267,7 +278,10 @@ void OpenGLRenderer::renderTransitionIntoView(const RenderTransitionAttributes* 
     args.textures[0] = textureOf(_currentChannelFBO[0]);
     args.textures[1] = textureOf(_currentChannelFBO[1]);
     glDepthMask(GL_FALSE);
-    drawDefaultCrossfade(args, transition->mix);
+    if (_stages->hasTransitionUnits())
+        _stages->renderTransition(transition->transitionTag, args);
+    else
+        drawDefaultCrossfade(args, transition->mix);
     glDepthMask(GL_TRUE);
 }
 

@@ -138,6 +138,10 @@ public:
     // True when the overlay is shown and its effect needs a depth buffer.
     virtual bool textOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) { return false; }
     virtual bool graphicOverlayRequiresDepthBuffer(RenderOverlayEffectUnits*) { return false; }
+    // Whether drawing the overlay this frame may change a pixel (or the renderer's own state);
+    // a renderer that cannot tell answers yes.
+    virtual bool textOverlayShown() { return true; }
+    virtual bool graphicOverlayShown() { return true; }
 
     // The composition overlay, null when none is loaded, and its settings.
     virtual RenderCompositionOverlay* quartzCompositionOverlay() { return nullptr; }
@@ -230,6 +234,9 @@ public:
     // crossfade; with one, renderTransition draws the tag's unit into the bound framebuffer.
     virtual bool hasTransitionUnits() { return false; }
     virtual bool transitionRequiresDepthBuffer(uint16_t) { return false; }
+    // Whether the tag's unit replaces every pixel of the mix and needs no depth buffer, so that
+    // it can draw straight into the view with the transition pipe's viewport and projection.
+    virtual bool transitionReplacesWholeMix(uint16_t) { return false; }
     virtual void renderTransition(uint16_t, const TransitionRenderArgs&) {}
     // Whether the tag's unit draws a weighted sum of the two pictures over the whole mix at that
     // crossfader value, and with which weights, so that the mix may be drawn another way.

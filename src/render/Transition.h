@@ -43,6 +43,11 @@ public:
                                           RenderTransitionAttributes* transitionAttributes,
                                           const float* transitionValues) = 0;
 
+    // Whether every draw replaces every pixel of the bound framebuffer over the drawing size
+    // (clearing it where it has no picture), so that nothing of what the target held before shows
+    // through. Such a unit may draw straight into the view instead of its own framebuffer.
+    virtual bool replacesWholeTarget() const { return false; }
+
     void beginUsingSlot(uint32_t) override {}
     void endUsingSlot(uint32_t) override {}
     bool respondsToQuery(uint32_t) override { return false; }

@@ -122,4 +122,11 @@ bool TransitionUnitController::requiresDepthBuffer(int32_t tag) const
     return unit && unit->respondsToQuery(kQueryDepthBuffer) && unit->queryObject(kQueryDepthBuffer).boolValue();
 }
 
+bool TransitionUnitController::replacesWholePicture(int32_t tag) const
+{
+    if (!isBuiltInTransitionTag(tag)) return false;
+    const auto unit = builtInTransitionUnits.find(uint32_t(tag));
+    return unit != builtInTransitionUnits.end() && unit->second->replacesWholeTarget() && !requiresDepthBuffer(tag);
+}
+
 }  // namespace prasket

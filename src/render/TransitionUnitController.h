@@ -43,6 +43,9 @@ public:
     // Whether the tag's unit is a weighted sum of its two pictures (see Transition), and how.
     bool crossfadeWeights(int32_t tag, float mix, CrossfadeWeights& weights) const;
     bool requiresDepthBuffer(int32_t tag) const;
+    // Whether the tag's unit replaces every pixel of its target in every frame and needs no depth
+    // buffer: only built-in units that say so; a plug-in's or composition's drawing is not known.
+    bool replacesWholePicture(int32_t tag) const;
 
     PrasketPlugin* currentTransitionUnit() const { return _current; }
 

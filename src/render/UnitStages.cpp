@@ -345,6 +345,11 @@ bool UnitStages::transitionRequiresDepthBuffer(uint16_t tag)
     return transitionUnits && transitionUnits->requiresDepthBuffer(tag);
 }
 
+bool UnitStages::transitionReplacesWholeMix(uint16_t tag)
+{
+    return transitionUnits && transitionUnits->replacesWholePicture(tag);
+}
+
 void UnitStages::renderTransition(uint16_t tag, const TransitionRenderArgs& args)
 {
     if (!transitionUnits || !renderData) return;

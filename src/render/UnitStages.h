@@ -100,6 +100,7 @@ public:
 
     bool hasTransitionUnits() override { return transitionUnits != nullptr; }
     bool transitionRequiresDepthBuffer(uint16_t tag) override;
+    bool transitionReplacesWholeMix(uint16_t tag) override;
     void renderTransition(uint16_t tag, const TransitionRenderArgs& args) override;
     bool transitionCrossfadeWeights(uint16_t tag, float mix, CrossfadeWeights& weights) override;
 

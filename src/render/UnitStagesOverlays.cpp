@@ -91,9 +91,11 @@ bool UnitStages::renderOverlaysForChannel(OpenGLRenderer& renderer, int32_t chan
 
 bool UnitStages::drawsOverMix(OpenGLRenderer& renderer)
 {
-    const bool overlaysOnMix = !renderer.overlayRenderers().empty() &&
-                               (renderer._textOverlayChannel == 2 || renderer._imageOverlayChannel == 2);
-    return overlaysOnMix || shownComposition(renderer) != nullptr;
+    for (const auto& overlay : renderer.overlayRenderers()) {
+        if (renderer._textOverlayChannel == 2 && overlay->textOverlayShown()) return true;
+        if (renderer._imageOverlayChannel == 2 && overlay->graphicOverlayShown()) return true;
+    }
+    return shownComposition(renderer) != nullptr;
 }
 
 // The composition renders through GL work of its own and reads the deck pictures as images, so

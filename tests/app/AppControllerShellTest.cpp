@@ -34,6 +34,7 @@
 #include "media/TimeSource.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
+#include "shell/WindowManager.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 #include "LaunchedController.h"
@@ -214,6 +215,20 @@ TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneA
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(first.size(), shell->previews()[2]->size()) << "the output preview's size";
     EXPECT_TRUE(mostlyColour(first, Qt::red));
+}
+
+// With the main window and its previews hidden nothing reads the mix after a frame, so the
+// frames draw it straight into the view and keep no picture of it; a still asks for one.
+TEST_F(AppControllerShellTest, AStillOfTheOutputIsSavedWhileNoPreviewIsShown)
+{
+    playRedOnDeckA();
+    ASSERT_TRUE(pumpUntil([&] { return mostlyColour(shell->hooks().captureOutput(QSize(32, 24)), Qt::red); }, 30s));
+    shell->windowManager().principalWindow()->hide();
+    ASSERT_TRUE(framesAdvance());
+    shell->captureTransitionImage();
+    const QImage still(QString::fromStdString(ShellWindows::capturesFolder() + "/transitionImage.jpg"));
+    ASSERT_FALSE(still.isNull()) << "no still was saved";
+    EXPECT_TRUE(mostlyColour(still, Qt::red));
 }
 
 // Full screen and the pointer belong to the whole server: on a server of its own.

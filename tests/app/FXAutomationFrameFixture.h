@@ -9,6 +9,7 @@
 
 #include "app/EffectsServices.h"
 #include "app/FXAutomationServices.h"
+#include "effects/BuiltInTransitions.h"
 #include "platform/UserDefaults.h"
 #include "render/GLSLUnit.h"
 #include "render/UnitStages.h"
@@ -35,6 +36,9 @@ protected:
         effects = std::make_unique<EffectsServices>(TempHome::path().string(), *defaults);
         automation = std::make_unique<FXAutomationServices>(TempHome::path().string(),
                                                             std::string(PRASKET_SOURCE_DIR) + "/resources", *defaults);
+        // The program's transition menu as it starts: Dissolve.
+        effects->transitionManager().setTransitionTags({1});
+        effects->transitionManager().SAFEUpdateSelect(1);
         effects->plugInto(parts.mixer.services);
         automation->plugInto(parts.mixer.services);
         parts.mixer.services.externalControl = &beats;
@@ -44,6 +48,9 @@ protected:
         units->registerEffectUnit(1, [](const BuiltInUnitArguments& arguments) -> std::unique_ptr<Effect> {
             return std::make_unique<GLSLUnit>("colorinvert", &arguments.size, SamplerDictionary{{"tex", 0}});
         });
+        // The program's transitions: the default Dissolve draws into the view whenever nothing
+        // changes the mix after it, so a sequencer row must keep the full way.
+        registerBuiltInTransitions(*units);
         UnitSources sources;
         sources.builtInUnits = units;
         renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));

@@ -405,17 +405,7 @@ const Row kRows[] = {
 
 const std::pair<int, int> kPixels[] = {{3, 4}, {20, 10}, {31, 23}, {45, 30}, {60, 44}, {10, 40}, {52, 7}};
 
-class BuiltInEffectsTest : public EffectGLTest {
-protected:
-    std::unique_ptr<Effect> make(uint32_t tag)
-    {
-        const BuiltInUnitArguments arguments{{kW, kH}, nullptr, nullptr, &queues};
-        for (const BuiltInEffect& effect : builtInEffects())
-            if (effect.tag == tag) return effect.maker(arguments);
-        return nullptr;
-    }
-    std::vector<std::shared_ptr<FrameQueue>> queues;
-};
+class BuiltInEffectsTest : public BuiltInEffectGLTest {};
 
 TEST_F(BuiltInEffectsTest, EveryEffectMatchesItsFormulaAtChosenPixels)
 {
@@ -424,7 +414,7 @@ TEST_F(BuiltInEffectsTest, EveryEffectMatchesItsFormulaAtChosenPixels)
     std::map<uint32_t, std::unique_ptr<Effect>> units;
     for (const Row& row : kRows) {
         auto& unit = units[row.tag];
-        if (!unit) unit = make(row.tag);
+        if (!unit) unit = make(row.tag, {kW, kH});
         ASSERT_TRUE(unit) << row.what;
         RectFramebuffer target(kW, kH);
         draw(*unit, target, input, {row.v1, row.v2, 1.0f});
@@ -451,7 +441,7 @@ TEST_F(BuiltInEffectsTest, EveryTagFrom1To29HasAUnitAndAClassWithItsTitle)
         const PluginClass* pluginClass = builtInEffectClass(tag);
         ASSERT_NE(pluginClass, nullptr) << tag;
         EXPECT_EQ(pluginClass->name(), title);
-        EXPECT_NE(make(tag), nullptr) << title;
+        EXPECT_NE(make(tag, {kW, kH}), nullptr) << title;
     }
     EXPECT_EQ(builtInEffectClass(0), nullptr);
     EXPECT_EQ(builtInEffectClass(30), nullptr);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "effects/BuiltInEffects.h"
 #include "render/Effect.h"
 #include "render/RenderGLTest.h"
 #include "support/GLTestUtils.h"
@@ -116,6 +117,21 @@ protected:
     }
 
     std::vector<GLuint> textures;
+};
+
+// The fixture of the tests that make built-in units by tag, with the frame queues that RGB Delay
+// reads (none until a test adds them).
+class BuiltInEffectGLTest : public EffectGLTest {
+protected:
+    std::unique_ptr<Effect> make(uint32_t tag, PluginSize size)
+    {
+        const BuiltInUnitArguments arguments{size, nullptr, nullptr, &queues};
+        for (const BuiltInEffect& effect : builtInEffects())
+            if (effect.tag == tag) return effect.maker(arguments);
+        return nullptr;
+    }
+
+    std::vector<std::shared_ptr<FrameQueue>> queues;
 };
 
 }  // namespace prasket::test

@@ -30,7 +30,12 @@ public:
     {
         test::ensureTextApplication();
         FrameLoopFixture::SetUp();
+        // The program's transitions: the default Dissolve draws into the view whenever nothing is
+        // drawn over the mix, so an overlay shown on the mix must keep the full way.
+        auto units = std::make_shared<BuiltInUnits>();
+        registerBuiltInTransitions(*units);
         UnitSources sources;
+        sources.builtInUnits = units;
         sources.overlayEffectUnits = [] { return std::make_unique<OverlayEffectUnitsController>(); };
         renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
         parts.mixer.services.overlays = &overlays;

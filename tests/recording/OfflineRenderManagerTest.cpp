@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 #include "recording/FramePacking.h"
 #include "recording/OfflineRenderManager.h"
@@ -69,7 +70,10 @@ protected:
         manager->setClock([this] { return now; },
                           [this](double seconds) {
                               now += seconds;
-                              if (seconds >= OfflineRenderManager::kThreadedSourceSleep) ++longSleeps;
+                              if (seconds == OfflineRenderManager::kThreadedSourcePoll) {
+                                  waitedForSource += seconds;
+                                  if (onSourceWait) onSourceWait();
+                              }
                           });
         manager->startWorking();
     }
@@ -97,7 +101,8 @@ protected:
     StubChannels sampler{8};
     std::unique_ptr<OfflineRenderManager> manager;
     double now = 1000.0;
-    int longSleeps = 0;
+    double waitedForSource = 0.0;  // seconds slept waiting for a threaded source's picture
+    std::function<void()> onSourceWait;
 };
 
 TEST_F(OfflineRenderManagerTest, ASourceWithoutFramesHoldsTheFrameForFourSecondsOnly)
@@ -106,8 +111,8 @@ TEST_F(OfflineRenderManagerTest, ASourceWithoutFramesHoldsTheFrameForFourSeconds
     int attempts = 0;
     while (!manager->renderForTime(0.75, frame.data()) && attempts < 100)
         ++attempts;
-    EXPECT_GE(attempts, 39);  // 0.1 s sleeps until 4 s have passed
-    EXPECT_EQ(longSleeps, attempts);
+    EXPECT_GE(attempts, 39);  // 0.1 s waits until 4 s have passed
+    EXPECT_NEAR(waitedForSource, attempts * OfflineRenderManager::kThreadedSourceSleep, 1e-6);
     EXPECT_GE(now - started, OfflineRenderManager::kMediaPatience);
     EXPECT_LT(now - started, OfflineRenderManager::kMediaPatience + 0.2);
     EXPECT_EQ(decks.loads, 1);  // loaded once; the same path later loads nothing
@@ -120,11 +125,26 @@ TEST_F(OfflineRenderManagerTest, FramesComeAtOnceBeforeTheMediaStartsAndOnceTheS
     EXPECT_TRUE(manager->renderForTime(0.1, frame.data()));  // media time -0.4 s
     decks.source->framesPrepared = 1;
     EXPECT_TRUE(manager->renderForTime(0.75, frame.data()));
-    EXPECT_EQ(longSleeps, 0);
+    EXPECT_EQ(waitedForSource, 0.0);
     EXPECT_NEAR(manager->progress(), 0.75, 1e-9);
     // The packed frame of a deck without a picture is black: Cb 128, Y 16, Cr 128, Y 16.
     EXPECT_NEAR(frame[0], 128, 1);
     EXPECT_NEAR(frame[1], 16, 1);
+}
+
+// The wait for a threaded source ends as soon as its picture is there, and the frame asked for
+// again renders at once.
+TEST_F(OfflineRenderManagerTest, TheWaitForAThreadedSourceEndsWhenItsPictureArrives)
+{
+    int polls = 0;
+    onSourceWait = [&] {
+        if (++polls == 3) decks.source->framesPrepared = 1;
+    };
+    EXPECT_FALSE(manager->renderForTime(0.75, frame.data()));
+    EXPECT_EQ(polls, 3);
+    EXPECT_LT(waitedForSource, OfflineRenderManager::kThreadedSourceSleep / 2);
+    EXPECT_TRUE(manager->renderForTime(0.75, frame.data()));
+    EXPECT_EQ(polls, 3);
 }
 
 TEST_F(OfflineRenderManagerTest, AnEmptyRangeStopsTheExportForGood)
@@ -166,6 +186,30 @@ TEST_F(OfflineRenderManagerTest, FramesReadBackInFlightMatchThoseReadAtOnceInOrd
         ASSERT_TRUE(manager->takeFrame(frame.data()));
         EXPECT_EQ(frame, atOnce[size_t(index)]) << "frame " << index;
     }
+    // As the export runs: each frame is taken once the next is begun, picture and black frames
+    // alternate (a frame read from the wrong framebuffer shows the other), and a frame rendered at
+    // once in between (a failed read-back rendered again) leaves the frame in flight alone.
+    const int order[] = {1, 0, 1, 2, 1, 0};
+    size_t takenCount = 0;
+    auto takeOne = [&] {
+        std::fill(frame.begin(), frame.end(), uint8_t(7));
+        ASSERT_TRUE(manager->takeFrame(frame.data()));
+        EXPECT_EQ(frame, atOnce[size_t(order[takenCount])]) << "frame " << takenCount;
+        ++takenCount;
+    };
+    for (size_t step = 0; step < std::size(order); ++step) {
+        ASSERT_TRUE(render(order[step], true));
+        if (step == 0) continue;
+        takeOne();
+        if (step == 3) {
+            ASSERT_TRUE(render(1, false));
+            EXPECT_EQ(frame, atOnce[1]);
+        }
+    }
+    takeOne();
+    EXPECT_EQ(takenCount, std::size(order));
+    EXPECT_FALSE(manager->takeFrame(frame.data()));
+
     // A new pass forgets the frames not taken.
     ASSERT_TRUE(render(1, true));
     manager->resetForNewPass();

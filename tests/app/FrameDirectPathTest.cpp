@@ -1,0 +1,256 @@
+// The mix drawn straight into the view in the real frame loop, with the program's own units: a
+// transition that replaces every pixel without a depth buffer (the default Dissolve, Fade To
+// Black) takes the short way when nothing reads the mix, and the view is the picture the full path
+// gives; every other transition, and any frame whose mix is read afterwards (the output plug-in's
+// "Output" slot, which frame sharing publishes, a still of the output, the advanced output's
+// editor), keeps the mix picture.
+#include <epoxy/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/AdvancedOutputServices.h"
+#include "app/FrameServices.h"
+#include "app/OutputPluginAdapter.h"
+#include "effects/BlendStateTransitions.h"
+#include "effects/BuiltInEffects.h"
+#include "effects/BuiltInTransitions.h"
+#include "effects/OutputPluginHost.h"
+#include "effects/PluginLoader.h"
+#include "platform/UserDefaults.h"
+#include "render/OpenGLFBOKit.h"
+#include "support/FrameLoopFixture.h"
+#include "support/TempHome.h"
+
+namespace prasket {
+namespace {
+
+// Dissolve's drawing, but asking for a depth buffer: it must not draw into the view.
+class DepthDissolve : public DissolveTransition {
+public:
+    using DissolveTransition::DissolveTransition;
+    bool respondsToQuery(uint32_t code) override { return code == kQueryDepthBuffer; }
+    PluginObject queryObject(uint32_t code) override { return PluginObject::boolean(code == kQueryDepthBuffer); }
+};
+constexpr uint32_t kDepthDissolveTag = 30;
+
+// Stands in for the editor window: keeps the picture it is handed.
+class HandedEditor : public AdvancedOutputEditor {
+public:
+    void renderAdvancedOutputForFBO(const OpenGLFBOKit* fbo, const ProjectionMapping&, const QuadWarper*) override
+    {
+        handed = fbo;
+    }
+    const OpenGLFBOKit* handed = nullptr;
+};
+
+class ChosenTransition : public TransitionSlot {
+public:
+    uint32_t SAFESelectTag() override { return tag; }
+    double SAFEValue1() override { return 0.5; }
+    uint32_t tag = 1;
+};
+
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int largest = a.size() == b.size() ? 0 : 255;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    return largest;
+}
+
+class FrameDirectPathTest : public test::FrameLoopFixture {
+protected:
+    void SetUp() override
+    {
+        FrameLoopFixture::SetUp();
+        if (IsSkipped()) return;
+        // The program's units, the stand-in under tag 30 replacing Stay Reverse.
+        auto units = std::make_shared<BuiltInUnits>();
+        registerBuiltInEffects(*units);
+        registerBuiltInTransitions(*units);
+        units->registerTransitionUnit(kDepthDissolveTag, [](const BuiltInUnitArguments& arguments) {
+            return std::make_unique<DepthDissolve>(&arguments.size);
+        });
+        UnitSources sources;
+        sources.builtInUnits = units;
+        registerBuiltInEffectPasses(sources);
+        renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
+        parts.mixer.services.transitionManager = &transition;
+        loop.setParts(parts);
+    }
+
+    // Two still pictures with a different colour at every pixel, coded losslessly, so that every
+    // frame of a deck is the same picture.
+    bool loadStillDecks()
+    {
+        using namespace std::chrono_literals;
+        const auto still = [](const std::string& name, const std::string& expression) {
+            return test::mediaFixture(
+                name, {"-f", "lavfi", "-i", "nullsrc=s=64x48:r=25:d=4", "-vf", "geq=" + expression, "-c:v", "libx264",
+                       "-qp", "0", "-pix_fmt", "yuv420p"});
+        };
+        decks[0]->loadMedia(still("ramp-a.mp4", "r='4*X':g='5*Y':b='255-3*X'").string());
+        decks[1]->loadMedia(still("ramp-b.mp4", "r='230-4*Y':g='40+3*X':b='60+2*Y'").string());
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < limit && !(loop.source(0) && loop.source(1))) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(5ms);
+        }
+        return loop.source(0) && loop.source(1) && stepUntilBothPrepared();
+    }
+
+    std::vector<uint8_t> viewPixels()
+    {
+        view->makeCurrent();
+        std::vector<uint8_t> pixels = view->view.read();
+        view->doneCurrent();
+        return pixels;
+    }
+
+    // Two frames (the second with the settings surely in force); whether the last kept no mix.
+    bool twoFramesWentDirect()
+    {
+        step();
+        step();
+        return renderer->outputFBO() == nullptr;
+    }
+
+    // The last frame's view, and whether its mix went straight there; then the same frame the
+    // full way, every pass drawn, must give the same view within one level.
+    bool viewMatchesTheFullPath(const std::string& what)
+    {
+        renderer->setPassShortcutsEnabled(true);
+        const bool direct = twoFramesWentDirect();
+        const std::vector<uint8_t> shortcut = viewPixels();
+        renderer->setPassShortcutsEnabled(false);
+        step();
+        step();
+        const std::vector<uint8_t> full = viewPixels();
+        renderer->setPassShortcutsEnabled(true);
+        EXPECT_LE(largestDifference(shortcut, full), 1) << what;
+        EXPECT_GT(*std::max_element(full.begin(), full.end()), 100) << what << ": the view shows a picture";
+        return direct;
+    }
+
+    ChosenTransition transition;
+};
+
+TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheViewAndItLooksTheSame)
+{
+    ASSERT_TRUE(loadStillDecks());
+    struct Case {
+        uint32_t tag;
+        float mix;
+        bool direct;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 0.0f, true, "Dissolve at 0"},
+        {1, 0.5f, true, "Dissolve at 0.5"},
+        {1, 1.0f, true, "Dissolve at 1"},
+        {17, 0.3f, true, "Fade To Black"},
+        {6, 0.5f, false, "Slide: moves the pictures"},
+        {9, 0.5f, false, "Wipe H: a program of its own"},
+        {18, 0.3f, false, "Cube: a perspective turn"},
+        {0, 0.5f, false, "None: the default unit draws nothing for a missing deck"},
+        {kDepthDissolveTag, 0.5f, false, "a unit that needs a depth buffer"},
+    };
+    for (const Case& c : cases) {
+        transition.tag = c.tag;
+        deckManager.setSmoothedMix(c.mix);
+        EXPECT_EQ(viewMatchesTheFullPath(c.what), c.direct) << c.what;
+    }
+}
+
+// The output plug-in with the loader's test bundle, switched by the same settings as frame
+// sharing: the "Output" slot reads the mix, the deck slots read only the deck pictures.
+TEST_F(FrameDirectPathTest, AMixReadAfterTheFrameIsKeptForItsReader)
+{
+    ASSERT_TRUE(loadStillDecks());
+    LoadedPluginClasses classes;
+    const std::string bundle = std::string(PRASKET_TEST_BUNDLES) + "/OutputValid.plugin";
+    OutputPluginHost host(bundle, &classes);
+    OutputPluginAdapter adapter(host);
+    parts.mixer.services.outputPlugin = &adapter;
+    loop.setParts(parts);
+    platform::UserDefaults defaults((test::TempHome::path() / "Prasket.conf").string());
+    const auto share = [&](bool deckA, bool output) {
+        defaults.setBool(deckA, "shareChannel1");
+        defaults.setBool(output, "dunmarrowput");
+        host.updateShareState(defaults);
+    };
+    const auto log = [] {
+        void* handle =
+            dlopen((std::string(PRASKET_TEST_BUNDLES) + "/OutputValid.plugin/Contents/Linux/OutputValid.so").c_str(),
+                   RTLD_NOW | RTLD_NOLOAD);
+        if (!handle) return std::string("(not loaded)");
+        const std::string all = reinterpret_cast<const char* (*)()>(dlsym(handle, "PrasketTestBundleLog"))();
+        dlclose(handle);
+        return all;
+    };
+    deckManager.setSmoothedMix(0.5f);
+
+    share(false, false);
+    EXPECT_TRUE(viewMatchesTheFullPath("no slot on"));
+    ASSERT_TRUE(host.pluginLoaded());
+
+    share(true, false);
+    EXPECT_TRUE(viewMatchesTheFullPath("deck A's slot on"));
+    EXPECT_NE(log().find("render0 64x48 texture;"), std::string::npos) << log();
+    EXPECT_EQ(log().find("render2"), std::string::npos) << log();
+
+    share(true, true);
+    EXPECT_FALSE(twoFramesWentDirect()) << "the Output slot reads the mix";
+    EXPECT_NE(log().find("render2 64x48 texture;"), std::string::npos) << log();
+    // What the slot was handed is the picture in the view.
+    view->makeCurrent();
+    const OpenGLFBOKit* mix = renderer->frameBufferObjectForSlot(2);
+    ASSERT_NE(mix, nullptr);
+    std::vector<uint8_t> handed(size_t(kWidth) * kHeight * 4);
+    glBindTexture(mix->textureTarget(), mix->textureName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(mix->textureTarget(), 0, GL_RGBA, GL_UNSIGNED_BYTE, handed.data());
+    glBindTexture(mix->textureTarget(), 0);
+    const std::vector<uint8_t> shown = view->view.read();
+    view->doneCurrent();
+    EXPECT_LE(largestDifference(handed, shown), 1);
+
+    share(false, false);
+    EXPECT_TRUE(twoFramesWentDirect()) << "nothing reads the mix again";
+
+    // A still of the output asks the coming frames to keep the mix.
+    loop.renderSettings().keepMixPicture = true;
+    EXPECT_FALSE(twoFramesWentDirect());
+    loop.renderSettings().keepMixPicture = false;
+    EXPECT_TRUE(twoFramesWentDirect());
+
+    // The advanced output's editor draws its preview from the mix, also while the advanced
+    // output itself is off.
+    AdvancedOutputController advanced(displayLock, (test::TempHome::path() / "AdvancedOutput.xml").string(), 4096.0f,
+                                      nullptr);
+    advanced.loadMappings();
+    AdvancedOutputFrameAdapter advancedAdapter(advanced);
+    parts.mixer.services.advancedOutput = &advancedAdapter;
+    loop.setParts(parts);
+    EXPECT_TRUE(twoFramesWentDirect()) << "the editor is closed";
+    HandedEditor editor;
+    advanced.setEditor(&editor);
+    EXPECT_FALSE(twoFramesWentDirect()) << "the editor is open";
+    EXPECT_NE(editor.handed, nullptr);
+    advanced.setEditor(nullptr);
+    EXPECT_TRUE(twoFramesWentDirect()) << "the editor is closed again";
+
+    view->makeCurrent();
+    host.releasePlugin();
+    view->doneCurrent();
+}
+
+}  // namespace
+}  // namespace prasket
