@@ -238,9 +238,11 @@ OpenGLFBOKit* OpenGLRenderer::channelFBO(uint32_t channel) const
     return _currentChannelFBO[channel];
 }
 
-OpenGLFBOKit* OpenGLRenderer::frameBufferObjectForSlot(uint32_t slot) const
+OpenGLFBOKit* OpenGLRenderer::frameBufferObjectForSlot(uint32_t slot)
 {
-    return slot < kNumRenderChannels ? _currentChannelFBO[slot] : _currentOutputFBO;
+    if (slot >= kNumRenderChannels) return _currentOutputFBO;
+    redrawStalePipe(slot);
+    return _currentChannelFBO[slot];
 }
 
 TextureInfo* OpenGLRenderer::fillTextureInfoRef(TextureInfo* info, uint32_t channel) const

@@ -129,7 +129,9 @@ public:
     // Frame buffers of the current frame.
     OpenGLFBOKit* channelFBO(uint32_t channel) const;
     OpenGLFBOKit* frameBufferObjectForChannel(uint32_t channel) const { return _currentChannelFBO[channel]; }
-    OpenGLFBOKit* frameBufferObjectForSlot(uint32_t slot) const;
+    // A slot's picture for a reader after the frame (0 and 1 the decks, 2 the mix); a deck whose
+    // picture went into the mix straight from its planes has its pipe drawn first.
+    OpenGLFBOKit* frameBufferObjectForSlot(uint32_t slot);
     OpenGLFBOKit* frameBufferObjectForMix(uint32_t) const { return _currentOutputFBO; }
     OpenGLFBOKit* outputFBO() const { return _currentOutputFBO; }
     TextureInfo* fillTextureInfoRef(TextureInfo* info, uint32_t channel) const;

@@ -205,6 +205,37 @@ TEST_F(FrameDirectPathTest, AMixReadAfterTheFrameIsKeptForItsReader)
     EXPECT_TRUE(viewMatchesTheFullPath("deck A's slot on"));
     EXPECT_NE(log().find("render0 64x48 texture;"), std::string::npos) << log();
     EXPECT_EQ(log().find("render2"), std::string::npos) << log();
+    // Deck A went into the mix straight from its planes, so its pipe is drawn when the slot takes
+    // it: blanked between frames, it holds deck A's picture again once the plug-in was fed.
+    const auto deckPipe = [&] {
+        const OpenGLFBOKit* pipe = renderer->frameBufferObjectForChannel(0);
+        std::vector<uint8_t> pixels;
+        if (pipe == nullptr) return pixels;
+        const Size size = pipe->quadSize();
+        pixels.assign(size_t(size.width) * size_t(size.height) * 4, 0);
+        view->makeCurrent();
+        glBindTexture(pipe->textureTarget(), pipe->textureName());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(pipe->textureTarget(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<uint8_t> blank(pixels.size(), 0);
+        glTexSubImage2D(pipe->textureTarget(), 0, 0, 0, GLsizei(size.width), GLsizei(size.height), GL_RGBA,
+                        GL_UNSIGNED_BYTE, blank.data());
+        glBindTexture(pipe->textureTarget(), 0);
+        view->doneCurrent();
+        return pixels;
+    };
+    deckPipe();
+    step();
+    const std::vector<uint8_t> fedFromPlanes = deckPipe();
+    renderer->setPassShortcutsEnabled(false);
+    step();
+    step();
+    const std::vector<uint8_t> fedFromPipe = deckPipe();
+    renderer->setPassShortcutsEnabled(true);
+    ASSERT_FALSE(fedFromPipe.empty());
+    EXPECT_GT(*std::max_element(fedFromPipe.begin(), fedFromPipe.end()), 100);
+    EXPECT_LE(largestDifference(fedFromPlanes, fedFromPipe), 1) << "deck A's slot is handed its picture";
 
     share(true, true);
     EXPECT_FALSE(twoFramesWentDirect()) << "the Output slot reads the mix";
