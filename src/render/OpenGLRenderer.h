@@ -228,7 +228,11 @@ private:
     bool bindFusedPlanes(uint32_t channel, PicturePlanes& planes);
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
     bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
-    bool renderFusedCrossfadeIntoView();
+    bool renderFusedCrossfade(bool intoPipe);
+    bool transitionIsTheMix(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
+                            const PIPVideoInputData* pip);
+    bool transitionPipeFromPlanes(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
+                                  const PIPVideoInputData* pip);
     void drawDefaultCrossfade(const TransitionRenderArgs& args, float mix);
     void renderTransitionEffectStage(const RenderTransitionAttributes* transition);
     void renderFXSequencerStage(const RenderTransitionAttributes* transition);

@@ -75,7 +75,9 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     const double effectTime = transition->renderTime;
     const bool intoView =
         transitionDrawsIntoView(transition, renderSampleAttributes, advancedOutputController, pipVideoInputData);
-    const bool weightedSum = intoView && borderFillAttributes != nullptr && mixIsWeightedSumOfDecks(*transition);
+    const bool intoPipe = !intoView && transitionPipeFromPlanes(transition, renderSampleAttributes, pipVideoInputData);
+    const bool weightedSum =
+        (intoView || intoPipe) && borderFillAttributes != nullptr && mixIsWeightedSumOfDecks(*transition);
     bool fused = false;
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
         if (weightedSum && deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes,
@@ -99,12 +101,12 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
 
     if (intoView) {
-        if (!fused || !renderFusedCrossfadeIntoView()) renderTransitionIntoView(transition);
+        if (!fused || !renderFusedCrossfade(false)) renderTransitionIntoView(transition);
         renderEnd();
         _stages->endFrame();
         return;
     }
-    renderTransitionStage(transition);
+    if (!fused || !renderFusedCrossfade(true)) renderTransitionStage(transition);
     renderTransitionEffectStage(transition);
     renderFXSequencerStage(transition);
     if (renderSampleAttributes != nullptr && renderSampleAttributes->_outputChannel == 2)
@@ -234,9 +236,19 @@ bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* t
                                              const PIPVideoInputData* pip)
 {
     const Rect mixRect = renderRect(2, {-1.0, -1.0, 2.0, 2.0});
-    const bool mixFillsView = _outputArrangement == kOutputArrangementMix && mixRect.x == -1.0 && mixRect.y == -1.0 &&
-                              mixRect.width == 2.0 && mixRect.height == 2.0 && _pipelineSize.width == bounds().width &&
-                              _pipelineSize.height == bounds().height;
+    const bool mixFillsView = mixRect.x == -1.0 && mixRect.y == -1.0 && mixRect.width == 2.0 && mixRect.height == 2.0 &&
+                              _pipelineSize.width == bounds().width && _pipelineSize.height == bounds().height;
+    const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
+                                 !_flipHorizontal && !_flipVertical && !_frameOutput;
+    return !_mixPictureNeeded && mixFillsView && viewTakesItAsIs && transitionIsTheMix(transition, sample, pip);
+}
+
+// Whether the transition's picture is the frame's mix as it is, nothing drawn over it after and
+// no deck drawn beside it (the arrangement Mix), and the transition replaces every pixel without
+// a depth buffer: the renderer's own crossfade, or a unit that says so.
+bool OpenGLRenderer::transitionIsTheMix(const RenderTransitionAttributes* transition,
+                                        const RenderSampleAttributes* sample, const PIPVideoInputData* pip)
+{
     // The sequencer's mix and the sampler over the mix change no pixel while no row runs and no
     // sampler channel has a picture.
     const bool sequencerRuns =
@@ -249,11 +261,20 @@ bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* t
     const bool mixUnchanged = !effectRuns(transition->transitionEffect) && !sequencerRuns && !samplerOverMix &&
                               !_stages->drawsOverMix(*this) && !(_antialiasingEnabled && _stages->hasFXAAUnit()) &&
                               pip == nullptr;
-    const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
-                                 !_flipHorizontal && !_flipVertical && !_frameOutput;
-    return _passShortcuts && !_mixPictureNeeded &&
+    return _passShortcuts && _outputArrangement == kOutputArrangementMix &&
            (!_stages->hasTransitionUnits() || _stages->transitionReplacesWholeMix(transition->transitionTag)) &&
-           mixFillsView && mixUnchanged && viewTakesItAsIs;
+           mixUnchanged;
+}
+
+// Whether the transition's pipe may be drawn in one pass from the decks' planes although the
+// mix is read after it (an output filter, a reader of the mix): only while no deck preview is
+// shown, since a preview would draw each deck's pipe as well, so the frame would cost more.
+bool OpenGLRenderer::transitionPipeFromPlanes(const RenderTransitionAttributes* transition,
+                                              const RenderSampleAttributes* sample, const PIPVideoInputData* pip)
+{
+    for (const auto& preview : _previewChannelContext)
+        if (preview) return false;
+    return transitionIsTheMix(transition, sample, pip);
 }
 
 // The crossfade (or the transition's unit) into the view (bound since the frame began), with

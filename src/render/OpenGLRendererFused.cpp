@@ -155,10 +155,11 @@ void OpenGLRenderer::redrawStalePipe(uint32_t channel)
     if (drawable) drawDeckFrame(channel, pipe->fbo.get(), source.get(), pipe->staleLevel, false, nullptr, true);
 }
 
-// The renderer's crossfade drawn in one pass into the view (bound since the frame began): the
-// decks whose input stage was left out from their planes, the others from their pipes. False
-// when the pass cannot be drawn; the pipes are then drawn and the caller crossfades them.
-bool OpenGLRenderer::renderFusedCrossfadeIntoView()
+// The renderer's crossfade drawn in one pass into the view (bound since the frame began), or
+// into the transition's pipe as the frame's mix: the decks whose input stage was left out from
+// their planes, the others from their pipes. False when the pass cannot be drawn; the pipes are
+// then drawn and the caller crossfades them.
+bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
 {
     if (!_fusedCrossfade) _fusedCrossfade = std::make_unique<FusedCrossfadeProgram>();
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
@@ -188,14 +189,21 @@ bool OpenGLRenderer::renderFusedCrossfadeIntoView()
         }
         bound[channel] = true;
     }
+    OpenGLFBOKit* pipe = drawn ? _pipeTransition->fbo.get() : nullptr;
+    if (drawn) drawn = _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha);
     if (drawn) {
-        _pipeTransition->fbo->reset(kProjectionPerspective, 0);
-        drawn = _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha);
-    }
-    if (drawn) {
+        // The pass replaces every pixel: only a depth buffer left from a unit that needed one is cleared.
+        if (intoPipe)
+            pipe->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
+        else
+            pipe->reset(kProjectionPerspective, 0);
         glDepthMask(GL_FALSE);
         DrawPixelQuad(w, h);
         glDepthMask(GL_TRUE);
+        if (intoPipe) {
+            pipe->endUpdate();
+            _currentOutputFBO = pipe;
+        }
         FusedCrossfadeProgram::done();
     }
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {

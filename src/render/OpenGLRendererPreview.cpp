@@ -131,8 +131,9 @@ void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
 void OpenGLRenderer::renderPreviewOutput(uint32_t)
 {
     if (!_previewMixContext) return;
-    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
-        redrawStalePipe(channel);
+    // Only a deck the preview shows has its pipe drawn: the mix's picture is in its own pipe.
+    if (_outputArrangement == kOutputArrangementDeckA) redrawStalePipe(0);
+    if (_outputArrangement == kOutputArrangementDeckB) redrawStalePipe(1);
     if (!_previewMixContext->makeCurrent()) return;
     preparePreviewState(_previewMixSize);
     Size source = _pipelineSize;

@@ -181,6 +181,8 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
                                  std::to_string(c.outputHeight);
         SCOPED_TRACE(name);
         makeRenderers(c.outputWidth, c.outputHeight);
+        // A deck preview shown: each deck's input pass draws its pipe.
+        renderer->setPreviewContext(std::make_shared<ViewContext>(context(), 8, 8), 0);
         setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight);
         ASSERT_TRUE(decks[0] && decks[1]);
         for (OpenGLRenderer* r : {renderer.get(), full.get()})
@@ -251,6 +253,19 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         // Two pictures rounded apart and blended may differ by two levels, as in the full path.
         EXPECT_LE(largestDifference(shown, fullView->view->read()), 2) << "the view";
 
+        // With a reader of the mix after the frame (here the view itself, as an export's packing
+        // reads it), the one pass draws the transition's pipe instead; the decks' pipes stay undrawn.
+        renderer->setMixPictureNeeded(true);
+        renderFrame(c.mix, 1);
+        EXPECT_TRUE(renderer->pipeInput(0)->stale) << "deck A's pipe was drawn for the mix";
+        ASSERT_NE(renderer->outputFBO(), nullptr);
+        ASSERT_NE(full->outputFBO(), nullptr);
+        EXPECT_LE(largestDifference(readKit(*renderer->outputFBO()), readKit(*full->outputFBO())), 2) << "the mix";
+        EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view from the mix";
+        renderer->setMixPictureNeeded(false);
+        renderFrame(c.mix, 1);
+        ASSERT_EQ(view->view->read(), shown) << "back straight into the view";
+
         // No new picture, though the sources' clocks moved on: the same picture again, still
         // without drawing the pipes.
         for (auto& deck : decks)
@@ -270,6 +285,7 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         for (auto& deck : decks)
             if (deck) deck->ready = false;
         renderer->setMixPictureNeeded(true);
+        renderer->setPreviewContext(std::make_shared<ViewContext>(context(), 8, 8), 0);
         renderFrame(c.mix, 0);
         renderFull();
         EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view from the pipes";
