@@ -21,6 +21,7 @@
 #include "effects/BlendStateTransitions.h"
 #include "effects/BuiltInEffects.h"
 #include "effects/BuiltInTransitions.h"
+#include "effects/EdgeEffects.h"
 #include "effects/OutputPluginHost.h"
 #include "effects/PluginLoader.h"
 #include "platform/UserDefaults.h"
@@ -80,6 +81,7 @@ protected:
         });
         UnitSources sources;
         sources.builtInUnits = units;
+        EdgeEffectUtils::cleanEdgeEffectUtils();  // the edge effects' tags as at a launch
         registerBuiltInEffectPasses(sources);
         renderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
         parts.mixer.services.transitionManager = &transition;

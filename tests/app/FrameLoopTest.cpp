@@ -313,6 +313,9 @@ TEST_F(FrameLoopTest, AntiAliasingColourCorrectionAndBorderFillChangeTheOutputPi
     registerBuiltInEffects(*units);
     UnitSources sources;
     sources.builtInUnits = units;
+    // The edge effects' tags count from the registry's first entry: start from an empty one, as
+    // a launch does, whatever tests ran before in this process.
+    EdgeEffectUtils::cleanEdgeEffectUtils();
     registerBuiltInEffectPasses(sources);
     renderer->setStages(std::make_unique<UnitStages>(sources));
 
