@@ -36,6 +36,7 @@
 #include "support/MediaFixtures.h"
 #include "LaunchedController.h"
 #include "PumpEvents.h"
+#include "support/ProgramLog.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"
@@ -201,16 +202,6 @@ TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
     EXPECT_TRUE(asked);
 }
 
-// The log's messages, without the time of day in front of each.
-std::vector<std::string> logMessages()
-{
-    std::ifstream log(test::TempHome::path() / "Videos/Prasket/Prasket.log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);)
-        lines.push_back(line.substr(std::min(line.find(' ') + 1, line.size())));
-    return lines;
-}
-
 TEST_F(AppControllerTest, AFileStillOpeningAtQuitLogsBeforeTheClosingLine)
 {
     // One keyframe in 150 frames: opening the file logs a warning from the opening thread.
@@ -223,7 +214,7 @@ TEST_F(AppControllerTest, AFileStillOpeningAtQuitLogsBeforeTheClosingLine)
         controller->deckManager()->deck(deck)->loadMedia(clip.string());
     controller->applicationWillTerminate();  // while both files are still opening
 
-    const auto lines = logMessages();
+    const auto lines = test::programLogMessages();
     const auto closing = std::find(lines.begin(), lines.end(), "Closing Prasket");
     ASSERT_NE(closing, lines.end());
     EXPECT_EQ(std::count(lines.begin(), closing, "Warning: Keyframe distances are large (max: 150, min: 150)"), 2);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/PlatraSimulator.h"
+#include "support/ProgramLog.h"
 #include "support/TempHome.h"
 
 extern char** environ;
@@ -138,18 +139,6 @@ pid_t endedProcess()
     return child;
 }
 
-std::vector<std::string> logLines()
-{
-    std::ifstream log(TempHome::path() / "Videos/Prasket/Prasket.log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) {
-        // Drop the time of day in front of each message.
-        const auto blank = line.find(' ');
-        lines.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
-    }
-    return lines;
-}
-
 int countStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
 {
     int count = 0;
@@ -162,7 +151,7 @@ bool waitForLogLine(const std::string& prefix, std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (countStartingWith(logLines(), prefix) > 0) return true;
+        if (countStartingWith(programLogMessages(), prefix) > 0) return true;
         std::this_thread::sleep_for(50ms);
     }
     return false;
@@ -217,7 +206,7 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
     prasket.terminate();
     EXPECT_EQ(prasket.waitForExit(30s), 0);
 
-    const auto lines = logLines();
+    const auto lines = programLogMessages();
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], std::string(64, '*'));
     EXPECT_EQ(lines[1].rfind("Loading Prasket ", 0), 0u) << lines[1];
@@ -253,7 +242,7 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
 
     // Once it has quit, the next start is not refused.
     RunningPrasket next;
-    ASSERT_TRUE(waitFor([&] { return countStartingWith(logLines(), "GPU: ") == 2; }, 60s));
+    ASSERT_TRUE(waitFor([&] { return countStartingWith(programLogMessages(), "GPU: ") == 2; }, 60s));
     next.terminate();
     EXPECT_EQ(next.waitForExit(30s), 0);
 }
@@ -280,7 +269,7 @@ TEST_F(LaunchAndQuit, HangUpAndAnEarlyTerminationQuitAsTheQuitCommandDoes)
         }
         prasket.signal(c.signal);
         EXPECT_EQ(prasket.waitForExit(60s), 0) << prasket.standardError();
-        const auto lines = logLines();
+        const auto lines = programLogMessages();
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[lines.size() - 2], "Closing Prasket");
         EXPECT_TRUE(std::filesystem::exists(mappingsFolder() / "_AUTOSAVE.xml"));
@@ -298,7 +287,7 @@ TEST_F(LaunchAndQuit, CtrlCInAVirtualDisplayQuitsAndSaves)
     std::this_thread::sleep_for(300ms);
     job.signalGroup(SIGINT);
     EXPECT_EQ(job.waitForExit(60s), 0) << job.standardError();
-    const auto lines = logLines();
+    const auto lines = programLogMessages();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 2], "Closing Prasket");
     EXPECT_TRUE(std::filesystem::exists(mappingsFolder() / "_AUTOSAVE.xml"));

@@ -13,6 +13,7 @@
 #include "support/ChildProcess.h"
 #include "support/MediaFixtures.h"
 #include "support/PipeWireDaemon.h"
+#include "support/ProgramLog.h"
 #include "support/TempHome.h"
 
 namespace prasket::test {
@@ -58,21 +59,10 @@ std::string ShowProgram::output() const
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-std::vector<std::string> showLog()
-{
-    std::ifstream log(TempHome::path() / "Videos/Prasket/Prasket.log");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) {
-        const auto blank = line.find(' ');
-        lines.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
-    }
-    return lines;
-}
-
 std::vector<std::string> troubleInLog()
 {
     std::vector<std::string> trouble;
-    for (const auto& line : showLog())
+    for (const auto& line : programLogMessages())
         for (const char* word :
              {"Error", "error", "failed", "Failed", "Cannot", "cannot", "Unable", "unable", "unreadable", "xception"})
             if (line.find(word) != std::string::npos) {

@@ -36,8 +36,6 @@ private:
     std::filesystem::path _outputPath;
 };
 
-// The log of this home's program, one message a line, without the time of day.
-std::vector<std::string> showLog();
 // The log's lines that report a failure (errors, exceptions, failed loads).
 std::vector<std::string> troubleInLog();
 
