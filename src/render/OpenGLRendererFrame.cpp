@@ -25,11 +25,6 @@ TextureInfo textureOf(const OpenGLFBOKit* fbo)
     return fbo ? TextureInfo{fbo->textureTarget(), fbo->textureName()} : TextureInfo{0, 0};
 }
 
-bool effectRuns(const RenderEffectAttributes& effect)
-{
-    return effect.effectTag != 0 && effect.mix > 0.0f;
-}
-
 void drawTexture(const TextureInfo& texture, float w, float h)
 {
     BindTextureInfo(&texture);
@@ -169,7 +164,7 @@ void OpenGLRenderer::renderMixerFX(uint32_t channel, RenderChannelAttributes* at
     for (int slot = 0; slot < kNumMixerFXSlots; ++slot) {
         OpenGLEffectPipe*& pipe = pipes[slot];
         const RenderEffectAttributes& effect = attributes->mixerFXEffects[slot];
-        if (!effectRuns(effect)) {
+        if (!effect.runs()) {
             DisposeEffectPipe(pipe);
             pipe = nullptr;
             continue;
@@ -185,7 +180,7 @@ void OpenGLRenderer::renderMixerFX(uint32_t channel, RenderChannelAttributes* at
     for (int slot = 0; slot < kNumMixerFXSlots; ++slot) {
         OpenGLEffectPipe*& pipe = pipes[slot];
         const RenderEffectAttributes& effect = attributes->mixerFXEffects[slot];
-        if (!effectRuns(effect)) continue;
+        if (!effect.runs()) continue;
         if (pipe == nullptr) pipe = NewEffectPipe(w, h, false, true);
         if (pipe == nullptr || !pipe->fbo) continue;
         _currentChannelFBO[channel] = _stages->renderMixerFXEffect(
@@ -253,12 +248,13 @@ bool OpenGLRenderer::transitionIsTheMix(const RenderTransitionAttributes* transi
     // sampler channel has a picture.
     const bool sequencerRuns =
         transition->sequencerMix > 0.0f &&
-        std::any_of(std::begin(transition->sequencerEffects), std::end(transition->sequencerEffects), effectRuns);
+        std::any_of(std::begin(transition->sequencerEffects), std::end(transition->sequencerEffects),
+                    [](const RenderEffectAttributes& effect) { return effect.runs(); });
     const bool samplerOverMix =
         sample != nullptr && sample->_outputChannel == 2 &&
         std::any_of(_pipeSampleInputs.begin(), _pipeSampleInputs.end(),
                     [](const OpenGLInputPipe* input) { return input != nullptr && input->fbo != nullptr; });
-    const bool mixUnchanged = !effectRuns(transition->transitionEffect) && !sequencerRuns && !samplerOverMix &&
+    const bool mixUnchanged = !transition->transitionEffect.runs() && !sequencerRuns && !samplerOverMix &&
                               !_stages->drawsOverMix(*this) && !(_antialiasingEnabled && _stages->hasFXAAUnit()) &&
                               pip == nullptr;
     return _passShortcuts && _outputArrangement == kOutputArrangementMix &&
@@ -354,7 +350,7 @@ void OpenGLRenderer::renderFXSequencerStage(const RenderTransitionAttributes* tr
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
     for (int row = 0; row < kNumSequencerRows; ++row) {
         OpenGLEffectPipe*& pipe = _pipeFXSequencerEffects[row];
-        if (sequencerMix > 0.0f && effectRuns(transition->sequencerEffects[row])) {
+        if (sequencerMix > 0.0f && transition->sequencerEffects[row].runs()) {
             if (pipe != nullptr) pipe->active = pipe->useBlendFBO = 0;
         } else {
             DisposeEffectPipe(pipe);
@@ -371,7 +367,7 @@ void OpenGLRenderer::renderFXSequencerStage(const RenderTransitionAttributes* tr
     if (_pipeFXSequencerMix == nullptr) _pipeFXSequencerMix = NewEffectPipe(w, h, false, false);
     for (int row = 0; row < kNumSequencerRows; ++row) {
         const RenderEffectAttributes& effect = transition->sequencerEffects[row];
-        if (!effectRuns(effect)) continue;
+        if (!effect.runs()) continue;
         OpenGLEffectPipe*& pipe = _pipeFXSequencerEffects[row];
         if (pipe == nullptr) pipe = NewEffectPipe(w, h, false, true);
         if (pipe == nullptr || !pipe->fbo) continue;

@@ -1,6 +1,6 @@
-// The crossfade in one pass from the decks' planes: which decks' pictures reach the renderer's
-// own crossfade unchanged by their pipes, the pass that converts, scales and mixes them straight
-// into the view, and the pipes that pass left undrawn, drawn once something reads them.
+// The crossfade in one pass from the decks' planes: which decks' pictures reach the crossfade
+// unchanged by their pipes, the pass that converts, scales and mixes them into the view or the
+// transition's pipe, and the pipes that pass left undrawn, drawn once something reads them.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -18,16 +18,11 @@ namespace {
 
 using Input = FusedCrossfadeProgram::Input;
 
-bool effectRuns(const RenderEffectAttributes& effect)
-{
-    return effect.effectTag != 0 && effect.mix > 0.0f;
-}
-
 // A deck's own effect or mixer FX may read either deck's input, so any of them keeps both pipes drawn.
 bool deckEffectsRun(const RenderChannelAttributes& deck)
 {
-    return effectRuns(deck.channelEffect) ||
-           std::any_of(std::begin(deck.mixerFXEffects), std::end(deck.mixerFXEffects), effectRuns);
+    return deck.channelEffect.runs() || std::any_of(std::begin(deck.mixerFXEffects), std::end(deck.mixerFXEffects),
+                                                    [](const RenderEffectAttributes& effect) { return effect.runs(); });
 }
 
 Input inputOf(PicturePlanes::Layout layout)
@@ -48,8 +43,8 @@ Input inputOf(PicturePlanes::Layout layout)
 
 // Whether the deck's picture would reach the crossfade exactly as its input pass draws it (an
 // opaque picture, scaled and dimmed, over the cleared pipe) and can be sampled from its planes;
-// then the deck's placement is set for the crossfade's pass. Asked only when the crossfade goes
-// straight into the view.
+// then the deck's placement is set for the crossfade's pass. Asked only when the crossfade is
+// the frame's mix as it is (see transitionIsTheMix).
 bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttributes& attributes,
                                            const RenderSampleAttributes* sample,
                                            const RenderSampleChannelsAttributes* channels,
@@ -98,7 +93,7 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     return true;
 }
 
-// Whether the mix going into the view is a weighted sum of the decks' pictures (the renderer's
+// Whether the frame's mix is a weighted sum of the decks' pictures (the renderer's
 // own crossfade, or a unit that says so), so that one pass can draw it from their planes.
 bool OpenGLRenderer::mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition)
 {

@@ -87,7 +87,7 @@ OpenGLInputPipe* OpenGLRenderer::prepareDepthBuffers(uint32_t channel, const Ren
     const bool overlayDepth = _stages->overlayRequiresDepthBuffer(*this, int32_t(channel));
     const RenderEffectAttributes& effect = attributes->channelEffect;
     OpenGLInputPipe*& input = _pipeInputs[channel];
-    if (effect.effectTag != 0 && effect.mix > 0.0f) {
+    if (effect.runs()) {
         if (_stages->prefersUnblendedFrames(effect.effectTag)) frameBlending = false;
         const bool depthNeed = overlayDepth || _stages->requiresDepthBuffer(effect.effectTag);
         OpenGLEffectPipe*& pipe = _pipeEffects[channel];

@@ -24,6 +24,9 @@ struct RenderEffectAttributes {
     float value1 = 0.0f;     // first effect parameter, 0..1
     float value2 = 0.0f;     // second effect parameter, 0..1
     uint16_t effectTag = 0;  // effect tag, 0 = no effect
+
+    // Whether the slot draws anything this frame: an effect chosen and mixed in.
+    bool runs() const { return effectTag != 0 && mix > 0.0f; }
 };
 
 // The state of one deck channel for one frame.
