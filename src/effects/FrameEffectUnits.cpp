@@ -355,7 +355,8 @@ void ZoomFeedbackFilterUnit::renderEffectInto(const PluginRect* rect, const floa
     // the slot's second frame: this frame reads the last accumulation and draws over the one
     // before it, so that no frame makes a texture.
     const GLuint previous = _current[slot];
-    if (previous == accumulator.textureName() && _spare[slot] == 0) _spare[slot] = newAccumulationTexture();
+    if (previous == accumulator.textureName() && _spare[slot] == 0)
+        _spare[slot] = NewRectangleTextureKeepingBinding(int(_size.width), int(_size.height), GL_RGBA8);
     const GLuint into = previous == accumulator.textureName() ? _spare[slot] : accumulator.textureName();
     accumulator.beginUpdate(kProjectionOrthographic, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, accumulator.textureTarget(), into, 0);
@@ -375,15 +376,6 @@ void ZoomFeedbackFilterUnit::renderEffectInto(const PluginRect* rect, const floa
 
     TextureInfo result{accumulator.textureTarget(), into};
     drawInput(&result, whole, whole);
-}
-
-GLuint ZoomFeedbackFilterUnit::newAccumulationTexture() const
-{
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-    const GLuint name = NewRectangleTexture(int(_size.width), int(_size.height), GL_RGBA8);
-    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
-    return name;
 }
 
 std::optional<std::string> ZoomFeedbackFilterUnit::humanReadableTitleFor(int32_t code, const PluginObject&)

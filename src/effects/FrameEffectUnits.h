@@ -104,8 +104,6 @@ public:
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
 
 private:
-    GLuint newAccumulationTexture() const;
-
     PluginSize _size;
     std::array<bool, kNumEffectSlots> _firstUse;
     std::array<std::unique_ptr<OpenGLFBOKit>, kNumEffectSlots> _accumulator;

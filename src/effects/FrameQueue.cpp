@@ -64,19 +64,10 @@ void FrameQueue::textureIDsForTime(double time, GLuint* textureID1, GLuint* text
         *textureMix = float((later - time) / (later - earlier));
 }
 
-GLuint FrameQueue::newFrameTexture() const
-{
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-    const GLuint name = NewRectangleTexture(int(_size.width), int(_size.height), GL_RGBA8);
-    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
-    return name;
-}
-
 GLuint FrameQueue::copyTextureInfoFBO(const TextureInfo& texture, const PluginSize& textureSize, GLuint into)
 {
     if (!_fbo || !_texels || texture.name == 0) return 0;
-    if (into == 0) into = newFrameTexture();
+    if (into == 0) into = NewRectangleTextureKeepingBinding(int(_size.width), int(_size.height), GL_RGBA8);
     _fbo->beginUpdate(kProjectionOrthographic, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, into, 0);
     glClearColor(0.0f, 0.0f, 0.0f, GetOpenGLInfo()->clearAlpha);

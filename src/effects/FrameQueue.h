@@ -45,8 +45,6 @@ public:
     void queueFrame(const TextureInfo& texture, const PluginSize* size, double time);
 
 private:
-    GLuint newFrameTexture() const;
-
     PluginSize _size;
     std::unique_ptr<OpenGLFBOKit> _fbo;
     std::array<GLuint, kLength> _textureBuffer{};

@@ -52,6 +52,15 @@ GLuint NewRectangleTexture(int width, int height, GLenum internalFormat, const v
     return texture;
 }
 
+GLuint NewRectangleTextureKeepingBinding(int width, int height, GLenum internalFormat)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
+    const GLuint name = NewRectangleTexture(width, height, internalFormat);
+    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+    return name;
+}
+
 void TextureScales(Size size, Size media, float& sW, float& sH)
 {
     sW = media.width > 0.0 ? float(size.width) / float(media.width) : 1.0f;

@@ -41,6 +41,8 @@ void RenderTexturedQuad(const PluginRect& textureRect, const PluginRect& vertexR
 // rectangle binding is 0 afterwards.
 GLuint NewRectangleTexture(int width, int height, GLenum internalFormat, const void* pixels = nullptr,
                            GLenum format = GL_RGBA, GLenum type = GL_UNSIGNED_BYTE);
+// The same, left undefined, for a stage drawing between binds: the rectangle binding stays as it was.
+GLuint NewRectangleTextureKeepingBinding(int width, int height, GLenum internalFormat);
 
 // A quad covering the target, translated by the offsets and scaled by the scales, shows the
 // picture centred in the target.
