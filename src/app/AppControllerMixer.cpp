@@ -54,9 +54,10 @@ void AppController::createMixerPanels()
     MixerPanels& panels = *_mixerPanels;
     _shell->setDeckViews(panels.transportView(0)->view(), panels.effectView(0)->view(), panels.transportView(1)->view(),
                          panels.effectView(1)->view(), panels.transitionView()->view(), panels.effectView(2)->view());
-    // Keys no panel takes go to the DJ software's window.
+    // Keys no panel takes go to the DJ software's window: the main window forwards them, and the
+    // control, media and separate preview windows hand theirs to it as their event window.
     if (_djLink)
-        if (PanelWindow* window = _shell->controlWindow())
+        if (PanelWindow* window = _shell->mainWindow())
             window->setExternalControlInterface(
                 [this] { return _djLink ? _djLink->externalControl().processDescription() : std::string(); });
 

@@ -186,6 +186,21 @@ void AppController::connectShell()
         const auto channel = deck == 0 ? shell::WindowManager::A : shell::WindowManager::B;
         if (PreviewView* preview = manager.multiPreview(channel)) preview->setDeck(load);
     }
+    // Several media files dropped together on a deck's preview take that deck's effect settings as
+    // their own; a double click on the output preview switches full screen.
+    for (unsigned deck = 0; deck < 2; ++deck) {
+        auto store = [this, deck](const std::string& path) {
+            return _effects && _effects->fxManager(deck).writeEffectSettingFor(path);
+        };
+        const auto channel = deck == 0 ? shell::WindowManager::A : shell::WindowManager::B;
+        for (PreviewView* preview : {previews[deck], manager.multiPreview(channel)})
+            if (preview) preview->setFXManager(store);
+    }
+    for (PreviewView* preview : {previews[2], manager.multiPreview(shell::WindowManager::O)})
+        if (preview) {
+            preview->enablesFullScreen(true);
+            preview->setFullScreenAction([this] { doFullscreen(); });
+        }
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && _shell) _shell->applicationWillBecomeActive();
     });

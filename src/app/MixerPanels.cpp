@@ -128,6 +128,8 @@ void MixerPanels::setupTransportViewObject(TransportViewObject* transport)
         action<NSCustomButton>([this, deck](NSCustomButton*) { onCaptureImage(deck); }));
     transport->linkWithAudioButton()->setAction(
         action<NSCustomButton>([this, deck](NSCustomButton*) { onLink(deck); }));
+    // Nothing to link until the song-load follower has read a song for the deck.
+    transport->linkWithAudioButton()->setEnabled(false);
 }
 
 // --- The poll ---

@@ -33,14 +33,33 @@ void SongLoadFollower::pollLoadTimer(bool useExternalControl)
     djlink::ExternalControlInterface* link = _parts.externalControl;
     // The counters stay as they were while the link is down, so a song loaded meanwhile is
     // followed once it is back.
-    if (!link || !link->isConnected(true) || !useExternalControl) return;
+    const bool following = link && link->isConnected(true) && useExternalControl;
+    const bool justConnected = following && !_following;
+    _following = following;
+    if (!following) return;
     const int counters[2] = {link->numberOfSongsLoaded(0), link->numberOfSongsLoaded(1)};
     for (unsigned deck = 0; deck < 2; ++deck) {
-        // Any difference counts: a counter going down means the DJ software restarted.
-        if (counters[deck] == _last_num_songs_loaded[deck]) continue;
+        // Any difference counts: a counter going down means the DJ software restarted. Right after
+        // the link comes up, the song already on a deck counts too: its counter may equal the one
+        // last seen (a DJ application restarted since, or one that does not count the songs it
+        // restores at its start), and that song would otherwise wait for the next load.
+        const bool changed = counters[deck] != _last_num_songs_loaded[deck];
         _last_num_songs_loaded[deck] = counters[deck];
-        followDeck(deck);
+        if (changed || (justConnected && hasSong(deck)))
+            followDeck(deck);
+        else if (justConnected && _parts.linkButton)
+            _parts.linkButton(deck, false, false);  // no song on that deck: nothing to link
     }
+}
+
+bool SongLoadFollower::hasSong(unsigned deck) const
+{
+    djlink::ExternalControlInterface& link = *_parts.externalControl;
+    const int index = int(deck);
+    for (const std::string& text : {link.getSongName(index), link.getSongArtist(index), link.getSongAlbum(index),
+                                    link.getSongGenre(index), link.getVideoPath(index), link.getAudioPath(index)})
+        if (!text.empty()) return true;
+    return false;
 }
 
 void SongLoadFollower::followDeck(unsigned deck)

@@ -66,12 +66,15 @@ public:
 
 private:
     void followDeck(unsigned deck);
+    // Whether the DJ software names a song or a file for the deck.
+    bool hasSong(unsigned deck) const;
     std::optional<std::string> candidatePath(unsigned deck, const std::optional<std::string>& video,
                                              const std::string& audio);
 
     SongLoadFollowerParts _parts;
     std::array<int, 2> _last_num_songs_loaded{0, 0};
     std::array<SongFields, 2> _songs;
+    bool _following = false;  // the last tick followed the DJ software
 };
 
 }  // namespace prasket

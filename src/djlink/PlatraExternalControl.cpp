@@ -314,10 +314,9 @@ bool PlatraExternalControl::connect()
     }
     const int32_t version = scan.applicationPath.empty() ? 0 : readVersion(scan.applicationPath);
     const bool newer = publishesNewerLayout(scan, version);
-    if (std::shared_ptr<const PlatraBinding> current = binding()) {
-        // An attached segment stays in use while the layout is the same.
-        if ((current->controlType != 0) == newer) return true;
-    }
+    // Every connect binds anew, also over a segment of the same layout: choosing the DJ software
+    // again takes the segment it publishes now and starts the MIDI upfaders' "has moved" afresh.
+    // Readers of the previous binding keep its segment mapped until they let go.
     std::shared_ptr<const PlatraBinding> next = newer ? attachNewer(scan) : attachOlder();
     for (auto& used : _use_upfader_midi_position)
         used.store(false);

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -106,11 +107,16 @@ void HotKeyManager::eatHotKeyXML(const pugi::xml_node& element)
 
 void HotKeyManager::spitHotKeyXML(const HotKey& hotKey, pugi::xml_node& parent) const
 {
+    spitHotKeyXML(hotKey.identifier(), hotKey.keyCombo(), parent);
+}
+
+void HotKeyManager::spitHotKeyXML(const std::string& identifier, KeyCombo keyCombo, pugi::xml_node& parent) const
+{
     pugi::xml_node element = parent.append_child("HotKey");
-    element.append_attribute("code") = static_cast<long long>(hotKey.keyCombo().code);
+    element.append_attribute("code") = static_cast<long long>(keyCombo.code);
     element.append_attribute("flags") =
-        static_cast<unsigned long long>(frameworkModifiersFromCarbon(hotKey.keyCombo().modifiers));
-    element.append_attribute("id") = hotKey.identifier().c_str();
+        static_cast<unsigned long long>(frameworkModifiersFromCarbon(keyCombo.modifiers));
+    element.append_attribute("id") = identifier.c_str();
 }
 
 bool HotKeyManager::saveHotKeys(const std::string& path) const
@@ -122,6 +128,8 @@ bool HotKeyManager::saveHotKeys(const std::string& path) const
     pugi::xml_node root = document.append_child("HotKeys");
     for (const auto& hotKey : HotKeyCenter::sharedCenter().allHotKeys())
         spitHotKeyXML(*hotKey, root);
+    for (const KeptHotKey& kept : _unregistered)
+        spitHotKeyXML(kept.identifier, kept.keyCombo, root);
     std::ostringstream text;
     document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
     if (!writeFileAtomically(path, text.str())) {
@@ -134,6 +142,7 @@ bool HotKeyManager::saveHotKeys(const std::string& path) const
 void HotKeyManager::unregisterHotKey(const std::optional<std::string>& identifier)
 {
     if (!identifier) return;
+    std::erase_if(_unregistered, [&](const KeptHotKey& kept) { return kept.identifier == *identifier; });
     HotKeyCenter& center = HotKeyCenter::sharedCenter();
     while (const auto hotKey = center.hotKeyWithIdentifier(*identifier))
         center.unregisterHotKey(hotKey);
@@ -151,6 +160,12 @@ bool HotKeyManager::registerHotKey(const std::optional<std::string>& identifier,
     std::string problem;
     if (HotKeyCenter::sharedCenter().registerHotKey(hotKey, &problem)) return true;
     report("Hot key \"" + *identifier + "\" not registered: " + problem);
+    // Kept for the file: the combination may be free again at the next launch.
+    const bool known = std::any_of(_unregistered.begin(), _unregistered.end(), [&](const KeptHotKey& kept) {
+        return kept.identifier == *identifier && kept.keyCombo.code == combo.code &&
+               kept.keyCombo.modifiers == combo.modifiers;
+    });
+    if (!known) _unregistered.push_back({*identifier, combo});
     return false;
 }
 

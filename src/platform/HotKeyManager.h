@@ -1,8 +1,10 @@
 // HotKeyManager keeps the program's global hot keys in HotKeys.xml in the settings folder,
 // registers them with the hot-key service (HotKeyCenter) and forwards a press to the
 // application as the hot key's identifier. One hot key is defined: "hotKeyAutofade" starts an
-// automatic crossfade. The manager holds no hot keys itself: the registered ones live in the
-// service's centre.
+// automatic crossfade. The registered hot keys live in the service's centre; the manager keeps
+// only those the user set that could not be registered (a combination another program holds, a
+// key code that is no key), so that saving keeps them in the file for a later launch. Recording
+// a hot key of the same identifier replaces them.
 //
 // The file: root `HotKeys`, one `HotKey` element per registered hot key with the attributes
 // `code` (the X key code), `flags` (the modifier flags in the framework form: Shift bit 17,
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/HotKeyCenter.h"
 
@@ -57,23 +60,32 @@ public:
     void loadHotKeys(const std::string& path = hotKeyPath());
     // Writes every registered hot key; false (reported) when the file could not be written.
     bool saveHotKeys(const std::string& path = hotKeyPath()) const;
-    // Unregisters every hot key with this identifier; nothing for none.
+    // Unregisters every hot key with this identifier, and forgets the unregistered ones kept for
+    // it; nothing for none.
     void unregisterHotKey(const std::optional<std::string>& identifier);
     // Registers a hot key (modifiers in the framework form); nothing for no identifier or key
-    // code -1. False when the service refused it (reported).
+    // code -1. False when the service refused it (reported); the combination is then kept for
+    // the file.
     bool registerHotKey(const std::optional<std::string>& identifier, int16_t keyCode, uint32_t frameworkFlags);
     std::shared_ptr<HotKey> hotKeyWithIdentifier(const std::string& identifier) const;
 
     // One `HotKey` element: reads and registers it.
     void eatHotKeyXML(const pugi::xml_node& element);
     void spitHotKeyXML(const HotKey& hotKey, pugi::xml_node& parent) const;
+    void spitHotKeyXML(const std::string& identifier, KeyCombo keyCombo, pugi::xml_node& parent) const;
 
 private:
     void report(const std::string& message) const;
     void onHotKey(const HotKey& hotKey) const;
 
+    struct KeptHotKey {
+        std::string identifier;
+        KeyCombo keyCombo;  // Carbon form, as the centre keeps it
+    };
+
     std::function<void(const std::string&)> _handler;
     std::function<void(const std::string&)> _messageSink;
+    std::vector<KeptHotKey> _unregistered;  // in the order they were refused
 };
 
 }  // namespace prasket::platform

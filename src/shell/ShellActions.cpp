@@ -35,6 +35,20 @@ using namespace shell;
 
 namespace {
 
+// A window minimised from its title bar is out of sight: its key and menu item bring it back
+// rather than hide it.
+bool isShownToUser(const QWidget& window)
+{
+    return window.isVisible() && !window.isMinimized();
+}
+
+void showInFront(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+}
+
 const char* const kDisplayKeys[ShellWindows::kNumPanels] = {
     "displayEffects", "displayFXSequencer", "displayMixerFX",       "displayMediaBank",
     "displayPresets", "dispalySampler",     "overlaysWindowVisible"};
@@ -88,8 +102,11 @@ void ShellWindows::showHideOutputWindow()
 
 void ShellWindows::showHideInfoWindow()
 {
-    const bool visible = !_infoWindow->isVisible();
-    _infoWindow->setVisible(visible);
+    const bool visible = !isShownToUser(*_infoWindow);
+    if (visible)
+        showInFront(*_infoWindow);
+    else
+        _infoWindow->hide();
     _defaults.setBool(visible, "infoScreenVisible");
     checkThatWindowIsOnScreen(_infoWindow.get());
 }
@@ -120,18 +137,18 @@ void ShellWindows::hideThisWindow(QWidget* window)
 
 void ShellWindows::onMessages()
 {
-    if (_messagesWindow->isVisible()) {
+    if (isShownToUser(*_messagesWindow)) {
         _messagesWindow->hide();
     } else {
         _messages->showWindow();
-        _messagesWindow->raise();
+        showInFront(*_messagesWindow);
     }
 }
 
 void ShellWindows::addMessage(const std::string& message, bool show)
 {
     _messages->addMessage(message);
-    if (show && !_messagesWindow->isVisible()) onMessages();
+    if (show && !isShownToUser(*_messagesWindow)) onMessages();
 }
 
 void ShellWindows::onMIDIMappingButton(bool on)
@@ -139,6 +156,9 @@ void ShellWindows::onMIDIMappingButton(bool on)
     if (_toggleMIDIMappingButton->state() != (on ? 1 : 0)) _toggleMIDIMappingButton->setState(on ? 1 : 0);
     ControlMapHelperManager::setControlMappingEnabled(on);
     _menus->updateMappingItem(on);
+    // The click on the button brought the main window to the front: the panels that hold the
+    // controls to learn go back above it.
+    _mainWindow->raiseChildWindows();
 }
 
 std::string ShellWindows::capturesFolder()

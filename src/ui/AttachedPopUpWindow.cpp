@@ -146,21 +146,51 @@ QRectF AttachedPopUpWindow::bodyRect() const
     return QRectF(QPointF(0, 0), body);
 }
 
-void AttachedPopUpWindow::showPointingAt(QPoint globalSpot)
+namespace {
+
+QRect screenAreaAt(QPoint globalSpot)
 {
     QScreen* screen = QGuiApplication::screenAt(globalSpot);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(-100000, -100000, 200000, 200000);
+    return screen ? screen->availableGeometry() : QRect(-100000, -100000, 200000, 200000);
+}
+
+}  // namespace
+
+void AttachedPopUpWindow::showPointingAt(QPoint globalSpot)
+{
+    const QRect area = screenAreaAt(globalSpot);
     QRect frame;
     QPoint tip;
-    _side = Side::Right;
+    Side chosen = Side::Right;
     for (const Side side : {Side::Right, Side::Left, Side::Below, Side::Above}) {
         if (placeOnSide(side, globalSpot, area, frame, tip)) {
-            _side = side;
+            chosen = side;
             break;
         }
     }
-    if (!area.contains(frame)) placeOnSide(_side, globalSpot, area, frame, tip);
+    if (!area.contains(frame)) placeOnSide(chosen, globalSpot, area, frame, tip);
+    showPlaced(chosen, frame, tip);
+}
+
+void AttachedPopUpWindow::showBeside(const QRect& keepClear, QPoint globalSpot)
+{
+    const QRect area = screenAreaAt(globalSpot);
+    const int y = std::clamp(globalSpot.y(), keepClear.top(), keepClear.bottom());
+    QRect frame;
+    QPoint tip;
+    if (placeOnSide(Side::Right, QPoint(keepClear.right() + 1, y), area, frame, tip)) {
+        showPlaced(Side::Right, frame, tip);
+    } else if (placeOnSide(Side::Left, QPoint(keepClear.left(), y), area, frame, tip)) {
+        showPlaced(Side::Left, frame, tip);
+    } else {
+        showPointingAt(globalSpot);
+    }
+}
+
+void AttachedPopUpWindow::showPlaced(Side side, const QRect& frame, QPoint tip)
+{
+    _side = side;
     _arrowTip = tip;
     setGeometry(frame);
     _content->move(bodyRect().topLeft().toPoint() + QPoint(_look.viewMargin, _look.viewMargin));

@@ -58,6 +58,11 @@ public:
 
     // Places the window for the spot (global coordinates) and shows it above its owner.
     void showPointingAt(QPoint globalSpot);
+    // Places the window beside `keepClear` (global; the frame of the window that holds the spot)
+    // at the spot's height, on its right or else on its left, so that it covers nothing inside
+    // that frame; the arrow points at that frame's edge. Where neither side fits on the screen,
+    // as showPointingAt.
+    void showBeside(const QRect& keepClear, QPoint globalSpot);
     void setResignAction(ResignAction action) { _resignAction = std::move(action); }
     QWidget* content() const { return _content; }
     const Look& look() const { return _look; }
@@ -77,6 +82,7 @@ private:
     QSize bodySize() const;
     // The window's frame and arrow tip for a side; false when it does not fit on `screenArea`.
     bool placeOnSide(Side side, QPoint spot, const QRect& screenArea, QRect& frame, QPoint& tip) const;
+    void showPlaced(Side side, const QRect& frame, QPoint tip);
     QRectF bodyRect() const;
     // The rounded body with the arrow, in the window's coordinates.
     QPainterPath shapePath() const;

@@ -1,5 +1,7 @@
 #include "ui/ControlMapHelper.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -211,6 +213,31 @@ void ControlMapHelperManager::setControlMappingEnabled(bool enabled)
     ControlMapHelperManager& shared = sharedControlMapHelperManager();
     shared.internalUpdateMappedStates();
     shared.internalSetControlMappingEnabled(enabled);
+}
+
+bool ControlMapHelperManager::learnKeyPressed(const QKeyEvent& event, QPoint pointer)
+{
+    const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+    if ((event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) || held != Qt::NoModifier) return false;
+    const ControlMapHelperManager* shared = sharedRegistry().get();
+    if (!shared || !shared->showControlState()) return false;
+    // The widget that owns a learnable helper, from the one under the pointer outwards.
+    QWidget* target = nullptr;
+    for (QWidget* widget = QApplication::widgetAt(pointer); widget && !target; widget = widget->parentWidget())
+        if (std::any_of(shared->_helpers.begin(), shared->_helpers.end(), [&](const ControlMapHelper* helper) {
+                return helper->parent() == widget && helper->isControllable();
+            }))
+            target = widget;
+    if (!target) return false;
+    // The key stands for a click there, which in mapping mode the widget hands to its helper.
+    const QPointF local = target->mapFromGlobal(QPointF(pointer));
+    const QPointF inWindow = target->mapTo(target->window(), local);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, local, inWindow, QPointF(pointer), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &click);
+    }
+    return true;
 }
 
 void ControlMapHelperManager::updateMappedStates()

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 
@@ -33,6 +34,7 @@
 
 #include "control/ControlKeyUtils.h"
 
+class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 class QWidget;
@@ -140,6 +142,10 @@ public:
     // Recomputes every mapped state, then shows or hides mapping mode on every helper.
     static void setControlMappingEnabled(bool enabled);
     static void updateMappedStates();
+    // In mapping mode, Return (or Enter) opens learn for the control under the pointer, as a
+    // click there does: the way in from the keyboard where the window manager keeps Alt-clicks
+    // for itself. True when the key was taken. `pointer` is the pointer's global position.
+    static bool learnKeyPressed(const QKeyEvent& event, QPoint pointer);
 
     ControlMapHelperManager() = default;
     ~ControlMapHelperManager();

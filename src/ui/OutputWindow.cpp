@@ -92,6 +92,8 @@ OutputWindow::OutputWindow(const QRect& contentRect)
     layout->addWidget(contentView_);
 
     surface_ = new OutputMixSurface(contentView_);
+    // A native child window asks for the keyboard when clicked unless told not to.
+    surface_->setFlag(Qt::WindowDoesNotAcceptFocus);
     QWidget* container = QWidget::createWindowContainer(surface_, contentView_);
     container->setFocusPolicy(Qt::NoFocus);
     auto* contentLayout = new QVBoxLayout(contentView_);

@@ -1,6 +1,7 @@
 #include "ui/PanelWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/ControlMapHelper.h"
 #include "ui/UIThemeManager.h"
 
 namespace prasket {
@@ -250,12 +252,25 @@ void PanelWindow::resizeEvent(QResizeEvent*)
 
 void PanelWindow::keyPressEvent(QKeyEvent* event)
 {
+    if (ControlMapHelperManager::learnKeyPressed(*event, QCursor::pos())) return;
     if (_keyForwarder.keyPressed(*event)) return;
     if (_eventWindow && !_keyForwarder.hasInterface()) {
         QCoreApplication::sendEvent(_eventWindow, event);
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PanelWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) raiseChildWindows();
+    QWidget::changeEvent(event);
+}
+
+void PanelWindow::raiseChildWindows()
+{
+    for (const auto& child : childWindows())
+        if (child && child->isVisible()) child->raise();
 }
 
 void PanelWindow::setFrame(const QRect& requested)

@@ -88,6 +88,10 @@ public:
     void setFrame(const QRect& frame) override;
 
     void addChildWindow(QWidget* child);
+    // Puts the visible child windows above this window, where child windows belong: done whenever
+    // this window becomes active, so that the window manager raising it on a click does not bury
+    // the panel that holds the control the performer works with.
+    void raiseChildWindows();
     // Snapped children that also follow the window's width.
     void addResizeWindow(QWidget* child);
     bool isSnapped(const QWidget* child) const;
@@ -104,6 +108,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::vector<QPointer<QWidget>> snappedWindows() const;

@@ -24,6 +24,7 @@
 #include "app/AppController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/EffectsServices.h"
 #include "app/FrameLoop.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderContext.h"
@@ -263,6 +264,59 @@ TEST_F(AppControllerShellFullScreen, FullScreenTenTimesWithFramesRunningHidesThe
         EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor shows again";
         ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
     }
+}
+
+// A double click on the main window's output preview switches full screen on, and a second one off.
+TEST_F(AppControllerShellFullScreen, ADoubleClickOnTheOutputPreviewSwitchesFullScreen)
+{
+    PreviewView* output = shell->mainPreviews()[2];
+    ASSERT_TRUE(output);
+    const auto doubleClick = [&] {
+        const QPointF centre = QRectF(output->rect()).center();
+        QMouseEvent event(QEvent::MouseButtonDblClick, centre, output->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(output, &event);
+    };
+    doubleClick();
+    EXPECT_TRUE(controller->isFullScreen());
+    ASSERT_TRUE(framesAdvance(30s));
+    doubleClick();
+    EXPECT_FALSE(controller->isFullScreen());
+    ASSERT_TRUE(framesAdvance(30s));
+}
+
+// Several files dropped together on deck B's preview: each media file among them takes deck B's
+// effect settings as its own; the file no media source takes is passed over, and nothing loads.
+TEST_F(AppControllerShellTest, SeveralFilesDroppedOnADeckPreviewTakeThatDecksEffectSettings)
+{
+    const fs::path folder = test::TempHome::path() / "drops";
+    fs::create_directories(folder);
+    const std::vector<fs::path> files = {folder / "one.fs", folder / "notes.txt", folder / "two.fs"};
+    for (const fs::path& file : files)
+        std::ofstream(file) << "/*{}*/\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& file : files)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    data.setUrls(urls);
+    PreviewView* deckB = shell->mainPreviews()[1];
+    ASSERT_TRUE(deckB);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(deckB, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(deckB, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    FXManager& fx = controller->effects()->fxManager(1);
+    for (const fs::path& file : {files[0], files[2]}) {
+        const std::optional<std::string> settings = fx.effectSettingPathFor(file.string());
+        ASSERT_TRUE(settings) << file;
+        EXPECT_TRUE(fs::exists(*settings)) << file;
+    }
+    const std::optional<std::string> skipped = fx.effectSettingPathFor(files[1].string());
+    EXPECT_FALSE(skipped && fs::exists(*skipped));
+    EXPECT_FALSE(controller->deckManager()->deck(1)->mediaPath()) << "several files load nothing";
 }
 
 // Quit Prasket from the menu while media play: the performer is asked once, answers Yes, and the

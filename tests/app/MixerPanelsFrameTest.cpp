@@ -200,6 +200,9 @@ TEST_F(MixerPanelsFrameTest, WhileTheDJSoftwareDrivesTheDecksTheirTransportMakes
                      transport.transportRestartButton(), transport.transportRateKnob()})
                 EXPECT_EQ(control->isHidden(), connected) << deck;
             EXPECT_EQ(transport.linkWithAudioButton()->isHidden(), !connected) << deck;
+            if (connected) {
+                EXPECT_FALSE(transport.linkWithAudioButton()->isEnabled()) << "no song read yet";
+            }
         }
         EXPECT_EQ(panels->transitionView()->linkCueFaderButton()->isEnabled(), connected);
         // The song-load follower's report: enabled for a song with any field, on for a linked video.

@@ -3,6 +3,7 @@
 // frames that come back at the next launch, and a frame left on no screen that comes back on one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -85,8 +86,8 @@ public:
         }
         return false;
     }
-    // Ctrl and a key, typed into the given window.
-    void typeControlKey(Window window, KeySym key)
+    // A key, with Ctrl held or alone, typed into the given window.
+    void typeKey(Window window, KeySym key, bool withControl = true)
     {
         std::this_thread::sleep_for(500ms);  // the program is done with the last change
         XSetInputFocus(_display, window, RevertToParent, CurrentTime);
@@ -94,10 +95,10 @@ public:
         std::this_thread::sleep_for(300ms);  // the program sees its window become active
         const KeyCode control = XKeysymToKeycode(_display, XK_Control_L);
         const KeyCode code = XKeysymToKeycode(_display, key);
-        XTestFakeKeyEvent(_display, control, True, 0);
+        if (withControl) XTestFakeKeyEvent(_display, control, True, 0);
         XTestFakeKeyEvent(_display, code, True, 0);
         XTestFakeKeyEvent(_display, code, False, 0);
-        XTestFakeKeyEvent(_display, control, False, 0);
+        if (withControl) XTestFakeKeyEvent(_display, control, False, 0);
         XSync(_display, False);
     }
     void move(Window window, int x, int y)
@@ -167,7 +168,7 @@ protected:
     bool pressUntil(Window target, KeySym key, const std::string& title, bool mapped)
     {
         for (int attempt = 0; attempt < 4; ++attempt) {
-            x.typeControlKey(target, key);
+            x.typeKey(target, key);
             if (x.waitFor(title, mapped, 5s)) return true;
         }
         return false;
@@ -199,6 +200,37 @@ TEST_F(ShellLaunch, TheStartUpWindowsShowAndAWindowMenuKeyHidesAndShowsAPanel)
     EXPECT_TRUE(pressUntil(main->id, XK_3, "Control", true)) << "Ctrl+3 did not show it again";
     // Ctrl+4 shows the media window.
     EXPECT_TRUE(pressUntil(main->id, XK_4, "MediaBank", true));
+}
+
+// The DJ application's own shortcuts keep working while the performer types in Prasket: a key
+// typed in the main window or in the media window reaches the DJ application's window.
+TEST_F(ShellLaunch, KeysTypedInTheMainAndMediaWindowsReachTheDJApplication)
+{
+    PlatraSimulator dj(false, PlatraSimulator::linkSettings().platraLiveIdentifier, "2.4",
+                       PlatraSimulator::keyFolder() / "pllv_shar1");
+    ASSERT_NO_THROW(dj.start(true));
+    launch();
+    const auto main = x.window("Prasket");
+    ASSERT_TRUE(main);
+    // Typed again after 5 s without its arrival, as a loaded machine may activate the window late.
+    const auto typeUntilReceived = [&](Window window, KeySym key, const std::string& name) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            x.typeKey(window, key, false);
+            for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+                const std::vector<std::string> keys = dj.keysReceived();
+                if (std::find(keys.begin(), keys.end(), name) != keys.end()) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(typeUntilReceived(main->id, XK_j, "j")) << "a key typed in the main window";
+    ASSERT_TRUE(pressUntil(main->id, XK_4, "MediaBank", true));
+    const auto media = x.window("MediaBank");
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(typeUntilReceived(media->id, XK_k, "k")) << "a key typed in the media window";
+    const auto control = x.window("Control");
+    ASSERT_TRUE(control);
+    EXPECT_TRUE(typeUntilReceived(control->id, XK_l, "l")) << "a key typed in the control window";
 }
 
 TEST_F(ShellLaunch, FramesComeBackAtTheNextLaunchAndAFrameOnNoScreenIsCentred)

@@ -121,6 +121,35 @@ TEST_F(SongLoadFollowerTest, ASongLoadedInTheDJSoftwareReachesItsDeck)
     EXPECT_EQ(path(1), "/media/other.tready");
 }
 
+// The songs already on the DJ software's decks when the link comes up are followed at once, even
+// when a deck's counter is the one last seen (a DJ application restarted meanwhile); a deck
+// without a song gets a disabled link button.
+TEST_F(SongLoadFollowerTest, TheSongAlreadyLoadedWhenTheLinkComesUpIsFollowed)
+{
+    send("song 0 name Morning Set");
+    send("song 0 video /media/morning.tready");
+    button[1] = {true, true};
+    follower->pollLoadTimer(true);  // counter 0 as last seen, but a song is there
+    EXPECT_EQ(path(0), "/media/morning.tready");
+    EXPECT_EQ(follower->songFields(0).name, "Morning Set");
+    EXPECT_EQ(button[0], std::make_pair(true, false));
+    EXPECT_FALSE(path(1));
+    EXPECT_EQ(button[1], std::make_pair(false, false)) << "deck B has no song: nothing to link";
+
+    // The DJ application restarts with another song whose counter equals the last one seen.
+    follower->pollLoadTimer(false);
+    send("song 0 name Evening Set");
+    send("song 0 video /media/evening.tready");
+    follower->pollLoadTimer(true);
+    EXPECT_EQ(path(0), "/media/evening.tready");
+    EXPECT_EQ(follower->songFields(0).name, "Evening Set");
+
+    // While the link stays up, an unchanged counter is no new song.
+    send("song 0 video /media/later.tready");
+    follower->pollLoadTimer(true);
+    EXPECT_EQ(path(0), "/media/evening.tready");
+}
+
 TEST_F(SongLoadFollowerTest, ALinkedSongLoadsItsVideoFromTheLinkLibraryFile)
 {
     behaviour(0);

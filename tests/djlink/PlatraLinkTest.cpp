@@ -146,6 +146,14 @@ TEST_F(PlatraLinkTest, MIDIUpfadersCountOnceTheyHaveMoved)
     EXPECT_DOUBLE_EQ(link.faderValue(0, ExternalControlInterface::kUpfader), 40 / 255.0);
     EXPECT_EQ(link.faderValue(1, ExternalControlInterface::kUpfader), 1.0);  // deck B has not moved
 
+    // Choosing the DJ software again connects anew: the upfaders have not moved since.
+    ASSERT_TRUE(link.connect());
+    EXPECT_EQ(link.numberOfSupportedControlInputs(ExternalControlInterface::kUpfader), 0u);
+    EXPECT_EQ(link.faderValue(0, ExternalControlInterface::kUpfader), 1.0);
+    ASSERT_EQ(peer->send("upfader-midi 1 91"), "ok");
+    EXPECT_EQ(link.numberOfSupportedControlInputs(ExternalControlInterface::kUpfader), 2u);
+    EXPECT_DOUBLE_EQ(link.faderValue(1, ExternalControlInterface::kUpfader), 91 / 255.0);
+
     struct Case {
         int32_t midi;
         double expected;

@@ -157,6 +157,41 @@ TEST_F(HotKeyTest, TheFileKeepsEveryRegisteredKeyInTheFrameworkForm)
     EXPECT_NE(readFile(saved).find("<HotKeys />"), std::string::npos) << readFile(saved);
 }
 
+// What the user set stays in the file when a key of it cannot be registered at launch (a
+// combination another program holds, a key code that is no key) and another hot key is recorded
+// in Preferences; recording the refused key's own identifier replaces it.
+TEST_F(HotKeyTest, KeysThatCannotBeRegisteredStayInTheFileWhenAnotherIsRecorded)
+{
+    const int m = keyCode("m"), n = keyCode("n");
+    const fs::path said = test::TempHome::path() / "holder.txt";
+    pid_t holder = test::spawnProcess({PRASKET_HOTKEYPRESS, "hold", "n", "Super_L", "Alt_L"}, said.string());
+    ASSERT_TRUE(test::waitForEvents([&] { return readFile(said).find("held") != std::string::npos; }));
+    write("<HotKeys><HotKey code=\"" + std::to_string(n) + "\" flags=\"" + std::to_string(kCommandOption) +
+          "\" id=\"heldKey\"/><HotKey code=\"300\" flags=\"131072\" id=\"farKey\"/></HotKeys>");
+    manager().loadHotKeys(file.string());
+    test::stopProcess(holder);
+    EXPECT_TRUE(HotKeyCenter::sharedCenter().allHotKeys().empty());
+    EXPECT_EQ(messages.size(), 2u);
+
+    // Preferences records the auto-fade key: unregister, register, save.
+    manager().unregisterHotKey("hotKeyAutofade");
+    ASSERT_TRUE(manager().registerHotKey(std::string("hotKeyAutofade"), int16_t(m), 0));
+    ASSERT_TRUE(manager().saveHotKeys(file.string()));
+    EXPECT_EQ(readFile(file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<HotKeys>\n\t<HotKey code=\"" +
+                                  std::to_string(m) + "\" flags=\"0\" id=\"hotKeyAutofade\" />\n\t<HotKey code=\"" +
+                                  std::to_string(n) +
+                                  "\" flags=\"1572864\" id=\"heldKey\" />\n\t<HotKey code=\"300\" "
+                                  "flags=\"131072\" id=\"farKey\" />\n</HotKeys>\n");
+
+    // Recording a hot key for the refused identifier replaces what was kept for it.
+    manager().unregisterHotKey("heldKey");
+    ASSERT_TRUE(manager().registerHotKey(std::string("heldKey"), int16_t(n), kCommandOption));
+    ASSERT_TRUE(manager().saveHotKeys(file.string()));
+    const std::string saved = readFile(file);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 6) << saved;  // three hot keys, each once
+    EXPECT_NE(saved.find("id=\"heldKey\""), std::string::npos);
+}
+
 TEST_F(HotKeyTest, UnreadableFilesAndForeignRootsRegisterNothing)
 {
     for (const char* text :

@@ -207,6 +207,31 @@ TEST_F(ShellWindowsTest, TheWindowMenuReadsInOrderAndItsKeysCanBeSwitchedOff)
     EXPECT_TRUE(shell->menus().item("Window", "Presets")->shortcut().isEmpty()) << "the added items have no key";
 }
 
+// A window minimised from its title bar comes back, in front, by its Window menu item (what its
+// Ctrl key and the warnings button do too); shown, the item hides it.
+TEST_F(ShellWindowsTest, AMinimisedMessagesOrInfoWindowComesBackByItsMenuItem)
+{
+    open();
+    const struct {
+        const char* title;
+        QWidget* window;
+    } cases[] = {{"Messages", shell->messagesWindow()}, {"Info", shell->infoWindow()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAction* item = shell->menus().item("Window", c.title);
+        ASSERT_TRUE(item);
+        item->trigger();
+        ASSERT_TRUE(test::waitForEvents([&] { return c.window->isVisible(); }));
+        c.window->showMinimized();
+        ASSERT_TRUE(c.window->isMinimized());
+        item->trigger();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_FALSE(c.window->isMinimized());
+        item->trigger();
+        EXPECT_FALSE(c.window->isVisible());
+    }
+}
+
 TEST_F(ShellWindowsTest, PopUpMenusFromTheirTables)
 {
     NSCustomPopUpButton popUp(QRect(0, 0, 80, 20));

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <string>
@@ -93,8 +94,9 @@ public:
     PlatraSimulator(const PlatraSimulator&) = delete;
     PlatraSimulator& operator=(const PlatraSimulator&) = delete;
 
-    // Starts the peer and waits until its segment is published.
-    void start()
+    // Starts the peer and waits until its segment is published. `withWindow`: it also maps an X
+    // window of its own on DISPLAY that records the keys it receives (keysReceived).
+    void start(bool withWindow = false)
     {
         int toChild[2], fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe");
@@ -105,7 +107,9 @@ public:
         posix_spawn_file_actions_addclose(&actions, toChild[1]);
         posix_spawn_file_actions_addclose(&actions, fromChild[0]);
         const std::string exe = _executable.string(), key = _keyFile.string();
-        const char* argv[] = {exe.c_str(), "--layout", _older ? "older" : "newer", "--key-file", key.c_str(), nullptr};
+        const char* argv[] = {exe.c_str(),  "--layout",  _older ? "older" : "newer",
+                              "--key-file", key.c_str(), withWindow ? "--window" : nullptr,
+                              nullptr};
         const int failed = posix_spawn(&_pid, exe.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(toChild[0]);
@@ -151,6 +155,18 @@ public:
     }
 
     pid_t pid() const { return _pid; }
+
+    // The key presses the peer's window received so far ("j", "Shift+a"), oldest first.
+    std::vector<std::string> keysReceived()
+    {
+        const std::string answer = send("keys");
+        std::vector<std::string> keys;
+        if (answer.rfind("keys", 0) != 0) return keys;
+        std::istringstream words(answer.substr(4));
+        for (std::string key; words >> key;)
+            keys.push_back(key);
+        return keys;
+    }
 
 private:
     std::string readLine()

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include <QCoreApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "XKeyTyping.h"
+#include "support/PrivateXServer.h"
 #include "support/WidgetTestApp.h"
 #include "ui/OutputWindow.h"
 #include "ui/SplashWindow.h"
@@ -71,6 +75,40 @@ TEST(OutputWindow, RightClickOnThePictureOpensTheWindowMenu)
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(window.pos(), start);  // a right click does not start a move
     menu.hide();
+}
+
+// A click on the picture, made through the X server as the user makes it, leaves the keyboard
+// with the panel that had it: the list there still answers Down.
+TEST(OutputWindow, ClickingThePictureLeavesTheKeyboardWithThePanel)
+{
+    useOwnXServerForKeys(QCoreApplication::instance() != nullptr);
+    PRASKET_REQUIRE_WIDGETS();
+    XKeyTyping input;
+    if (!input.valid() || QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    QWidget panel;
+    panel.setGeometry(40, 40, 200, 300);
+    auto* list = new QListWidget(&panel);
+    list->setGeometry(panel.rect());
+    for (const char* name : {"Intro", "Drop", "Break", "Outro"})
+        list->addItem(name);
+    list->setCurrentRow(0);
+    panel.show();
+    panel.activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(waitForEvents([&] { return panel.isActiveWindow() && list->hasFocus(); }));
+    OutputWindow output(QRect(400, 100, 320, 240));
+    output.show();
+    ASSERT_TRUE(waitForEvents([&] { return output.outputMixSurface()->isExposed(); }));
+
+    input.pressKey("Down");
+    ASSERT_TRUE(waitForEvents([&] { return list->currentRow() == 1; })) << "the list never had the keyboard";
+    const QPoint picture = output.outputMixSurface()->mapToGlobal(QPoint(160, 120));
+    input.clickAt(picture.x(), picture.y());
+    waitForEvents([] { return false; }, std::chrono::milliseconds(500));  // the click and whatever it sets off arrive
+    input.pressKey("Down");
+    EXPECT_TRUE(waitForEvents([&] { return list->currentRow() == 2; }, std::chrono::seconds(3)))
+        << "the click took the keyboard";
+    EXPECT_TRUE(panel.isActiveWindow());
 }
 
 TEST(OutputWindow, ClosingAsksFirst)

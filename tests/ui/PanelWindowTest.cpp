@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <chrono>
+#include <vector>
+
+#include "XKeyTyping.h"
+#include "support/PrivateXServer.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
+#include "ui/ControlMapHelper.h"
+#include "ui/NSCustomButton.h"
 #include "ui/PanelWindow.h"
 
 using namespace prasket;
@@ -227,6 +236,67 @@ TEST_F(PanelWindowTest, WidgetsTitleBarAndKeys)
     ASSERT_EQ(main.keys.size(), 1u);
     EXPECT_EQ(main.keys[0].first, Qt::Key_A);
     EXPECT_EQ(main.keys[0].second, Qt::ShiftModifier);
+}
+
+// Tests that move the pointer or activate windows, on an X server of their own.
+using PanelWindowOwnServer = prasket::test::OwnXServer<PanelWindowTest>;
+
+// The window manager raises a window that the performer clicks (the main window's MIDI button):
+// its child windows come back above it, so the panel with the control to learn stays in sight.
+TEST_F(PanelWindowOwnServer, ChildWindowsComeBackAboveTheWindowWhenItBecomesActive)
+{
+    prasket::test::XKeyTyping x;
+    if (!x.valid() || QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    auto child = childWindow(QRect(450, 350, 160, 120));  // over the parent's lower right
+    parent->addChildWindow(child.get());
+    child->raise();
+    child->activateWindow();
+    ASSERT_TRUE(prasket::test::waitForEvents([&] { return child->isActiveWindow(); }));
+
+    parent->raise();  // as the window manager does on the click
+    parent->activateWindow();
+    ASSERT_TRUE(prasket::test::waitForEvents([&] { return parent->isActiveWindow(); }));
+    EXPECT_TRUE(prasket::test::waitForEvents(
+        [&] { return x.stackingIndex(child->winId()) > x.stackingIndex(parent->winId()); }, std::chrono::seconds(3)));
+    child->hide();
+    parent->raiseChildWindows();  // a hidden child stays hidden
+    settle();
+    EXPECT_FALSE(child->isVisible());
+}
+
+// In mapping mode Return opens learn for the control under the pointer, as a click there does,
+// for window managers that keep Alt-clicks; otherwise Return is an ordinary key.
+TEST_F(PanelWindowOwnServer, ReturnInMappingModeLearnsTheControlUnderThePointer)
+{
+    auto* pad = new NSCustomButton(QRect(40, 60, 60, 40), parent->contentView());
+    pad->setControlKey("PresetPad1");
+    pad->show();
+    auto* plain = new QWidget(parent->contentView());
+    plain->setGeometry(150, 60, 60, 40);
+    plain->show();
+    settle();
+    std::vector<ControlMapHelper*> learnt;
+    ControlMapHelper::setLearnAction([&](ControlMapHelper& helper) { learnt.push_back(&helper); });
+    KeyCatcher main;
+    parent->setEventWindow(&main);
+    const auto typeReturnOver = [&](QWidget* widget, bool mapping) {
+        ControlMapHelperManager::setControlMappingEnabled(mapping);
+        QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
+        prasket::test::waitForEvents([&] { return QCursor::pos() == widget->mapToGlobal(widget->rect().center()); },
+                                     std::chrono::seconds(2));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(parent.get(), &key);
+    };
+    typeReturnOver(pad, true);
+    ASSERT_EQ(learnt.size(), 1u);
+    EXPECT_EQ(learnt[0], pad->controlMapHelper());
+    EXPECT_TRUE(main.keys.empty()) << "the key opened learn and went no further";
+    typeReturnOver(plain, true);  // nothing to learn there
+    typeReturnOver(pad, false);   // mapping mode off
+    EXPECT_EQ(learnt.size(), 1u);
+    EXPECT_EQ(main.keys.size(), 2u);
+    ControlMapHelper::setLearnAction({});
+    ControlMapHelperManager::setControlMappingEnabled(false);
 }
 
 TEST(BorderlessWindow, RecordsNearChildrenWithoutMovingThem)

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace prasket::test {
 
@@ -46,6 +47,38 @@ void XKeyTyping::type(uint64_t window, const std::vector<std::string>& modifiers
                    reinterpret_cast<XEvent*>(&event));
     }
     XSync(display, False);
+}
+
+void XKeyTyping::clickAt(int x, int y)
+{
+    Display* display = static_cast<Display*>(display_);
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+}
+
+void XKeyTyping::pressKey(const std::string& key)
+{
+    Display* display = static_cast<Display*>(display_);
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    XSync(display, False);
+}
+
+int XKeyTyping::stackingIndex(uint64_t window)
+{
+    Display* display = static_cast<Display*>(display_);
+    XSync(display, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return -1;
+    int index = -1;
+    for (unsigned int i = 0; i < count; ++i)
+        if (children[i] == Window(window)) index = int(i);
+    if (children) XFree(children);
+    return index;
 }
 
 }  // namespace prasket::test

@@ -2,7 +2,7 @@
 // it out, and moves two decks, so that Prasket's DJ link can be tried and tested without the
 // DJ software. A test and demonstration tool of the build tree; it is not installed.
 //
-//   platra-sim --layout older|newer --key-file PATH [--demo]
+//   platra-sim --layout older|newer --key-file PATH [--demo] [--window]
 //
 // The segment is created for PATH (ftok project 82); "ready" is printed once it is published.
 // Commands, one per line on standard input, each answered by "ok" (or "error ...") once the
@@ -14,9 +14,12 @@
 //   song D name|artist|album|genre|video|audio TEXT   (the rest of the line)
 //   load D        counts one more song loaded on deck D
 //   play D SECONDS  moves the deck on by its speed times SECONDS
+//   keys          answers "keys" and the key presses its window received (with --window)
 //   quit
 // With --demo the decks also move by themselves: deck A plays and scratches back and forth,
 // deck B plays with a drifting pitch, and every 20 seconds a deck loads another song.
+// With --window it also maps a small X window of its own, as the DJ application shows one, which
+// records the keys that reach it (Prasket passes keys typed in its windows on to the DJ software).
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -30,6 +33,7 @@
 #include <string>
 #include <thread>
 
+#include "KeyWindow.h"
 #include "SegmentBuilder.h"
 
 using namespace platra_sim;
@@ -182,6 +186,7 @@ int main(int argc, char** argv)
     Simulator sim;
     std::string keyFile;
     bool runDemo = false;
+    bool withWindow = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--layout" && i + 1 < argc)
@@ -190,8 +195,10 @@ int main(int argc, char** argv)
             keyFile = argv[++i];
         else if (arg == "--demo")
             runDemo = true;
+        else if (arg == "--window")
+            withWindow = true;
         else {
-            std::fprintf(stderr, "usage: platra-sim --layout older|newer --key-file PATH [--demo]\n");
+            std::fprintf(stderr, "usage: platra-sim --layout older|newer --key-file PATH [--demo] [--window]\n");
             return 2;
         }
     }
@@ -208,6 +215,11 @@ int main(int argc, char** argv)
         return 1;
     }
     published.write(sim.layout());
+    KeyWindow window;
+    if (withWindow && !window.open()) {
+        std::fprintf(stderr, "platra-sim: cannot open its window on the X server\n");
+        return 1;
+    }
     std::cout << "ready" << std::endl;
 
     std::thread mover;
@@ -215,6 +227,13 @@ int main(int argc, char** argv)
     for (std::string line; running && std::getline(std::cin, line);) {
         if (line == "quit") break;
         if (line.empty()) continue;
+        if (line == "keys") {
+            std::string answer = "keys";
+            for (const std::string& key : window.keys())
+                answer += " " + key;
+            std::cout << answer << std::endl;
+            continue;
+        }
         std::string why;
         std::lock_guard guard(sim.lock);
         if (apply(sim, line, why)) {

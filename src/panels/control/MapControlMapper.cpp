@@ -177,7 +177,10 @@ void MapControlMapper::showControlMapper(ControlMapHelper* helper)
     // A companion, not a transient pop-up: the user goes on clicking the owner's widgets to
     // learn them while it stays open.
     _theWindow = new AttachedPopUpWindow(_theView, owner, look, AttachedPopUpWindow::Kind::Companion);
-    _theWindow->showPointingAt(_viewBeingMapped->mapToGlobal(QRectF(_viewBeingMapped->rect()).center().toPoint()));
+    // Beside the window that holds the control, so that the controls next to it (the other pads
+    // of a grid) stay in sight and clickable.
+    _theWindow->showBeside(owner->frameGeometry(),
+                           _viewBeingMapped->mapToGlobal(QRectF(_viewBeingMapped->rect()).center().toPoint()));
 }
 
 void MapControlMapper::buildContent(const Mappings& mappings, bool advanced)

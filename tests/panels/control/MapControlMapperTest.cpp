@@ -374,37 +374,52 @@ TEST_F(MapControlMapperTest, ThePopUpClosesOnTheSameWidgetOnModeChangesAndWhenTh
     EXPECT_FALSE(mapper().isShown()) << "the widget went away";
 }
 
-TEST_F(MapControlMapperTest, ThePopUpPointsAtTheWidgetAndSizesToItsRows)
+// The pop-up goes beside the window that holds the control, at the control's height, so that it
+// covers none of the controls next to it; where neither side of that window has room, it points
+// at the control itself.
+TEST_F(MapControlMapperTest, ThePopUpGoesBesideTheControlsWindowAndSizesToItsRows)
 {
     addInput("XFader", MIDIMappingControlChange, 7, ModeRangeCCAnalog);
     addInput("XFader", MIDIMappingNote, 60, ModeRangeNoteToggle);
     NSCustomButton* fader = widget("XFader");
+    NSCustomButton* neighbour = widget("CutToA");
     open(*fader);
     AttachedPopUpWindow* window = mapper().window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(mapper().view()->width(), MapControlMapper::kContentWidth);
     EXPECT_EQ(mapper().view()->height(), 2 * (MappingViewObject::kRegularHeight + 4) + 66);
-    const QPoint spot = fader->mapToGlobal(QRectF(fader->rect()).center().toPoint());
-    const QPoint tip = window->mapToGlobal(window->arrowTip());
+    const auto spot = [&] { return fader->mapToGlobal(QRectF(fader->rect()).center().toPoint()); };
+    QPoint tip = window->mapToGlobal(window->arrowTip());
     EXPECT_EQ(window->side(), AttachedPopUpWindow::Side::Right);
-    EXPECT_EQ(tip.y(), spot.y());
-    EXPECT_EQ(tip.x() - spot.x(), kArrowDistance);
+    EXPECT_EQ(tip.y(), spot().y());
+    EXPECT_EQ(tip.x() - (host->frameGeometry().right() + 1), kArrowDistance);
+    EXPECT_FALSE(window->geometry().intersects(host->frameGeometry())) << "the pop-up covers the host window";
+    EXPECT_FALSE(window->geometry().contains(neighbour->mapToGlobal(neighbour->rect().center())));
     // Row 0 sits right above the learn buttons, the rows above it upward.
     const auto& rows = mapper().mappingViewObjects();
     EXPECT_LT(rows[1]->view()->y(), rows[0]->view()->y());
     EXPECT_LT(rows[0]->view()->geometry().bottom(), mapper().learnButton()->y());
     test::clickWidget(*fader);
 
-    // At the right edge of the screen the pop-up goes to the widget's left, still on screen.
+    // At the right edge of the screen the pop-up goes to the window's left, still on screen.
     const QRect screen = host->screen()->availableGeometry();
     host->move(screen.right() - 100, screen.top() + 200);
     ASSERT_TRUE(test::waitForEvents([&] { return host->x() > screen.right() - 200; }));
     open(*fader);
     window = mapper().window();
-    const QPoint edgeSpot = fader->mapToGlobal(QRectF(fader->rect()).center().toPoint());
+    tip = window->mapToGlobal(window->arrowTip());
     EXPECT_EQ(window->side(), AttachedPopUpWindow::Side::Left);
-    EXPECT_EQ(edgeSpot.x() - window->mapToGlobal(window->arrowTip()).x(), kArrowDistance);
+    EXPECT_EQ(host->frameGeometry().left() - tip.x(), kArrowDistance);
+    EXPECT_EQ(tip.y(), spot().y());
     EXPECT_TRUE(screen.contains(window->geometry()));
+    test::clickWidget(*fader);
+
+    // A window as wide as the screen leaves no side: the pop-up points at the control.
+    host->setGeometry(screen.left(), screen.top() + 200, screen.width(), 400);
+    ASSERT_TRUE(test::waitForEvents([&] { return host->width() == screen.width(); }));
+    open(*fader);
+    window = mapper().window();
+    EXPECT_EQ(window->mapToGlobal(window->arrowTip()) - spot(), QPoint(kArrowDistance, 0));
 }
 
 }  // namespace
