@@ -48,8 +48,8 @@ std::shared_ptr<MapControlDataMIDI> input(uint32_t eventType, uint32_t number, u
     return mapping;
 }
 
-// The host window with its widget, and the pop-up drawn where the screen shows it. With the
-// widget at the screen's right edge the pop-up opens to its left.
+// The host window with its widget, and the pop-up drawn where the screen shows it, beside the
+// host. With the host at the screen's right edge the pop-up opens to its left.
 QImage popUpPicture(ControlManager& manager, const std::string& key, bool advanced, bool atRightEdge = false)
 {
     platform::UserDefaults::standardUserDefaults().setBool(advanced, "showAdvancedMapping");
@@ -72,14 +72,16 @@ QImage popUpPicture(ControlManager& manager, const std::string& key, bool advanc
     mapper.setControlKey(key);
     mapper.showControlMapper(widget.controlMapHelper());
     QApplication::processEvents();
-    QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+    AttachedPopUpWindow* window = mapper.window();
+    const QRect area = window ? host.geometry().united(window->geometry()) : host.geometry();
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    host.render(&painter);
-    if (AttachedPopUpWindow* window = mapper.window()) {
+    host.render(&painter, host.geometry().topLeft() - area.topLeft());
+    if (window) {
         // render() puts the corner of the window's shape, not of its rectangle, at the offset.
         const QPoint shapeCorner = window->geometry().topLeft() + window->mask().boundingRect().topLeft();
-        window->render(&painter, shapeCorner - host.geometry().topLeft(), QRegion(), QWidget::DrawChildren);
+        window->render(&painter, shapeCorner - area.topLeft(), QRegion(), QWidget::DrawChildren);
     }
     painter.end();
     mapper.hideControlMapper();
