@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
 #include "support/TempHome.h"
+#include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
@@ -26,6 +28,9 @@
 #include "ui/PreviewView.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
+
+// Last: Xlib's macros would break the headers above.
+#include "support/XWindowQueries.h"
 
 namespace prasket {
 namespace {
@@ -230,6 +235,29 @@ TEST_F(ShellWindowsTest, AMinimisedMessagesOrInfoWindowComesBackByItsMenuItem)
         item->trigger();
         EXPECT_FALSE(c.window->isVisible());
     }
+}
+
+// The window manager brings the main window to the front when the performer clicks its MIDI
+// button; the panels that belong to it (the presets window with the pad to learn) go back above.
+TEST_F(ShellWindowsTest, TheMIDIButtonPutsThePanelsBackAboveTheMainWindow)
+{
+    store->setBool(true, "displayPresets");
+    open();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    QWidget* main = shell->mainWindow();
+    QWidget* presets = shell->presetWindow();
+    ASSERT_TRUE(test::waitForEvents([&] { return presets->isVisible() && main->isVisible(); }));
+    main->raise();  // as the window manager does on the click
+    ASSERT_TRUE(test::waitForEvents(
+        [&] { return test::stackingIndex(display, presets->winId()) < test::stackingIndex(display, main->winId()); }));
+    test::clickWidget(*shell->midiMappingButton());
+    EXPECT_TRUE(test::waitForEvents(
+        [&] { return test::stackingIndex(display, presets->winId()) > test::stackingIndex(display, main->winId()); },
+        std::chrono::seconds(3)));
+    shell->onMIDIMappingButton(false);
+    XCloseDisplay(display);
 }
 
 TEST_F(ShellWindowsTest, PopUpMenusFromTheirTables)

@@ -1,6 +1,7 @@
-// What a test asks the X server about another program's top-level windows: a window's title, the
-// process that made it, and whether that program has read the events sent to it so far. Used by
-// tests that launch the real program and watch its windows from outside.
+// What a test asks the X server about top-level windows: a window's title, the process that made
+// it, where it lies in the stacking order, and whether that program has read the events sent to
+// it so far. Used by tests that launch the real program and watch its windows from outside, and
+// by tests of the program's own windows. Include it last: Xlib's macros break other headers.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -47,6 +48,21 @@ inline long windowProcess(Display* display, Window window)
         XFree(data);
     }
     return pid;
+}
+
+// Where a top-level window lies in the server's stacking order (0 at the bottom); -1 when it is
+// not a child of the root window (a window manager's frame holds it, or it is not there).
+inline int stackingIndex(Display* display, Window window)
+{
+    XSync(display, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return -1;
+    int index = -1;
+    for (unsigned int i = 0; i < count; ++i)
+        if (children[i] == window) index = int(i);
+    if (children) XFree(children);
+    return index;
 }
 
 // True once the program that owns `window` has read the X events sent to it before now: Qt

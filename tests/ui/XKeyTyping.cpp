@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "support/XWindowQueries.h"
+
 namespace prasket::test {
 
 namespace {
@@ -69,16 +71,7 @@ void XKeyTyping::pressKey(const std::string& key)
 
 int XKeyTyping::stackingIndex(uint64_t window)
 {
-    Display* display = static_cast<Display*>(display_);
-    XSync(display, False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return -1;
-    int index = -1;
-    for (unsigned int i = 0; i < count; ++i)
-        if (children[i] == Window(window)) index = int(i);
-    if (children) XFree(children);
-    return index;
+    return test::stackingIndex(static_cast<Display*>(display_), Window(window));
 }
 
 }  // namespace prasket::test
