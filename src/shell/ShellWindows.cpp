@@ -474,10 +474,17 @@ void ShellWindows::setSamplerView(QWidget* view)
 
 void ShellWindows::setPresetViews(std::array<QWidget*, 10> views)
 {
-    static const char* const kTitles[10] = {"Effects",       "Transitions",          "Text Overlays", "Image Overlays",
-                                            "Q.C. Overlays", "Video Input Overlays", "FX Sequences",  "Mixer FX",
-                                            "Media Banks",   "Sample Player Set"};
-    static const char* const kLabels[10] = {"FX", "Tr", "Tx", "Im", "QC", "Vi", "SQ", "Mx", "MB", "SP"};
+    static const char* const kTitles[10] = {"Effects",
+                                            "Transitions",
+                                            "Text Overlays",
+                                            "Image Overlays",
+                                            "Composition Overlays",
+                                            "Video Input Overlays",
+                                            "FX Sequences",
+                                            "Mixer FX",
+                                            "Media Banks",
+                                            "Sample Player Set"};
+    static const char* const kLabels[10] = {"FX", "Tr", "Tx", "Im", "Co", "Vi", "SQ", "Mx", "MB", "SP"};
     const QPoint origin = _presetWindow->pos();
     createPresetWindow(views[0] ? std::optional<QSize>(views[0]->size()) : std::nullopt);
     _presetWindow->move(origin);

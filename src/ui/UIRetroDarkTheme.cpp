@@ -70,6 +70,24 @@ QColor UIRetroDarkTheme::themeColor(ColorID index) const
     return _colorManager.colorForID(index).value_or(QColor(255, 0, 0));
 }
 
+QColor UIRetroDarkTheme::panelBackground() const
+{
+    return themeColor(0);
+}
+
+QPalette UIRetroDarkTheme::standardPalette() const
+{
+    StandardColours colours;
+    colours.window = panelBackground();
+    colours.windowText = themeColor(15);
+    colours.base = themeColor(6);
+    colours.text = themeColor(15);
+    colours.button = blendColor(themeColor(0), themeColor(1), 0.5);
+    colours.highlight = themeColor(8);
+    colours.highlightedText = grey(1.0);
+    return standardPaletteFrom(colours);
+}
+
 QImage UIRetroDarkTheme::computeMetalImage()
 {
     QImage image(kMetalImageSize, kMetalImageSize, QImage::Format_Grayscale8);

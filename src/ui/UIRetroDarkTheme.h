@@ -59,6 +59,9 @@ public:
     float buttonGroupInset() const override { return 2.0f; }
     float buttonGroupSpacing() const override { return 2.0f; }
     QFont defaultButtonFont() const override { return defaultFontOfSize(9); }
+    // The window grey of the theme's own table; standard widgets dark with white text.
+    QColor panelBackground() const override;
+    QPalette standardPalette() const override;
 
     void drawKnob(QPainter& painter, const NSCustomKnob& knob) override;
     void drawFader(QPainter& painter, const RoundedSlider& fader) override;
