@@ -20,6 +20,7 @@
 #include "control/ControlManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
+#include "shell/ShellFrames.h"
 #include "shell/ShellGeometry.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
@@ -336,6 +337,26 @@ TEST(ShellHelpMenu, HasAnItemOnlyForAPageWithAnAddress)
     ASSERT_EQ(plugins.size(), 1u);
     EXPECT_EQ(plugins[0].title, "Get More Plug-Ins...");
     EXPECT_EQ(plugins[0].address, "https://example.org/plugins/");
+}
+
+// At the first launch the windows whose place is free cover neither the previews nor the
+// control and media windows, nor one another, and stay on the screen.
+TEST_F(ShellWindowsTest, FirstFramesCoverNoOtherWindowOfTheProgram)
+{
+    open();
+    const QRect area = shell::placementArea();
+    if (area.width() < 1600 || area.height() < 1000) GTEST_SKIP() << "needs a screen of at least 1600 x 1000";
+    std::vector<QRect> placed{shell->mainWindow()->geometry(), shell->controlWindow()->geometry(),
+                              shell->mediaWindow()->geometry()};
+    for (QWidget* window : {static_cast<QWidget*>(shell->samplerWindow()), static_cast<QWidget*>(shell->mixerFXWindow()),
+                            shell->parametersPanel(0), shell->parametersPanel(1), shell->infoWindow(),
+                            shell->messagesWindow()}) {
+        const QRect frame = window->geometry();
+        EXPECT_TRUE(area.contains(frame)) << window->windowTitle().toStdString();
+        for (const QRect& other : placed)
+            EXPECT_FALSE(frame.intersects(other)) << window->windowTitle().toStdString();
+        placed.push_back(frame);
+    }
 }
 
 TEST_F(ShellWindowsTest, TheHelpMenuHoldsNoItemWithoutAnAddress)
