@@ -1,6 +1,5 @@
 #include "platform/FileManager.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -28,9 +27,13 @@ QString fileManagerPath(const QString& path)
 
 bool showInFileManager(const QString& path)
 {
+    return showInFileManager(path, QDBusConnection::sessionBus());
+}
+
+bool showInFileManager(const QString& path, QDBusConnection bus)
+{
     if (path.isEmpty()) return false;
     const QString shown = fileManagerPath(path);
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openContainingFolder(shown);
         return true;

@@ -7,6 +7,7 @@
 // Main thread only: the answer of the bus is awaited in the event loop, never blocking.
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 
 namespace prasket::platform {
@@ -17,5 +18,7 @@ QString fileManagerPath(const QString& path);
 
 // Shows `path` selected in its folder; false when the path is empty (nothing is asked).
 bool showInFileManager(const QString& path);
+// The same, asking over `bus` (the session bus above).
+bool showInFileManager(const QString& path, QDBusConnection bus);
 
 }  // namespace prasket::platform
