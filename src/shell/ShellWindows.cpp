@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "panels/overlays/NSOverlaysWindowController.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
 #include "shell/ShellFrames.h"
@@ -528,6 +529,7 @@ void ShellWindows::setOverlaysWindow(QWidget* window)
 {
     _overlaysWindow = window;
     if (!window) return;
+    if (!platform::savedWindowFrame(_defaults, NSOverlaysWindowController::kFrameName)) placeFirstFrame(window);
     _mainWindow->addChildWindow(window);
     window->setVisible(_defaults.boolForKey("overlaysWindowVisible"));
 }

@@ -348,15 +348,30 @@ TEST_F(ShellWindowsTest, FirstFramesCoverNoOtherWindowOfTheProgram)
     if (area.width() < 1600 || area.height() < 1000) GTEST_SKIP() << "needs a screen of at least 1600 x 1000";
     std::vector<QRect> placed{shell->mainWindow()->geometry(), shell->controlWindow()->geometry(),
                               shell->mediaWindow()->geometry()};
-    for (QWidget* window : {static_cast<QWidget*>(shell->samplerWindow()), static_cast<QWidget*>(shell->mixerFXWindow()),
-                            shell->parametersPanel(0), shell->parametersPanel(1), shell->infoWindow(),
-                            shell->messagesWindow()}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(shell->samplerWindow()), static_cast<QWidget*>(shell->mixerFXWindow()),
+          shell->parametersPanel(0), shell->parametersPanel(1), shell->infoWindow(), shell->messagesWindow()}) {
         const QRect frame = window->geometry();
         EXPECT_TRUE(area.contains(frame)) << window->windowTitle().toStdString();
         for (const QRect& other : placed)
             EXPECT_FALSE(frame.intersects(other)) << window->windowTitle().toStdString();
         placed.push_back(frame);
     }
+}
+
+// A composition with many inputs gives a parameter list taller than the screen: the window
+// stays within the screen and its list scrolls.
+TEST_F(ShellWindowsTest, AParametersWindowTallerThanTheScreenStaysOnIt)
+{
+    open();
+    QWidget* window = shell->parametersPanel(0);
+    window->show();
+    auto* list = new QWidget;
+    list->resize(220, 40 * 60);
+    shell->setParametersView(0, list);
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->geometry())) << window->geometry().y() << " + " << window->height();
+    EXPECT_LE(window->height(), area.height());
 }
 
 TEST_F(ShellWindowsTest, TheHelpMenuHoldsNoItemWithoutAnAddress)
