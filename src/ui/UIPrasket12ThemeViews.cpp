@@ -89,8 +89,7 @@ void UIPrasket12Theme::drawDropArea(QPainter& painter, const MediaSourceView& we
     }
     QColor text = named(15);
     text.setAlphaF(0.25);
-    UIRetroDarkTheme::drawText(view, well.toolTip(), inset(r, 4, 4), defaultFontOfSize(10), text, TextAlignment::Centre,
-                               false);
+    UIRetroDarkTheme::drawTextLines(view, well.toolTip(), inset(r, 4, 4), defaultFontOfSize(10), text);
 }
 
 void UIPrasket12Theme::drawBeatIndicator(QPainter& painter, const BeatView& beatView)

@@ -171,6 +171,27 @@ void UIRetroDarkTheme::drawText(ViewPainter& view, const QString& text, const QR
     view.drawTextUpright(shown, QRectF(x, y, boxWidth, textHeight), font, color);
 }
 
+void UIRetroDarkTheme::drawTextLines(ViewPainter& view, const QString& text, const QRectF& rect, QFont font,
+                                     const QColor& color)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto widest = [&](const QFont& candidate) {
+        const QFontMetricsF metrics(candidate);
+        double width = 0.0;
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    };
+    while (font.pixelSize() > 7 && widest(font) > rect.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    const double lineHeight = QFontMetricsF(font).height();
+    // y grows upward here: the first line is the highest.
+    const double top = rect.center().y() + lineHeight * lines.size() / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        drawText(view, lines[i], QRectF(rect.x(), top - lineHeight * double(i + 1), rect.width(), lineHeight), font,
+                 color, TextAlignment::Centre, false);
+}
+
 void UIRetroDarkTheme::drawScreenBackground(ViewPainter& view, const QRectF& rect, bool isFlipped) const
 {
     view.fillGradient(bezierPathWithRoundedRect(rect, 2), grey(0.0), grey(0.1),

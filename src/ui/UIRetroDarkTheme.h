@@ -100,6 +100,10 @@ public:
     // when `truncate` is set and the text is wider than the rectangle.
     static void drawText(ViewPainter& view, const QString& text, const QRectF& rect, const QFont& font,
                          const QColor& color, TextAlignment alignment, bool truncate);
+    // A text of several lines (split at its line breaks), each centred, the block centred
+    // vertically in `rect`; the font shrinks, down to 7 pixels, until the widest line fits.
+    static void drawTextLines(ViewPainter& view, const QString& text, const QRectF& rect, QFont font,
+                              const QColor& color);
     // The screen face behind button rows, pop-ups and small panels: a one-point gradient rim
     // around a flat dark face.
     void drawScreenBackground(ViewPainter& view, const QRectF& rect, bool isFlipped) const;
