@@ -70,6 +70,8 @@ void applyStandardLook(const UITheme* theme)
     if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0)
         if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
     QApplication::setPalette(theme->standardPalette());
+    // A desktop's own file, colour and font dialogs would not take the palette.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 }  // namespace prasket

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -286,6 +288,13 @@ TEST_F(ThemeVariants, StandardWidgetsAndPanelsFollowTheTheme)
         menu.adjustSize();
         const QImage face = menu.grab().toImage();
         EXPECT_EQ(face.pixelColor(face.width() - 4, face.height() / 2).lightnessF() < 0.5, row.dark);
+
+        // The standard dialogs too: a file dialog's face (saved to be looked at).
+        QFileDialog files(nullptr, "Export", QDir::tempPath());
+        files.resize(560, 360);
+        const QImage dialog = files.grab().toImage();
+        dialog.save(QString(PRASKET_TEST_BINARY_DIR "/file-dialog-%1.png").arg(row.theme->name));
+        EXPECT_EQ(dialog.pixelColor(3, dialog.height() - 3).lightnessF() < 0.5, row.dark);
 
         // The caption's text on the panel colour: the brightest or darkest pixel of its text
         // stands well apart from the panel.
