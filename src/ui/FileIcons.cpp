@@ -35,9 +35,10 @@ QIcon themeIcon(const char* name)
 {
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
     if (!icon.isNull()) return icon;
-    // A desktop that names no icon theme (a bare window manager) still has the common one.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // A desktop that names no icon theme (a bare window manager leaves the bare "hicolor",
+    // which has no type icons) still has the common one.
+    if (!QIcon::themeName().isEmpty() && QIcon::themeName() != QLatin1String("hicolor")) return icon;
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
     return QIcon::fromTheme(QString::fromLatin1(name));
 }
 

@@ -72,8 +72,11 @@ TEST(FileIcons, TheDesktopsCurrentThumbnailStandsForTheFile)
     const qint64 modified = QFileInfo(clip).lastModified().toSecsSinceEpoch();
     EXPECT_TRUE(desktopThumbnailPath(clip).isEmpty());
 
-    // Without a thumbnail: the icon theme's icon, never nothing.
-    EXPECT_FALSE(fileIconImage(clip, 64).isNull());
+    // Without a thumbnail: the icon of the file's kind, not one blank page for every file.
+    const QImage videoIcon = fileIconImage(clip, 64);
+    EXPECT_FALSE(videoIcon.isNull());
+    EXPECT_NE(videoIcon, fileIconImage(touch("Videos/set/still.png"), 64));
+    EXPECT_NE(videoIcon, fileIconImage(touch("Videos/set/tune.wav"), 64));
 
     cacheThumbnail(clip, "normal", "magenta", modified);
     EXPECT_TRUE(desktopThumbnailPath(clip).endsWith(
