@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/ControlDefinition.h"
+#include "core/Clock.h"
 #include "platform/StandardPaths.h"
 
 namespace prasket {
@@ -264,10 +265,8 @@ void MIDIControl::parseMIDIPacket(const uint8_t* bytes, size_t count, double tim
         unlock();
     }
     if (collect && count >= 2) {
-        std::string line;
+        std::string line = timeOfDayText(packetTime);
         char piece[32];
-        std::snprintf(piece, sizeof piece, "%.0f", packetTime * 1e9);
-        line += piece;
         for (size_t i = 0; i < count; ++i) {
             std::snprintf(piece, sizeof piece, " 0x%02X", bytes[i]);
             line += piece;

@@ -1,6 +1,9 @@
 #include "core/Clock.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace prasket {
@@ -19,6 +22,23 @@ int64_t microsecondsToSleep(double seconds)
     // About 290,000 years: far beyond any sleep, and keeps the conversion defined.
     constexpr double kLongest = 9.0e18;
     return microseconds >= kLongest ? static_cast<int64_t>(kLongest) : static_cast<int64_t>(microseconds);
+}
+
+std::string timeOfDayText(double seconds)
+{
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const double ago = secondsNow() - seconds;
+    const double then =
+        static_cast<double>(wall.tv_sec) + static_cast<double>(wall.tv_nsec) * 1e-9 - (std::isfinite(ago) ? ago : 0.0);
+    const double whole = std::floor(then);
+    const int milliseconds = std::clamp(static_cast<int>((then - whole) * 1000.0), 0, 999);
+    const time_t clockSeconds = static_cast<time_t>(whole);
+    tm local{};
+    localtime_r(&clockSeconds, &local);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
+    return text;
 }
 
 void sleepForSeconds(double seconds)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace prasket {
 
@@ -17,5 +18,9 @@ void sleepForSeconds(double seconds);
 // The whole microseconds that sleepForSeconds sleeps for `seconds`: truncated toward zero,
 // none for a negative time or NaN.
 int64_t microsecondsToSleep(double seconds);
+
+// The local time of day at which secondsNow read `seconds`, as "HH:MM:SS.mmm", for lines a
+// person reads (the MIDI monitor).
+std::string timeOfDayText(double seconds);
 
 }  // namespace prasket

@@ -15,7 +15,11 @@ void BeatManager::loadFile(const std::string& path, int deck)
     if ((deck != 0 && deck != 1) || path.empty()) return;
     const int uniqueID = ++_uniqueID;
     _indexUniqueIDs[static_cast<std::size_t>(deck)].store(uniqueID);
-    DebugLogger::logMessage("Loading Audio Deck " + std::to_string(deck + 1) + ": " + path);
+    // The DJ software's decks play videos too: the log says which kind of file it reads.
+    const std::string extension = lowerCaseExtension(path);
+    const bool video = extension == "m4v" || extension == "mov" || extension == "mp4";
+    DebugLogger::logMessage(std::string(video ? "Loading Video Deck " : "Loading Audio Deck ") +
+                            std::to_string(deck + 1) + ": " + path);
     _loaders.start([this, path, uniqueID] { setBeatObject(readBeat(path), uniqueID); });
 }
 

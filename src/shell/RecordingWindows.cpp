@@ -121,9 +121,7 @@ std::unique_ptr<QWidget> makeWindow(const QString& title, QSize size)
     auto window = std::make_unique<QWidget>(nullptr, Qt::Window);
     window->setWindowTitle(title);
     window->setFixedSize(size);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, QColor(40, 40, 40));
-    window->setPalette(palette);
+    // The theme's window colour, from the application's palette.
     window->setAutoFillBackground(true);
     return window;
 }

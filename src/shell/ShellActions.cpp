@@ -276,15 +276,17 @@ void ShellWindows::updateSettingsPanel(int panel)
     const QScreen* screen = window->screen();
     if (!screen) return;
     const QSize best = view->sizeHint().isValid() ? view->sizeHint().expandedTo(view->size()) : view->size();
-    const int screenHeight = screen->geometry().height();
-    const int height = std::max(113, std::min(screenHeight, best.height() + 20));
+    // Within the screen's free area: a long parameter list scrolls rather than running off it.
+    const QRect area = screen->availableGeometry();
+    const int height = std::max(113, std::min(area.height(), best.height() + 20));
     const int maximumHeight = std::max(113, best.height() + 20);
     const int width = std::max(240, best.width() + 10);
     const QRect old = window->geometry();
     window->setMinimumSize(width, 113);
     window->setMaximumSize(width, maximumHeight);
     view->resize(best);
-    window->setGeometry(old.x(), old.y(), width, height);
+    const int top = std::max(area.top(), std::min(old.y(), area.bottom() + 1 - height));
+    window->setGeometry(old.x(), top, width, height);
 }
 
 }  // namespace prasket

@@ -76,6 +76,45 @@ QRect firstOutputFrame(const QRect& area, const QSize& mainWindow)
     return frame;
 }
 
+QRect freeFrame(const QRect& area, const QSize& size, const std::vector<QRect>& taken, const QPoint& preferred)
+{
+    const QSize fitted = size.boundedTo(area.size());
+    const auto within = [&](QPoint origin) {
+        origin.setX(std::clamp(origin.x(), area.left(), area.right() + 1 - fitted.width()));
+        origin.setY(std::clamp(origin.y(), area.top(), area.bottom() + 1 - fitted.height()));
+        return QRect(origin, fitted);
+    };
+    std::vector<QRect> places{within(preferred)};
+    // Room for the desktop's title bar of the window placed below another.
+    const int gap = 30;
+    for (const QRect& other : taken) {
+        places.push_back(within(QPoint(other.right() + 1 + gap, other.top())));
+        places.push_back(within(QPoint(other.left() - gap - fitted.width(), other.top())));
+        places.push_back(within(QPoint(other.left(), other.bottom() + 1 + gap)));
+        places.push_back(within(QPoint(other.left(), other.top() - gap - fitted.height())));
+        places.push_back(within(QPoint(other.right() + 1 - fitted.width(), other.top() - gap - fitted.height())));
+        places.push_back(within(QPoint(other.right() + 1 - fitted.width(), other.bottom() + 1 + gap)));
+    }
+    for (const QPoint& corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()})
+        places.push_back(within(corner));
+    const auto covered = [&](const QRect& place) {
+        long long total = 0;
+        for (const QRect& other : taken) {
+            const QRect common = place.intersected(other);
+            total += static_cast<long long>(common.width()) * common.height();
+        }
+        return total;
+    };
+    const auto distance = [&](const QRect& place) {
+        const QPoint offset = place.topLeft() - preferred;
+        return static_cast<long long>(offset.x()) * offset.x() + static_cast<long long>(offset.y()) * offset.y();
+    };
+    return *std::min_element(places.begin(), places.end(), [&](const QRect& a, const QRect& b) {
+        const long long coverA = covered(a), coverB = covered(b);
+        return coverA != coverB ? coverA < coverB : distance(a) < distance(b);
+    });
+}
+
 QSize presetWindowSize(const std::optional<QSize>& effectPresetView)
 {
     const QSize view = effectPresetView.value_or(QSize(0, 0));

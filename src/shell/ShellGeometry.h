@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace prasket::shell {
 
@@ -61,6 +62,12 @@ QRect centredFrame(const QRect& area, const QSize& size);
 // The output window's frame at first launch: 320 x 240 centred, then moved right by a third of
 // the main window's width and up by half its height (each rounded).
 QRect firstOutputFrame(const QRect& area, const QSize& mainWindow);
+
+// A first frame of `size` in `area` that covers none of the `taken` frames: the place nearest
+// to `preferred` among those beside a taken frame (right, left, below, above, each with a gap)
+// and the area's corners; where every place covers something, the one that covers least. The
+// frame always lies within the area (shrunk to it when larger).
+QRect freeFrame(const QRect& area, const QSize& size, const std::vector<QRect>& taken, const QPoint& preferred);
 
 // The preset window's content for the effect preset view's size (none: 40 x 8).
 QSize presetWindowSize(const std::optional<QSize>& effectPresetView);

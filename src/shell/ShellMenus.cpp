@@ -20,10 +20,6 @@ namespace prasket::shell {
 
 namespace {
 
-// The addresses the Help menu opens.
-constexpr const char* kVersionPage = "https://www.prasket.com/version/";
-constexpr const char* kPluginPage = "https://www.prasket.com/plugins/";
-
 struct KeyEquivalent {
     const char* menu;
     const char* title;
@@ -59,6 +55,19 @@ std::string versionDigits()
 
 }  // namespace
 
+std::vector<HelpItem> helpItems(const std::string& versionPage, const std::string& pluginPage)
+{
+    std::vector<HelpItem> items;
+    if (!versionPage.empty()) items.push_back({"Check for Updates...", versionPage + versionDigits()});
+    if (!pluginPage.empty()) items.push_back({"Get More Plug-Ins...", pluginPage});
+    return items;
+}
+
+std::vector<HelpItem> helpItems()
+{
+    return helpItems(PRASKET_UPDATES_PAGE, PRASKET_PLUGINS_PAGE);
+}
+
 ShellMenus::ShellMenus(ShellWindows& windows, platform::UserDefaults& defaults) : _windows(windows), _defaults(defaults)
 {
     buildMenus();
@@ -82,11 +91,8 @@ void ShellMenus::buildMenus()
 {
     _menuBar = new QMenuBar(_windows.mainWindow());
     _menuBar->setNativeMenuBar(false);
-    // Dark like the window around it.
-    _menuBar->setStyleSheet(
-        "QMenuBar { background: #1c1c1c; color: #c8c8c8; font-size: 11px; }"
-        "QMenuBar::item { padding: 2px 8px; background: transparent; }"
-        "QMenuBar::item:selected { background: #3a3a3a; }");
+    // Its colours are the theme's, from the application's palette.
+    _menuBar->setStyleSheet("QMenuBar { font-size: 11px; } QMenuBar::item { padding: 2px 8px; }");
     const ShellHooks& hooks = _windows.hooks();
     ShellWindows& w = _windows;
 
@@ -137,10 +143,15 @@ void ShellMenus::buildMenus()
     _windowMenu->addSeparator();
     addItem(_windowMenu, "Float Panels", [&w] { w.toggleFloatingWindows(true); });
 
-    QMenu* help = _menuBar->addMenu("Help");
-    addItem(help, "Check for Updates...", [&w] { w.openWebPage(kVersionPage + versionDigits()); });
-    addItem(help, "Get More Plug-Ins...", [&w] { w.openWebPage(kPluginPage); });
-    _menus = {_applicationMenu, file, midi, _windowMenu, help};
+    _menus = {_applicationMenu, file, midi, _windowMenu};
+    // Only pages that exist: without addresses there is no Help menu at all.
+    const std::vector<HelpItem> pages = helpItems();
+    if (!pages.empty()) {
+        QMenu* help = _menuBar->addMenu("Help");
+        for (const HelpItem& page : pages)
+            addItem(help, QString::fromStdString(page.title), [&w, address = page.address] { w.openWebPage(address); });
+        _menus.push_back(help);
+    }
 
     // A row of its own over the previews, between the title strip and the control box.
     _menuBar->setGeometry(kMenuBarX, 0, _windows.mainWindow()->width() - kMenuBarX - kControlArea, kMenuBarHeight);

@@ -1,8 +1,8 @@
-// The program's menus: the menu bar of the main window (application, File, MIDI, Window and
-// Help menus), the same commands in the output window's right-click menu (that window never
-// takes the keyboard), the Window menu's key equivalents and their switching off, and the
-// pop-up menus that the panels fill from tables: transitions, effects, blend modes, control
-// sources and DJ-software interfaces.
+// The program's menus: the menu bar of the main window (application, File, MIDI, Window and,
+// when the build names the project's web pages, Help menus), the same commands in the output window's right-click menu
+// (that window never takes the keyboard), the Window menu's key equivalents and their switching off, and the pop-up
+// menus that the panels fill from tables: transitions, effects, blend modes, control sources and DJ-software
+// interfaces.
 //
 // Key equivalents use Ctrl where the original used Command, and work from every window of the
 // program. Main thread only.
@@ -32,6 +32,17 @@ class OutputWindow;
 class ShellWindows;
 
 namespace shell {
+
+// An item of the Help menu: its title and the web page it opens.
+struct HelpItem {
+    std::string title;
+    std::string address;
+};
+// "Check for Updates..." (the version page, the program's version digits appended) and "Get
+// More Plug-Ins..." for the pages that have an address; none for an empty one.
+std::vector<HelpItem> helpItems(const std::string& versionPage, const std::string& pluginPage);
+// The items for the addresses this build was given (PRASKET_UPDATES_PAGE, PRASKET_PLUGINS_PAGE).
+std::vector<HelpItem> helpItems();
 
 class ShellMenus : public QObject {
 public:

@@ -13,7 +13,9 @@
 
 #include <cmath>
 
+#include "panels/overlays/NSOverlaysWindowController.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrames.h"
 #include "shell/ShellFrames.h"
 #include "shell/ShellGeometry.h"
 #include "shell/ShellInfo.h"
@@ -293,7 +295,7 @@ void ShellWindows::createInfoAndMessages()
     _infoWindow = std::make_unique<QWidget>(nullptr, Qt::Tool);
     _infoWindow->setWindowTitle("Info");
     _info = std::make_unique<InfoFields>(*_infoWindow);
-    if (!restoreWindowFrame(*_infoWindow, _defaults, "InfoWindow")) centreWindow(*_infoWindow);
+    _infoNeedsFirstFrame = !restoreWindowFrame(*_infoWindow, _defaults, "InfoWindow");
 
     _messagesWindow = std::make_unique<QWidget>(nullptr, Qt::Tool);
     _messagesWindow->setWindowTitle("Messages");
@@ -309,8 +311,25 @@ void ShellWindows::createInfoAndMessages()
 
 void ShellWindows::restoreFrame(QWidget* window, const std::string& name, std::optional<QSize> fixedSize)
 {
-    if (!restoreWindowFrame(*window, _defaults, name, fixedSize)) centreWindow(*window);
+    if (!restoreWindowFrame(*window, _defaults, name, fixedSize)) placeFirstFrame(window);
     checkThatWindowIsOnScreen(window);
+}
+
+// A window opened for the first time goes where it covers none of the program's windows placed
+// before it (the main stack first), as near the middle of the screen as that allows, and
+// within the screen.
+void ShellWindows::placeFirstFrame(QWidget* window)
+{
+    std::vector<QRect> taken;
+    for (QWidget* other : {static_cast<QWidget*>(_mainWindow.get()), static_cast<QWidget*>(_controlWindow.get()),
+                           static_cast<QWidget*>(_mediaWindow.get())})
+        if (other && other != window) taken.push_back(other->geometry());
+    for (const QPointer<QWidget>& other : _firstPlaced)
+        if (other && other != window) taken.push_back(other->geometry());
+    const QRect area = placementArea();
+    const QRect centred = centredFrame(area, window->size());
+    setWindowFrame(*window, freeFrame(area, window->size(), taken, centred.topLeft()));
+    _firstPlaced.emplace_back(window);
 }
 
 void ShellWindows::placeStartWindows()
@@ -329,17 +348,16 @@ void ShellWindows::placeStartWindows()
 
     for (int panel = 0; panel < 3; ++panel) {
         QWidget* window = _parametersPanels[panel].get();
-        if (!restoreWindowFrame(*window, _defaults, kParametersFrameNames[panel])) {
-            // Deck A's and the overlay's panels stand left of the centre, deck B's right of it.
-            centreWindow(*window);
-            window->move(window->x() + (panel == 1 ? window->width() : -window->width()), window->y());
-        }
+        if (!restoreWindowFrame(*window, _defaults, kParametersFrameNames[panel])) placeFirstFrame(window);
     }
     restoreFrame(_fxSequencerWindow.get(), "FXSequencerWindow", _fxSequencerWindow->size());
     restoreFrame(_mixerFXWindow.get(), "MixerFXWindow", _mixerFXWindow->size());
     restoreFrame(_samplerWindow.get(), "SamplerWindow", _samplerWindow->size());
     // The preset window keeps the size its views give it.
     restoreFrame(_presetWindow.get(), "PresetWindow", _presetWindow->size());
+    if (_infoNeedsFirstFrame) placeFirstFrame(_infoWindow.get());
+    if (!platform::savedWindowFrame(_defaults, MessagesWindowController::kFrameName))
+        placeFirstFrame(_messagesWindow.get());
     _windowManager->updatePreviewViews();
 }
 
@@ -364,6 +382,13 @@ void ShellWindows::setOutputWindow(OutputWindow* window)
     if (!restoreWindowFrame(*window, _defaults, "Output")) {
         const QSize main = _windowManager->singleWindow() ? _windowManager->singleWindow()->size() : QSize();
         window->setGeometry(firstOutputFrame(placementArea(), main));
+        // Not half behind the main window: beside it, as near that place as the screen allows.
+        const QPoint preferred = window->pos();
+        std::vector<QRect> taken;
+        for (QWidget* other : {static_cast<QWidget*>(_mainWindow.get()), static_cast<QWidget*>(_controlWindow.get()),
+                               static_cast<QWidget*>(_mediaWindow.get())})
+            taken.push_back(other->geometry());
+        window->setGeometry(freeFrame(placementArea(), window->size(), taken, preferred));
     }
     checkThatWindowIsOnScreen(window);
     _menus->attachOutputWindowMenu(*window);
@@ -474,10 +499,17 @@ void ShellWindows::setSamplerView(QWidget* view)
 
 void ShellWindows::setPresetViews(std::array<QWidget*, 10> views)
 {
-    static const char* const kTitles[10] = {"Effects",       "Transitions",          "Text Overlays", "Image Overlays",
-                                            "Q.C. Overlays", "Video Input Overlays", "FX Sequences",  "Mixer FX",
-                                            "Media Banks",   "Sample Player Set"};
-    static const char* const kLabels[10] = {"FX", "Tr", "Tx", "Im", "QC", "Vi", "SQ", "Mx", "MB", "SP"};
+    static const char* const kTitles[10] = {"Effects",
+                                            "Transitions",
+                                            "Text Overlays",
+                                            "Image Overlays",
+                                            "Composition Overlays",
+                                            "Video Input Overlays",
+                                            "FX Sequences",
+                                            "Mixer FX",
+                                            "Media Banks",
+                                            "Sample Player Set"};
+    static const char* const kLabels[10] = {"FX", "Tr", "Tx", "Im", "Co", "Vi", "SQ", "Mx", "MB", "SP"};
     const QPoint origin = _presetWindow->pos();
     createPresetWindow(views[0] ? std::optional<QSize>(views[0]->size()) : std::nullopt);
     _presetWindow->move(origin);
@@ -497,6 +529,7 @@ void ShellWindows::setOverlaysWindow(QWidget* window)
 {
     _overlaysWindow = window;
     if (!window) return;
+    if (!platform::savedWindowFrame(_defaults, NSOverlaysWindowController::kFrameName)) placeFirstFrame(window);
     _mainWindow->addChildWindow(window);
     window->setVisible(_defaults.boolForKey("overlaysWindowVisible"));
 }

@@ -222,6 +222,7 @@ private:
     void placeStartWindows();
     void restoreFrame(QWidget* window, const std::string& name, std::optional<QSize> fixedSize);
     void keepInStackOnScreen();
+    void placeFirstFrame(QWidget* window);
     void layoutButtonBox();
     void onPreferenceChanged(const std::string& key);
     void applyPanelVisibility(Panel panel);
@@ -248,6 +249,9 @@ private:
     std::unique_ptr<shell::WindowManager> _windowManager;
     std::unique_ptr<shell::ShellMenus> _menus;
     QPointer<QWidget> _overlaysWindow;
+    // The windows given a first frame this launch, which later ones keep clear of.
+    std::vector<QPointer<QWidget>> _firstPlaced;
+    bool _infoNeedsFirstFrame = false;
     OutputWindow* _outputWindow = nullptr;
     QPointer<HideMouseView> _hideMouseView;
     std::unique_ptr<QObject> _windowEvents;  // closes of the main and media windows, drops

@@ -1,9 +1,7 @@
 #include "ui/DropViews.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -14,7 +12,9 @@
 #include <cmath>
 
 #include "media/MediaBank.h"
+#include "platform/FileManager.h"
 #include "ui/ColorManager.h"
+#include "ui/FileIcons.h"
 #include "ui/RoundedBezierPath.h"
 #include "ui/UIThemeManager.h"
 
@@ -48,7 +48,7 @@ QStringList droppedLocalFiles(const QMimeData* data)
 MediaSourceView::MediaSourceView(QWidget* parent) : QWidget(parent)
 {
     setAcceptDrops(true);
-    setToolTip("Drop\nQ.C.");
+    setToolTip("Drop\nComposition");
 }
 
 void MediaSourceView::lock()
@@ -114,8 +114,7 @@ void MediaSourceView::reloadPreviewImage()
         const QString thumbnail = thumbnailPathForPath(*_mediaPath);
         if (!thumbnail.isEmpty() && QFileInfo::exists(thumbnail)) _image.load(thumbnail);
         if (_image.isNull()) {
-            const QFileInfo file(QString::fromStdString(*_mediaPath));
-            _image = QFileIconProvider().icon(file).pixmap(64, 64).toImage();
+            _image = fileIconImage(QString::fromStdString(*_mediaPath), 64);
         }
     }
     update();
@@ -172,10 +171,10 @@ void MediaSourceView::onDeleteMenu()
     setMediaSourceWithFile(std::nullopt);
 }
 
-void MediaSourceView::onRevealInFinder()
+void MediaSourceView::onShowInFileManager()
 {
     if (!_mediaPath || !supportsFile(*_mediaPath)) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(*_mediaPath)).absolutePath()));
+    platform::showInFileManager(QString::fromStdString(*_mediaPath));
 }
 
 QMenu* MediaSourceView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
@@ -185,7 +184,7 @@ QMenu* MediaSourceView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifie
     if (!asks) return nullptr;
     auto* menu = new QMenu(this);
     menu->addAction("Delete", this, [this] { onDeleteMenu(); });
-    menu->addAction("Reveal in Finder", this, [this] { onRevealInFinder(); });
+    menu->addAction("Show in File Manager", this, [this] { onShowInFileManager(); });
     menu->addSeparator();
     menu->addAction("Generate Thumbnail", this, [this] { onGenerateThumbnail(); });
     return menu;

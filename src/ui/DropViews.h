@@ -1,6 +1,6 @@
 // The two drop views. MediaSourceView is the well of one media file: it takes a dropped file
 // whose extension is in its list, shows the file's thumbnail (or its icon), offers Delete,
-// Reveal and Generate Thumbnail in its context menu, and reports each change of the path. The
+// Show in File Manager and Generate Thumbnail in its context menu, and reports each change of the path. The
 // render thread reads the path through the view's lock. FileDropView is the media bank's
 // trash: a bank file dropped on it leaves the bank, a double click empties the bank.
 #pragma once
@@ -65,7 +65,7 @@ public:
 
     void onGenerateThumbnail();
     void onDeleteMenu();
-    void onRevealInFinder();
+    void onShowInFileManager();
     // The context menu for a well holding an accepted path; nothing otherwise.
     QMenu* menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 

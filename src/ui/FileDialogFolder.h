@@ -10,6 +10,9 @@
 namespace prasket {
 
 QString fileDialogFolder();
+// Where a dialog that looks for a file last seen at `lostPath` starts: the file's old folder
+// when it still exists, else the nearest folder above it that does, else fileDialogFolder().
+QString fileDialogFolderBeside(const QString& lostPath);
 // Remembers the folder of a path the user chose in a dialog; an empty path changes nothing.
 void rememberFileDialogChoice(const QString& chosenPath);
 

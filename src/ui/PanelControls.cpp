@@ -11,15 +11,6 @@ QColor namedColor(const char* name)
     return ColorManager::getColor(ColorManager::getColorIDForName(name));
 }
 
-QString standardWidgetStyle()
-{
-    return QString(
-               "QListWidget, QLineEdit, QPlainTextEdit, QToolButton { background: %1; color: %2; "
-               "border: 1px solid %3; } QListWidget::item:selected { background: %4; }")
-        .arg(namedColor("ControlBackground").name(), namedColor("ControlInner").name(),
-             namedColor("ControlFrame").name(), namedColor("ControlHighlight").name());
-}
-
 NSCustomButton* textButton(QWidget* parent, const QRect& frame, uint32_t type, const QString& title,
                            std::function<void()> action, bool momentary)
 {

@@ -18,8 +18,6 @@ class NSCustomButton;
 
 // The colour manager's colour of that name.
 QColor namedColor(const char* name);
-// List widgets, line edits, plain text edits and tool buttons in the themed controls' colours.
-QString standardWidgetStyle();
 // A themed button of `type` showing `title` that calls `action`; a momentary one springs back.
 NSCustomButton* textButton(QWidget* parent, const QRect& frame, uint32_t type, const QString& title,
                            std::function<void()> action, bool momentary = true);

@@ -1,6 +1,7 @@
 #include "ui/RelocateLostFilesDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -9,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iostream>
+
+#include "ui/FileDialogFolder.h"
 
 namespace prasket {
 
@@ -48,8 +51,13 @@ RelocateLostFilesDialog::RelocateLostFilesDialog(QWidget* parent) : QDialog(pare
         box.exec();
     };
     _chooseFile = [this]() -> std::optional<QString> {
-        const QString chosen = QFileDialog::getOpenFileName(this);
+        const int row = _relocateFilesTable->currentRow();
+        const QString lost =
+            row >= 0 && size_t(row) < _lostFiles.size() ? QString::fromStdString(_lostFiles[size_t(row)]) : QString();
+        const QString chosen =
+            QFileDialog::getOpenFileName(this, "Relocate " + QFileInfo(lost).fileName(), fileDialogFolderBeside(lost));
         if (chosen.isEmpty()) return std::nullopt;
+        rememberFileDialogChoice(chosen);
         return chosen;
     };
 }
@@ -61,6 +69,8 @@ std::optional<std::vector<std::string>> RelocateLostFilesDialog::relocateLostFil
     _lostFiles = missing;
     _relocatedFiles.assign(missing.size(), std::string());
     reloadTable();
+    // One missing file: Relocate works on it at once.
+    if (_lostFiles.size() == 1) _relocateFilesTable->selectRow(0);
 
     bool done = false;
     for (;;) {

@@ -48,6 +48,9 @@ public:
     void drawWindow(QPainter& painter, const HUDWindowHorizontal& window) override;
     void drawFXMapper(QPainter& painter, const MiniFX& mapper) override;
     void drawMixerFXMapper(QPainter& painter, const MixerFXMiniFX& mapper) override;
+    // The sampler's pads and settings buttons as flat faces in the named colours.
+    void drawSamplerMiniSettingsView(QPainter& painter, const SamplerMiniSettingsFace& face) override;
+    void drawSamplerSlotView(QPainter& painter, const SamplerSlotFace& face) override;
     void drawList(QPainter& painter, const PresetListFace& list) override;
     void drawBankList(QPainter& painter, const PresetBankListFace& bankList) override;
 

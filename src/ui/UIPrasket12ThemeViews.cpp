@@ -1,5 +1,5 @@
 // The flat theme's drawing of boxes, tabs, faders, wells, beat lamps, labels, button rows,
-// lines, lamps and window backgrounds.
+// lines, lamps, the sampler's pads and window backgrounds.
 #include <QFontMetricsF>
 
 #include "ui/BeatView.h"
@@ -10,6 +10,7 @@
 #include "ui/RoundedBox.h"
 #include "ui/RoundedButtonGroup.h"
 #include "ui/RoundedSlider.h"
+#include "ui/SamplerFaces.h"
 #include "ui/ThemeDrawingUtils.h"
 #include "ui/UIPrasket12Theme.h"
 #include "ui/UIRetroDarkTheme.h"
@@ -88,8 +89,7 @@ void UIPrasket12Theme::drawDropArea(QPainter& painter, const MediaSourceView& we
     }
     QColor text = named(15);
     text.setAlphaF(0.25);
-    UIRetroDarkTheme::drawText(view, well.toolTip(), inset(r, 4, 4), defaultFontOfSize(10), text, TextAlignment::Centre,
-                               false);
+    UIRetroDarkTheme::drawTextLines(view, well.toolTip(), inset(r, 4, 4), defaultFontOfSize(10), text);
 }
 
 void UIPrasket12Theme::drawBeatIndicator(QPainter& painter, const BeatView& beatView)
@@ -178,6 +178,34 @@ void UIPrasket12Theme::drawWindow(QPainter& painter, const HUDWindowHorizontal& 
     const double textHeight = QFontMetricsF(font).height();
     const double l = (t - textHeight) / 2;
     UIRetroDarkTheme::drawSideTitle(view, QRectF(4, l, h - 18, t - l), font, named(3), title);
+}
+
+void UIPrasket12Theme::drawSamplerMiniSettingsView(QPainter& painter, const SamplerMiniSettingsFace& face)
+{
+    const QRectF r = face.bounds();
+    ViewPainter view(painter, r.size(), SamplerMiniSettingsFace::isFlipped());
+    view.fill(bezierPathWithRoundedRect(r, _masterRadius), named(6));
+    view.painter().setBrush(named(15));
+    UIRetroDarkTheme::drawEditIcon(
+        view, inset(QRectF(r.x() + r.width() - r.height(), r.y(), r.height(), r.height()), 2.5, 2.5));
+}
+
+void UIPrasket12Theme::drawSamplerSlotView(QPainter& painter, const SamplerSlotFace& face)
+{
+    const QRectF r = face.bounds();
+    ViewPainter view(painter, r.size(), SamplerSlotFace::isFlipped());
+    view.fill(bezierPathWithRoundedRect(r, _masterRadius), named(6));
+    const QImage& image = face.mediaImage();
+    if (!image.isNull()) {
+        QRectF target = inset(r, 1, 1);
+        if (face.imageNeedScaling()) target = UIRetroDarkTheme::fitSize(QSizeF(image.size()), target);
+        view.drawImageUpright(image, target);
+    }
+    if (face.isPlaying()) {
+        QColor playing = named(8);
+        playing.setAlphaF(0.8f);
+        view.fill(inset(r, 1, 1), playing);
+    }
 }
 
 }  // namespace prasket

@@ -70,6 +70,24 @@ QColor UIRetroDarkTheme::themeColor(ColorID index) const
     return _colorManager.colorForID(index).value_or(QColor(255, 0, 0));
 }
 
+QColor UIRetroDarkTheme::panelBackground() const
+{
+    return themeColor(0);
+}
+
+QPalette UIRetroDarkTheme::standardPalette() const
+{
+    StandardColours colours;
+    colours.window = panelBackground();
+    colours.windowText = themeColor(15);
+    colours.base = themeColor(6);
+    colours.text = themeColor(15);
+    colours.button = blendColor(themeColor(0), themeColor(1), 0.5);
+    colours.highlight = themeColor(8);
+    colours.highlightedText = grey(1.0);
+    return standardPaletteFrom(colours);
+}
+
 QImage UIRetroDarkTheme::computeMetalImage()
 {
     QImage image(kMetalImageSize, kMetalImageSize, QImage::Format_Grayscale8);
@@ -151,6 +169,27 @@ void UIRetroDarkTheme::drawText(ViewPainter& view, const QString& text, const QR
     const double boxWidth = std::min(rect.width(), textWidth);
     const QString shown = truncate ? metrics.elidedText(text, Qt::ElideRight, boxWidth) : text;
     view.drawTextUpright(shown, QRectF(x, y, boxWidth, textHeight), font, color);
+}
+
+void UIRetroDarkTheme::drawTextLines(ViewPainter& view, const QString& text, const QRectF& rect, QFont font,
+                                     const QColor& color)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto widest = [&](const QFont& candidate) {
+        const QFontMetricsF metrics(candidate);
+        double width = 0.0;
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    };
+    while (font.pixelSize() > 7 && widest(font) > rect.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    const double lineHeight = QFontMetricsF(font).height();
+    // y grows upward here: the first line is the highest.
+    const double top = rect.center().y() + lineHeight * lines.size() / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        drawText(view, lines[i], QRectF(rect.x(), top - lineHeight * double(i + 1), rect.width(), lineHeight), font,
+                 color, TextAlignment::Centre, false);
 }
 
 void UIRetroDarkTheme::drawScreenBackground(ViewPainter& view, const QRectF& rect, bool isFlipped) const

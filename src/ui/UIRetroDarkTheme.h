@@ -59,6 +59,9 @@ public:
     float buttonGroupInset() const override { return 2.0f; }
     float buttonGroupSpacing() const override { return 2.0f; }
     QFont defaultButtonFont() const override { return defaultFontOfSize(9); }
+    // The window grey of the theme's own table; standard widgets dark with white text.
+    QColor panelBackground() const override;
+    QPalette standardPalette() const override;
 
     void drawKnob(QPainter& painter, const NSCustomKnob& knob) override;
     void drawFader(QPainter& painter, const RoundedSlider& fader) override;
@@ -97,6 +100,10 @@ public:
     // when `truncate` is set and the text is wider than the rectangle.
     static void drawText(ViewPainter& view, const QString& text, const QRectF& rect, const QFont& font,
                          const QColor& color, TextAlignment alignment, bool truncate);
+    // A text of several lines (split at its line breaks), each centred, the block centred
+    // vertically in `rect`; the font shrinks, down to 7 pixels, until the widest line fits.
+    static void drawTextLines(ViewPainter& view, const QString& text, const QRectF& rect, QFont font,
+                              const QColor& color);
     // The screen face behind button rows, pop-ups and small panels: a one-point gradient rim
     // around a flat dark face.
     void drawScreenBackground(ViewPainter& view, const QRectF& rect, bool isFlipped) const;

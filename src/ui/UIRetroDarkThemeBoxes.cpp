@@ -130,8 +130,8 @@ void UIRetroDarkTheme::drawDropAreaFace(ViewPainter& view, const QRectF& r, bool
     if (toolTip.isEmpty()) return;
     const QString text = toolTip.toUpper();
     const QFont font = defaultBoldFontOfSize(9);
-    drawText(view, text, content.translated(0, -1), font, grey(0.25), TextAlignment::Centre, false);
-    drawText(view, text, content, font, grey(0.0), TextAlignment::Centre, false);
+    drawTextLines(view, text, content.translated(0, -1), font, grey(0.25));
+    drawTextLines(view, text, content, font, grey(0.0));
 }
 
 QRectF UIRetroDarkTheme::dropAreaImageRect(const QImage& image, const QRectF& content) const

@@ -1,5 +1,6 @@
 // The dark and light themes' faces of the effect-mapping buttons: the FX sequencer's row
 // editors and the mixer FX's binding buttons.
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "ui/MappingFaces.h"
@@ -14,11 +15,17 @@ using namespace theme_detail;
 QRectF UIRetroDarkTheme::drawMapperFace(ViewPainter& view, const QRectF& r, const QString& title) const
 {
     drawScreenBackground(view, r, false);
-    QRectF titleRect = r;
-    titleRect.setWidth(r.width() - 4);
-    drawText(view, title, inset(titleRect, 4, 0), defaultFontOfSize(10), grey(0.9), TextAlignment::Left, true);
     const double h = r.height();
-    return inset(QRectF(r.x() + r.width() - h, r.y(), h, h), 6.5, 4.5).translated(2, 0);
+    const QRectF glyph = inset(QRectF(r.x() + r.width() - h, r.y(), h, h), 6.5, 4.5).translated(2, 0);
+    // The title keeps clear of the glyph and shrinks (down to 7 points) to show itself whole
+    // in the narrow mixer rows; only a title too long even then is cut.
+    QRectF titleRect = inset(r, 4, 0);
+    titleRect.setRight(glyph.left() - 1);
+    QFont font = defaultFontOfSize(10);
+    for (double size = 10; size > 7 && QFontMetricsF(font).horizontalAdvance(title) > titleRect.width(); size -= 0.5)
+        font = defaultFontOfSize(size - 0.5);
+    drawText(view, title, titleRect, font, grey(0.9), TextAlignment::Left, true);
+    return glyph;
 }
 
 void UIRetroDarkTheme::drawMapperListGlyph(ViewPainter& view, const QRectF& box)

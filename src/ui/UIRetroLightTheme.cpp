@@ -34,6 +34,24 @@ QColor UIRetroLightTheme::themeColor(ColorID index) const
     return ColorManager::getColor(index);
 }
 
+QColor UIRetroLightTheme::panelBackground() const
+{
+    return grey(0.78);
+}
+
+QPalette UIRetroLightTheme::standardPalette() const
+{
+    StandardColours colours;
+    colours.window = panelBackground();
+    colours.windowText = grey(0.0);
+    colours.base = grey(0.96);
+    colours.text = grey(0.0);
+    colours.button = grey(0.86);
+    colours.highlight = themeColor(8);
+    colours.highlightedText = grey(1.0);
+    return standardPaletteFrom(colours);
+}
+
 void UIRetroLightTheme::drawScreenShine(ViewPainter& view, const QRectF& rect, bool isFlipped) const
 {
     QRectF band = rect;

@@ -21,6 +21,9 @@ public:
     QFont defaultFontOfSize(double size) const override;
     QFont defaultBoldFontOfSize(double size) const override;
     QFont defaultButtonFont() const override { return defaultFontOfSize(9); }
+    // The window body's middle grey; standard widgets light with black text.
+    QColor panelBackground() const override;
+    QPalette standardPalette() const override;
 
     void drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp) override;
     void drawBox(QPainter& painter, const RoundedBox& box) override;
@@ -28,10 +31,6 @@ public:
     void drawLabel(QPainter& painter, const CustomLabel& label) override;
     // The row editor's face: the binding's state is not shown.
     void drawMixerFXMapper(QPainter& painter, const MixerFXMiniFX& mapper) override;
-    // The sampler's views show only their mapping state here.
-    void drawSamplerMiniSettingsView(QPainter&, const SamplerMiniSettingsFace&) override {}
-    void drawSamplerSlotView(QPainter&, const SamplerSlotFace&) override {}
-
     // A plain light band over the upper three quarters instead of the dark theme's sheen.
     void drawScreenShine(ViewPainter& view, const QRectF& rect, bool isFlipped) const override;
     void drawKnobProgress(ViewPainter& view, const QRectF& rect, double startAngle, double endAngle,

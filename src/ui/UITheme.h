@@ -11,7 +11,9 @@
 // Main thread only (drawing code).
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QPainter;
 class QWidget;
@@ -78,6 +80,30 @@ public:
 
     // 25: the font of button glyph texts.
     virtual QFont defaultButtonFont() const = 0;
+
+    // The colours of everything beside the themed controls: the plain panels that hold them,
+    // and the standard widgets (dialogs, menus, message boxes, lists, text fields), so that
+    // every window of the program follows the theme. By default the shared named colours.
+    virtual QColor panelBackground() const;
+    virtual QPalette standardPalette() const;
 };
+
+// A complete palette for the standard widgets from a theme's few surface colours: the window
+// and its text, the input fields, the buttons and the selection. Disabled texts are the text
+// colour half way toward the window.
+struct StandardColours {
+    QColor window;
+    QColor windowText;
+    QColor base;
+    QColor text;
+    QColor button;
+    QColor highlight;
+    QColor highlightedText;
+};
+QPalette standardPaletteFrom(const StandardColours& colours);
+
+// Gives the application the standard widgets' style and the theme's palette (every open window
+// takes it at once). Nothing without an application object or a theme.
+void applyStandardLook(const UITheme* theme);
 
 }  // namespace prasket

@@ -38,6 +38,7 @@ void UIThemeManager::setTheme(std::shared_ptr<UITheme> theme)
 {
     if (theme == _theme) return;
     _theme = std::move(theme);
+    applyStandardLook(_theme.get());
     redrawEverything();
 }
 

@@ -22,8 +22,8 @@ public:
     static void cleanUpDefaultThemeManager();
 
     UITheme* currentTheme() const { return _theme.get(); }
-    // Installing the theme that is already current does nothing; another one is kept and
-    // every window redrawn.
+    // Installing the theme that is already current does nothing; another one is kept, the
+    // standard widgets take its palette and every window is redrawn.
     void setTheme(std::shared_ptr<UITheme> theme);
     // Gives every HUD window a background drawn anew and repaints every window.
     void redrawEverything();

@@ -1,6 +1,7 @@
 // MIDIControl's packet parser, queue, learn queries and monitor lines, without ports.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,14 +126,17 @@ TEST_F(Parser, MonitorLinesShowPacketsWhileTheMonitorIsOn)
     parse({0xB0, 0x07, 0x40}, 2.0);
     const std::vector<std::string> lines = dataLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "2000000000 0x90 0x3C 0x00 (Note On (Off))\n");
-    EXPECT_EQ(lines[1], "2000000000 0xB0 0x07 0x40 (Control Change)\n");
+    // The time of day with milliseconds, then the bytes.
+    const std::regex timeOfDay("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{3} ");
+    EXPECT_TRUE(std::regex_search(lines[0], timeOfDay, std::regex_constants::match_continuous)) << lines[0];
+    EXPECT_EQ(lines[0].substr(13), "0x90 0x3C 0x00 (Note On (Off))\n");
+    EXPECT_EQ(lines[1].substr(13), "0xB0 0x07 0x40 (Control Change)\n");
 
     for (int i = 0; i < 65; ++i)
         parse({0xB0, static_cast<uint8_t>(i), 0}, 3.0);
     const std::vector<std::string> kept = dataLines();
     ASSERT_EQ(kept.size(), MIDIControl::kMaxMonitorLines);
-    EXPECT_EQ(kept.front(), "3000000000 0xB0 0x01 0x00 (Control Change)\n");
+    EXPECT_EQ(kept.front().substr(13), "0xB0 0x01 0x00 (Control Change)\n");
 }
 
 TEST_F(Parser, LearnSeesTheControlChangesOfTheNewestDelivery)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "core/Clock.h"
@@ -84,6 +86,25 @@ TEST(Clock, SleepIsTruncatedToWholeMicroseconds)
                  {-1.0, 0},      {std::nan(""), 0}, {1e300, 9000000000000000000}};
     for (const auto& c : cases)
         EXPECT_EQ(microsecondsToSleep(c.seconds), c.microseconds) << c.seconds;
+}
+
+TEST(Clock, TimeOfDayOfAProgramTimeIsTheLocalWallTimeThen)
+{
+    // A minute ago on the program clock reads as the local time a minute ago (to the second:
+    // the two clocks are read a moment apart).
+    const time_t then = std::time(nullptr) - 60;
+    const std::string text = timeOfDayText(secondsNow() - 60.0);
+    ASSERT_EQ(text.size(), 12u) << text;
+    EXPECT_EQ(text[8], '.');
+    auto hms = [](time_t at) {
+        tm local{};
+        localtime_r(&at, &local);
+        char out[16];
+        std::snprintf(out, sizeof out, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+        return std::string(out);
+    };
+    const std::string seconds = text.substr(0, 8);
+    EXPECT_TRUE(seconds == hms(then) || seconds == hms(then + 1) || seconds == hms(then - 1)) << text;
 }
 
 }  // namespace

@@ -78,5 +78,31 @@ TEST(ShellGeometry, CapturesNeverOverwriteAnExistingFile)
     EXPECT_EQ(nextCaptureFileName("/c", exists), "/c/transitionImage 3.jpg");
 }
 
+// A window opened for the first time covers none of the windows already placed, stays on the
+// screen, and is shrunk to a screen it is taller than.
+TEST(ShellGeometry, AFirstFrameCoversNoOtherWindowAndStaysOnTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect mainStack(461, 420, 998, 520);
+    const QRect centre = centredFrame(screen, QSize(246, 480));
+    const QRect mixer = freeFrame(screen, QSize(246, 480), {mainStack}, centre.topLeft());
+    EXPECT_FALSE(mixer.intersects(mainStack));
+    EXPECT_TRUE(screen.contains(mixer));
+    EXPECT_EQ(mixer.size(), QSize(246, 480));
+
+    // The next one keeps clear of both.
+    const QRect sampler =
+        freeFrame(screen, QSize(676, 84), {mainStack, mixer}, centredFrame(screen, QSize(676, 84)).topLeft());
+    EXPECT_FALSE(sampler.intersects(mainStack));
+    EXPECT_FALSE(sampler.intersects(mixer));
+    EXPECT_TRUE(screen.contains(sampler));
+
+    // Nowhere free: the place that covers least, still on the screen; too tall: the screen's height.
+    const QRect crowded = freeFrame(QRect(0, 0, 800, 600), QSize(400, 300), {QRect(0, 0, 800, 600)}, QPoint(200, 150));
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(crowded));
+    const QRect tall = freeFrame(screen, QSize(204, 1400), {}, QPoint(100, -100));
+    EXPECT_EQ(tall, QRect(100, 0, 204, 1080));
+}
+
 }  // namespace
 }  // namespace prasket::shell

@@ -5,16 +5,23 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
+#include "shell/ShellFrames.h"
 #include "shell/ShellGeometry.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
@@ -362,6 +369,111 @@ TEST_F(ShellWindowsTest, PinFloatsEveryWindowAndOpacityStaysWithinHalfAndWhole)
     store->setString("3", "opacityControl");
     EXPECT_NEAR(shell->mainWindow()->windowOpacity(), 0.5, 1.0 / 255);  // X keeps 8 bits
     EXPECT_DOUBLE_EQ(shell->controlWindow()->windowOpacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace prasket
+
+namespace prasket {
+namespace {
+
+// The Help menu offers only pages that have an address.
+TEST(ShellHelpMenu, HasAnItemOnlyForAPageWithAnAddress)
+{
+    using shell::helpItems;
+    EXPECT_TRUE(helpItems("", "").empty());
+    const auto updates = helpItems("https://example.org/version/", "");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].title, "Check for Updates...");
+    EXPECT_EQ(updates[0].address.rfind("https://example.org/version/", 0), 0u) << "the version digits follow";
+    const auto plugins = helpItems("", "https://example.org/plugins/");
+    ASSERT_EQ(plugins.size(), 1u);
+    EXPECT_EQ(plugins[0].title, "Get More Plug-Ins...");
+    EXPECT_EQ(plugins[0].address, "https://example.org/plugins/");
+}
+
+// At the first launch the windows whose place is free cover neither the previews nor the
+// control and media windows, nor one another, and stay on the screen.
+TEST_F(ShellWindowsTest, FirstFramesCoverNoOtherWindowOfTheProgram)
+{
+    open();
+    const QRect area = shell::placementArea();
+    if (area.width() < 1600 || area.height() < 1000) GTEST_SKIP() << "needs a screen of at least 1600 x 1000";
+    std::vector<QRect> placed{shell->mainWindow()->geometry(), shell->controlWindow()->geometry(),
+                              shell->mediaWindow()->geometry()};
+    for (QWidget* window :
+         {static_cast<QWidget*>(shell->samplerWindow()), static_cast<QWidget*>(shell->mixerFXWindow()),
+          shell->parametersPanel(0), shell->parametersPanel(1), shell->infoWindow(), shell->messagesWindow()}) {
+        const QRect frame = window->geometry();
+        EXPECT_TRUE(area.contains(frame)) << window->windowTitle().toStdString();
+        for (const QRect& other : placed)
+            EXPECT_FALSE(frame.intersects(other)) << window->windowTitle().toStdString();
+        placed.push_back(frame);
+    }
+}
+
+// A composition with many inputs gives a parameter list taller than the screen: the window
+// stays within the screen and its list scrolls.
+TEST_F(ShellWindowsTest, AParametersWindowTallerThanTheScreenStaysOnIt)
+{
+    open();
+    QWidget* window = shell->parametersPanel(0);
+    window->show();
+    auto* list = new QWidget;
+    list->resize(220, 40 * 60);
+    shell->setParametersView(0, list);
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->geometry())) << window->geometry().y() << " + " << window->height();
+    EXPECT_LE(window->height(), area.height());
+}
+
+TEST_F(ShellWindowsTest, TheHelpMenuHoldsNoItemWithoutAnAddress)
+{
+    open();
+    QStringList offered;
+    for (const shell::HelpItem& item : shell::helpItems()) {
+        EXPECT_FALSE(item.address.empty()) << item.title;
+        offered << QString::fromStdString(item.title);
+    }
+    QMenu* help = nullptr;
+    for (QAction* action : shell->menus().menuBar()->actions())
+        if (action->menu() && action->text() == "Help") help = action->menu();
+    if (offered.isEmpty()) {
+        EXPECT_EQ(help, nullptr) << "no page, no Help menu";
+        return;
+    }
+    ASSERT_NE(help, nullptr);
+    QStringList shown;
+    for (QAction* action : help->actions())
+        if (!action->isSeparator()) shown << action->text();
+    EXPECT_EQ(shown, offered);
+}
+
+// The program speaks of this desktop: none of its texts (the strings of its sources, its
+// resources, its README) names the other platform's file browser.
+TEST(ProgramTexts, NoneSpeaksOfTheFinder)
+{
+    namespace fs = std::filesystem;
+    const fs::path source(PRASKET_SOURCE_DIR);
+    const std::regex quoted("\"[^\"\\n]*Finder[^\"\\n]*\"");
+    std::vector<std::string> found;
+    auto scan = [&](const fs::path& file, bool literalsOnly) {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool says = literalsOnly ? std::regex_search(text, quoted) : text.find("Finder") != std::string::npos;
+        if (says) found.push_back(fs::relative(file, source).string());
+    };
+    for (const char* folder : {"src", "plugins", "launcher", "resources"})
+        for (const auto& entry : fs::recursive_directory_iterator(source / folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".cpp" || extension == ".h")
+                scan(entry.path(), true);
+            else if (extension == ".xml" || extension == ".txt" || extension == ".plist" || extension == ".fs")
+                scan(entry.path(), false);
+        }
+    scan(source / "README.md", false);
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
 }  // namespace

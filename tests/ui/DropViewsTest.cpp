@@ -150,7 +150,7 @@ TEST_F(MediaSourceViewTest, MenuDeleteAndThumbnails)
     QStringList items;
     for (QAction* action : menu->actions())
         items << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(items, QStringList({"Delete", "Reveal in Finder", "-", "Generate Thumbnail"}));
+    EXPECT_EQ(items, QStringList({"Delete", "Show in File Manager", "-", "Generate Thumbnail"}));
 
     // No thumbnail yet: the file's icon. A 200 × 100 red picture makes a letterboxed thumbnail.
     EXPECT_FALSE(QFileInfo::exists(MediaSourceView::thumbnailPathForPath(composition)));

@@ -2,13 +2,16 @@
 // every file has a new place, "Relocate" needs a selected row, "Cancel" gives no result.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <deque>
 #include <functional>
 
+#include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
+#include "ui/FileDialogFolder.h"
 #include "ui/RelocateLostFilesDialog.h"
 
 namespace prasket {
@@ -96,14 +99,51 @@ TEST_F(RelocateLostFilesDialogTest, DoneIsRefusedUntilEveryFileIsRelocated)
 TEST_F(RelocateLostFilesDialogTest, RelocateNeedsASelectedRowAndCancelGivesNothing)
 {
     choices = {"/new/a.mov"};
-    const auto result = run({"/old/a.mov"}, {click(&RelocateLostFilesDialog::relocateButton), select(0),
-                                             click(&RelocateLostFilesDialog::relocateButton),
-                                             click(&RelocateLostFilesDialog::cancelButton)});
+    const auto result = run({"/old/a.mov", "/old/b.mov"}, {click(&RelocateLostFilesDialog::relocateButton), select(0),
+                                                           click(&RelocateLostFilesDialog::relocateButton),
+                                                           click(&RelocateLostFilesDialog::cancelButton)});
     EXPECT_EQ(alerts, std::vector<QString>{kNoFileSelected});
     EXPECT_FALSE(result);
     // Closing the window is no "Done" either.
     EXPECT_FALSE(run({"/old/a.mov"}, {[this] { dialog->reject(); }}));
     EXPECT_FALSE(dialog->relocateLostFiles({}));
+}
+
+}  // namespace
+}  // namespace prasket
+
+namespace prasket {
+namespace {
+
+TEST_F(RelocateLostFilesDialogTest, TheOnlyMissingFileIsSelectedForRelocation)
+{
+    choices = {"/new/a.mov"};
+    // No selection step: Relocate works on the one file at once.
+    const auto result = run(
+        {"/old/a.mov"}, {click(&RelocateLostFilesDialog::relocateButton), click(&RelocateLostFilesDialog::doneButton)});
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, std::vector<std::string>{"/new/a.mov"});
+}
+
+// The relocation's file dialog starts where the file was: its old folder while that exists,
+// else the nearest folder above it that does, else the usual folder of the dialogs.
+TEST(FileDialogFolder, StartsBesideALostFile)
+{
+    const QString home = QString::fromStdString(test::TempHome::path().string());
+    QDir(home).mkpath("Videos/gig/clips");
+    struct Case {
+        QString lost;
+        QString folder;
+    } cases[] = {
+        {home + "/Videos/gig/clips/a.mov", home + "/Videos/gig/clips"},
+        {home + "/Videos/gig/renamed/deeper/a.mov", home + "/Videos/gig"},
+        {QString(), fileDialogFolder()},
+        {"relative/a.mov", fileDialogFolder()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QDir(fileDialogFolderBeside(c.lost)).canonicalPath(), QDir(c.folder).canonicalPath())
+            << c.lost.toStdString();
 }
 
 }  // namespace

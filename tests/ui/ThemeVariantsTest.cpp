@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -13,12 +20,14 @@
 #include "support/WidgetTestApp.h"
 #include "ui/BeatView.h"
 #include "ui/ColorManager.h"
+#include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"
 #include "ui/PanelWindow.h"
 #include "ui/RoundedBox.h"
 #include "ui/RoundedButtonGroup.h"
 #include "ui/RoundedSlider.h"
+#include "ui/SamplerFaces.h"
 #include "ui/UIPrasket12Theme.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIRetroLightTheme.h"
@@ -211,5 +220,117 @@ TEST_F(ThemeVariants, FlatKnobPointerAndFaderBarFollowTheValue)
                          Case{0.75, middle + quarter / 2, true}, Case{0.5, middle + quarter / 2, false}}) {
         fader.setNormalisedValue(c.value);
         EXPECT_EQ(pixelIs(render(fader), int(c.x), row, highlight), c.lit) << c.value << " at " << c.x;
+    }
+}
+
+namespace {
+
+// A sampler pad as the themes read it: a red picture, playing or not.
+class PadFace : public SamplerSlotFace {
+public:
+    QRectF bounds() const override { return QRectF(0, 0, 60, 40); }
+    const QImage& mediaImage() const override { return image; }
+    bool imageNeedScaling() const override { return false; }
+    bool isPlaying() const override { return playing; }
+
+    QImage image;
+    bool playing = false;
+};
+
+class SettingsFace : public SamplerMiniSettingsFace {
+public:
+    QRectF bounds() const override { return QRectF(0, 0, 60, 14); }
+};
+
+template <typename Draw>
+QImage drawnOverGreen(QSize size, Draw draw)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::green);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    return std::abs(a.lightnessF() - b.lightnessF());
+}
+
+}  // namespace
+
+// Dialogs, menus and plain windows take the theme's palette, and the plain panels behind the
+// captions take its panel colour, so that every text stays readable in every theme.
+TEST_F(ThemeVariants, StandardWidgetsAndPanelsFollowTheTheme)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    CustomLabel caption(QRect(0, 0, 80, 14));
+    caption.setString("MIX");
+    struct Row {
+        const ThemeCase* theme;
+        bool dark;
+    };
+    for (const Row& row : {Row{&kLight, false}, Row{&kFlat, true}, Row{&kDark, true}}) {
+        SCOPED_TRACE(row.theme->name);
+        install(*row.theme);
+        const UITheme* theme = UIThemeManager::theme();
+        EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+        const QPalette palette = QApplication::palette();
+        EXPECT_EQ(palette.color(QPalette::Window).lightnessF() < 0.5, row.dark);
+        EXPECT_EQ(palette.color(QPalette::Base).lightnessF() < 0.5, row.dark);
+        EXPECT_GT(contrast(palette.color(QPalette::Window), palette.color(QPalette::WindowText)), 0.5);
+        EXPECT_GT(contrast(palette.color(QPalette::Base), palette.color(QPalette::Text)), 0.5);
+        EXPECT_EQ(theme->panelBackground().lightnessF() < 0.5, row.dark);
+
+        // A menu's face is the palette's, not the desktop's light grey.
+        QMenu menu;
+        menu.addAction("Show in File Manager");
+        menu.adjustSize();
+        const QImage face = menu.grab().toImage();
+        EXPECT_EQ(face.pixelColor(face.width() - 4, face.height() / 2).lightnessF() < 0.5, row.dark);
+
+        // The standard dialogs too: a file dialog's face (saved to be looked at).
+        QFileDialog files(nullptr, "Export", QDir::tempPath());
+        files.resize(560, 360);
+        const QImage dialog = files.grab().toImage();
+        dialog.save(QString(PRASKET_TEST_BINARY_DIR "/file-dialog-%1.png").arg(row.theme->name));
+        EXPECT_EQ(dialog.pixelColor(3, dialog.height() - 3).lightnessF() < 0.5, row.dark);
+
+        // The caption's text on the panel colour: the brightest or darkest pixel of its text
+        // stands well apart from the panel.
+        QImage drawn(caption.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(theme->panelBackground());
+        caption.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        double furthest = 0.0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                furthest = std::max(furthest, contrast(drawn.pixelColor(x, y), theme->panelBackground()));
+        EXPECT_GT(furthest, 0.4) << "the caption is readable on its panel";
+    }
+}
+
+// Every theme draws the sampler's pads (picture and playing mark) and their settings buttons.
+TEST_F(ThemeVariants, EveryThemeDrawsTheSamplerPads)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    PadFace pad;
+    pad.image = QImage(58, 38, QImage::Format_RGB32);
+    pad.image.fill(Qt::red);
+    SettingsFace settings;
+    for (const ThemeCase* theme : {&kDark, &kLight, &kFlat}) {
+        SCOPED_TRACE(theme->name);
+        install(*theme);
+        UITheme& current = *UIThemeManager::theme();
+        pad.playing = false;
+        const QImage still = drawnOverGreen(QSize(60, 40), [&](QPainter& p) { current.drawSamplerSlotView(p, pad); });
+        EXPECT_TRUE(pixelIs(still, 30, 20, Qt::red)) << "the pad's picture";
+        EXPECT_FALSE(pixelIs(still, 0, 20, Qt::green)) << "the pad's face at its edge";
+        pad.playing = true;
+        const QColor playing =
+            drawnOverGreen(QSize(60, 40), [&](QPainter& p) { current.drawSamplerSlotView(p, pad); }).pixelColor(30, 20);
+        EXPECT_GT(playing.blue(), playing.red()) << "a playing pad is marked blue";
+        const QImage button =
+            drawnOverGreen(QSize(60, 14), [&](QPainter& p) { current.drawSamplerMiniSettingsView(p, settings); });
+        EXPECT_FALSE(pixelIs(button, 10, 7, Qt::green)) << "the settings button's face";
     }
 }

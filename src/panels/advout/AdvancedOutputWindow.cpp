@@ -33,7 +33,6 @@ void caption(QWidget* parent, const QRect& frame, const QString& text)
     auto* label = new CustomLabel(frame, parent);
     label->setString(text);
     label->setTextAlignment(0);
-    label->setTextColor(namedColor("TitleBarText"));
 }
 
 QString wholeNumber(float value)
@@ -48,11 +47,8 @@ AdvancedOutputWindow::AdvancedOutputWindow(AdvancedOutputController& controller,
 {
     setWindowTitle("Advanced Output");
     setFixedSize(kWidth, kHeight);
+    // Its fields take the theme's palette from the application.
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, namedColor("Background"));
-    setPalette(colours);
-    setStyleSheet(standardWidgetStyle());
     buildView(maximumDimension);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(kWidth / 2, kHeight / 2));

@@ -49,8 +49,7 @@ CustomLabel* caption(QWidget* parent, const QRect& frame, const QString& text)
     auto* label = new CustomLabel(frame, parent);
     label->setString(text);
     label->setTextAlignment(0);
-    // The window keeps its dark plate in every theme: the captions keep their contrast.
-    label->setTextColor(namedColor("TitleBarText"));
+    // The theme's label colour: the window's plate follows the theme too.
     return label;
 }
 
@@ -109,11 +108,8 @@ void MIDIMessagesWindowController::buildWindow()
     _window = std::make_unique<QWidget>(nullptr, Qt::Window);
     _window->setWindowTitle("MIDI");
     _window->setFixedSize(kWindowWidth, kWindowHeight);
+    // Its lists and fields take the theme's palette from the application.
     _window->setAutoFillBackground(true);
-    QPalette palette = _window->palette();
-    palette.setColor(QPalette::Window, namedColor("Background"));
-    _window->setPalette(palette);
-    _window->setStyleSheet(standardWidgetStyle());
     _window->setFont(ColorManager::defaultFontOfSize(ColorManager::defaultFontSize()));
     buildDeviceRow();
     buildSwitches();

@@ -1,7 +1,6 @@
 #include "panels/media/MediaBankView.h"
 
 #include <QDrag>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QMenu>
@@ -15,6 +14,7 @@
 #include "media/MediaBank.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/DropViews.h"
+#include "ui/FileIcons.h"
 
 namespace prasket {
 
@@ -27,7 +27,7 @@ int nearest(double value)
 
 QImage fileIcon(const std::string& path)
 {
-    return QFileIconProvider().icon(QFileInfo(QString::fromStdString(path))).pixmap(32, 32).toImage();
+    return fileIconImage(QString::fromStdString(path), 32);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // The media bank view's context menu: removing, revealing, thumbnails, live inputs, relocation.
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
-#include <QUrl>
 
 #include "media/MediaBank.h"
 #include "media/MediaSource.h"
+#include "platform/FileManager.h"
 #include "panels/media/MediaBankView.h"
 #include "ui/DropViews.h"
 #include "ui/RelocateLostFilesDialog.h"
@@ -19,7 +18,7 @@ QMenu* MediaBankView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers
     select(mediaIndexAtPoint(point));
     auto* menu = new QMenu(this);
     menu->addAction("Delete", this, [this] { onRemoveMedia(); });
-    menu->addAction("Reveal in Finder", this, [this] { onRevealMedia(); });
+    menu->addAction("Show in File Manager", this, [this] { onRevealMedia(); });
     menu->addSeparator();
     menu->addAction("Generate Thumbnail", this, [this] { onGenerateThumbnail(); });
     menu->addAction("Generate All Thumbnails", this, [this] { onGenerateAllThumbnails(); });
@@ -44,8 +43,8 @@ void MediaBankView::onRemoveMedia()
 void MediaBankView::onRevealMedia()
 {
     if (const std::optional<std::string> path = selectedPath(); path && !isLiveInputPath(*path)) {
-        const QFileInfo file(QFileInfo(QString::fromStdString(*path)).canonicalFilePath());
-        if (file.exists()) QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+        const QString file = QString::fromStdString(*path);
+        if (QFileInfo::exists(file)) platform::showInFileManager(file);
     }
     select(-1);
 }

@@ -5,6 +5,7 @@
 #include "ui/ColorManager.h"
 #include "ui/CustomLabel.h"
 #include "ui/TitledValueReporter.h"
+#include "ui/UIThemeManager.h"
 
 namespace prasket {
 
@@ -18,7 +19,9 @@ PanelView::PanelView(const QSize& size, const QString& name, QWidget* parent) : 
 void PanelView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), ColorManager::getColor(ColorManager::getColorIDForName(QStringLiteral("Background"))));
+    // The theme's panel colour, so that the captions the theme draws on it stay readable.
+    const UITheme* theme = UIThemeManager::theme();
+    painter.fillRect(rect(), theme ? theme->panelBackground() : ColorManager::getColor(0));
 }
 
 CustomLabel* makeCaption(const QRect& frame, const QString& text, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -14,8 +15,32 @@
 #include "platform/HotKeyCenter.h"
 #include "platform/HotKeyManager.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowFrames.h"
 
 namespace prasket {
+
+namespace {
+
+constexpr const char* kFrameName = "Preferences";
+
+// Saves the window's frame each time it is hidden.
+class FrameKeeper : public QObject {
+public:
+    FrameKeeper(platform::UserDefaults& defaults, QWidget* window) : QObject(window), _defaults(defaults) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            if (auto* window = qobject_cast<QWidget*>(watched))
+                platform::saveWindowFrame(_defaults, kFrameName, window->geometry());
+        return false;
+    }
+
+private:
+    platform::UserDefaults& _defaults;
+};
+
+}  // namespace
 
 AppPrefsWindowController::AppPrefsWindowController(platform::UserDefaults& defaults, PrefsWindowParts parts)
     : _defaults(defaults), _parts(parts), _window(std::make_unique<QWidget>(nullptr, Qt::Window))
@@ -42,9 +67,17 @@ AppPrefsWindowController::AppPrefsWindowController(platform::UserDefaults& defau
         group->addAction(action);
     selectPane(QStringLiteral("General"));
     _window->resize(820, 640);
+    // Back where it was left, whenever it is closed.
+    if (const std::optional<QRect> saved = platform::savedWindowFrame(_defaults, kFrameName);
+        saved && platform::frameIsOnAScreen(*saved))
+        _window->setGeometry(*saved);
+    _window->installEventFilter(new FrameKeeper(_defaults, _window.get()));
 }
 
-AppPrefsWindowController::~AppPrefsWindowController() = default;
+AppPrefsWindowController::~AppPrefsWindowController()
+{
+    platform::saveWindowFrame(_defaults, kFrameName, _window->geometry());
+}
 
 QWidget* AppPrefsWindowController::window() const
 {

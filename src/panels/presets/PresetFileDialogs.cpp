@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "fxauto/SettingsXML.h"
+#include "ui/FileDialogFolder.h"
 
 namespace prasket {
 
@@ -19,12 +20,15 @@ std::optional<QString> askWithDialog(QWidget* parent, const PresetFileRequest& r
     const QString filter = QStringLiteral("%1 (*.%1)").arg(request.extension);
     QString path;
     if (request.mode == PresetFileRequest::Mode::Open) {
-        path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+        path = QFileDialog::getOpenFileName(parent, QString(), fileDialogFolder(), filter);
     } else {
-        path = QFileDialog::getSaveFileName(parent, QString(),
-                                            request.proposedName + QLatin1Char('.') + request.extension, filter);
+        path = QFileDialog::getSaveFileName(
+            parent, QString(),
+            fileDialogFolder() + QLatin1Char('/') + request.proposedName + QLatin1Char('.') + request.extension,
+            filter);
     }
     if (path.isEmpty()) return std::nullopt;
+    rememberFileDialogChoice(path);
     return path;
 }
 

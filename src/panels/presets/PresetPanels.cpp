@@ -44,9 +44,16 @@ void setUpButton(NSCustomButton* button, uint32_t control, bool momentary, uint3
 const PresetPanels::TabNames& PresetPanels::tabNames(PresetKind kind)
 {
     static constexpr TabNames kNames[presets::kNumKinds] = {
-        {"Effects", "FX"},       {"Transitions", "Tr"},          {"Text Overlays", "Tx"}, {"Image Overlays", "Im"},
-        {"Q.C. Overlays", "QC"}, {"Video Input Overlays", "Vi"}, {"FX Sequences", "SQ"},  {"Mixer FX", "Mx"},
-        {"Media Banks", "MB"},   {"Sample Player Set", "SP"},
+        {"Effects", "FX"},
+        {"Transitions", "Tr"},
+        {"Text Overlays", "Tx"},
+        {"Image Overlays", "Im"},
+        {"Composition Overlays", "Co"},
+        {"Video Input Overlays", "Vi"},
+        {"FX Sequences", "SQ"},
+        {"Mixer FX", "Mx"},
+        {"Media Banks", "MB"},
+        {"Sample Player Set", "SP"},
     };
     return kNames[static_cast<unsigned>(kind)];
 }

@@ -4,8 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <iostream>
-
 #include "panels/fxauto/SettingsClipboard.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "panels/sampler/SamplerSettingsEditor.h"
@@ -82,7 +80,7 @@ void SamplerMiniSettingsView::showEditor()
 
 void SamplerMiniSettingsView::hideEditor(unsigned long eventTime)
 {
-    if (_popUp.close(eventTime)) std::cerr << "CLOSING SAMPLER MINI SETTINGS VIEW" << std::endl;
+    _popUp.close(eventTime);
     _editor = nullptr;
 }
 

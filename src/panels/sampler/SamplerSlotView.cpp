@@ -1,11 +1,9 @@
 #include "panels/sampler/SamplerSlotView.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -17,10 +15,12 @@
 #include "panels/fxauto/EditorPopUps.h"
 #include "panels/fxauto/SettingsClipboard.h"
 #include "panels/sampler/SamplerPanelKit.h"
+#include "platform/FileManager.h"
 #include "render/PixelBuffer.h"
 #include "sampler/SamplerChannel.h"
 #include "ui/AttachedPopUpWindow.h"
 #include "ui/DropViews.h"
+#include "ui/FileIcons.h"
 #include "ui/UIThemeManager.h"
 
 namespace prasket {
@@ -100,7 +100,7 @@ void SamplerSlotView::loadMediaImage()
     _imageNeedScaling = false;
     if (QFileInfo::exists(thumbnail)) _mediaImage.load(thumbnail);
     if (_mediaImage.isNull()) {
-        _mediaImage = QFileIconProvider().icon(QFileInfo(QString::fromStdString(*_mediaPath))).pixmap(64, 64).toImage();
+        _mediaImage = fileIconImage(QString::fromStdString(*_mediaPath), 64);
         _imageNeedScaling = true;
     }
 }
@@ -209,9 +209,7 @@ void SamplerSlotView::onRemoveMediaMenu()
 void SamplerSlotView::onRevealMediaMenu()
 {
     if (!_mediaPath) return;
-    const QFileInfo file(QString::fromStdString(*_mediaPath));
-    const QString resolved = file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(resolved).absolutePath()));
+    platform::showInFileManager(QString::fromStdString(*_mediaPath));
 }
 
 void SamplerSlotView::onGenerateThumbnail()

@@ -1,9 +1,10 @@
 // The sampler's faces as the themes draw them: a pad's thumbnail, its lit overlay and the
-// settings button in the dark theme; nothing of their own in the light theme.
+// settings button in the dark theme, and faces of their own in the light and flat themes.
 #include <QPainter>
 
 #include "SamplerPanelFixture.h"
 #include "panels/sampler/SamplerMiniSettingsView.h"
+#include "ui/UIPrasket12Theme.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIRetroLightTheme.h"
 #include "ui/UIThemeManager.h"
@@ -56,16 +57,21 @@ TEST_F(SamplerFacesTest, TheDarkThemeDrawsThumbnailLitOverlayAndPencil)
     EXPECT_NE(button.pixelColor(9, 9), QColor(255, 0, 255)) << "the settings button has a face";
 }
 
-TEST_F(SamplerFacesTest, TheLightThemeLeavesPadsAndSettingsButtonsUndrawn)
+// The sampler stays usable in every theme: its pads and settings buttons are drawn.
+TEST_F(SamplerFacesTest, TheLightAndFlatThemesDrawPadsAndSettingsButtons)
 {
-    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroLightTheme>());
-    SamplerSlotView& pad = *view->pad(0);
-    pad.setIsPlaying(true);
-    for (QWidget* widget : {static_cast<QWidget*>(&pad), static_cast<QWidget*>(view->settingsButton(0))}) {
-        const QImage picture = draw(*widget);
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                ASSERT_EQ(picture.pixelColor(x, y), QColor(255, 0, 255)) << x << "," << y;
+    const std::shared_ptr<UITheme> themes[] = {std::make_shared<UIRetroLightTheme>(),
+                                               std::make_shared<UIPrasket12Theme>()};
+    for (const std::shared_ptr<UITheme>& theme : themes) {
+        UIThemeManager::defaultThemeManager().setTheme(theme);
+        SamplerSlotView& pad = *view->pad(0);
+        pad.setIsPlaying(false);
+        EXPECT_NE(draw(pad).pixelColor(31, 23), QColor(255, 0, 255)) << "an empty pad has a face";
+        pad.setIsPlaying(true);
+        const QColor lit = draw(pad).pixelColor(31, 23);
+        EXPECT_GT(lit.blue(), lit.red() + 80) << "a playing pad is marked blue";
+        const QImage button = draw(*view->settingsButton(0));
+        EXPECT_NE(button.pixelColor(9, 9), QColor(255, 0, 255)) << "the settings button has a face";
     }
 }
 
