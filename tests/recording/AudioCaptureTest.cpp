@@ -238,7 +238,10 @@ TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
         const long long frames = decodedFrames(audioPath);
         EXPECT_GE(frames, framesAtKill);
         EXPECT_LE(frames, framesAtKill + 48000);
-        EXPECT_GE(mutagenInfo(audioPath).second, double(framesAtKill) / 48000.0 - 0.01);
+        // The length the file's header gives, as mutagen (not ours) reads it.
+        const double length = mutagenInfo(audioPath).second;
+        EXPECT_GE(length, double(framesAtKill) / 48000.0 - 0.01);
+        EXPECT_LE(length, double(framesAtKill) / 48000.0 + 1.0);
         // A second launch finds nothing more to do.
         EXPECT_FALSE(manager.finishInterruptedRecording());
     }
