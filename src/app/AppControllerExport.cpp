@@ -15,6 +15,7 @@
 #include "app/OverlayServices.h"
 #include "app/PreferenceRanges.h"
 #include "app/SamplerServices.h"
+#include "app/SettingsAutosave.h"
 #include "core/DebugLogger.h"
 #include "platform/DisplayLink.h"
 #include "platform/RootGLContext.h"
@@ -136,6 +137,8 @@ void AppController::exportARecording()
     const bool running = _displayLink && _displayLink->isRunning();
     if (running) _displayLink->stop();
     DebugLogger::logMessage("Export mode.");
+    // The decks and the sampler hold the recording's media meanwhile: not the performer's settings.
+    if (_settingsAutosave) _settingsAutosave->setPaused(true);
     {
         HiddenWindows hidden(_shell.get(), _bfullscreen);
         KeptMedia kept(*_deckManager, parts.sampler);
@@ -151,6 +154,7 @@ void AppController::exportARecording()
             loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (running) _displayLink->start();
+    if (_settingsAutosave) _settingsAutosave->setPaused(false);
     DebugLogger::logMessage("Live output again.");
 }
 

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <string>
+#include <utility>
 
 #include "core/DebugLogger.h"
 
@@ -32,8 +33,24 @@ void SettingsAutosave::addSaver(std::function<void()> save)
 
 void SettingsAutosave::noteChange()
 {
+    if (_paused) {
+        _changedWhilePaused = true;
+        return;
+    }
     // Not restarted by later changes: a steady stream of them still saves every delay.
     if (!_timer.isActive()) _timer.start();
+}
+
+void SettingsAutosave::setPaused(bool paused)
+{
+    if (paused == _paused) return;
+    _paused = paused;
+    if (paused) {
+        _changedWhilePaused = _timer.isActive();
+        _timer.stop();
+    } else if (std::exchange(_changedWhilePaused, false)) {
+        noteChange();
+    }
 }
 
 void SettingsAutosave::saveNow()

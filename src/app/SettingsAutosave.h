@@ -29,7 +29,10 @@ public:
     void addSaver(std::function<void()> save);
     // Something may have changed: the savers run `delay` after the first such note.
     void noteChange();
-    bool savePending() const { return _timer.isActive(); }
+    bool savePending() const { return _timer.isActive() || _changedWhilePaused; }
+    // While paused (an export has lent the decks and the sampler to the recording) nothing is
+    // saved; a change noted meanwhile is saved a delay after the pause ends.
+    void setPaused(bool paused);
     // Runs every saver now (a pending save is then done).
     void saveNow();
 
@@ -39,6 +42,8 @@ protected:
 private:
     QTimer _timer;
     std::vector<std::function<void()>> _savers;
+    bool _paused = false;
+    bool _changedWhilePaused = false;
 };
 
 }  // namespace prasket

@@ -1,6 +1,7 @@
 // The settings saves while the program runs: a change (the performer's input, or one noted by
-// the poll) saves every file a few seconds later, once for a burst of changes, and a steady
-// stream of changes still saves every delay; moving the pointer saves nothing.
+// the poll) saves every file a few seconds later, once for a burst of changes, none while an
+// export pauses it, and a steady stream of changes still saves every delay; moving the pointer
+// saves nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -49,6 +50,15 @@ TEST(SettingsAutosaveTest, ChangesAreSavedADelayAfterTheFirst)
     runEventsFor(400ms);
     EXPECT_EQ(mappings, 1) << "saved again without a change";
 
+    // Paused (an export holds the decks): nothing saved until the pause ends, then the change is.
+    autosave.setPaused(true);
+    autosave.noteChange();
+    runEventsFor(500ms);
+    EXPECT_EQ(mappings, 1) << "saved while paused";
+    autosave.setPaused(false);
+    runEventsFor(500ms);
+    EXPECT_EQ(mappings, 2);
+
     // Changes that never stop: still saved every delay, not put off for good.
     QElapsedTimer timer;
     timer.start();
@@ -56,7 +66,7 @@ TEST(SettingsAutosaveTest, ChangesAreSavedADelayAfterTheFirst)
         autosave.noteChange();
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    EXPECT_GE(mappings, 3);
+    EXPECT_GE(mappings, 4);
 }
 
 TEST(SettingsAutosaveTest, TheInputOfAnyWindowIsAChangeAndHoveringIsNot)

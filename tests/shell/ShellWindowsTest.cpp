@@ -219,8 +219,9 @@ TEST_F(ShellWindowsTest, TheRecordingItemsWaitWhileARecordingRuns)
     QAction* newRecording = shell->menus().item("File", "New Recording...");
     QAction* exportRecording = shell->menus().item("File", "Export a Recording...");
     ASSERT_TRUE(newRecording && exportRecording);
-    QMenu* file = newRecording->associatedObjects().isEmpty() ? nullptr
-                                                              : qobject_cast<QMenu*>(newRecording->associatedObjects()[0]);
+    QMenu* file = newRecording->associatedObjects().isEmpty()
+                      ? nullptr
+                      : qobject_cast<QMenu*>(newRecording->associatedObjects()[0]);
     ASSERT_TRUE(file);
     for (const bool running : {true, false}) {
         recording = running;
