@@ -39,6 +39,7 @@
 #include "app/PresetWindowHandOver.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
+#include "app/SettingsAutosave.h"
 #include "app/ShellPreviewHost.h"
 #include "app/SongLoadWiring.h"
 #include "shell/ShellWindows.h"
@@ -314,6 +315,7 @@ bool AppController::applicationDidFinishLaunching()
     _frameLoop->mixer().resetStartTime();
     resumeDisplayLink(_outputWindow->screen(), true);  // once the output surface is shown
     startTimers();
+    createSettingsAutosave();
     updateScreenSelector();
     if (defaults().boolForKey("fullScreenOnStart") && platform::outputScreenTitles().size() > 1) doFullscreen();
     if (_splashWindow) _splashWindow->orderOut();
@@ -511,6 +513,9 @@ void AppController::createDJLink()
     parts.randomMediaPath = [this] { return _mediaPanels ? _mediaPanels->randomMediaPath() : std::nullopt; };
     _djLink = std::make_unique<DJLinkController>(_displayLinkLock.get(), _frameLoop->settings(), std::move(parts));
     _recordingManager = std::make_unique<RecordingManager>();
+    // A recording that a kill or a crash cut short gets its sound back from its journal.
+    _recordingManager->setUnfinishedNotePath(platform::settingsFolder() + "/UnfinishedRecording.txt");
+    _recordingManager->finishInterruptedRecording();
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
     _recordingWindows = std::make_unique<RecordingWindows>(*_recordingManager, platform::settingsFolder());
 }
@@ -723,6 +728,7 @@ void AppController::pollingTimerFunction()
     // MIDI learn sees the events before the interpreter takes them.
     if (_controlInput) _controlInput->pollBeforeInterpreter();
     if (_midiConnection && _controlManager) _midiConnection->pollInput(*_controlManager);
+    noteMIDIForAutosave();
     if (_controlInput) _controlInput->pollAfterInterpreter();
     // The frame loop reads the crossfader control through this copy, refreshed every tick.
     if (_controlManager && _frameLoop) {
@@ -924,6 +930,7 @@ void AppController::applicationWillTerminate()
     if (_sampler)
         for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel)
             if (const auto source = _sampler->manager().samplerChannel(channel)->mediaSource()) source->finishLoading();
+    _settingsAutosave.reset();  // everything is saved below, before the parts go
     logMessage(" ");
     logMessage("Closing Prasket");
     if (_displayLink) _displayLink->stop();  // no new frame starts after this

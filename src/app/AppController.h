@@ -47,6 +47,7 @@ class InterfaceServices;
 class MediaPanels;
 class RecordingFrameAdapter;
 class RecordingWindows;
+class SettingsAutosave;
 class RecordingManager;
 class SamplerServices;
 class PresetServices;
@@ -147,6 +148,9 @@ private:
     bool createGLContextTree();
     bool createDisplayLink();
     void startTimers();
+    // Saves the settings files a few seconds after the performer's input or MIDI changed them.
+    void createSettingsAutosave();
+    void noteMIDIForAutosave();
     void createControlTable();
     void loadControlMappings();
     void saveControlMappings();
@@ -265,6 +269,8 @@ private:
     QRect outputWindowWindowedFrame;
     int _outputSelectorIndex = -1;
     bool _terminated = false;
+    std::unique_ptr<SettingsAutosave> _settingsAutosave;
+    double _lastMIDIReceived = 0.0;
 };
 
 }  // namespace prasket

@@ -1,10 +1,10 @@
-// The application's "Export a Recording..." command: opens a performance recording, suspends the
-// live output while the Export and Exporting windows are open (frames are skipped under the
-// display lock, the decks' and sampler channels' media are kept and ejected) and restores all of
-// it at the end.
+// The application's "Export a Recording..." command: opens a performance recording (read under
+// the "Importing…" window, its missing media relocated), suspends the live output while the Export
+// and Exporting windows are open (no frames, the decks' and sampler channels' media kept and
+// ejected, the output and panel windows hidden) and restores all of it at the end. Never while a
+// recording runs.
 #include <QEventLoop>
-#include <QFileDialog>
-#include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -15,6 +15,7 @@
 #include "app/OverlayServices.h"
 #include "app/PreferenceRanges.h"
 #include "app/SamplerServices.h"
+#include "app/SettingsAutosave.h"
 #include "core/DebugLogger.h"
 #include "platform/DisplayLink.h"
 #include "platform/RootGLContext.h"
@@ -22,8 +23,10 @@
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
 #include "sampler/SamplerManager.h"
-#include "ui/FileDialogFolder.h"
+#include "shell/RecordingWindows.h"
+#include "shell/ShellWindows.h"
 #include "ui/OutputWindow.h"
+#include "ui/PanelWindow.h"
 
 namespace prasket {
 
@@ -68,20 +71,46 @@ private:
     std::vector<std::optional<std::string>> _samplePaths;
 };
 
+// Hides the output window (in a window, not full screen) and the control, media, preset and info
+// windows while the export runs; at the end the output window shows and the others come back as
+// they were.
+class HiddenWindows {
+public:
+    HiddenWindows(ShellWindows* shell, bool fullScreen)
+    {
+        if (!shell) return;
+        if (!fullScreen) _output = shell->outputWindow();
+        if (_output) _output->hide();
+        for (QWidget* window :
+             {static_cast<QWidget*>(shell->controlWindow()), static_cast<QWidget*>(shell->mediaWindow()),
+              static_cast<QWidget*>(shell->presetWindow()), shell->infoWindow()}) {
+            if (!window || !window->isVisible()) continue;
+            window->hide();
+            _shown.emplace_back(window);
+        }
+    }
+    ~HiddenWindows()
+    {
+        if (_output) _output->show();
+        for (const QPointer<QWidget>& window : _shown)
+            if (window) window->show();
+    }
+
+private:
+    QPointer<OutputWindow> _output;
+    std::vector<QPointer<QWidget>> _shown;
+};
+
 }  // namespace
 
 void AppController::exportARecording()
 {
-    if (!_recordingManager || !_deckManager || !_openGLRenderer || !_glContext) return;
-    const QString chosen = QFileDialog::getOpenFileName(_outputWindow.get(), "Export a Recording", fileDialogFolder(),
-                                                        "Performance recordings (*.PrasketPerformance);;All files (*)");
-    if (chosen.isEmpty()) return;
-    rememberFileDialogChoice(chosen);
-    const std::string recordingPath = chosen.toStdString();
-    if (std::optional<std::string> error = _recordingManager->readDataFromFile(recordingPath)) {
-        QMessageBox::warning(_outputWindow.get(), "Error", QString::fromStdString(*error));
-        return;
-    }
+    if (!_recordingManager || !_recordingWindows || !_deckManager || !_openGLRenderer || !_glContext) return;
+    // The export takes the decks and stops the frames: a running recording would get a gap.
+    if (_recordingManager->isRecording()) return;
+    // The recording is read under the "Importing…" window and its missing media relocated first.
+    if (!_recordingWindows->openRecording()) return;
+    const std::string recordingPath = _recordingWindows->readingPath();
     const OutputDataReader& reader = *_recordingManager->reader();
     const RecordingSessionGlobalData* session = reader.session();
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
@@ -108,7 +137,10 @@ void AppController::exportARecording()
     const bool running = _displayLink && _displayLink->isRunning();
     if (running) _displayLink->stop();
     DebugLogger::logMessage("Export mode.");
+    // The decks and the sampler hold the recording's media meanwhile: not the performer's settings.
+    if (_settingsAutosave) _settingsAutosave->setPaused(true);
     {
+        HiddenWindows hidden(_shell.get(), _bfullscreen);
         KeptMedia kept(*_deckManager, parts.sampler);
         QEventLoop loop;
         window.setExportAction([&] {
@@ -122,6 +154,7 @@ void AppController::exportARecording()
             loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
     if (running) _displayLink->start();
+    if (_settingsAutosave) _settingsAutosave->setPaused(false);
     DebugLogger::logMessage("Live output again.");
 }
 

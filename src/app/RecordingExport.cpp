@@ -72,6 +72,14 @@ MovieExporter::Result exportRecording(const RecordingExportParts& parts, const R
     movie.settings = request.settings;
     movie.audioPath = exportAudioPath(request.recordingPath, reader.audioExtension(), reader.version());
     MovieExporter::Result result = MovieExporter().run(movie, *manager, pump, frameDone);
+    // A movie with empty decks where clips played is not what the performer played: said, not hidden.
+    if (result.outcome == MovieExporter::Outcome::Finished && !manager->unloadableMedia().empty()) {
+        std::string missing;
+        for (const std::string& path : manager->unloadableMedia())
+            missing += "\n" + path;
+        if (!result.warning.empty()) result.warning += "\n\n";
+        result.warning += "These media could not be loaded; the movie shows nothing where they played:" + missing;
+    }
     DebugLogger::logMessage("Performance file length: " + stringFromSeconds(reader.duration()));
     manager->stopWorking();
     return result;

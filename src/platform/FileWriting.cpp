@@ -45,6 +45,26 @@ long ownerOfTemporary(const std::string& name)
     return std::strtol(pid.c_str(), nullptr, 10);
 }
 
+// Whether the regular file at `path` already holds exactly `content`: saving it again would
+// change nothing but cost a sync.
+bool holdsExactly(const std::string& path, const std::string& content)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    bool same =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) == content.size();
+    char buffer[16384];
+    for (size_t at = 0; same && at < content.size();) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        same = got > 0 && content.compare(at, static_cast<size_t>(got), buffer, static_cast<size_t>(got)) == 0;
+        at += got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    ::close(fd);
+    return same;
+}
+
 }  // namespace
 
 bool writeAll(int fd, const std::string& data)
@@ -104,6 +124,7 @@ void syncFolderOf(const std::string& path)
 bool writeFileAtomically(const std::string& path, const std::string& content)
 {
     const std::string target = replacementTarget(path);
+    if (holdsExactly(target, content)) return true;
     std::string temporary;
     const int fd = createTemporaryNextTo(target, temporary);
     if (fd < 0) return false;

@@ -26,6 +26,8 @@ constexpr int kMaxDepth = 200;
 constexpr std::uintmax_t kMaxArchiveBytes = 64u << 20;
 constexpr const char* kArchiverName = "NSKeyedArchiver";
 constexpr uint64_t kArchiveVersion = 100000;
+// The table's first entry, which the null reference points at.
+constexpr const char* kNullMarker = "$null";
 
 struct PlistDeleter {
     void operator()(plist_t node) const { plist_free(node); }
@@ -156,7 +158,7 @@ private:
         switch (node ? plist_get_node_type(node) : PLIST_NONE) {
             case PLIST_STRING:
                 value.text = stringOf(node);
-                if (value.text != "$null") value.kind = ArchiveValue::Kind::String;
+                if (value.text != kNullMarker) value.kind = ArchiveValue::Kind::String;
                 return value;
             case PLIST_UINT:
                 value.kind = ArchiveValue::Kind::Integer;
@@ -270,7 +272,7 @@ private:
 // Writes a tree into the object table, every value once in the order it is met.
 class Encoder {
 public:
-    Encoder() : _objects(plist_new_array()) { plist_array_append_item(_objects, plist_new_string("$null")); }
+    Encoder() : _objects(plist_new_array()) { plist_array_append_item(_objects, plist_new_string(kNullMarker)); }
 
     plist_t takeObjects() { return _objects; }
 
@@ -280,6 +282,9 @@ public:
             case ArchiveValue::Kind::Null:
                 return 0;
             case ArchiveValue::Kind::String:
+                // A plain "$null" in the table reads as the null reference, so that one text goes
+                // in a string object, as the platform's archiver writes it.
+                if (value.text == kNullMarker) return stringObject(value.text);
                 return append(plist_new_string(value.text.c_str()));
             case ArchiveValue::Kind::Integer:
                 return append(plist_new_uint(value.integer));
@@ -312,20 +317,28 @@ public:
             for (const auto& [key, item] : value.entries)
                 plist_dict_set_item(node, key.c_str(), plist_new_uid(add(item)));
         }
-        plist_dict_set_item(node, "$class", plist_new_uid(classEntry(value)));
+        plist_dict_set_item(node, "$class", plist_new_uid(classEntry(value.className)));
         return index;
     }
 
 private:
+    uint64_t stringObject(const std::string& text)
+    {
+        const uint64_t index = append(plist_new_dict());
+        plist_t node = plist_array_get_item(_objects, static_cast<uint32_t>(index));
+        plist_dict_set_item(node, "NS.string", plist_new_string(text.c_str()));
+        plist_dict_set_item(node, "$class", plist_new_uid(classEntry("NSString")));
+        return index;
+    }
+
     uint64_t append(plist_t node)
     {
         plist_array_append_item(_objects, node);
         return plist_array_get_size(_objects) - 1;
     }
 
-    uint64_t classEntry(const ArchiveValue& value)
+    uint64_t classEntry(const std::string& name)
     {
-        const std::string& name = value.className;
         if (auto found = _classes.find(name); found != _classes.end()) return found->second;
         plist_t chain = plist_new_array();
         plist_array_append_item(chain, plist_new_string(name.c_str()));

@@ -30,7 +30,8 @@ void saveWindowFrame(UserDefaults& defaults, const std::string& name, const QRec
     if (frame.width() <= 0 || frame.height() <= 0) return;
     std::ostringstream text;
     text << frame.x() << ' ' << frame.y() << ' ' << frame.width() << ' ' << frame.height();
-    defaults.setString(text.str(), frameKey(name));
+    // Saved again every few seconds: an unmoved window leaves the preferences file alone.
+    if (defaults.stringForKey(frameKey(name)) != text.str()) defaults.setString(text.str(), frameKey(name));
 }
 
 bool frameIsOnAScreen(const QRect& frame)

@@ -18,7 +18,9 @@ namespace {
 constexpr size_t kRingFrames = 1 << 19;
 constexpr auto kWriterInterval = std::chrono::milliseconds(20);
 
-SNDFILE* openWave(const std::string& path, uint32_t sampleRate, int bitsPerChannel)
+}  // namespace
+
+SNDFILE* AudioFileRecorder::openWaveFile(const std::string& path, uint32_t sampleRate, int bitsPerChannel)
 {
     SF_INFO format{};
     format.samplerate = int(sampleRate);
@@ -26,8 +28,6 @@ SNDFILE* openWave(const std::string& path, uint32_t sampleRate, int bitsPerChann
     format.format = SF_FORMAT_WAV | (bitsPerChannel > 16 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
     return sf_open(path.c_str(), SFM_WRITE, &format);
 }
-
-}  // namespace
 
 std::vector<AudioFileRecorder::InputDevice> AudioFileRecorder::inputDevices(bool jack)
 {
@@ -122,11 +122,14 @@ std::optional<std::string> AudioFileRecorder::configureFile(const std::string& p
             DebugLogger::logMessage("Unable to create audio file: " + *problem);
             return problem;
         }
-    } else if (!(_file = openWave(path, _sampleRate, settings.bitsPerChannel))) {
+    } else if (!(_file = openWaveFile(path, _sampleRate, settings.bitsPerChannel))) {
         const std::string message = std::string("Unable to create audio file: ") + sf_strerror(nullptr);
         DebugLogger::logMessage(message);
         return message;
     }
+    // Without its journal the file is still written; only a kill would cost its sound.
+    if (std::optional<std::string> problem = _journal.open(path, _sampleRate, settings))
+        DebugLogger::logMessage("Error: " + *problem);
     startWriter();
     return std::nullopt;
 }
@@ -174,15 +177,21 @@ void AudioFileRecorder::stop()
         _wake.notify_all();
         _writer.join();
     }
+    bool complete = true;
     if (_file) {
-        sf_close(_file);
+        complete = sf_close(_file) == 0;
         _file = nullptr;
     }
     if (_mpeg4File) {
         // The index at the end of the file is written here; without it nothing plays the file.
-        if (std::optional<std::string> problem = _mpeg4File->close()) noteError(_hasWriteError, _writeError, *problem);
+        if (std::optional<std::string> problem = _mpeg4File->close()) {
+            noteError(_hasWriteError, _writeError, *problem);
+            complete = false;
+        }
         _mpeg4File.reset();
     }
+    // A file that did not close whole keeps its journal, from which the next launch rewrites it.
+    _journal.close(complete && !_hasWriteError);
 }
 
 int AudioFileRecorder::inputProc(void*, void* input, unsigned int frames, double, unsigned int status, void* recorder)
@@ -238,6 +247,10 @@ void AudioFileRecorder::drain()
     }
     _ringRead.store(read + frames, std::memory_order_release);
     if (frames == 0) return;
+    if (std::optional<std::string> problem = _journal.append(_drainBuffer.data(), frames)) {
+        DebugLogger::logMessage("Error: " + *problem);
+        _journal.close(true);
+    }
     if (_mpeg4File) {
         if (std::optional<std::string> problem = _mpeg4File->write(_drainBuffer.data(), frames))
             noteError(_hasWriteError, _writeError, *problem);

@@ -1,7 +1,8 @@
 // AudioFileRecorder: captures two chosen channels of an audio input device (through RtAudio:
 // JACK, or ALSA where a card exists) and, when given a file, writes exactly those two channels as
 // a stereo Wave file (16- or 24-bit) or an MPEG-4 audio file (Apple Lossless or AAC), as the
-// audio compression settings say. Without a file it serves as an input level meter.
+// audio compression settings say, and beside it a journal of the same sound that survives a kill
+// (SoundJournal). Without a file it serves as an input level meter.
 //
 // The input callback runs on the audio system's thread: it allocates nothing and never waits,
 // only measuring the peak and copying the picked channels into a preallocated ring; a writer
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "recording/AudioFileWriterOptions.h"
+#include "recording/SoundJournal.h"
 
 class RtAudio;
 struct sf_private_tag;
@@ -68,6 +70,9 @@ public:
     std::optional<std::string> renderError() const;
     std::optional<std::string> writeError() const;
 
+    // A new stereo Wave file, 16- or 24-bit; null when it cannot be created.
+    static sf_private_tag* openWaveFile(const std::string& path, uint32_t sampleRate, int bitsPerChannel);
+
     // The largest square of the samples, 0 for none.
     static double peakPower(const float* samples, size_t count);
 
@@ -95,6 +100,7 @@ private:
 
     sf_private_tag* _file = nullptr;
     std::unique_ptr<Mpeg4AudioFileWriter> _mpeg4File;
+    SoundJournal _journal;  // the sound again, readable after a kill
     std::atomic<bool> _isWriting{false};
     std::atomic<uint64_t> _framesWritten{0};
     std::thread _writer;

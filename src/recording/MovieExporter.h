@@ -99,7 +99,7 @@ public:
     struct Result {
         Outcome outcome = Outcome::Failed;
         std::string error;    // for Failed: the text for the performer
-        std::string warning;  // for a movie written without its sound: why
+        std::string warning;  // for a movie written without its sound or media: why
         int passes = 0;
         int64_t frames = 0;  // frames in the movie
         bool hasSound = false;

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <any>
 #include <cstdio>
 
@@ -277,7 +278,10 @@ void OfflineRenderManager::resetForNewPass()
 void OfflineRenderManager::loadRecordedMedia(OfflineMediaChannels& channels, uint32_t channel, const std::string& path,
                                              bool sampler)
 {
-    if (path == channels.mediaPath(channel)) return;
+    // Media that could not be loaded stays out (the channel empty) rather than tried every frame.
+    const bool unloadable = std::find(_unloadableMedia.begin(), _unloadableMedia.end(), path) != _unloadableMedia.end();
+    const std::string wanted = unloadable ? std::string() : path;
+    if (wanted == channels.mediaPath(channel)) return;
     if (const auto source = channels.mediaSource(channel)) {
         _target->makeCurrent();
         source->openGLDealloc();
@@ -287,14 +291,29 @@ void OfflineRenderManager::loadRecordedMedia(OfflineMediaChannels& channels, uin
         _renderer->onSamplerChannelLoad(channel);
     else
         _renderer->onLoad(channel);
-    channels.loadMedia(channel, path);
+    channels.loadMedia(channel, wanted);
     // Loading hands the old source to the application, which may make its own context current.
     _target->makeCurrent();
-    if (!channels.mediaSource(channel)) return;
-    for (int poll = 0; poll < kReadyPolls; ++poll) {
-        if (channels.isMediaReady(channel)) return;
+    // A source whose file would not open says so with an error and never becomes ready.
+    const auto failed = [&] {
+        const std::shared_ptr<MediaSource> source = channels.mediaSource(channel);
+        return !source || (source->hasWarning() && source->warningString().rfind("Error", 0) == 0);
+    };
+    for (int poll = 0; !wanted.empty() && poll < kReadyPolls; ++poll) {
+        // Asked first: a source learns that its file did not open when it completes.
+        const bool ready = channels.isMediaReady(channel);
+        if (failed()) {
+            DebugLogger::logMessage("Warning: the recorded media " + path + " could not be loaded for the export.");
+            _unloadableMedia.push_back(path);
+            if (const auto source = channels.mediaSource(channel)) source->openGLDealloc();
+            channels.ejectMedia(channel);
+            _target->makeCurrent();
+            return;
+        }
+        if (ready) return;
         _sleep(kReadyPollSleep);
     }
+    if (wanted.empty()) return;
     DebugLogger::logMessage(std::string(sampler ? "Warning: sample media not ready (" : "Warning: media not ready (") +
                             path + ").");
     _target->makeCurrent();

@@ -133,6 +133,10 @@ public:
     bool shouldStop() const override { return _shouldStop; }
     double progress() const override { return _progress; }
 
+    // The recorded media that could not be loaded (missing or unreadable files), each once, in the
+    // order met: the movie shows empty decks or channels where they played.
+    const std::vector<std::string>& unloadableMedia() const { return _unloadableMedia; }
+
     // Feeds the automatic inputs of a composition source on `channel` from the recorded records.
     static void updateSourceInputs(MediaSource* source, uint32_t channel, const RenderChannelAttributes* own,
                                    const RenderChannelAttributes* opposite, const SupportedInputs* inputs);
@@ -196,6 +200,7 @@ private:
     int32_t _scalingMethod = 0;
     uint32_t _outputArrangement = 0;
     bool _shouldStop = false;
+    std::vector<std::string> _unloadableMedia;
     double _progress = 0.0;
     double _exportStartTime = 0.0;
     double _exportEndTime = 1.0;

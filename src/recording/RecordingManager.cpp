@@ -1,10 +1,14 @@
 #include "recording/RecordingManager.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/DebugLogger.h"
 #include "media/RelocationList.h"
+#include "platform/FileWriting.h"
 #include "recording/AudioFileRecorder.h"
+#include "recording/MovieExporter.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
 
@@ -15,6 +19,7 @@ RecordingManager::RecordingManager(RecordingTitles titles) : _titles(std::move(t
 RecordingManager::~RecordingManager()
 {
     stopRecording();
+    waitForRecovery();
 }
 
 std::string RecordingManager::audioPathForRecording(const std::string& recordingPath, const std::string& extension)
@@ -59,6 +64,8 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
             audioRecorder.reset();
         } else {
             recorder->updateAudioStartTime();
+            if (!_unfinishedNotePath.empty() && !platform::writeFileAtomically(_unfinishedNotePath, audioPath))
+                DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
         }
     }
     std::lock_guard<std::mutex> guard(_lock);
@@ -79,7 +86,11 @@ void RecordingManager::stopRecording()
         recorder = std::move(_recorder);
         audioRecorder = std::move(_audioRecorder);
     }
-    if (audioRecorder) audioRecorder->stop();
+    if (audioRecorder) {
+        audioRecorder->stop();
+        std::error_code ignored;
+        if (!_unfinishedNotePath.empty()) std::filesystem::remove(_unfinishedNotePath, ignored);
+    }
     if (!recorder) return;
     DebugLogger::logMessage("Stop Recording.");
     // Waiting for the writer outside the lock keeps the frame loop running meanwhile.
@@ -137,10 +148,38 @@ std::optional<std::string> RecordingManager::readDataFromFile(const std::string&
         return error;
     }
     reader->thinData(progress);
+    {
+        std::lock_guard<std::mutex> guard(_recoveryLock);
+        finishUnfinishedAudio(exportAudioPath(path, reader->audioExtension(), reader->version()));
+    }
     if (std::optional<RelocatedFiles> relocated = readRelocatedFiles(relocationListPathForRecording(path)))
         reader->relocateMissingFiles(relocated->original, relocated->relocated);
     _reader = std::move(reader);
     return std::nullopt;
+}
+
+bool RecordingManager::finishInterruptedRecording()
+{
+    if (_unfinishedNotePath.empty() || _recovery.joinable()) return false;
+    std::ifstream in(_unfinishedNotePath, std::ios::binary);
+    const std::string audioPath{std::istreambuf_iterator<char>(in), {}};
+    std::error_code ignored;
+    if (audioPath.empty() || !std::filesystem::exists(SoundJournal::journalPath(audioPath), ignored)) {
+        std::filesystem::remove(_unfinishedNotePath, ignored);
+        return false;
+    }
+    DebugLogger::logMessage("Finishing the sound of an interrupted recording: " + audioPath);
+    _recovery = std::thread([this, audioPath] {
+        std::lock_guard<std::mutex> guard(_recoveryLock);
+        std::error_code ignored;
+        if (finishUnfinishedAudio(audioPath)) std::filesystem::remove(_unfinishedNotePath, ignored);
+    });
+    return true;
+}
+
+void RecordingManager::waitForRecovery()
+{
+    if (_recovery.joinable()) _recovery.join();
 }
 
 }  // namespace prasket

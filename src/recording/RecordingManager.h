@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "recording/AudioFileWriterOptions.h"
 #include "recording/RecordingTitles.h"
@@ -75,7 +76,18 @@ public:
     // Under the lock: the running recording's recorder, null when none.
     OutputDataRecorder* outputDataRecorder() { return _recorder.get(); }
 
-    // Reads and thins a recording and applies its relocation list; the error text on failure.
+    // The file where the running recording's audio path is noted while it runs (in the settings
+    // folder), so that the launch after a kill or a crash finds the sound to finish.
+    void setUnfinishedNotePath(std::string path) { _unfinishedNotePath = std::move(path); }
+    // At launch: writes the audio file of the recording that a kill or a crash interrupted from
+    // its journal, on a thread of its own (waited for by the manager's end). False when there is
+    // none.
+    bool finishInterruptedRecording();
+    // Waits until the sound of an interrupted recording is finished.
+    void waitForRecovery();
+
+    // Reads and thins a recording and applies its relocation list; the error text on failure. The
+    // sound of a recording that never ended is finished first.
     std::optional<std::string> readDataFromFile(const std::string& path, std::atomic<float>* progress = nullptr);
     OutputDataReader* reader() { return _reader.get(); }
 
@@ -87,6 +99,9 @@ private:
     std::atomic<bool> _isRecording{false};
     std::optional<std::string> _lastError;
     std::unique_ptr<OutputDataReader> _reader;
+    std::string _unfinishedNotePath;
+    std::mutex _recoveryLock;  // one finishing of a journal at a time
+    std::thread _recovery;
 };
 
 }  // namespace prasket

@@ -287,6 +287,7 @@ bool RecordingWindows::openRecording()
     closeWindow();
     const std::optional<std::string> path = _loadPanel ? _loadPanel() : std::nullopt;
     if (!path) return false;
+    _readingPath = *path;
     if (const std::optional<std::string> error = readDataFromFile(*path)) {
         if (_alert) _alert("Error", QString::fromStdString(*error));
         return false;

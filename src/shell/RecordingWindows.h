@@ -56,6 +56,8 @@ public:
     // or the relocation was cancelled or the file could not be read (after an alert); the
     // recording read is then the manager's reader.
     bool openRecording();
+    // The recording the last openRecording chose.
+    const std::string& readingPath() const { return _readingPath; }
 
     // Window actions.
     void onRecord();
@@ -128,6 +130,7 @@ private:
     const AudioFileWriterOptions _audioFileWriterOptions;
     const bool _jack;
     std::string _recordingPath;
+    std::string _readingPath;
     std::vector<AudioFileRecorder::InputDevice> _devices;  // the device pop-up's tags index this
     uint32_t _leftChannel = 0;
     uint32_t _rightChannel = 1;

@@ -105,10 +105,14 @@ void ShellMenus::buildMenus()
 
     QMenu* file = _menuBar->addMenu("File");
     QAction* newRecording = addItem(file, "New Recording...", hooks.newRecording);
-    // Not while a recording runs: the Recording window stops it.
+    QAction* exportRecording = addItem(file, "Export a Recording...", hooks.exportRecording);
+    // Neither while a recording runs: the Recording window stops it, and an export would take its
+    // decks and frames.
     QObject::connect(file, &QMenu::aboutToShow, newRecording,
-                     [newRecording, can = hooks.canStartRecording] { newRecording->setEnabled(!can || can()); });
-    addItem(file, "Export a Recording...", hooks.exportRecording);
+                     [newRecording, exportRecording, can = hooks.canStartRecording] {
+                         newRecording->setEnabled(!can || can());
+                         exportRecording->setEnabled(!can || can());
+                     });
     file->addSeparator();
     addItem(file, "Capture Output Still", [&w] { w.captureTransitionImage(); });
 

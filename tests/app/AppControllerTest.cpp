@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "TestMediaSources.h"
@@ -39,6 +41,7 @@
 #include "support/ProgramLog.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
+#include "shell/RecordingWindows.h"
 #include "ui/OutputWindow.h"
 #include "ui/PreviewView.h"
 #include "support/PrivateXServer.h"
@@ -270,69 +273,142 @@ TEST_F(AppControllerFullScreen, DoubleClickInTheOutputTogglesFullScreen)
 }
 
 // "Export a Recording..." from start to end as a performer goes through it: the recording is
-// chosen in the open dialog, the Export window's button asks where to write, the Exporting window
-// shows the picture while the movie is written, and the live output comes back afterwards.
+// chosen in the open dialog, its missing clip is
+// relocated, the Export window's button asks where to write, the Exporting window shows the
+// picture while the movie is written with the output and panel windows out of the way, and the
+// live output and the windows come back afterwards. A clip that still cannot be loaded is said.
 TEST_F(AppControllerTest, ARecordingIsExportedThroughItsWindowsAndTheLiveOutputComesBack)
 {
     launch();
     const std::filesystem::path folder = test::TempHome::path() / "export-run";
     std::filesystem::create_directories(folder);
     const std::string clip = (folder / "clip.mov").string(), recording = (folder / "show.PrasketPerformance").string();
-    const std::string movie = (folder / "show-export.mov").string();
     ASSERT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=2", "-c:v",
                                 "mjpeg", "-q:v", "3", clip}),
               0);
-    test::writeDeckRecording(recording, clip, 1.0, 64, 48);
+    const std::string gone = (folder / "gone/clip.mov").string(), stillGone = (folder / "also-gone/clip.mov").string();
+    RecordingWindows& recordingWindows = *controller->recordingWindows();
+    // The windows the export puts aside, by title, that are shown: the info window is shown
+    // here, the media window stays hidden as at launch.
+    const std::set<std::string> putAside = {"Master Output", "Control", "MediaBank", "Presets", "Info"};
+    const auto shownTitles = [&] {
+        std::set<std::string> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && putAside.contains(widget->windowTitle().toStdString()))
+                shown.insert(widget->windowTitle().toStdString());
+        return shown;
+    };
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == "Info") widget->show();
+    ASSERT_EQ(shownTitles(), (std::set<std::string>{"Control", "Info", "Master Output"}));
 
-    // Answers each window as it comes up, from inside the export's own event loops.
-    bool exportClicked = false, previewShown = false;
-    std::string alert;
-    std::vector<std::string> dialogFolders;  // where each file dialog opened
-    QTimer performer;
-    QObject::connect(&performer, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (!widget->isVisible()) continue;
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
-                // Typed into the name field, as a user would; the dialog takes a whole path there.
-                const bool opening = dialog->acceptMode() == QFileDialog::AcceptOpen;
-                dialogFolders.push_back(dialog->directory().absolutePath().toStdString());
-                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                    name->setText(QString::fromStdString(opening ? recording : movie));
-                static_cast<QDialog*>(dialog)->accept();  // through QDialog: QFileDialog hides it
-            } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-                alert = box->text().toStdString();
-                box->accept();
-            } else if (auto* exporting = dynamic_cast<ExportingWindow*>(widget)) {
-                if (exporting->preview()->glWindow() && exporting->preview()->glWindow()->hasPicture())
-                    previewShown = true;
-            } else if (dynamic_cast<ExportWindow*>(widget) && !exportClicked) {
-                for (QPushButton* button : widget->findChildren<QPushButton*>())
-                    if (button->text() == "Export...") {
-                        exportClicked = true;
-                        // Later, from the event loop: the export's own dialogs need this timer free.
-                        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
-                        break;
-                    }
+    struct Case {
+        const char* name;
+        const std::string& recordedClip;
+        std::optional<std::string> relocatedTo;
+        bool clipInMovie;
+    };
+    const Case cases[] = {{"the clip where it was", clip, std::nullopt, true},
+                          {"the clip relocated", gone, clip, true},
+                          {"the clip relocated to a file that is gone too", gone, stillGone, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string movie = (folder / (std::string(c.name) + ".mov")).string();
+        test::writeDeckRecording(recording, c.recordedClip, 1.0, 64, 48);
+        std::filesystem::remove(recording + ".relocatedFiles.xml");
+        std::vector<std::string> askedToRelocate;
+        recordingWindows.setRelocateFunction([&](const std::vector<std::string>& missing) {
+            askedToRelocate = missing;
+            return std::optional<std::vector<std::string>>(std::vector<std::string>{*c.relocatedTo});
+        });
+        const std::set<std::string> before = shownTitles();
+
+        // Answers each window as it comes up, from inside the export's own event loops.
+        bool exportClicked = false, previewShown = false;
+        std::set<std::string> shownDuringExport;
+        std::string alert;
+        std::vector<std::string> dialogFolders;  // where each file dialog opened
+        QTimer performer;
+        QObject::connect(&performer, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (!widget->isVisible()) continue;
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
+                    // Typed into the name field, as a user would; the dialog takes a whole path there.
+                    const bool opening = dialog->acceptMode() == QFileDialog::AcceptOpen;
+                    dialogFolders.push_back(dialog->directory().absolutePath().toStdString());
+                    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                        name->setText(QString::fromStdString(opening ? recording : movie));
+                    static_cast<QDialog*>(dialog)->accept();  // through QDialog: QFileDialog hides it
+                } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                    alert = box->text().toStdString();
+                    box->accept();
+                } else if (auto* exporting = dynamic_cast<ExportingWindow*>(widget)) {
+                    if (exporting->preview()->glWindow() && exporting->preview()->glWindow()->hasPicture())
+                        previewShown = true;
+                    for (const std::string& title : shownTitles())
+                        shownDuringExport.insert(title);
+                } else if (dynamic_cast<ExportWindow*>(widget) && !exportClicked) {
+                    for (QPushButton* button : widget->findChildren<QPushButton*>())
+                        if (button->text() == "Export...") {
+                            exportClicked = true;
+                            // Later, from the event loop: the export's own dialogs need this timer free.
+                            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+                            break;
+                        }
+                }
             }
-        }
-    });
-    performer.start(50);
-    // Qt's own dialogs, which the test can answer (a platform's native dialog is out of reach).
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
-    controller->exportARecording();
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
-    performer.stop();
+        });
+        performer.start(50);
+        // Qt's own dialogs, which the test can answer (a platform's native dialog is out of reach).
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        controller->exportARecording();
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+        performer.stop();
 
-    EXPECT_TRUE(exportClicked);
-    EXPECT_EQ(alert, "");
-    // The first dialog opens in the Videos folder, the next where the user last chose a file.
-    EXPECT_EQ(dialogFolders, (std::vector<std::string>{(test::TempHome::path() / "Videos").string(), folder.string()}));
-    EXPECT_TRUE(previewShown) << "the Exporting window showed the picture";
-    ASSERT_TRUE(std::filesystem::exists(movie));
-    EXPECT_EQ(test::processOutput({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                   "stream=width,height,nb_read_frames", "-of", "csv=p=0", movie}),
-              "64,48,30\n");
-    EXPECT_TRUE(framesAdvance()) << "the live output runs again";
+        EXPECT_TRUE(exportClicked);
+        if (c.relocatedTo) {
+            EXPECT_EQ(askedToRelocate, std::vector<std::string>{gone});
+            EXPECT_TRUE(std::filesystem::exists(recording + ".relocatedFiles.xml"));
+        } else {
+            EXPECT_EQ(askedToRelocate, std::vector<std::string>{});
+            // The first dialog opens in the Videos folder, the next where the user last chose a file.
+            EXPECT_EQ(dialogFolders,
+                      (std::vector<std::string>{(test::TempHome::path() / "Videos").string(), folder.string()}));
+        }
+        if (c.clipInMovie)
+            EXPECT_EQ(alert, "");
+        else
+            EXPECT_NE(alert.find("could not be loaded"), std::string::npos) << alert;
+        EXPECT_TRUE(previewShown) << "the Exporting window showed the picture";
+        EXPECT_EQ(shownDuringExport, std::set<std::string>{});
+        EXPECT_EQ(shownTitles(), before) << "the windows did not come back as they were";
+        ASSERT_TRUE(std::filesystem::exists(movie));
+        EXPECT_EQ(test::processOutput({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                       "-show_entries", "stream=width,height,nb_read_frames", "-of", "csv=p=0", movie}),
+                  "64,48,30\n");
+        EXPECT_TRUE(framesAdvance()) << "the live output runs again";
+    }
+}
+
+// No export while a recording runs: it would take the decks and stop the frames under it.
+TEST_F(AppControllerTest, NoExportStartsWhileARecordingRuns)
+{
+    launch();
+    RecordingWindows& recordingWindows = *controller->recordingWindows();
+    bool asked = false;
+    recordingWindows.setLoadPanelFunction([&]() -> std::optional<std::string> {
+        asked = true;
+        return std::nullopt;
+    });
+    recordingWindows.showRecordWindow((test::TempHome::path() / "running.PrasketPerformance").string());
+    recordingWindows.onRecord();
+    ASSERT_TRUE(recordingWindows.isRecording());
+    controller->exportARecording();
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(recordingWindows.isRecording());
+    recordingWindows.onStopRecording();
+    controller->exportARecording();
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/KeyedArchive.h"
+#include "support/MediaFixtures.h"
 #include "support/PlatformArchive.h"
+#include "support/TempHome.h"
 
 namespace prasket::platform {
 namespace {
@@ -235,6 +239,39 @@ TEST(KeyedArchiveTest, AGraphThatUnfoldsBeyondASettingsFileIsRefused)
     std::string problem;
     EXPECT_FALSE(decodeKeyedArchive(toBinary(archiveShell(objects, 2)), &problem));
     EXPECT_NE(problem.find("too many"), std::string::npos) << problem;
+}
+
+// Python's plistlib (a writer that is not ours) archives a dictionary whose key and value are
+// string objects holding "$null", the text the table's null entry holds.
+TEST(KeyedArchiveTest, TheNullMarkersTextSurvivesOurWriter)
+{
+    const std::string path = (test::TempHome::path() / "null-text.plist").string();
+    ASSERT_EQ(
+        test::runProgram({"/usr/bin/python3", "-c",
+                          "import sys, plistlib\nU = plistlib.UID\n"
+                          "objects = ['$null', {'NS.keys': [U(2)], 'NS.objects': [U(3)], '$class': U(4)},\n"
+                          "  {'NS.string': '$null', '$class': U(5)}, {'NS.string': '$null', '$class': U(5)},\n"
+                          "  {'$classname': 'NSDictionary', '$classes': ['NSDictionary', 'NSObject']},\n"
+                          "  {'$classname': 'NSString', '$classes': ['NSString', 'NSObject']}]\n"
+                          "archive = {'$archiver': 'NSKeyedArchiver', '$version': 100000, '$top': {'root': U(1)},\n"
+                          "  '$objects': objects}\n"
+                          "open(sys.argv[1], 'wb').write(plistlib.dumps(archive, fmt=plistlib.FMT_BINARY))",
+                          path}),
+        0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string problem;
+    const auto root = decodeKeyedArchive(bytes, &problem);
+    ASSERT_TRUE(root) << problem;
+    ASSERT_TRUE(root->find("$null") && root->find("$null")->isString());
+    EXPECT_EQ(root->find("$null")->text, "$null");
+
+    ArchiveValue ours = *root;
+    ours.set("list", ArchiveValue::array({ArchiveValue::string("$null"), ArchiveValue()}));
+    const auto again = decodeKeyedArchive(encodeKeyedArchive(ours), &problem);
+    ASSERT_TRUE(again) << problem;
+    EXPECT_TRUE(*again == ours);
+    EXPECT_EQ(again->find("list")->items[1].kind, ArchiveValue::Kind::Null);
 }
 
 }  // namespace

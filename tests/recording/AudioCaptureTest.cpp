@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <sndfile.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -15,7 +17,9 @@
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
 #include "recording/RecordingManager.h"
+#include "recording/SoundJournal.h"
 #include "render/RenderAttributes.h"
+#include "support/ChildProcess.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 #include "JackSines.h"
@@ -177,6 +181,70 @@ TEST_F(AudioCaptureTest, TheMeterFollowsTheInputWithoutAFileAndBadChannelsAreRef
     const float quiet[3] = {0.0f, -0.0f, 0.0f};
     EXPECT_EQ(AudioFileRecorder::peakPower(quiet, 3), 0.0);
     EXPECT_EQ(AudioFileRecorder::peakPower(nullptr, 0), 0.0);
+}
+
+// The number of stereo frames ffprobe (not ours) decodes from an audio file; -1 when unreadable.
+long long decodedFrames(const std::string& path)
+{
+    const std::string out = path + ".samples";
+    if (test::runProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-count_packets", "-show_entries",
+                          "stream=duration_ts", "-of", "csv=p=0", "-o", out, path}) != 0)
+        return -1;
+    std::ifstream in(out);
+    long long frames = -1;
+    in >> frames;
+    return frames;
+}
+
+// A recording killed two seconds in keeps its sound: the audio file is written again from the
+// journal, by the launch that finds the note of the running recording, or by the export's read.
+TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
+{
+    struct Case {
+        const char* extension;
+        bool atLaunch;
+        const char* codec;
+    };
+    for (const Case& c : {Case{"m4a", false, "alac"}, Case{"wav", true, "pcm_s16le"}, Case{"m4a", true, "alac"}}) {
+        SCOPED_TRACE(std::string(c.extension) + (c.atLaunch ? " at launch" : " at export"));
+        const std::string path = (test::TempHome::path() / "killed.PrasketPerformance").string();
+        const std::string note = (test::TempHome::path() / "UnfinishedRecording.txt").string();
+        const std::string audioPath = RecordingManager::audioPathForRecording(path, c.extension);
+        pid_t child = test::spawnProcess({PRASKET_KILLEDRECORDER, path, c.extension, note});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recorder ended with " << status;
+        long long framesAtKill = 0;
+        std::ifstream(path + ".frames") >> framesAtKill;
+        ASSERT_GE(framesAtKill, 2 * 48000);
+        if (std::string(c.extension) == "m4a") {
+            EXPECT_EQ(probe(audioPath), "unreadable") << "an MPEG-4 file cut short has no index";
+        }
+        ASSERT_TRUE(std::filesystem::exists(SoundJournal::journalPath(audioPath)));
+
+        RecordingManager manager;
+        if (c.atLaunch) {
+            manager.setUnfinishedNotePath(note);
+            EXPECT_TRUE(manager.finishInterruptedRecording());
+            manager.waitForRecovery();
+            EXPECT_FALSE(std::filesystem::exists(note));
+        } else {
+            ASSERT_EQ(manager.readDataFromFile(path), std::nullopt);
+        }
+        EXPECT_FALSE(std::filesystem::exists(SoundJournal::journalPath(audioPath)));
+        EXPECT_EQ(probe(audioPath), std::string(c.codec) + (c.codec[0] == 'a' ? ",s16p,48000,2" : ",s16,48000,2"));
+        // Everything written before the kill, and not more than a buffer's worth after it.
+        const long long frames = decodedFrames(audioPath);
+        EXPECT_GE(frames, framesAtKill);
+        EXPECT_LE(frames, framesAtKill + 48000);
+        // The length the file's header gives, as mutagen (not ours) reads it.
+        const double length = mutagenInfo(audioPath).second;
+        EXPECT_GE(length, double(framesAtKill) / 48000.0 - 0.01);
+        EXPECT_LE(length, double(framesAtKill) / 48000.0 + 1.0);
+        // A second launch finds nothing more to do.
+        EXPECT_FALSE(manager.finishInterruptedRecording());
+    }
 }
 
 }  // namespace

@@ -137,6 +137,34 @@ TEST_F(RecordingWindowsTest, TheSavedInputRecordsFromTheWindowsWithLiveMeters)
     EXPECT_GT(std::filesystem::file_size(RecordingManager::audioPathForRecording(recording, "wav")), 44u);
 }
 
+// A source that joins the audio system after launch (with a JACK server started after it) is
+// offered the next time the Record window opens, through the audio system the program itself
+// asks (the default interface).
+TEST_F(RecordingWindowsTest, ASourceStartedLaterIsOfferedWhenTheWindowOpens)
+{
+    sines.reset();
+    server.stop();
+    RecordingManager manager;
+    RecordingWindows recordingWindows(manager, folder.string());
+    const auto offered = [&] {
+        std::vector<QString> titles;
+        for (const PopUpItem& item : recordingWindows.devicePopUp()->items())
+            if (!item.isSeparator) titles.push_back(item.title);
+        return titles;
+    };
+    recordingWindows.showRecordWindow(recording);
+    const std::vector<QString> before = offered();
+    EXPECT_EQ(std::count(before.begin(), before.end(), "sines"), 0);
+    recordingWindows.closeWindow();
+
+    ASSERT_TRUE(server.start());
+    sines = std::make_unique<SineClient>();
+    ASSERT_TRUE(sines->open());
+    recordingWindows.showRecordWindow(recording);
+    const std::vector<QString> titles = offered();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "sines"), 1);
+}
+
 TEST_F(RecordingWindowsTest, AVanishedDeviceRecordsWithoutSound)
 {
     writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>gone</string>"));

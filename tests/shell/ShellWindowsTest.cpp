@@ -267,6 +267,30 @@ TEST_F(ShellWindowsTest, TheMIDIButtonPutsThePanelsBackAboveTheMainWindow)
     XCloseDisplay(display);
 }
 
+// While a recording runs the File menu offers neither a new recording nor an export.
+TEST_F(ShellWindowsTest, TheRecordingItemsWaitWhileARecordingRuns)
+{
+    bool recording = true;
+    ShellHooks hooks;
+    hooks.newRecording = [] {};
+    hooks.exportRecording = [] {};
+    hooks.canStartRecording = [&] { return !recording; };
+    shell = std::make_unique<ShellWindows>(*store, std::move(hooks));
+    QAction* newRecording = shell->menus().item("File", "New Recording...");
+    QAction* exportRecording = shell->menus().item("File", "Export a Recording...");
+    ASSERT_TRUE(newRecording && exportRecording);
+    QMenu* file = newRecording->associatedObjects().isEmpty()
+                      ? nullptr
+                      : qobject_cast<QMenu*>(newRecording->associatedObjects()[0]);
+    ASSERT_TRUE(file);
+    for (const bool running : {true, false}) {
+        recording = running;
+        emit file->aboutToShow();
+        EXPECT_EQ(newRecording->isEnabled(), !running);
+        EXPECT_EQ(exportRecording->isEnabled(), !running);
+    }
+}
+
 TEST_F(ShellWindowsTest, PopUpMenusFromTheirTables)
 {
     NSCustomPopUpButton popUp(QRect(0, 0, 80, 20));

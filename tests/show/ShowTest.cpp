@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,7 @@
 
 #include "ShowDesk.h"
 #include "ShowStage.h"
+#include "recording/JackSines.h"
 #include "support/JackServer.h"
 #include "support/PipeWireDaemon.h"
 #include "support/PlatraSimulator.h"
@@ -849,6 +851,56 @@ TEST_F(Show, WholeShowWithTheDJApplication)
     ASSERT_NO_FATAL_FAILURE(stopAndExport());
     ASSERT_NO_FATAL_FAILURE(movieMatchesTheLiveOutput());
     ASSERT_NO_FATAL_FAILURE(fullScreenQuitAndRelaunch(true));
+}
+
+// A show cut short: a control learned, a recording with the sound of a JACK source, and the
+// program killed (SIGKILL, as a crash or the keep-alive launcher ends it) in the middle. The
+// learned control is in the mappings file, and the next launch gives the recording its sound up
+// to a few seconds before the kill.
+TEST_F(Show, AKilledShowKeepsItsSoundAndItsSettings)
+{
+    constexpr unsigned kKilledShowCC = 77;
+    const std::string learnedControl = "control=\"" + std::to_string(kKilledShowCC) + "\"";
+    SineClient sines;
+    ASSERT_TRUE(sines.open());
+    // The Record window picks the JACK client that plays the sines.
+    std::filesystem::create_directories(settingsFolder());
+    std::ofstream(settingsFolder() / "AudioDevice.Setting")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>AudioDeviceTitle</key>"
+           "<string>sines</string></dict></plist>\n";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const std::filesystem::path mappings = settingsFolder() / "Control Mappings/_AUTOSAVE.xml";
+    ASSERT_EQ(fileText(mappings).find(learnedControl), std::string::npos);
+    controller = std::make_unique<ShowController>("Show Knobs");
+    ASSERT_NO_FATAL_FAILURE(learn(kControl, kCrossfader, kKilledShowCC, 0));
+    // The sound starts with the click on Record, a little before the Recording window shows.
+    const auto beforeRecording = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(startRecording());
+    std::cerr << "recording window after "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeRecording).count() << " s\n";
+    std::this_thread::sleep_for(8s);
+    const double recorded = secondsRecorded();
+    const double atMost = std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeRecording).count();
+    ASSERT_EQ(kill(program->pid(), SIGKILL), 0);
+    ASSERT_EQ(program->waitForExit(30s), 128 + SIGKILL);
+    EXPECT_NE(fileText(mappings).find(learnedControl), std::string::npos)
+        << "the control learned before the kill was not saved";
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const std::string audioPath = recordingPath + ".m4a";
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(audioPath + ".unfinished"); }, 60s))
+        << "the relaunch did not finish the recording's sound";
+    const std::string probed = (TempHome::path() / "killed-show.probe").string();
+    ASSERT_EQ(std::system(
+                  ("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + audioPath + "' > '" + probed + "'")
+                      .c_str()),
+              0)
+        << "ffprobe does not read the recording's sound";
+    double seconds = 0.0;
+    std::ifstream(probed) >> seconds;
+    EXPECT_GE(seconds, recorded - 3.0) << "the sound before the kill was lost";
+    EXPECT_LE(seconds, atMost + 1.0);
+    EXPECT_NE(fileText(mappings).find(learnedControl), std::string::npos) << "the relaunch lost the learned control";
 }
 
 }  // namespace
