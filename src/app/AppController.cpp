@@ -45,6 +45,7 @@
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "composition/GLReleaseList.h"
 #include "core/DelayedReleaser.h"
 #include "app/InterfaceServices.h"
@@ -738,7 +739,9 @@ void AppController::pollingTimerFunction()
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
     if (_mediaPanels) _mediaPanels->pollTick();
-    if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_recordingWindows)
+        if (const std::optional<std::string> failure = _recordingWindows->updateRecording())
+            reportLoggedProblem(*failure);  // logged by the recorder
     if (_mixerPanels) _mixerPanels->updatePanels();
     if (_fxAutomationPanels) _fxAutomationPanels->pollTick(_controlManager.get(), _djLink.get(), defaults());
     if (_interface) _interface->pollTick();  // after the producers queued their notifications

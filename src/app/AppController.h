@@ -248,6 +248,7 @@ private:
     std::unique_ptr<PreferencesWindowServices> _preferencesWindow;
     unsigned _lowMemoryCounter = 0;
     bool _lowMemoryWarned = false;
+    bool _problemsTold = false;  // a reported problem reached the messages window
     unsigned _videoApplicationCounter = 0;
     bool _videoApplicationWarned = false;
     bool _linkAutofade = false;

@@ -140,9 +140,7 @@ bool PluginOrderList::writePlugins() const
         plugin.append_attribute("id") = row.title().c_str();
         plugin.append_attribute("enabled") = row.enabled() ? "true" : "false";
     }
-    if (writeXMLFileAtomically(document, *_path)) return true;
-    log("Error writing preset XML document...");
-    return false;
+    return writeXMLFileAtomically(document, *_path);  // a failure is reported there
 }
 
 void PluginOrderList::changed()
