@@ -993,6 +993,10 @@ void AppController::applicationWillTerminate()
     _variableLock.reset();
     _controlInput.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
+    // The windows are gone: what the quit's saves could not keep (logged with path and reason)
+    // is said on the console as well.
+    for (const std::string& problem : takeReportedProblems())
+        consoleMessage(problem.c_str());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
     if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });
     if (_openGLRenderer) {
