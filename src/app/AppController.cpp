@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@
 #include "app/ShellPreviewHost.h"
 #include "app/SongLoadWiring.h"
 #include "shell/ShellWindows.h"
+#include "shell/WindowManager.h"
+#include "ui/PreviewView.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
@@ -118,16 +121,27 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
-// The full-screen log line. Until the output-size arithmetic and the previews exist, the
-// pipeline and the three previews are the screen's size, as when they are missing.
-void logFullScreenGeometry(const char* verb, const QScreen& screen)
+// The full-screen log line: the screen, the pipeline the output arithmetic makes of it (the
+// screen's size without it) and the three previews (the pipeline's size for a missing one).
+void logFullScreenGeometry(const char* verb, const QScreen& screen, ShellWindows* shell)
 {
-    const double w = screen.geometry().width(), h = screen.geometry().height();
+    const Size output{double(screen.geometry().width()), double(screen.geometry().height())};
+    Size pipeline = output;
+    if (OutputMathController* math = OutputMathController::sharedOutputMathController()) {
+        math->lock();
+        pipeline = math->calculateOutputDimensions(output);
+        math->unlock();
+    }
+    std::array<Size, 3> previews{pipeline, pipeline, pipeline};
+    for (int channel = 0; shell && channel < 3; ++channel)
+        if (const PreviewView* preview = shell->windowManager().preview(shell::WindowManager::Channel(channel)))
+            previews[size_t(channel)] = Size{double(preview->width()), double(preview->height())};
     char line[256];
     std::snprintf(line, sizeof line,
                   "%s full-screen mode (Output: %0.0f x %0.0f, Pipeline: %0.0f x %0.0f, Preview (A, B, O): %0.0f x "
                   "%0.0f, %0.0f x %0.0f, %0.0f x %0.0f)",
-                  verb, w, h, w, h, w, h, w, h, w, h);
+                  verb, output.width, output.height, pipeline.width, pipeline.height, previews[0].width,
+                  previews[0].height, previews[1].width, previews[1].height, previews[2].width, previews[2].height);
     logMessage(line);
 }
 
@@ -404,6 +418,7 @@ bool AppController::createGLContextTree()
     const auto memory = platform::videoCardCacheSize(platform::queryRendererMemory());
     _videoCardCacheMBSize = memory.cacheMBSize;
     _videoMemoryField = memory.fieldText;
+    if (_shell) _shell->setVideoMemoryText(_videoMemoryField);
     _glContext->doneCurrent();
     return true;
 }
@@ -851,7 +866,7 @@ void AppController::doFullscreen()
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (!target) target = _outputWindow->screen();
     if (target) {
-        logFullScreenGeometry("Entering", *target);
+        logFullScreenGeometry("Entering", *target, _shell.get());
         applySwapInterval();
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
@@ -887,7 +902,7 @@ void AppController::changeInScreens()
     resetRendererForNewContext();
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (target) {
-        logFullScreenGeometry("Updating", *target);
+        logFullScreenGeometry("Updating", *target, _shell.get());
         applySwapInterval();
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }

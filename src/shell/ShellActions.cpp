@@ -247,6 +247,11 @@ void ShellWindows::updateInfo(double frameRate, double refreshRate, QSize output
                                   QString("%1 x %2").arg(previewSize.width()).arg(previewSize.height()));
 }
 
+void ShellWindows::setVideoMemoryText(const std::string& text)
+{
+    InfoFields::updateInfoDisplay(_info->videoMemory, QString::fromStdString(text));
+}
+
 void ShellWindows::updateDeckInfo(int deck, int buffered, int forward, int backward, QSize mediaSize)
 {
     if (!_infoWindow->isVisible() || deck < 0 || deck > 1) return;

@@ -1,5 +1,5 @@
 // The info window's fields: the measured frame and refresh rates, the output's size, the
-// pipeline size after the output arithmetic, the previews' size, and per deck the media
+// pipeline size after the output arithmetic, the previews' size, the video memory, and per deck the media
 // buffer's frame counters and the media's size. Each field is written only
 // when its text changes, so a window showing the same values is not redrawn.
 //
@@ -24,6 +24,7 @@ struct InfoFields {
     QLabel* outputSize = nullptr;
     QLabel* adjustedOutputSize = nullptr;
     QLabel* previewSize = nullptr;
+    QLabel* videoMemory = nullptr;  // "N/A" or "<n> MB", set once at launch
     // Per deck (A, B): the media buffer's frame counters and the media's size.
     QLabel* framesBuffered[2] = {};
     QLabel* framesForward[2] = {};

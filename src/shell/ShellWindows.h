@@ -209,6 +209,8 @@ public:
     // What the info window shows (only while it is visible); a negative rate is left as shown.
     void updateInfo(double frameRate, double refreshRate, QSize output, QSize pipeline, QSize previewSize);
     // The media warning button of the main window.
+    // The video memory found at launch ("N/A" or "<n> MB").
+    void setVideoMemoryText(const std::string& text);
     // One deck's (0 A, 1 B) buffer counters and media size, while the info window shows.
     void updateDeckInfo(int deck, int buffered, int forward, int backward, QSize mediaSize);
     void setMediaWarningVisible(bool visible);
