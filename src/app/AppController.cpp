@@ -449,6 +449,7 @@ void AppController::createRenderer()
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
         UnitSources sources = builtInUnitSources();
+        _transitionCompositions = sources.transitionCompositions;  // their defaults are set with the effects
         sources.effectPlugins = _pluginLoader->pluginGroupFX();
         sources.transitionPlugins = _pluginLoader->pluginGroupTransitions();
         _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
@@ -533,8 +534,9 @@ void AppController::createDJLink()
 
 void AppController::createEffects()
 {
-    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults(),
-                                                 _pluginLoader->pluginGroupTransitions().get());
+    _effects =
+        std::make_unique<EffectsServices>(platform::settingsFolder(), defaults(),
+                                          _pluginLoader->pluginGroupTransitions().get(), _transitionCompositions.get());
     applyOrderLists();
     // The Stay transitions keep the deck the crossfader is nearer to when they are chosen.
     _effects->setTransitionChangeAction([this] {
