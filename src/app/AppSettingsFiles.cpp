@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "control/ControlManager.h"
+#include "control/MappingSetFile.h"
 #include "core/PerformerProblems.h"
 #include "control/MappingSetFolder.h"
 #include "media/OldMediaLibrary.h"
@@ -89,8 +90,15 @@ void AppSettingsFiles::onMappingLoad(const std::string& name)
         _controlManager->saveXML(mappingsAutoSaveFile());
         return;
     }
-    reportProblem("Can't load the mapping set \"" + name +
-                  "\": " + (problem.empty() ? std::string("the file does not exist") : problem) +
+    // A damaged set is moved out of the list, so that it is not offered again; the live
+    // mappings stay as they are.
+    std::string kept;
+    if (file && !problem.empty()) {
+        const std::string aside = setAsideUnreadableFile(*file);
+        kept = aside.empty() ? "; it could not be kept aside" : "; kept as " + aside;
+    }
+    reportProblem("Can't load the mapping set \"" + name + "\" (" +
+                  (problem.empty() ? std::string("the file does not exist") : problem) + ")" + kept +
                   ". The current mappings are kept.");
 }
 

@@ -67,8 +67,9 @@ public:
     // A file that exists but cannot be read is moved aside and the program starts with the
     // default mappings (said to the performer): for the live mappings at launch.
     void loadXML(const std::string& path);
-    // The same for a named mapping set chosen by the user: an unreadable file is left as it is,
-    // the live mappings stay, and false comes back with why (empty for a file that is missing).
+    // A named mapping set chosen by the user: when it cannot be read the live mappings stay and
+    // false comes back with why (empty for a file that is missing); the file is left to the
+    // caller.
     bool loadMappingSet(const std::string& path, std::string& whyUnreadable);
     // Writes all sets; false (and a console line) when the file could not be written.
     bool saveXML(const std::string& path);

@@ -76,8 +76,11 @@ std::string ImageSource::whyUnreadable(const std::string& path)
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
     if (!size.isValid()) return {};
-    // The reader decodes into 32 bits a pixel and refuses an image beyond its allocation limit.
-    const double megabytes = double(size.width()) * double(size.height()) * 4.0 / (1024.0 * 1024.0);
+    // The reader refuses to decode an image whose pixels in their decoded form exceed its
+    // allocation limit; a form it cannot tell yet counts as 32 bits a pixel.
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const double megabytes = double(size.width()) * double(size.height()) * bits / 8.0 / (1024.0 * 1024.0);
     const int limit = QImageReader::allocationLimit();
     if (limit <= 0 || megabytes <= limit) return {};
     return "the picture is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +

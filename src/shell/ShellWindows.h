@@ -217,6 +217,7 @@ public:
     // The DJ-software connection light beside the DJ software pop-up: its level and tooltip.
     void setConnectionState(double level, const std::string& description);
     NSCustomIndicator* connectionIndicator() const { return _connectionIndicator; }
+    NSCustomButton* mediaWarningButton() const { return _mediaWarningButton; }
     // Fits a parameter panel to its view's size (width fixed, height within the screen).
     void updateSettingsPanel(int panel);
 

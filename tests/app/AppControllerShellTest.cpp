@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -40,6 +42,9 @@
 #include "LaunchedController.h"
 #include "support/WidgetTestApp.h"
 #include "ui/MessagesWindow.h"
+#include "ui/NSCustomButton.h"
+#include "ui/NSCustomIndicator.h"
+#include "core/PerformerProblems.h"
 #include "ui/OutputWindow.h"
 #include "ui/PreviewGLSurface.h"
 #include "ui/PanelWindow.h"
@@ -199,6 +204,58 @@ TEST_F(AppControllerShellTest, APlugInDroppedOnTheMainWindowIsInstalledForTheNex
     EXPECT_TRUE(
         fs::exists(fs::path(platform::settingsFolder()) / "Plug-Ins" / "Glow.plugin" / "Contents" / "Info.plist"));
     EXPECT_TRUE(shell->messagesWindow()->isVisible()) << "the installation is said in the messages window";
+}
+
+// What went wrong anywhere reaches the messages window and lights the warning button: a deck's
+// failed load, a failed save, and the media buffer's warning of a file whose keyframes are far
+// apart. The info window shows the deck's buffer and media size, and the DJ-software light says
+// what it is connected to.
+TEST_F(AppControllerShellTest, ProblemsReachTheMessagesWindowAndTheWarningButton)
+{
+    const fs::path clip =
+        test::mediaFixture("one-keyframe.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=5", "-c:v", "libx264",
+                                                "-g", "1000", "-bf", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.empty());
+    const fs::path damaged = test::TempHome::path() / "damaged.png";
+    std::ofstream(damaged) << "not a picture";
+    shell->onMessages();  // the window open with its view
+    shell->infoWindow()->show();
+    const auto* view = shell->messagesWindow()->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(view);
+    const auto shows = [&](const std::string& text) {
+        return view->toPlainText().contains(QString::fromStdString(text));
+    };
+
+    controller->deckManager()->deck(1)->loadMedia(damaged.string());
+    EXPECT_TRUE(pumpUntil([&] { return shows("Cannot load " + damaged.string() + ": "); }, 10s))
+        << view->toPlainText().toStdString();
+    EXPECT_TRUE(shell->mediaWarningButton()->isVisible());
+
+    reportSaveFailure("/settings/FXA1Presets", "No space left on device");
+    EXPECT_TRUE(pumpUntil([&] { return shows("Could not save /settings/FXA1Presets: No space left on device"); }, 10s));
+
+    controller->deckManager()->deck(0)->loadMedia(clip.string());
+    EXPECT_TRUE(
+        pumpUntil([&] { return shows("Warning: Distance between keyframes is greater than recommended."); }, 30s))
+        << view->toPlainText().toStdString();
+    const auto infoShows = [&](const QString& text) {
+        for (const QLabel* label : shell->infoWindow()->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return infoShows("64 x 48"); }, 10s)) << "deck A's media size";
+
+    const NSCustomIndicator* light = shell->connectionIndicator();
+    ASSERT_TRUE(light);
+    EXPECT_TRUE(light->isVisible());
+    EXPECT_EQ(light->toolTip(), "Not Connected") << "an interface is selected, no DJ software runs";
+    EXPECT_LT(light->indicatorLevel(), 1.0) << "not lit as connected";
+
+    // The button as the performer sees it, for a reviewer.
+    const fs::path gallery = fs::path(PRASKET_TEST_BINARY_DIR) / "gallery";
+    fs::create_directories(gallery);
+    shell->mediaWarningButton()->parentWidget()->grab().save(
+        QString::fromStdString((gallery / "warning-button.png").string()));
 }
 
 TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)
