@@ -140,7 +140,9 @@ bool PluginOrderList::writePlugins() const
         plugin.append_attribute("id") = row.title().c_str();
         plugin.append_attribute("enabled") = row.enabled() ? "true" : "false";
     }
-    return writeXMLFileAtomically(document, *_path);  // a failure is reported there
+    if (writeXMLFileAtomically(document, *_path)) return true;  // a failure is reported there too
+    log("Error writing preset XML document...");
+    return false;
 }
 
 void PluginOrderList::changed()
