@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QScreen>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -38,12 +40,14 @@
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
 #include "support/MediaFixtures.h"
+#include "support/ProgramLog.h"
 #include "support/TempHome.h"
 #include "LaunchedController.h"
 #include "support/WidgetTestApp.h"
 #include "ui/MessagesWindow.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomIndicator.h"
+#include "core/DebugLogger.h"
 #include "core/PerformerProblems.h"
 #include "ui/OutputWindow.h"
 #include "ui/PreviewGLSurface.h"
@@ -256,6 +260,8 @@ TEST_F(AppControllerShellTest, ProblemsReachTheMessagesWindowAndTheWarningButton
     fs::create_directories(gallery);
     shell->mediaWarningButton()->parentWidget()->grab().save(
         QString::fromStdString((gallery / "warning-button.png").string()));
+    shell->infoWindow()->grab().save(QString::fromStdString((gallery / "info-window.png").string()));
+    shell->messagesWindow()->grab().save(QString::fromStdString((gallery / "messages-window.png").string()));
 }
 
 TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)
@@ -298,6 +304,17 @@ TEST_F(AppControllerShellFullScreen, FullScreenTenTimesWithFramesRunningHidesThe
     ASSERT_FALSE(screens.empty());
     shell->hooks().selectOutputScreen(0);
     const QRect screen = QGuiApplication::screens().at(0)->geometry();
+    DebugLogger::cleanUpDebugLogger();  // the log of this test's home
+    // The log line gives the previews' own sizes, not the screen's.
+    const std::array<PreviewView*, 3> previews = shell->previews();
+    QString sizes;
+    for (const PreviewView* preview : previews)
+        sizes += QString("%1%2 x %3").arg(sizes.isEmpty() ? "" : ", ").arg(preview->width()).arg(preview->height());
+    const std::string expected = QString("Entering full-screen mode (Output: %1 x %2, Pipeline: ")
+                                     .arg(screen.width())
+                                     .arg(screen.height())
+                                     .toStdString();
+    const std::string previewPart = "Preview (A, B, O): " + sizes.toStdString() + ")";
     for (int round = 0; round < 10; ++round) {
         controller->doFullscreen();
         ASSERT_TRUE(controller->isFullScreen());
@@ -320,6 +337,11 @@ TEST_F(AppControllerShellFullScreen, FullScreenTenTimesWithFramesRunningHidesThe
         EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor shows again";
         ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
     }
+    const std::vector<std::string> lines = test::programLogMessages();
+    const auto entering =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(expected, 0) == 0; });
+    ASSERT_NE(entering, lines.end());
+    EXPECT_NE(entering->find(previewPart), std::string::npos) << *entering << " / " << previewPart;
 }
 
 // Quit Prasket from the menu while media play: the performer is asked once, answers Yes, and the
