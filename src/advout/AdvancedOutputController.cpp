@@ -116,9 +116,7 @@ bool AdvancedOutputController::saveMappings() const
     root.append_attribute("selectedindex") = unsigned(indexForSelectedMapping());
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(_filePath).parent_path(), error);
-    if (writeXMLFileAtomically(document, _filePath)) return true;
-    DebugLogger::logMessage("Error writing preset XML document... (" + _filePath + ": " + std::strerror(errno) + ")");
-    return false;
+    return writeXMLFileAtomically(document, _filePath);  // a failure is reported there
 }
 
 size_t AdvancedOutputController::indexForSelectedMapping() const

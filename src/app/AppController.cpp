@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,9 +44,12 @@
 #include "app/ShellPreviewHost.h"
 #include "app/SongLoadWiring.h"
 #include "shell/ShellWindows.h"
+#include "shell/WindowManager.h"
+#include "ui/PreviewView.h"
 #include "app/OutputPluginAdapter.h"
 #include "app/PreferenceRanges.h"
 #include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "composition/GLReleaseList.h"
 #include "core/DelayedReleaser.h"
 #include "app/InterfaceServices.h"
@@ -118,16 +122,27 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
-// The full-screen log line. Until the output-size arithmetic and the previews exist, the
-// pipeline and the three previews are the screen's size, as when they are missing.
-void logFullScreenGeometry(const char* verb, const QScreen& screen)
+// The full-screen log line: the screen, the pipeline the output arithmetic makes of it (the
+// screen's size without it) and the three previews (the pipeline's size for a missing one).
+void logFullScreenGeometry(const char* verb, const QScreen& screen, ShellWindows* shell)
 {
-    const double w = screen.geometry().width(), h = screen.geometry().height();
+    const Size output{double(screen.geometry().width()), double(screen.geometry().height())};
+    Size pipeline = output;
+    if (OutputMathController* math = OutputMathController::sharedOutputMathController()) {
+        math->lock();
+        pipeline = math->calculateOutputDimensions(output);
+        math->unlock();
+    }
+    std::array<Size, 3> previews{pipeline, pipeline, pipeline};
+    for (int channel = 0; shell && channel < 3; ++channel)
+        if (const PreviewView* preview = shell->windowManager().preview(shell::WindowManager::Channel(channel)))
+            previews[size_t(channel)] = Size{double(preview->width()), double(preview->height())};
     char line[256];
     std::snprintf(line, sizeof line,
                   "%s full-screen mode (Output: %0.0f x %0.0f, Pipeline: %0.0f x %0.0f, Preview (A, B, O): %0.0f x "
                   "%0.0f, %0.0f x %0.0f, %0.0f x %0.0f)",
-                  verb, w, h, w, h, w, h, w, h, w, h);
+                  verb, output.width, output.height, pipeline.width, pipeline.height, previews[0].width,
+                  previews[0].height, previews[1].width, previews[1].height, previews[2].width, previews[2].height);
     logMessage(line);
 }
 
@@ -405,6 +420,7 @@ bool AppController::createGLContextTree()
     const auto memory = platform::videoCardCacheSize(platform::queryRendererMemory());
     _videoCardCacheMBSize = memory.cacheMBSize;
     _videoMemoryField = memory.fieldText;
+    if (_shell) _shell->setVideoMemoryText(_videoMemoryField);
     _glContext->doneCurrent();
     return true;
 }
@@ -435,6 +451,7 @@ void AppController::createRenderer()
         const QSize size = _outputWindow->outputMixSurface()->size();
         _openGLRenderer->setBounds(Rect{0, 0, double(size.width()), double(size.height())});
         UnitSources sources = builtInUnitSources();
+        _transitionCompositions = sources.transitionCompositions;  // their defaults are set with the effects
         sources.effectPlugins = _pluginLoader->pluginGroupFX();
         sources.transitionPlugins = _pluginLoader->pluginGroupTransitions();
         _openGLRenderer->setStages(std::make_unique<UnitStages>(std::move(sources)));
@@ -522,8 +539,9 @@ void AppController::createDJLink()
 
 void AppController::createEffects()
 {
-    _effects = std::make_unique<EffectsServices>(platform::settingsFolder(), defaults(),
-                                                 _pluginLoader->pluginGroupTransitions().get());
+    _effects =
+        std::make_unique<EffectsServices>(platform::settingsFolder(), defaults(),
+                                          _pluginLoader->pluginGroupTransitions().get(), _transitionCompositions.get());
     applyOrderLists();
     // The Stay transitions keep the deck the crossfader is nearer to when they are chosen.
     _effects->setTransitionChangeAction([this] {
@@ -744,7 +762,9 @@ void AppController::pollingTimerFunction()
     if (_overlays) _overlays->pollTick();
     if (_pipVideoInput) _pipVideoInput->mainThreadPoll();
     if (_mediaPanels) _mediaPanels->pollTick();
-    if (_recordingWindows) _recordingWindows->updateRecording();
+    if (_recordingWindows)
+        if (const std::optional<std::string> failure = _recordingWindows->updateRecording())
+            reportLoggedProblem(*failure);  // logged by the recorder
     if (_mixerPanels) _mixerPanels->updatePanels();
     if (_fxAutomationPanels) _fxAutomationPanels->pollTick(_controlManager.get(), _djLink.get(), defaults());
     if (_interface) _interface->pollTick();  // after the producers queued their notifications
@@ -854,7 +874,7 @@ void AppController::doFullscreen()
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (!target) target = _outputWindow->screen();
     if (target) {
-        logFullScreenGeometry("Entering", *target);
+        logFullScreenGeometry("Entering", *target, _shell.get());
         applySwapInterval();
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
@@ -890,7 +910,7 @@ void AppController::changeInScreens()
     resetRendererForNewContext();
     QScreen* target = platform::outputScreenAt(_outputSelectorIndex);
     if (target) {
-        logFullScreenGeometry("Updating", *target);
+        logFullScreenGeometry("Updating", *target, _shell.get());
         applySwapInterval();
         platform::showFullScreenOn(*_outputWindow, target, !defaults().boolForKey("lowerFullScreenWindowLevel"));
     }
@@ -997,6 +1017,10 @@ void AppController::applicationWillTerminate()
     _variableLock.reset();
     _controlInput.reset();
     if (_midiConnection) _midiConnection->quit(_controlManager.get(), midiDeviceSettingsPath());
+    // The windows are gone: what the quit's saves could not keep (logged with path and reason)
+    // is said on the console as well.
+    for (const std::string& problem : takeReportedProblems())
+        consoleMessage(problem.c_str());
     if (_shareStateObserver >= 0) defaults().removeObserver(_shareStateObserver);
     if (_outputPluginHost) withMainThreadContext([this] { _outputPluginHost->releasePlugin(); });
     if (_openGLRenderer) {

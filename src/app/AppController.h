@@ -52,6 +52,7 @@ class RecordingManager;
 class SamplerServices;
 class PresetServices;
 class PluginLoader;
+class QCPluginGroup;
 class OutputPluginHost;
 class OutputPluginAdapter;
 class PluginOrderList;
@@ -247,11 +248,13 @@ private:
     std::unique_ptr<MediaPanels> _mediaPanels;  // the media bank view and the composition parameter panels
     std::unique_ptr<MixerPanels> _mixerPanels;
     std::unique_ptr<ShellWindows> _shell;
-    std::unique_ptr<AdvancedOutputServices> _advancedOutput;  // projection mapping of the output
+    std::shared_ptr<const QCPluginGroup> _transitionCompositions;  // the compositions used as transitions
+    std::unique_ptr<AdvancedOutputServices> _advancedOutput;       // projection mapping of the output
     std::unique_ptr<ShellPreviewHost> _previewHost;
     std::unique_ptr<PreferencesWindowServices> _preferencesWindow;
     unsigned _lowMemoryCounter = 0;
     bool _lowMemoryWarned = false;
+    bool _problemsTold = false;  // a reported problem reached the messages window
     unsigned _videoApplicationCounter = 0;
     bool _videoApplicationWarned = false;
     bool _linkAutofade = false;

@@ -28,6 +28,8 @@
 #include "shell/RecordingWindows.h"
 #include "app/ShellPreviewHost.h"
 #include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
+#include "media/MediaBufferProtocol.h"
 #include "media/MediaSource.h"
 #include "platform/HostInfo.h"
 #include "platform/Screens.h"
@@ -312,8 +314,8 @@ void AppController::shellPollTick()
             _lowMemoryWarned = true;
             _shell->addMessage(
                 "\nWarning: Low Memory\nYour system's memory is low.  This can cause poor performance "
-                "of Prasket.  Please close any unused applications, or reduce the Cache size of Prasket "
-                "in the Preferences.",
+                "of Prasket.  Please close any unused applications, or reduce the Cache size of Prasket.\n\n"
+                "This warning will not be shown again.\n",
                 true);
         }
     }
@@ -326,26 +328,44 @@ void AppController::shellPollTick()
                 _shell->addMessage(
                     "\nWarning: Platra Video-PL is running.\nPlatra Video-PL is not required to be run "
                     "while using Prasket.  Running both applications can cause poor performance of "
-                    "Prasket and put additional strain on your computer.  Please disable Video-PL.",
+                    "Prasket and put additional strain on your computer.  Please disable Video-PL in the "
+                    "Platra Live setup screen and close the Video-PL application.\n\n"
+                    "This warning will not be shown again.\n",
                     true);
                 break;
             }
     }
 
-    // Media warnings of the decks' sources.
+    if (_djLink) _shell->setConnectionState(_djLink->connectionLevel(), _djLink->connectionDescription());
+
+    // Media warnings of the decks' buffers and sources, each told once; the button shows while
+    // any of them warns. A load that failed is told here too.
     bool anyWarning = false;
     if (_deckManager)
         for (unsigned index = 0; index < _deckManager->numDecks(); ++index) {
             Deck* deck = _deckManager->deck(index);
-            const std::shared_ptr<MediaSource> source = deck ? deck->mediaSource() : nullptr;
-            if (!source || !source->hasWarning()) continue;
-            anyWarning = true;
-            if (source->warningDisplayed()) continue;
-            _shell->addMessage(deck->mediaPath().value_or(""), false);
-            _shell->addMessage(source->warningString(), false);
-            source->setWarningDisplayed(true);
+            if (!deck) continue;
+            if (const std::optional<std::string> failure = deck->takeLoadFailure()) reportLoggedProblem(*failure);
+            const std::shared_ptr<MediaSource> source = deck->mediaSource();
+            if (!source) continue;
+            const auto tell = [&](auto& warned) {
+                if (!warned.hasWarning()) return;
+                anyWarning = true;
+                if (warned.warningDisplayed()) return;
+                _shell->addMessage(deck->mediaPath().value_or(""), false);
+                _shell->addMessage(warned.warningString(), false);
+                warned.setWarningDisplayed(true);
+            };
+            if (MediaBufferProtocol* buffer = source->mediaBuffer()) tell(*buffer);
+            tell(*source);
         }
-    _shell->setMediaWarningVisible(anyWarning);
+    // Problems of every other subsystem (failed saves, recording errors, refused media): the
+    // button stays lit for the rest of the run once one was told.
+    for (const std::string& problem : takeReportedProblems()) {
+        _shell->addLoggedMessage(problem);
+        _problemsTold = true;
+    }
+    _shell->setMediaWarningVisible(anyWarning || _problemsTold);
 
     // The info window (only while it shows).
     if (_displayLinkCallback && _outputWindow) {
@@ -371,6 +391,20 @@ void AppController::shellPollTick()
         _shell->updateInfo(newRates ? meter.measuredFrameRate() : -1.0, newRates ? meter.measuredRefreshRate() : -1.0,
                            output, pipeline, preview);
         if (newRates) meter.setFrameRateShown(true);
+        for (unsigned index = 0; _deckManager && index < std::min(_deckManager->numDecks(), 2u); ++index) {
+            const Deck* deck = _deckManager->deck(index);
+            const std::shared_ptr<MediaSource> source = deck ? deck->mediaSource() : nullptr;
+            int buffered = 0, forward = 0, backward = 0;
+            if (MediaBufferProtocol* buffer = source ? source->mediaBuffer() : nullptr) {
+                buffer->lockInfo();
+                buffered = buffer->infoFramesBuffered();
+                forward = buffer->infoFramesForward();
+                backward = buffer->infoFramesBackward();
+                buffer->unlockInfo();
+            }
+            const Size media = source ? source->mediaSize() : Size{};
+            _shell->updateDeckInfo(int(index), buffered, forward, backward, QSize(int(media.width), int(media.height)));
+        }
     }
 }
 

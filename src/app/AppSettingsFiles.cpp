@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "control/ControlManager.h"
+#include "control/MappingSetFile.h"
+#include "core/PerformerProblems.h"
 #include "control/MappingSetFolder.h"
 #include "media/OldMediaLibrary.h"
 #include "platform/StandardPaths.h"
@@ -84,12 +86,20 @@ void AppSettingsFiles::onMappingLoad(const std::string& name)
     if (name.empty() || !_controlManager) return;
     std::string problem;
     const auto file = mappingSetFilePath(name, &problem);
-    if (!file) {
-        std::cerr << "Can't load mapping set \"" << name << "\": " << problem << std::endl;
+    if (file && _controlManager->loadMappingSet(*file, problem)) {
+        _controlManager->saveXML(mappingsAutoSaveFile());
         return;
     }
-    _controlManager->loadXML(*file);
-    _controlManager->saveXML(mappingsAutoSaveFile());
+    // A damaged set is moved out of the list, so that it is not offered again; the live
+    // mappings stay as they are.
+    std::string kept;
+    if (file && !problem.empty()) {
+        const std::string aside = setAsideUnreadableFile(*file);
+        kept = aside.empty() ? "; it could not be kept aside" : "; kept as " + aside;
+    }
+    reportProblem("Can't load the mapping set \"" + name + "\" (" +
+                  (problem.empty() ? std::string("the file does not exist") : problem) + ")" + kept +
+                  ". The current mappings are kept.");
 }
 
 void AppSettingsFiles::onMappingSave(const std::string& name)
@@ -100,7 +110,7 @@ void AppSettingsFiles::onMappingSave(const std::string& name)
             _controlManager->saveXML(*file);
             _controlManager->saveXML(mappingsAutoSaveFile());
         } else {
-            std::cerr << "Can't save mapping set \"" << name << "\": " << problem << std::endl;
+            reportProblem("Can't save the mapping set \"" + name + "\": " + problem);
         }
     }
     updateControlMappingsList();

@@ -9,6 +9,7 @@
 #include "control/ControlManager.h"
 #include "control/MappingSetFolder.h"
 #include "core/DebugLogger.h"
+#include "core/UnreadableFile.h"
 #include "panels/control/MIDIMessagesWindowController.h"
 #include "panels/control/MapControlMapper.h"
 #include "platform/HotKeyManager.h"
@@ -75,7 +76,10 @@ ControlInputServices::ControlInputServices(ControlManager& controlManager, AppSe
     });
     const std::string unavailable = platform::HotKeyCenter::unavailableReason();
     if (!unavailable.empty()) DebugLogger::logMessage("Global hot keys are unavailable: " + unavailable);
-    hotKeys.loadHotKeys();
+    // A damaged file is kept aside and replaced by an empty one, so it is reported only once.
+    const std::string hotKeysPath = platform::HotKeyManager::hotKeyPath();
+    const std::string unreadable = hotKeys.loadHotKeys(hotKeysPath);
+    if (!unreadable.empty() && keepUnreadableFileAside(hotKeysPath, unreadable)) hotKeys.saveHotKeys(hotKeysPath);
 }
 
 ControlInputServices::~ControlInputServices()

@@ -90,6 +90,7 @@ void DJLinkController::launch()
     if (_displayLock) _displayLock->unlock();
     _settings.useExternalControl = _externalControl->isConnected(false);
     _connectionLevel = _externalControl->connectionLevel();
+    describeConnection(_settings.useExternalControl.load());
     onUnlinkedAudioBehaviourSlider();
 }
 
@@ -103,8 +104,15 @@ void DJLinkController::pollTick()
     if (connected != _settings.useExternalControl.load() || level != _connectionLevel || std::isnan(level)) {
         _settings.useExternalControl = connected;
         _connectionLevel = level;
-        // The transport panels and the connection indicator follow here once they exist.
+        describeConnection(connected);  // the mixer panels and the light follow in the poll
     }
+}
+
+void DJLinkController::describeConnection(bool connected)
+{
+    _connectionDescription = connected                                     ? _externalControl->controllerDescription()
+                             : _externalControl->selectedController() != 0 ? "Not Connected"
+                                                                           : "";
 }
 
 void DJLinkController::pollLoadTimer()

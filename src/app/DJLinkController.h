@@ -49,9 +49,15 @@ public:
     // One tick of the 10 Hz song-load follower.
     void pollLoadTimer();
     bool useExternalControl() const;
+    // The connection light: the link's level as last read, and its tooltip (the DJ software's
+    // description while connected, "Not Connected" while an interface is selected but not
+    // connected, empty when none is selected).
+    double connectionLevel() const { return _connectionLevel; }
+    const std::string& connectionDescription() const { return _connectionDescription; }
 
 private:
     void connectWithDisplayLock();
+    void describeConnection(bool connected);
 
     platform::DisplayLock* _displayLock;
     FrameSettings& _settings;
@@ -61,6 +67,7 @@ private:
     BeatDetectorFrameAdapter _beatDetector;  // stopped before the link it reads goes
     int _reconnectCounter = 0;
     double _connectionLevel = -2.0;
+    std::string _connectionDescription;
     int _behaviourObserver = -1;
 };
 

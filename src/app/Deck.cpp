@@ -8,6 +8,7 @@
 
 #include "core/DebugLogger.h"
 #include "app/OutputMathController.h"
+#include "media/ImageSource.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 
@@ -21,6 +22,7 @@ std::string loadFailureReason(const std::string& path)
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return "the file does not exist";
     if (!MediaSource::canCreateMediaSourceWithFile(path)) return "no media kind opens files of this type";
+    if (std::string tooLarge = ImageSource::whyUnreadable(path); !tooLarge.empty()) return tooLarge;
     return "the file could not be opened (damaged, or not a movie, picture or composition)";
 }
 
@@ -134,7 +136,23 @@ void Deck::loadMedia(const std::optional<std::string>& path)
 void Deck::doDisplayThreadLoad()
 {
     const Size size = sourceSize();
-    _slot.loadOnDisplayThread([&](const std::string& path) { return createSource(path, size); });
+    _slot.loadOnDisplayThread([&](const std::string& path) {
+        auto source = createSource(path, size);
+        // Why is asked on the main thread: it reads the file again.
+        if (!source) _displayThreadLoadFailed.store(true);
+        return source;
+    });
+}
+
+std::optional<std::string> Deck::takeLoadFailure()
+{
+    if (_displayThreadLoadFailed.exchange(false)) {
+        if (const std::optional<std::string> path = mediaPath(); path && !mediaSource()) {
+            _loadFailure = "Cannot load " + *path + ": " + loadFailureReason(*path);
+            DebugLogger::logMessage(*_loadFailure);
+        }
+    }
+    return std::exchange(_loadFailure, std::nullopt);
 }
 
 void Deck::completeDisplayThreadLoad()

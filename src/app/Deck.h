@@ -72,8 +72,8 @@ public:
     // Sends the eject action, then frees the source and forgets the path.
     void ejectMedia();
     // Why the last load made no source ("Cannot load <path>: <reason>", also logged), once;
-    // the poll shows it in the messages window.
-    std::optional<std::string> takeLoadFailure() { return std::exchange(_loadFailure, std::nullopt); }
+    // the poll shows it in the messages window. Main thread.
+    std::optional<std::string> takeLoadFailure();
     // Whether the source can be shown; completes an almost-ready source. Safe at any time.
     bool isMediaReady();
     void startLoadTimer();
@@ -138,7 +138,8 @@ private:
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};
-    std::optional<std::string> _loadFailure;  // main thread
+    std::optional<std::string> _loadFailure;            // main thread
+    std::atomic<bool> _displayThreadLoadFailed{false};  // set by the display-link thread
 
     std::atomic<bool> _fastForward{false};
     std::atomic<bool> _rewind{false};

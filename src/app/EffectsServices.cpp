@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "composition/CompositionPlugins.h"
 #include "core/UnreadableFile.h"
 #include "effects/BuiltInEffects.h"
 #include "effects/BlendModeNames.h"
@@ -66,7 +67,7 @@ void keepUnreadPresetFileAside(PresetFileStatus status, const std::string& path)
 }  // namespace
 
 EffectsServices::EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults,
-                                 const PluginGroup* transitionPlugins)
+                                 const PluginGroup* transitionPlugins, const QCPluginGroup* transitionCompositions)
 {
     // The built-in effects register first so that they keep their tags on every launch.
     registerBuiltInEffectTitles();
@@ -83,6 +84,13 @@ EffectsServices::EffectsServices(const std::string& settingsFolder, platform::Us
         transitionDefaults->SAFESetVariablesOfTransition(transitionPlugins->tagAtIndex(i), 0,
                                                          plugin.numParameters() != 0,
                                                          uint32_t(plugin.defaultParameter(0) * 255.0));
+    }
+    // Without a default a composition's value knob would stay disabled when it is chosen.
+    for (size_t i = 0; transitionCompositions && i < transitionCompositions->count(); ++i) {
+        const QCPluginData& composition = *transitionCompositions->qcPluginData()[i];
+        transitionDefaults->SAFESetVariablesOfTransition(transitionCompositions->qcPluginTags()[i], 0,
+                                                         composition.numParameters() != 0,
+                                                         uint32_t(composition.defaultParameter(0) * 255.0));
     }
 
     const bool smoothing = defaults.boolForKey("useSmoothing");

@@ -110,9 +110,11 @@ public:
 class EffectsServices {
 public:
     // Reads the preset files and the user defaults; nothing is written before quit. The plug-in
-    // transitions (already registered) get their default values and random-transition rows.
+    // transitions (already registered) get their default values and random-transition rows; the
+    // compositions used as transitions get their default values too.
     EffectsServices(const std::string& settingsFolder, platform::UserDefaults& defaults,
-                    const PluginGroup* transitionPlugins = nullptr);
+                    const PluginGroup* transitionPlugins = nullptr,
+                    const QCPluginGroup* transitionCompositions = nullptr);
     ~EffectsServices();
     EffectsServices(const EffectsServices&) = delete;
     EffectsServices& operator=(const EffectsServices&) = delete;

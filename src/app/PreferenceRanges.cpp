@@ -99,6 +99,8 @@ double realPreference(const platform::UserDefaults& defaults, const std::string&
 std::vector<std::string> correctStoredPreferences(platform::UserDefaults& defaults)
 {
     std::vector<std::string> corrected;
+    for (const std::string& message : defaults.takeIgnoredValueMessages())
+        DebugLogger::logMessage(message);
     for (const NumericPreferenceRange& range : numericPreferenceRanges()) {
         const auto value = defaults.objectForKey(range.key);
         const std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;

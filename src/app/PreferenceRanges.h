@@ -31,7 +31,8 @@ double realPreference(const platform::UserDefaults& defaults, const std::string&
 
 // At launch (main thread): every stored numeric preference outside its range, or not a number,
 // is logged once with the value used instead, and that value is stored, so the file and the
-// preferences the program shows agree. Answers the keys corrected.
+// preferences the program shows agree; the values of a form this program never writes, which
+// the store removed at opening, are logged here too. Answers the numeric keys corrected.
 std::vector<std::string> correctStoredPreferences(platform::UserDefaults& defaults);
 
 }  // namespace prasket

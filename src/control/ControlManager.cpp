@@ -5,6 +5,7 @@
 #include "control/ControlDefinitionDefaults.h"
 #include "control/MappingSetFile.h"
 #include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "platform/UserDefaults.h"
 
 namespace prasket {
@@ -56,24 +57,26 @@ ControlManager::~ControlManager() = default;
 
 void ControlManager::loadXML(const std::string& path)
 {
+    std::string whyUnreadable;
+    if (loadMappingSet(path, whyUnreadable) || whyUnreadable.empty()) return;
+    // The next save would write the defaults over a file that could not be read; the user's
+    // file is moved out of the way first and the program goes on with the defaults.
+    const std::string aside = setAsideUnreadableFile(path);
+    reportProblem("Control mappings file " + path + " could not be read (" + whyUnreadable + "); " +
+                  (aside.empty() ? std::string("it could not be kept aside") : "kept as " + aside) +
+                  ", starting with the default mappings");
+}
+
+bool ControlManager::loadMappingSet(const std::string& path, std::string& whyUnreadable)
+{
     // No lock is needed to parse: the file reader only reads each control's type, which never
     // changes after the table is created.
-    std::string whyUnreadable;
     std::optional<MappingSetList> sets = readMappingSetFile(path, &whyUnreadable);
-    if (!sets) {
-        // The next save would write the defaults over a file that could not be read; the user's
-        // file is moved out of the way first and the program goes on with the defaults.
-        if (!whyUnreadable.empty()) {
-            const std::string aside = setAsideUnreadableFile(path);
-            DebugLogger::logMessage("Control mappings file " + path + " could not be read (" + whyUnreadable + "); " +
-                                    (aside.empty() ? std::string("it could not be kept aside") : "kept as " + aside) +
-                                    ", starting with the default mappings");
-        }
-        return;
-    }
+    if (!sets) return false;
     lockObject();
     setMappings(*sets);
     unlockObject();
+    return true;
 }
 
 bool ControlManager::saveXML(const std::string& path)

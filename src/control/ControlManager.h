@@ -64,7 +64,13 @@ public:
 
     // Reads a mapping-set file and makes its sets the list (an older version is first copied
     // to "Backup" beside it). Unreadable or foreign files leave the list unchanged.
+    // A file that exists but cannot be read is moved aside and the program starts with the
+    // default mappings (said to the performer): for the live mappings at launch.
     void loadXML(const std::string& path);
+    // A named mapping set chosen by the user: when it cannot be read the live mappings stay and
+    // false comes back with why (empty for a file that is missing); the file is left to the
+    // caller.
+    bool loadMappingSet(const std::string& path, std::string& whyUnreadable);
     // Writes all sets; false (and a console line) when the file could not be written.
     bool saveXML(const std::string& path);
     void resetMapping();

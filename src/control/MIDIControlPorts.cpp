@@ -504,18 +504,25 @@ void MIDIControl::pollEndpoints()
 {
     retryClient();
     bool changed = false;
+    // A device plugged in or out: the status says the new count, as it did at opening.
     if (_ports->inputOpen) {
         std::vector<std::string> current = listSources();
-        changed |= diffPortLists(
-            _ports->knownSources, current, [this](const std::string& name) { addMIDIInputEndpoint(name); },
-            [this](const std::string& name) { removeMIDIInputEndpoint(name); });
+        if (diffPortLists(
+                _ports->knownSources, current, [this](const std::string& name) { addMIDIInputEndpoint(name); },
+                [this](const std::string& name) { removeMIDIInputEndpoint(name); })) {
+            addStatusLine("Found " + std::to_string(current.size()) + " MIDI source(s)");
+            changed = true;
+        }
         _ports->knownSources = std::move(current);
     }
     if (_ports->outputOpen) {
         std::vector<std::string> current = listDestinations();
-        changed |= diffPortLists(
-            _ports->knownDestinations, current, [this](const std::string& name) { addMIDIOutputEndpoint(name); },
-            [this](const std::string& name) { removeMIDIOutputEndpoint(name); });
+        if (diffPortLists(
+                _ports->knownDestinations, current, [this](const std::string& name) { addMIDIOutputEndpoint(name); },
+                [this](const std::string& name) { removeMIDIOutputEndpoint(name); })) {
+            addStatusLine("Found " + std::to_string(current.size()) + " MIDI destination(s)");
+            changed = true;
+        }
         _ports->knownDestinations = std::move(current);
     }
     if (changed) updateLists();

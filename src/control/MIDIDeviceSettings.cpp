@@ -8,29 +8,12 @@
 
 #include "control/MIDIControl.h"
 #include "core/DebugLogger.h"
+#include "core/UnreadableFile.h"
 #include "control/XMLSettingsDocument.h"
 
 namespace prasket {
 
 namespace {
-
-// Keeps a settings file that exists but cannot be read beside itself, once, so that the save
-// at quit does not silently replace what the user had.
-void keepUnreadableFile(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    const fs::path aside = path + ".unreadable";
-    std::error_code error;
-    const bool earlierCopy = fs::exists(aside, error);
-    if (!earlierCopy) fs::copy_file(path, aside, error);
-    std::string line = "Can't read MIDI device settings " + path;
-    if (error)
-        line += " and can't keep a copy: " + error.message();
-    else
-        line += earlierCopy ? "; an earlier copy is kept as " + aside.string() : "; kept as " + aside.string();
-    DebugLogger::logMessage(line);
-    std::cerr << line << std::endl;
-}
 
 }  // namespace
 
@@ -43,10 +26,13 @@ bool MIDIControl::loadDeviceSettings(const std::string& path)
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return true;  // first run: nothing saved yet
     pugi::xml_document document;
-    const bool parsed = document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
+    const pugi::xml_parse_result parsed = document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
     const pugi::xml_node root = document.document_element();
     if (!parsed || std::strcmp(root.name(), "devices") != 0) {
-        keepUnreadableFile(path);
+        // Moved, not copied: the save at quit writes a new file, and the next launch reads that.
+        keepUnreadableFileAside(
+            path, parsed ? std::string("it holds no MIDI device settings")
+                         : std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset));
         addStatusLine("Can't read the MIDI device settings");
         return false;
     }

@@ -17,12 +17,7 @@ pugi::xml_document newSettingsDocument()
 
 bool writeSettingsDocument(const std::string& path, const pugi::xml_document& document)
 {
-    if (!writeXMLFileAtomically(document, path)) {
-        const int cause = errno;
-        std::cerr << "Can't write the settings file " << path << ": " << std::strerror(cause) << std::endl;
-        return false;
-    }
-    return true;
+    return writeXMLFileAtomically(document, path);  // a failure is reported there
 }
 
 }  // namespace prasket

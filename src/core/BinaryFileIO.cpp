@@ -63,9 +63,13 @@ bool BinaryFileIO::openFileForWriting(const std::string& path)
     const std::string target = platform::replacementTarget(path);
     std::string temporaryPath;
     const int fd = platform::createTemporaryNextTo(target, temporaryPath);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        platform::saveFailed(target, errno);
+        return false;
+    }
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
+        platform::saveFailed(target, errno);
         ::close(fd);
         ::unlink(temporaryPath.c_str());
         return false;
@@ -75,6 +79,7 @@ bool BinaryFileIO::openFileForWriting(const std::string& path)
     _file = file;
     _mode = Mode::Writing;
     _writeFailed = false;
+    _writeError = 0;
     _targetPath = target;
     _temporaryPath = temporaryPath;
     return true;
@@ -91,22 +96,29 @@ bool BinaryFileIO::openFileForAppending(const std::string& path)
     _file = file;
     _mode = Mode::Appending;
     _writeFailed = false;
+    _writeError = 0;
     return true;
 }
 
 bool BinaryFileIO::closeFile()
 {
     if (!_file) return false;
-    bool succeeded = !_writeFailed && std::fflush(_file) == 0;
-    if (_mode == Mode::Writing) succeeded = ::fsync(fileno(_file)) == 0 && succeeded;
-    succeeded = std::fclose(_file) == 0 && succeeded;
+    int cause = _writeError;
+    const auto note = [&cause](bool stepSucceeded) {
+        if (!stepSucceeded && cause == 0) cause = errno;
+        return stepSucceeded;
+    };
+    bool succeeded = !_writeFailed && note(std::fflush(_file) == 0);
+    if (_mode == Mode::Writing) succeeded = note(::fsync(fileno(_file)) == 0) && succeeded;
+    succeeded = note(std::fclose(_file) == 0) && succeeded;
     _file = nullptr;
     if (_mode == Mode::Writing) {
-        if (succeeded) succeeded = std::rename(_temporaryPath.c_str(), _targetPath.c_str()) == 0;
+        if (succeeded) succeeded = note(std::rename(_temporaryPath.c_str(), _targetPath.c_str()) == 0);
         if (succeeded) {
             platform::syncFolderOf(_targetPath);
         } else {
             ::unlink(_temporaryPath.c_str());
+            platform::saveFailed(_targetPath, cause != 0 ? cause : EIO);
         }
         _targetPath.clear();
         _temporaryPath.clear();
@@ -114,6 +126,7 @@ bool BinaryFileIO::closeFile()
     _mode = Mode::None;
     _fileSize = 0;
     _writeFailed = false;
+    _writeError = 0;
     return succeeded;
 }
 
@@ -214,7 +227,10 @@ bool BinaryFileIO::flushBuffer()
     const bool written = std::fwrite(_byteBuffer.get(), 1, held, _file) == held;
     // A short write leaves a partial chunk behind: the file is no longer good, and closing a
     // file opened for writing must not let it replace the previous one.
-    if (!written) _writeFailed = true;
+    if (!written && !_writeFailed) {
+        _writeFailed = true;
+        _writeError = errno;
+    }
     return written;
 }
 

@@ -10,7 +10,8 @@
 //
 // A file opened for writing is written to a temporary file in the same folder and replaces the
 // target only when closeFile has written, synced and renamed it, so a failed write never costs
-// the previous good file. A file opened for appending (recordings add records to a file) is
+// the previous good file; such a failure is reported with its path and reason
+// (platform::saveFailed). A file opened for appending (recordings add records to a file) is
 // written in place.
 //
 // Reading: while filePosition is below fileSize, readHeader and readSize, then read the content
@@ -104,6 +105,7 @@ private:
 
     Mode _mode = Mode::None;
     bool _writeFailed = false;
+    int _writeError = 0;         // errno of the first failed write
     std::string _targetPath;     // the file a write replaces at close
     std::string _temporaryPath;  // where it is written until then
 };

@@ -1,6 +1,7 @@
 #include "core/DebugLogger.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/PerformerProblems.h"
 #include "platform/FileWriting.h"
 #include "platform/StandardPaths.h"
 
@@ -31,7 +33,6 @@ std::string timeOfDay()
     const size_t length = std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return std::string(text, length);
 }
-
 
 }  // namespace
 
@@ -76,9 +77,10 @@ void DebugLogger::logString(const std::optional<std::string>& message)
     const std::string line = timeOfDay() + " " + *message + "\n";
     std::lock_guard<std::mutex> guard(_fileLock);
     const int fd = ::open(_logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    platform::writeAll(fd, line);
-    ::close(fd);
+    const bool written = fd >= 0 && platform::writeAll(fd, line);
+    const int cause = errno;
+    if (fd >= 0) ::close(fd);
+    if (!written) reportLogFailure(_logPath, std::strerror(cause));
 }
 
 }  // namespace prasket

@@ -32,8 +32,8 @@ public:
     DebugLogger(const DebugLogger&) = delete;
     DebugLogger& operator=(const DebugLogger&) = delete;
 
-    // Writes one line; a missing message writes nothing, a message that cannot be written is
-    // lost without notice.
+    // Writes one line; a missing message writes nothing. A line that cannot be written is lost,
+    // and the first such failure is told to the performer (reportLogFailure).
     void logString(const std::optional<std::string>& message);
     // Creates the settings folder when missing and rotates an oversized log. Failures are
     // ignored: the log then simply cannot be written.

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 
 namespace prasket {
 
@@ -13,11 +13,11 @@ bool keepUnreadableFileAside(const std::string& path, const std::string& reason)
     std::error_code error;
     std::filesystem::rename(path, aside, error);
     if (error) {
-        DebugLogger::logMessage("Can't read " + path + " (" + reason + ") and can't keep it aside as " + aside + ": " +
-                                error.message() + ". Starting empty.");
+        reportProblem("Can't read " + path + " (" + reason + ") and can't keep it aside as " + aside + ": " +
+                      error.message() + ". Starting empty.");
         return false;
     }
-    DebugLogger::logMessage("Can't read " + path + " (" + reason + "); kept it as " + aside + ". Starting empty.");
+    reportProblem("Can't read " + path + " (" + reason + "); kept it as " + aside + ". Starting empty.");
     return true;
 }
 

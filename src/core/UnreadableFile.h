@@ -1,7 +1,7 @@
 // A settings file that exists but cannot be read is kept, not overwritten: before the program
 // starts with empty state for it, the file is moved aside to "<name>.unreadable" and the log
 // says so, so that the next save (which replaces the whole file) cannot destroy what the user
-// might still recover. Main thread, at launch.
+// might still recover. The performer is told (reportProblem). Main thread, at launch.
 #pragma once
 
 #include <string>

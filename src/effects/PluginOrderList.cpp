@@ -140,7 +140,7 @@ bool PluginOrderList::writePlugins() const
         plugin.append_attribute("id") = row.title().c_str();
         plugin.append_attribute("enabled") = row.enabled() ? "true" : "false";
     }
-    if (writeXMLFileAtomically(document, *_path)) return true;
+    if (writeXMLFileAtomically(document, *_path)) return true;  // a failure is reported there too
     log("Error writing preset XML document...");
     return false;
 }

@@ -105,16 +105,11 @@ bool writePresetFile(const std::string& path, const std::string& versionText,
                      const std::function<void(BinaryFileIO&)>& body)
 {
     BinaryFileIO io;
-    if (!io.openFileForWriting(path)) {
-        DebugLogger::logMessage("Could not save the preset file " + path + ": it cannot be written.");
-        return false;
-    }
+    if (!io.openFileForWriting(path)) return false;  // reported by the file layer
     io.setMaxArraySize(kPresetFileMaxArraySize);
     writeTextChunk(io, "vrsn", versionText + kPresetFileMakerAddress);
     body(io);
-    if (io.closeFile()) return true;
-    DebugLogger::logMessage("Could not save the preset file " + path + ": writing it failed.");
-    return false;
+    return io.closeFile();
 }
 
 void writeTextChunk(BinaryFileIO& io, std::string_view tag, std::string_view text)

@@ -35,10 +35,7 @@ std::unique_ptr<pugi::xml_document> openXML(const std::string& path, std::string
 
 bool writeXMLDocument(const pugi::xml_document& document, const std::string& path)
 {
-    if (writeXMLFileAtomically(document, path)) return true;
-    const int cause = errno;
-    std::cerr << "Error writing preset XML document... " << path << ": " << std::strerror(cause) << std::endl;
-    return false;
+    return writeXMLFileAtomically(document, path);  // a failure is reported there
 }
 
 }  // namespace prasket

@@ -71,6 +71,23 @@ std::shared_ptr<ImageSource> ImageSource::sourceWithFile(const std::string& path
     return source;
 }
 
+std::string ImageSource::whyUnreadable(const std::string& path)
+{
+    QImageReader reader(QString::fromStdString(path));
+    const QSize size = reader.size();
+    if (!size.isValid()) return {};
+    // The reader refuses to decode an image whose pixels in their decoded form exceed its
+    // allocation limit; a form it cannot tell yet counts as 32 bits a pixel.
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const double megabytes = double(size.width()) * double(size.height()) * bits / 8.0 / (1024.0 * 1024.0);
+    const int limit = QImageReader::allocationLimit();
+    if (limit <= 0 || megabytes <= limit) return {};
+    return "the picture is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+           " pixels, too large to open (" + std::to_string(int(megabytes)) + " MB decoded, at most " +
+           std::to_string(limit) + " MB); make it smaller";
+}
+
 bool ImageSource::loadFile()
 {
     QImageReader reader(QString::fromStdString(_path));

@@ -34,6 +34,9 @@ public:
                                                uint32_t videoMemory);
     // The loaded source, or null when the file is no readable picture.
     static std::shared_ptr<ImageSource> sourceWithFile(const std::string& path);
+    // Why a picture that the reader knows cannot be opened, when it can tell (a picture too
+    // large for the reader's memory limit); empty otherwise.
+    static std::string whyUnreadable(const std::string& path);
 
     bool areImagesAvailableNow() override { return true; }
     void setMediaTime(double mediaTime, int mediaTimeLogic, double systemTime, int systemTimeLogic,

@@ -221,11 +221,7 @@ bool MediaBank::saveBankToPath(const std::string& path) const
     pugi::xml_document document;
     startXMLDocument(document);
     spitXML(document);
-    if (!saveXMLDocumentAtomically(document, path)) {
-        std::cerr << "Error writing media bank XML document..." << std::endl;
-        return false;
-    }
-    return true;
+    return saveXMLDocumentAtomically(document, path);  // a failure is reported with its path there
 }
 
 PresetMediaBank::PresetMediaBank(const PresetMediaBank& other) : _displayName(other._displayName)

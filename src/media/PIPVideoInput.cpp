@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/PerformerProblems.h"
 #include "media/VideoCapture.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
@@ -30,6 +31,8 @@ struct PIPVideoInput::Session {
     std::atomic<bool> shouldRun{true};
     std::atomic<bool> opened{false};
     std::atomic<bool> ended{false};
+    std::string device;        // what was asked for, for the message when it cannot be opened
+    bool failureTold = false;  // main thread
 };
 
 const char* PIPVideoInput::qualityName(int level)
@@ -185,6 +188,18 @@ void PIPVideoInput::mainThreadPoll()
         std::lock_guard<std::mutex> guard(_lockObject);
         if (_session) _session->capture.setOutputScale(_outputScale);
     }
+    // The overlay switched on without a camera would only stay empty: the performer is told.
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard<std::mutex> guard(_lockObject);
+        session = _session;
+    }
+    if (session && session->ended.load() && !session->opened.load() && !session->failureTold) {
+        session->failureTold = true;
+        reportProblem("The camera overlay is on, but no camera could be opened" +
+                      (session->device.empty() ? std::string() : " (" + session->device + ")") +
+                      ". Connect a camera, or choose another one for the overlay.");
+    }
 }
 
 void PIPVideoInput::openCaptureDevice()
@@ -196,6 +211,7 @@ void PIPVideoInput::openCaptureDevice()
                                                : CaptureInput{"video4linux2", _captureDeviceUniqueID, {}};
     }
     auto session = std::make_shared<Session>();
+    session->device = input.device;
     // The thread opens the camera itself, so the poll never waits for the device.
     session->thread = std::thread([session = session.get(), input] {
         if (session->capture.open(input) == VideoCapture::OpenResult::Opened) {

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,17 +123,50 @@ void syncFolderOf(const std::string& path)
     ::close(fd);
 }
 
+namespace {
+
+std::atomic<SaveFailureHandler> saveFailureHandler{nullptr};
+
+}  // namespace
+
+void setSaveFailureHandler(SaveFailureHandler handler)
+{
+    saveFailureHandler.store(handler);
+}
+
+void saveFailed(const std::string& path, int error)
+{
+    saveFailed(path, std::string(std::strerror(error)));
+}
+
+void saveFailed(const std::string& path, const std::string& reason)
+{
+    if (SaveFailureHandler handler = saveFailureHandler.load()) {
+        handler(path, reason);
+    } else {
+        std::fprintf(stderr, "Could not save %s: %s\n", path.c_str(), reason.c_str());
+    }
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& content)
 {
     const std::string target = replacementTarget(path);
     if (holdsExactly(target, content)) return true;
     std::string temporary;
     const int fd = createTemporaryNextTo(target, temporary);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        const int cause = errno;
+        saveFailed(target, cause);
+        errno = cause;
+        return false;
+    }
     const bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int cause = errno;  // the caller reports why
+    int cause = ok ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && cause == 0) cause = errno;
+    if (cause == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) cause = errno;
+    if (cause != 0) {
         ::unlink(temporary.c_str());
+        saveFailed(target, cause);
         errno = cause;
         return false;
     }

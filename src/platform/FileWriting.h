@@ -18,8 +18,17 @@ namespace prasket::platform {
 // Writes all of `data` to the open descriptor, retrying short writes and interruptions.
 bool writeAll(int fd, const std::string& data);
 
+// Where a failed save goes: the application core installs the performer's problem report
+// (core/PerformerProblems), so a save that fails is never silent; without one it goes to stderr.
+using SaveFailureHandler = void (*)(const std::string& path, const std::string& reason);
+void setSaveFailureHandler(SaveFailureHandler handler);
+// Tells the handler that saving `path` failed with the errno value `error`, or for `reason`.
+void saveFailed(const std::string& path, int error);
+void saveFailed(const std::string& path, const std::string& reason);
+
 // Writes `content` to `path` through a temporary file in the same folder, fsync and rename;
-// false, with the old file untouched and errno telling why, when any step fails.
+// false, with the old file untouched, errno telling why and the failure passed to saveFailed,
+// when any step fails.
 bool writeFileAtomically(const std::string& path, const std::string& content);
 
 // The pieces of an atomic replacement, for writers that stream into the temporary file.

@@ -78,20 +78,20 @@ void HotKeyManager::onHotKey(const HotKey& hotKey) const
     if (_handler) _handler(hotKey.identifier());
 }
 
-void HotKeyManager::loadHotKeys(const std::string& path)
+std::string HotKeyManager::loadHotKeys(const std::string& path)
 {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed =
         document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration);
     if (!parsed) {
-        if (parsed.status != pugi::status_file_not_found)
-            report("Hot keys file " + path + " could not be read: " + parsed.description());
-        return;
+        if (parsed.status == pugi::status_file_not_found) return {};
+        return std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
     }
     const pugi::xml_node root = document.document_element();
-    if (std::strcmp(root.name(), "HotKeys") != 0) return;
+    if (std::strcmp(root.name(), "HotKeys") != 0) return {};
     for (const pugi::xml_node element : root.children())
         if (element.type() == pugi::node_element) eatHotKeyXML(element);
+    return {};
 }
 
 void HotKeyManager::eatHotKeyXML(const pugi::xml_node& element)
@@ -132,11 +132,7 @@ bool HotKeyManager::saveHotKeys(const std::string& path) const
         spitHotKeyXML(kept.identifier, kept.keyCombo, root);
     std::ostringstream text;
     document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
-    if (!writeFileAtomically(path, text.str())) {
-        report("Error writing preset XML document... (" + path + ": " + std::strerror(errno) + ")");
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, text.str());  // a failure is reported there
 }
 
 void HotKeyManager::unregisterHotKey(const std::optional<std::string>& identifier)

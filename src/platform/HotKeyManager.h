@@ -55,10 +55,12 @@ public:
     // Where problems are reported (standard error unless set).
     void setMessageSink(std::function<void(const std::string&)> sink) { _messageSink = std::move(sink); }
 
-    // Reads the file and registers every hot key in it; nothing for a missing or unreadable
-    // file or another root.
-    void loadHotKeys(const std::string& path = hotKeyPath());
-    // Writes every registered hot key; false (reported) when the file could not be written.
+    // Reads the file and registers every hot key in it; nothing for a missing file or another
+    // root. Why the file cannot be read when it is damaged (nothing is registered then), else
+    // empty: the caller keeps it aside.
+    std::string loadHotKeys(const std::string& path = hotKeyPath());
+    // Writes every registered hot key; false when the file could not be written (reported as a
+    // failed save).
     bool saveHotKeys(const std::string& path = hotKeyPath()) const;
     // Unregisters every hot key with this identifier, and forgets the unregistered ones kept for
     // it; nothing for none.

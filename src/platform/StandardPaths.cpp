@@ -90,9 +90,12 @@ std::string folderWriteProblem(const std::string& path)
     std::string probe;
     const int fd = createTemporaryNextTo(path + "/.write-check", probe);
     if (fd < 0) return std::strerror(errno);
+    // An empty file fits in a full folder: a block is written and synced, so a full disk shows.
+    const bool written = writeAll(fd, std::string(4096, '\n')) && ::fsync(fd) == 0;
+    const int cause = written ? 0 : (errno != 0 ? errno : ENOSPC);
     ::close(fd);
     ::unlink(probe.c_str());
-    return {};
+    return written ? std::string() : std::string(std::strerror(cause));
 }
 
 }  // namespace prasket::platform

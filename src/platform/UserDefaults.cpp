@@ -2,6 +2,7 @@
 
 #include "platform/CLocaleNumber.h"
 #include "platform/FileWriting.h"
+#include "platform/StandardPaths.h"
 
 #include <QByteArray>
 #include <QSettings>
@@ -11,6 +12,12 @@
 #include <QVariant>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
 #include <fstream>
 #include <iostream>
 #include <charconv>
@@ -125,43 +132,69 @@ UserDefaults::Value fromStored(const QVariant& stored)
     return stored.toString().toStdString();
 }
 
-// Values this store never writes but Qt would decode from a binary stream ("@Variant(...)",
-// "@DateTime(...)"): a damaged or hand-edited file could make that decoding ask for any amount
-// of memory. Such lines are taken out of the file before Qt reads it.
+// Values this store never writes but Qt would decode ("@Variant(...)" and "@DateTime(...)" from
+// a binary stream, which a damaged or hand-edited file could make ask for any amount of memory;
+// "@Rect(...)", "@Point(...)", "@Size(...)" into types no preference has, which would read as
+// empty). Such lines are taken out of the file before Qt reads it.
 bool isForeignEncodedValue(const std::string& line)
 {
     const size_t equals = line.find('=');
     if (equals == std::string::npos) return false;
     size_t at = line.find_first_not_of(" \t\"", equals + 1);
     if (at == std::string::npos) return false;
-    return line.compare(at, 9, "@Variant(") == 0 || line.compare(at, 10, "@DateTime(") == 0;
+    for (const std::string_view form : {"@Variant(", "@DateTime(", "@Rect(", "@Point(", "@Size("})
+        if (line.compare(at, form.size(), form) == 0) return true;
+    return false;
 }
 
-void removeForeignEncodedValues(const std::string& path)
+// Removes those lines; one message for each.
+std::vector<std::string> removeForeignEncodedValues(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return;
+    if (!in) return {};
     std::string kept, line;
-    bool removed = false;
+    std::vector<std::string> messages;
     while (std::getline(in, line)) {
         if (isForeignEncodedValue(line)) {
-            std::cerr << "Ignored a value Prasket does not write in " << path << ": " << line.substr(0, line.find('='))
-                      << std::endl;
-            removed = true;
+            const size_t equals = line.find('=');
+            messages.push_back("The preference " + line.substr(0, equals) + " in " + path + " holds \"" +
+                               line.substr(equals + 1, 60) + "\", a value Prasket does not write; it was removed.");
             continue;
         }
         kept += line;
         if (!in.eof()) kept += '\n';
     }
-    if (removed) writeFileAtomically(path, kept);
+    if (!messages.empty()) writeFileAtomically(path, kept);
+    return messages;
+}
+
+// Why the preferences file cannot be saved: its folder's problem, else the file's own.
+std::string saveProblem(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    std::string problem = folderWriteProblem(slash == std::string::npos ? "." : path.substr(0, slash));
+    if (problem.empty() && ::access(path.c_str(), W_OK) != 0 && errno != ENOENT) problem = std::strerror(errno);
+    return problem.empty() ? "the file cannot be written" : problem;
 }
 
 }  // namespace
 
 struct UserDefaults::Impl {
     explicit Impl(const std::string& path)
-        : settings((removeForeignEncodedValues(path), QString::fromStdString(path)), QSettings::IniFormat)
+        : path(path),
+          ignoredValues(removeForeignEncodedValues(path)),
+          settings(QString::fromStdString(path), QSettings::IniFormat)
     {
+    }
+
+    // Writes the values out; a failure is reported as a failed save (mutex held).
+    void syncLocked()
+    {
+        settings.sync();
+        const bool failed = settings.status() != QSettings::NoError;
+        // Said when saving starts to fail, not at every change of a dragged control.
+        if (failed && !failing) saveFailed(path, saveProblem(path));
+        failing = failed;
     }
 
     std::optional<Value> lookup(const std::string& key)
@@ -187,6 +220,9 @@ struct UserDefaults::Impl {
             observer(key);
     }
 
+    std::string path;
+    std::vector<std::string> ignoredValues;  // taken by takeIgnoredValueMessages
+    bool failing = false;                    // the last save failed
     std::mutex mutex;
     QSettings settings;                               // the user's values
     std::map<std::string, Value> registeredValues;    // never written to the file
@@ -271,7 +307,7 @@ void UserDefaults::setObject(const Value& value, const std::string& forKey)
     {
         std::lock_guard lock(impl_->mutex);
         impl_->settings.setValue(QString::fromStdString(forKey), toStored(value));
-        impl_->settings.sync();
+        impl_->syncLocked();
     }
     impl_->notify(forKey);
 }
@@ -307,7 +343,7 @@ void UserDefaults::removeObjectForKey(const std::string& key)
     {
         std::lock_guard lock(impl_->mutex);
         impl_->settings.remove(QString::fromStdString(key));
-        impl_->settings.sync();
+        impl_->syncLocked();
     }
     impl_->notify(key);
 }
@@ -315,8 +351,14 @@ void UserDefaults::removeObjectForKey(const std::string& key)
 bool UserDefaults::synchronize()
 {
     std::lock_guard lock(impl_->mutex);
-    impl_->settings.sync();
+    impl_->syncLocked();
     return impl_->settings.status() == QSettings::NoError;
+}
+
+std::vector<std::string> UserDefaults::takeIgnoredValueMessages()
+{
+    std::lock_guard lock(impl_->mutex);
+    return std::exchange(impl_->ignoredValues, {});
 }
 
 int UserDefaults::addObserver(Observer observer)

@@ -67,8 +67,12 @@ public:
     void setFloat(float value, const std::string& forKey);
     // Forget the user's value, so that the registered one applies again.
     void removeObjectForKey(const std::string& key);
-    // Writes pending changes; false when the file could not be written.
+    // Writes pending changes; false when the file could not be written. A store that cannot be
+    // written is reported as a failed save (saveFailed) when it starts failing.
     bool synchronize();
+    // The messages about values found in the file that this store never writes and removed
+    // at opening; empty afterwards. Start-up logs them with the other corrected preferences.
+    std::vector<std::string> takeIgnoredValueMessages();
 
     int addObserver(Observer observer);
     void removeObserver(int token);

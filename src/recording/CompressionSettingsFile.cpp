@@ -52,9 +52,7 @@ bool writeCompressionSettings(const std::string& path, const char* root, const C
         settings.append_child(key.c_str()).text().set(value.c_str());
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    if (writeXMLFileAtomically(document, path)) return true;
-    DebugLogger::logMessage("Error: unable to write " + path + ": " + std::strerror(errno));
-    return false;
+    return writeXMLFileAtomically(document, path);  // a failure is reported there
 }
 
 std::optional<int> settingInteger(const CompressionSettingValues& values, const std::string& key, int minimum,

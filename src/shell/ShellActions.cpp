@@ -25,6 +25,7 @@
 #include "ui/ControlMapHelper.h"
 #include "ui/MessagesWindow.h"
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomIndicator.h"
 #include "ui/OutputWindow.h"
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
@@ -151,6 +152,11 @@ void ShellWindows::addMessage(const std::string& message, bool show)
     if (show && !isShownToUser(*_messagesWindow)) onMessages();
 }
 
+void ShellWindows::addLoggedMessage(const std::string& message)
+{
+    _messages->addLoggedMessage(message);
+}
+
 void ShellWindows::onMIDIMappingButton(bool on)
 {
     if (_toggleMIDIMappingButton->state() != (on ? 1 : 0)) _toggleMIDIMappingButton->setState(on ? 1 : 0);
@@ -259,6 +265,28 @@ void ShellWindows::updateInfo(double frameRate, double refreshRate, QSize output
                                   QString("%1 x %2").arg(pipeline.width()).arg(pipeline.height()));
     InfoFields::updateInfoDisplay(_info->previewSize,
                                   QString("%1 x %2").arg(previewSize.width()).arg(previewSize.height()));
+}
+
+void ShellWindows::setVideoMemoryText(const std::string& text)
+{
+    InfoFields::updateInfoDisplay(_info->videoMemory, QString::fromStdString(text));
+}
+
+void ShellWindows::updateDeckInfo(int deck, int buffered, int forward, int backward, QSize mediaSize)
+{
+    if (!_infoWindow->isVisible() || deck < 0 || deck > 1) return;
+    InfoFields::updateInfoDisplay(_info->framesBuffered[deck], QString::number(buffered));
+    InfoFields::updateInfoDisplay(_info->framesForward[deck], QString::number(forward));
+    InfoFields::updateInfoDisplay(_info->framesBackward[deck], QString::number(backward));
+    InfoFields::updateInfoDisplay(_info->mediaSize[deck],
+                                  QString("%1 x %2").arg(mediaSize.width()).arg(mediaSize.height()));
+}
+
+void ShellWindows::setConnectionState(double level, const std::string& description)
+{
+    _connectionIndicator->setIndicatorLevel(level);
+    const QString tip = QString::fromStdString(description);
+    if (_connectionIndicator->toolTip() != tip) _connectionIndicator->setToolTip(tip);
 }
 
 void ShellWindows::setMediaWarningVisible(bool visible)

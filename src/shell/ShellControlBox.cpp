@@ -12,6 +12,7 @@
 #include "shell/WindowManager.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomIndicator.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/OutputWindow.h"
 #include "ui/PanelWindow.h"
@@ -21,6 +22,8 @@ namespace prasket {
 using namespace shell;
 
 namespace {
+
+constexpr int kConnectionLightSpace = 16;  // the light and its gap, right of the pop-up
 
 struct PanelToggle {
     uint32_t buttonType;
@@ -132,12 +135,16 @@ void ShellWindows::createControlBox()
     _windowManager->setMultiWindowToggles(_multiWindowButtons[0], _multiWindowButtons[1], _multiWindowButtons[2]);
     _windowManager->setButtonBoxChanged([this] { layoutButtonBox(); });
 
-    _externalControlSelector = new NSCustomPopUpButton(QRect(0, 110, kControlBoxWidth, 20), _controlBox);
+    _externalControlSelector =
+        new NSCustomPopUpButton(QRect(0, 110, kControlBoxWidth - kConnectionLightSpace, 20), _controlBox);
     _externalControlSelector->removeAllItems();
     _externalControlSelector->setControlKey("ExternalControllerSelect");
     _externalControlSelector->setToolTip("DJ Software");
+    // Lit while the DJ software is linked; its tooltip says with what.
+    _connectionIndicator = new NSCustomIndicator(QRect(kControlBoxWidth - 12, 114, 12, 12), _controlBox);
 
     _mediaWarningButton = new NSCustomButton(QRect(0, 136, kControlBoxWidth, 18), _controlBox);
+    _mediaWarningButton->setCBType(35);  // the title, centred
     _mediaWarningButton->setTitle("Warnings");
     _mediaWarningButton->setInstantaneous(true);
     _mediaWarningButton->setToolTip("Show the messages");
@@ -166,6 +173,7 @@ void ShellWindows::layoutButtonBox()
     }
     const int below = _windowsBox->y() + _windowsBox->height() + 4;
     _externalControlSelector->move(0, below);
+    _connectionIndicator->move(kControlBoxWidth - 12, below + 4);
     _mediaWarningButton->move(0, below + 26);
 }
 

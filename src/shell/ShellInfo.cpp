@@ -20,7 +20,16 @@ InfoFields::InfoFields(QWidget& window)
     outputSize = field("Output:");
     adjustedOutputSize = field("Pipeline:");
     previewSize = field("Preview:");
-    window.resize(240, 130);
+    videoMemory = field("Video Memory:");
+    videoMemory->setText("N/A");
+    for (int deck = 0; deck < 2; ++deck) {
+        const QString name = deck == 0 ? "A" : "B";
+        framesBuffered[deck] = field(qPrintable("Deck " + name + " Buffered:"));
+        framesForward[deck] = field(qPrintable("Deck " + name + " Forward:"));
+        framesBackward[deck] = field(qPrintable("Deck " + name + " Backward:"));
+        mediaSize[deck] = field(qPrintable("Deck " + name + " Media:"));
+    }
+    window.resize(240, 310);
 }
 
 void InfoFields::updateInfoDisplay(QLabel* field, const QString& text)

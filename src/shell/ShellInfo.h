@@ -1,5 +1,6 @@
 // The info window's fields: the measured frame and refresh rates, the output's size, the
-// pipeline size after the output arithmetic and the previews' size. Each field is written only
+// pipeline size after the output arithmetic, the previews' size, the video memory, and per deck the media
+// buffer's frame counters and the media's size. Each field is written only
 // when its text changes, so a window showing the same values is not redrawn.
 //
 // Main thread only.
@@ -23,6 +24,12 @@ struct InfoFields {
     QLabel* outputSize = nullptr;
     QLabel* adjustedOutputSize = nullptr;
     QLabel* previewSize = nullptr;
+    QLabel* videoMemory = nullptr;  // "N/A" or "<n> MB", set once at launch
+    // Per deck (A, B): the media buffer's frame counters and the media's size.
+    QLabel* framesBuffered[2] = {};
+    QLabel* framesForward[2] = {};
+    QLabel* framesBackward[2] = {};
+    QLabel* mediaSize[2] = {};
 };
 
 }  // namespace prasket::shell

@@ -47,6 +47,7 @@ class UserDefaults;
 class ControlManager;
 class HUDWindowHorizontal;
 class NSCustomButton;
+class NSCustomIndicator;
 class NSCustomPopUpButton;
 class OutputWindow;
 class PanelWindow;
@@ -199,6 +200,8 @@ public:
     void openWebPage(const std::string& address);
     // Adds a line to the messages window and brings it forward.
     void addMessage(const std::string& message, bool show);
+    // A problem already in the log: added to the messages window (not brought forward).
+    void addLoggedMessage(const std::string& message);
 
     // --- The main-thread poll ---
     // Controls 101-112 changed by MIDI or a preset move their panels; the info window.
@@ -206,7 +209,15 @@ public:
     // What the info window shows (only while it is visible); a negative rate is left as shown.
     void updateInfo(double frameRate, double refreshRate, QSize output, QSize pipeline, QSize previewSize);
     // The media warning button of the main window.
+    // The video memory found at launch ("N/A" or "<n> MB").
+    void setVideoMemoryText(const std::string& text);
+    // One deck's (0 A, 1 B) buffer counters and media size, while the info window shows.
+    void updateDeckInfo(int deck, int buffered, int forward, int backward, QSize mediaSize);
     void setMediaWarningVisible(bool visible);
+    // The DJ-software connection light beside the DJ software pop-up: its level and tooltip.
+    void setConnectionState(double level, const std::string& description);
+    NSCustomIndicator* connectionIndicator() const { return _connectionIndicator; }
+    NSCustomButton* mediaWarningButton() const { return _mediaWarningButton; }
     // Fits a parameter panel to its view's size (width fixed, height within the screen).
     void updateSettingsPanel(int panel);
 
@@ -269,6 +280,7 @@ private:
     NSCustomButton* _toggleFullscreenButton = nullptr;
     NSCustomButton* _mediaWarningButton = nullptr;
     NSCustomPopUpButton* _externalControlSelector = nullptr;
+    NSCustomIndicator* _connectionIndicator = nullptr;
     std::array<RoundedBox*, 3> _controlBoxes{};
     std::array<RoundedTabs*, 3> _tabs{};
     RoundedBox* _presetBox = nullptr;

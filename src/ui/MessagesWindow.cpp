@@ -36,10 +36,15 @@ void MessagesWindowController::addMessage(const std::optional<std::string>& mess
 {
     if (!message) return;
     DebugLogger::logMessage(message);
+    addLoggedMessage(*message);
+}
+
+void MessagesWindowController::addLoggedMessage(const std::string& message)
+{
     if (_messageView)
-        addMessageToView(*message);
+        addMessageToView(message);
     else
-        _messageArray.push_back(*message);
+        _messageArray.push_back(message);
 }
 
 void MessagesWindowController::addMessageToView(const std::string& message)

@@ -32,6 +32,8 @@ public:
     void setMessageView(QPlainTextEdit* view) { _messageView = view; }
     // Logs the message, then shows it, or keeps it until the window is first shown with a view.
     void addMessage(const std::optional<std::string>& message);
+    // The same for a message that is already in the log.
+    void addLoggedMessage(const std::string& message);
     void addMessageToView(const std::string& message);
     // Moves the kept messages into the view, oldest first, and shows the window.
     void showWindow();

@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -15,6 +17,8 @@
 #include <QUrl>
 #include <QScreen>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -37,10 +41,15 @@
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
 #include "support/MediaFixtures.h"
+#include "support/ProgramLog.h"
 #include "support/TempHome.h"
 #include "LaunchedController.h"
 #include "support/WidgetTestApp.h"
 #include "ui/MessagesWindow.h"
+#include "ui/NSCustomButton.h"
+#include "ui/NSCustomIndicator.h"
+#include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "ui/OutputWindow.h"
 #include "ui/PreviewGLSurface.h"
 #include "ui/PanelWindow.h"
@@ -202,6 +211,60 @@ TEST_F(AppControllerShellTest, APlugInDroppedOnTheMainWindowIsInstalledForTheNex
     EXPECT_TRUE(shell->messagesWindow()->isVisible()) << "the installation is said in the messages window";
 }
 
+// What went wrong anywhere reaches the messages window and lights the warning button: a deck's
+// failed load, a failed save, and the media buffer's warning of a file whose keyframes are far
+// apart. The info window shows the deck's buffer and media size, and the DJ-software light says
+// what it is connected to.
+TEST_F(AppControllerShellTest, ProblemsReachTheMessagesWindowAndTheWarningButton)
+{
+    const fs::path clip =
+        test::mediaFixture("one-keyframe.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=5", "-c:v", "libx264",
+                                                "-g", "1000", "-bf", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(clip.empty());
+    const fs::path damaged = test::TempHome::path() / "damaged.png";
+    std::ofstream(damaged) << "not a picture";
+    shell->onMessages();  // the window open with its view
+    shell->infoWindow()->show();
+    const auto* view = shell->messagesWindow()->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(view);
+    const auto shows = [&](const std::string& text) {
+        return view->toPlainText().contains(QString::fromStdString(text));
+    };
+
+    controller->deckManager()->deck(1)->loadMedia(damaged.string());
+    EXPECT_TRUE(pumpUntil([&] { return shows("Cannot load " + damaged.string() + ": "); }, 10s))
+        << view->toPlainText().toStdString();
+    EXPECT_TRUE(shell->mediaWarningButton()->isVisible());
+
+    reportSaveFailure("/settings/FXA1Presets", "No space left on device");
+    EXPECT_TRUE(pumpUntil([&] { return shows("Could not save /settings/FXA1Presets: No space left on device"); }, 10s));
+
+    controller->deckManager()->deck(0)->loadMedia(clip.string());
+    EXPECT_TRUE(
+        pumpUntil([&] { return shows("Warning: Distance between keyframes is greater than recommended."); }, 30s))
+        << view->toPlainText().toStdString();
+    const auto infoShows = [&](const QString& text) {
+        for (const QLabel* label : shell->infoWindow()->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return infoShows("64 x 48"); }, 10s)) << "deck A's media size";
+
+    const NSCustomIndicator* light = shell->connectionIndicator();
+    ASSERT_TRUE(light);
+    EXPECT_TRUE(light->isVisible());
+    EXPECT_EQ(light->toolTip(), "Not Connected") << "an interface is selected, no DJ software runs";
+    EXPECT_LT(light->indicatorLevel(), 1.0) << "not lit as connected";
+
+    // The button as the performer sees it, for a reviewer.
+    const fs::path gallery = fs::path(PRASKET_TEST_BINARY_DIR) / "gallery";
+    fs::create_directories(gallery);
+    shell->mediaWarningButton()->parentWidget()->grab().save(
+        QString::fromStdString((gallery / "warning-button.png").string()));
+    shell->infoWindow()->grab().save(QString::fromStdString((gallery / "info-window.png").string()));
+    shell->messagesWindow()->grab().save(QString::fromStdString((gallery / "messages-window.png").string()));
+}
+
 TEST_F(AppControllerShellTest, StillCapturesOfTheOutputGoToTheCapturesFolderOneAfterTheOther)
 {
     playRedOnDeckA();
@@ -242,6 +305,17 @@ TEST_F(AppControllerShellFullScreen, FullScreenTenTimesWithFramesRunningHidesThe
     ASSERT_FALSE(screens.empty());
     shell->hooks().selectOutputScreen(0);
     const QRect screen = QGuiApplication::screens().at(0)->geometry();
+    DebugLogger::cleanUpDebugLogger();  // the log of this test's home
+    // The log line gives the previews' own sizes, not the screen's.
+    const std::array<PreviewView*, 3> previews = shell->previews();
+    QString sizes;
+    for (const PreviewView* preview : previews)
+        sizes += QString("%1%2 x %3").arg(sizes.isEmpty() ? "" : ", ").arg(preview->width()).arg(preview->height());
+    const std::string expected = QString("Entering full-screen mode (Output: %1 x %2, Pipeline: ")
+                                     .arg(screen.width())
+                                     .arg(screen.height())
+                                     .toStdString();
+    const std::string previewPart = "Preview (A, B, O): " + sizes.toStdString() + ")";
     for (int round = 0; round < 10; ++round) {
         controller->doFullscreen();
         ASSERT_TRUE(controller->isFullScreen());
@@ -264,6 +338,11 @@ TEST_F(AppControllerShellFullScreen, FullScreenTenTimesWithFramesRunningHidesThe
         EXPECT_FALSE(QGuiApplication::overrideCursor()) << "the cursor shows again";
         ASSERT_TRUE(framesAdvance(30s)) << "round " << round;
     }
+    const std::vector<std::string> lines = test::programLogMessages();
+    const auto entering =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(expected, 0) == 0; });
+    ASSERT_NE(entering, lines.end());
+    EXPECT_NE(entering->find(previewPart), std::string::npos) << *entering << " / " << previewPart;
 }
 
 // A double click on the main window's output preview switches full screen on, and a second one off.

@@ -28,6 +28,7 @@
 #include "app/DeckManager.h"
 #include "app/ExportWindows.h"
 #include "core/DebugLogger.h"
+#include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
 #include "effects/EdgeEffects.h"
 #include "render/TransitionUtils.h"
@@ -203,6 +204,28 @@ TEST_F(AppControllerTest, QuitAsksOnlyWhileADeckPlays)
     EXPECT_TRUE(framesAdvance());
     EXPECT_TRUE(quitAnswering(*controller, "Yes", asked));
     EXPECT_TRUE(asked);
+}
+
+// Every settings file the quit cannot write is logged with its path and why (a folder stands
+// where each file should go: no save can replace it, whoever runs the test).
+TEST_F(AppControllerTest, SettingsThatCannotBeSavedAtQuitAreLoggedWithPathAndReason)
+{
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    launch();
+    const std::string folder = platform::settingsFolder();
+    const char* const files[] = {"FXA1Presets",        "FXB1Presets",    "FXO1Presets", "TransitionO1Presets",
+                                 "ImageFX1Presets",    "TextFX1Presets", "LinkLibrary", "VideoInput.xml",
+                                 "AdvancedOutput.xml", "MediaBank.xml"};
+    for (const char* file : files) {
+        std::filesystem::remove_all(folder + "/" + file);
+        std::filesystem::create_directories(folder + "/" + file + "/kept");
+    }
+    controller->applicationWillTerminate();
+    const std::vector<std::string> lines = test::programLogMessages();
+    for (const char* file : files) {
+        const std::string expected = "Could not save " + folder + "/" + file + ": Is a directory";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    }
 }
 
 TEST_F(AppControllerTest, AFileStillOpeningAtQuitLogsBeforeTheClosingLine)

@@ -17,12 +17,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "app/AppSettingsFiles.h"
 #include "app/ControlInputServices.h"
 #include "app/FrameLoop.h"
 #include "control/ControlDefinition.h"
+#include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "control/ControlManager.h"
 #include "control/MIDIControl.h"
 #include "control/MapControlMapping.h"
@@ -58,6 +61,8 @@ protected:
         ControlMapHelperManager::sharedControlMapHelperManager().setControlManager(manager.get());
         files = std::make_unique<AppSettingsFiles>(manager.get());
         frameLoop = std::make_unique<FrameLoop>();
+        DebugLogger::cleanUpDebugLogger();  // the log of this test's home
+        takeReportedProblems();
     }
     void TearDown() override
     {
@@ -173,6 +178,37 @@ TEST_F(ControlInputServicesTest, ADamagedSetIsKeptAsideAndTheCurrentSetStays)
     EXPECT_TRUE(fs::exists(broken.string() + ".unreadable"));
     EXPECT_TRUE(window().mappingArray().empty()) << "the list no longer offers it";
     EXPECT_TRUE(window().statusMessageView()->toPlainText().contains("Mapping set \"Broken\" could not be read"));
+    // The messages window hears the same, and nothing speaks of default mappings.
+    const std::vector<std::string> told = takeReportedProblems();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Can't load the mapping set \"Broken\" (", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("kept as " + broken.string() + ".unreadable. The current mappings are kept."),
+              std::string::npos)
+        << told[0];
+    std::ifstream log(DebugLogger::sharedDebugLogger()->logPath());
+    const std::string logText((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(logText.find("default mappings"), std::string::npos) << logText;
+}
+
+// A damaged hot keys file is said once: kept aside and replaced by an empty one.
+TEST_F(ControlInputServicesTest, ADamagedHotKeysFileIsKeptAsideAndReplaced)
+{
+    const std::string path = platform::settingsFolder() + "/HotKeys.xml";
+    fs::create_directories(platform::settingsFolder());
+    std::ofstream(path) << "<HotKeys><HotKey code=";
+    launch();
+    EXPECT_TRUE(fs::exists(path + ".unreadable"));
+    std::ifstream replaced(path);
+    const std::string text((std::istreambuf_iterator<char>(replaced)), {});
+    EXPECT_NE(text.find("<HotKeys"), std::string::npos) << text;
+    const std::vector<std::string> told = takeReportedProblems();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Can't read " + path + " (", 0), 0u) << told[0];
+
+    services.reset();
+    platform::HotKeyManager::cleanUpSharedHotKeyManager();
+    launch();
+    EXPECT_TRUE(takeReportedProblems().empty()) << "the next launch reads the new file";
 }
 
 TEST_F(ControlInputServicesTest, EveryMappableWidgetReachesTheLearnPopUp)

@@ -3,6 +3,7 @@
 // and the transport state handed to each new source.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 
 #include <fstream>
 #include <iterator>
@@ -10,7 +11,9 @@
 
 #include "DeckFixture.h"
 #include "core/DebugLogger.h"
+#include "media/ImageSource.h"
 #include "media/TimeSource.h"
+#include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 
 namespace prasket::test {
@@ -270,6 +273,25 @@ TEST_F(DeckFixture, AFileThatGivesNoSourceIsReportedOnce)
     EXPECT_NE(log.find("Loading clip.tready"), std::string::npos) << log;
     EXPECT_NE(log.find("Cannot load " + cases[1].path), std::string::npos) << log;
     EXPECT_EQ(log.find("Loading ["), std::string::npos) << log;
+}
+
+// A valid picture larger than the image reader decodes is not "damaged": the message says what
+// it is. 9000 x 8000 pixels of RGB decode to 274 MB, beyond the reader's limit.
+TEST_F(DeckFixture, APictureTooLargeToOpenIsSaidAsSuch)
+{
+    ImageSource::load();
+    const auto picture = mediaFixture("too-large-9000x8000.png", {"-f", "lavfi", "-i", "color=c=red:s=9000x8000",
+                                                                  "-frames:v", "1", "-pix_fmt", "rgb24"});
+    ASSERT_FALSE(picture.empty()) << "ffmpeg could not make the picture";
+    deck->loadMedia(picture.string());
+    EXPECT_FALSE(deck->mediaSource());
+    const std::optional<std::string> failure = deck->takeLoadFailure();
+    ASSERT_TRUE(failure);
+    ASSERT_LT(QImageReader::allocationLimit(), 274);
+    EXPECT_NE(failure->find(": the picture is 9000 x 8000 pixels, too large to open (274 MB decoded, at most " +
+                            std::to_string(QImageReader::allocationLimit()) + " MB)"),
+              std::string::npos)
+        << *failure;
 }
 
 }  // namespace

@@ -143,9 +143,12 @@ TEST(MIDIDeviceSettings, AnUnreadableFileIsKeptAsideAndReported)
         ASSERT_TRUE(midi.saveDeviceSettings(path));
         EXPECT_EQ(readFile(aside), content);
     }
-    // The first copy kept is not replaced by a later damaged file.
+    // Moved, not copied: the next launch reads the file saved since and says nothing.
     writeFile(path, "garbage");
-    MIDIControl again{MIDIControl::Backend::None};
-    again.loadDeviceSettings(path);
-    EXPECT_NE(readFile(aside), "garbage");
+    MIDIControl damaged{MIDIControl::Backend::None};
+    EXPECT_FALSE(damaged.loadDeviceSettings(path));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(readFile(aside), "garbage");
+    MIDIControl next{MIDIControl::Backend::None};
+    EXPECT_TRUE(next.loadDeviceSettings(path));
 }

@@ -226,7 +226,7 @@ TEST_F(EffectPresetFileTest, AFileThatCannotBeWrittenIsReported)
     EXPECT_FALSE(store.writeToFile(path, 3));
     EXPECT_FALSE(store.writeEffect(3, path));
     const std::string log = readFile(std::filesystem::path(DebugLogger::sharedDebugLogger()->logPath()));
-    EXPECT_NE(log.find("Could not save the preset file " + path), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not save " + path + ": Not a directory"), std::string::npos) << log;
 }
 
 TEST_F(EffectPresetFileTest, CapacityBoundsAndGlobals)

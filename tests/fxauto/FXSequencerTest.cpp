@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "FXAutomationTestSupport.h"
 #include "effects/BlendModeNames.h"
 #include "fxauto/FXSequencer.h"
@@ -576,13 +578,14 @@ TEST_F(FXSequencerSettingsTest, SettingsFilesAreReadAsTheyCome)
 TEST_F(FXSequencerSettingsTest, FailedSaveIsReported)
 {
     const std::string path = test::fileInHome("no such folder/FXSequencerSettings.xml");
-    ::testing::internal::CaptureStderr();
+    DebugLogger::cleanUpDebugLogger();  // the log of this test's home
+    takeReportedProblems();
     sequencer.lockSequencer();
     const bool saved = sequencer.saveSettings(path);
     sequencer.unlockSequencer();
-    const std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(saved);
-    EXPECT_NE(console.find("Error writing preset XML document..."), std::string::npos) << console;
+    EXPECT_EQ(takeReportedProblems(),
+              std::vector<std::string>{"Could not save " + path + ": No such file or directory"});
 }
 
 }  // namespace

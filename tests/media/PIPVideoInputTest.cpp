@@ -3,11 +3,14 @@
 // and the device choice.
 #include <gtest/gtest.h>
 
+#include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "media/PIPVideoInput.h"
 #include "media/VideoCapture.h"
 #include "media/VideoFixtures.h"
 #include "render/OpenGLInfo.h"
 #include "support/GLTestUtils.h"
+#include "support/TempHome.h"
 
 namespace prasket {
 namespace {
@@ -64,6 +67,32 @@ TEST_F(PIPVideoInputTest, EnablingOpensThroughThePollAndQualityScalesTheFrames)
     pip.mainThreadPoll();
     EXPECT_FALSE(pip.isReady());
     EXPECT_EQ(pip.prepareFrames(1), 0u);
+    pip.openGLDealloc();
+}
+
+// The overlay switched on with no camera there: the performer is told once which device could
+// not be opened.
+TEST_F(PIPVideoInputTest, NoCameraToOpenIsTold)
+{
+    const std::string missing = (test::TempHome::path() / "video9").string();
+    VideoCapture::setDefaultInput({"video4linux2", missing, {}});
+    DebugLogger::cleanUpDebugLogger();  // the log of this test's home
+    takeReportedProblems();
+    PIPVideoInput pip;
+    pip.setEnabled(true);
+    std::vector<std::string> told;
+    ASSERT_TRUE(waitUntil([&] {
+        pip.mainThreadPoll();
+        for (std::string& message : takeReportedProblems())
+            told.push_back(std::move(message));
+        return !told.empty();
+    }));
+    EXPECT_EQ(told, std::vector<std::string>{"The camera overlay is on, but no camera could be opened (" + missing +
+                                             "). Connect a camera, or choose another one for the overlay."});
+    pip.mainThreadPoll();
+    EXPECT_TRUE(takeReportedProblems().empty());
+    pip.setEnabled(false);
+    pip.mainThreadPoll();
     pip.openGLDealloc();
 }
 

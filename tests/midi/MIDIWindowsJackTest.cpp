@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <chrono>
@@ -177,6 +178,32 @@ TEST_F(MIDIWindowsJack, UncheckingADeviceInTheMenuStopsItsInput)
         poll();
     EXPECT_FALSE(window->dataMessageView()->toPlainText().contains("0x07 0x02"))
         << window->dataMessageView()->toPlainText().toStdString();
+}
+
+// A device plugged in while the program runs is counted in the status, and the status and monitor
+// show the start of each line, however long the lines are.
+TEST_F(MIDIWindowsJack, TheStatusCountsAPluggedInDeviceAndShowsTheStartOfItsLines)
+{
+    poll();
+    const auto lastSourceCount = [&] {
+        const QString text = window->statusMessageView()->toPlainText();
+        const qsizetype found = text.lastIndexOf("Found ");
+        return found < 0 ? -1 : text.mid(found + 6).section(' ', 0, 0).toInt();
+    };
+    const int before = lastSourceCount();
+    ASSERT_GE(before, 1) << window->statusMessageView()->toPlainText().toStdString();
+    test::Peer other;
+    other.plugIn("Pads");
+    ASSERT_TRUE(pollUntil([&] { return lastSourceCount() == before + 1; }))
+        << window->statusMessageView()->toPlainText().toStdString();
+
+    // Lines that arrive before the window first opens, as at launch.
+    MIDIMessagesWindowController fresh(midi);
+    fresh.addStatusMessage(QString("A long status line ") + QString(400, 'x'));
+    fresh.showWindow();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(fresh.statusMessageView()->horizontalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "composition/CompositionSource.h"
+#include "core/PerformerProblems.h"
 #include "media/DVInputSource.h"
 #include "media/DVScratchSource.h"
 #include "media/ImageSource.h"
@@ -175,12 +176,21 @@ TEST_F(MediaBankViewTest, AFolderReplacesTheBankWithItsMediaFilesAtMostSixteen)
     EXPECT_FALSE(bank.containsMediaPath((dropped / "sub" / "deeper.mov").string()));
 }
 
+// A click on an item whose file is gone loads nothing, says why in the messages window and
+// offers to find the file.
 TEST_F(MediaBankViewTest, AClickLoadsTheSlotOnlyWhenItsMediaIsThere)
 {
     const fs::path present = clip("present.mov");
+    const std::string gone = (folder() / "gone.mov").string();
     bank.insertMediaPath(present.string(), 2);
-    bank.insertMediaPath((folder() / "gone.mov").string(), 3);
+    bank.insertMediaPath(gone, 3);
     bank.insertMediaPath(MediaBankView::cameraPath(), 4);
+    std::vector<std::string> offered;
+    view->setRelocateFunction([&](const std::vector<std::string>& missing) {
+        offered = missing;
+        return std::optional<std::vector<std::string>>();
+    });
+    takeReportedProblems();
     for (int slot : {0, 2, 3, 4}) {
         mouse(*view, QEvent::MouseButtonPress, view->mediaRect(slot).center());
         EXPECT_EQ(view->selectedMediaNum(), slot);
@@ -188,6 +198,10 @@ TEST_F(MediaBankViewTest, AClickLoadsTheSlotOnlyWhenItsMediaIsThere)
         EXPECT_EQ(view->selectedMediaNum(), -1);
     }
     EXPECT_EQ(loaded, (std::vector<std::string>{present.string(), MediaBankView::cameraPath()}));
+    EXPECT_EQ(offered, std::vector<std::string>{gone});
+    const std::vector<std::string> told = takeReportedProblems();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot load " + gone + ": the file is missing.", 0), 0u) << told[0];
 
     // Released over another slot: nothing loads.
     loaded.clear();

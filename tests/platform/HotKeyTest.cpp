@@ -197,12 +197,13 @@ TEST_F(HotKeyTest, UnreadableFilesAndForeignRootsRegisterNothing)
     for (const char* text :
          {"<HotKeys><HotKey code=", "<mapping><HotKey code=\"41\" id=\"hotKeyAutofade\"/></mapping>"}) {
         write(text);
-        manager().loadHotKeys(file.string());
+        const std::string why = manager().loadHotKeys(file.string());
         EXPECT_TRUE(HotKeyCenter::sharedCenter().allHotKeys().empty()) << text;
+        // Only the damaged file is the caller's to keep aside, not one of another kind.
+        EXPECT_EQ(why.empty(), text[1] == 'm') << why;
     }
-    manager().loadHotKeys((test::TempHome::path() / "Missing.xml").string());
+    EXPECT_EQ(manager().loadHotKeys((test::TempHome::path() / "Missing.xml").string()), "");
     EXPECT_TRUE(HotKeyCenter::sharedCenter().allHotKeys().empty());
-    ASSERT_EQ(messages.size(), 1u) << "only the damaged file is worth a line, not a missing one";
 }
 
 TEST(HotKeyModifiers, FrameworkAndCarbonFormsMapBitForBit)

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include "platform/FileWriting.h"
 #include "platform/UserDefaults.h"
 #include "support/TempHome.h"
 
@@ -158,7 +160,10 @@ TEST(UserDefaults, UserValueWinsAndSurvivesRestart)
 // A damaged or hand-edited file may hold values in Qt's binary encoding, which this store never
 // writes; decoding one could ask for gigabytes. Such lines are taken out before anything reads the
 // file, and the rest of the user's values stay.
-TEST(UserDefaults, BinaryEncodedValuesAreTakenOutOfTheFileBeforeReading)
+// Values of forms this store never writes (binary streams, and Qt's rectangles, points and
+// sizes, which no preference has) are taken out before reading; each is said once, to the log
+// through start-up.
+TEST(UserDefaults, ForeignEncodedValuesAreTakenOutOfTheFileBeforeReading)
 {
     std::filesystem::create_directories(std::filesystem::path(settingsPath()).parent_path());
     {
@@ -166,6 +171,9 @@ TEST(UserDefaults, BinaryEncodedValuesAreTakenOutOfTheFileBeforeReading)
         file << "[General]\n"
                 "cacheMBSize=@Variant(\\0\\0\\0\\n\\0\\xff\\xff\\xff\\xf0)\n"
                 "when=\"@DateTime(\\0\\0\\0\\x10\\0)\"\n"
+                "frame=@Rect(0 0 10 10)\n"
+                "origin=@Point(1 2)\n"
+                "extent=@Size(3 4)\n"
                 "outputQuality=80\n";
     }
     UserDefaults defaults(settingsPath());
@@ -177,7 +185,15 @@ TEST(UserDefaults, BinaryEncodedValuesAreTakenOutOfTheFileBeforeReading)
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("@Variant"), std::string::npos);
     EXPECT_EQ(text.find("@DateTime"), std::string::npos);
+    EXPECT_EQ(text.find("@Rect"), std::string::npos);
+    EXPECT_EQ(text.find("@Point"), std::string::npos);
+    EXPECT_EQ(text.find("@Size"), std::string::npos);
     EXPECT_NE(text.find("outputQuality=80"), std::string::npos);
+    const std::vector<std::string> messages = defaults.takeIgnoredValueMessages();
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[2], "The preference frame in " + settingsPath() +
+                               " holds \"@Rect(0 0 10 10)\", a value Prasket does not write; it was removed.");
+    EXPECT_TRUE(defaults.takeIgnoredValueMessages().empty());
 }
 
 TEST(UserDefaults, RegisteredValuesAreNeverWrittenToTheFile)
@@ -278,10 +294,17 @@ TEST(UserDefaults, SynchronizeReportsAFileThatCannotBeWritten)
 {
     const auto blocker = test::TempHome::path() / "notAFolder";
     std::ofstream(blocker) << "x";
+    static std::vector<std::string> failures;
+    failures.clear();
+    setSaveFailureHandler(
+        [](const std::string& path, const std::string& reason) { failures.push_back(path + ": " + reason); });
     UserDefaults defaults((blocker / "Prasket.conf").string());
     defaults.setString("kept for this run", "key");
+    defaults.setString("changed again", "other");  // still failing: not said again
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(defaults.stringForKey("key"), "kept for this run");
+    setSaveFailureHandler(nullptr);
+    EXPECT_EQ(failures, std::vector<std::string>{(blocker / "Prasket.conf").string() + ": Not a directory"});
 }
 
 TEST(UserDefaults, StandardStoreWritesUnderTheConfigFolder)

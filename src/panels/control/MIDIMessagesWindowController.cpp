@@ -60,6 +60,8 @@ void appendLine(QPlainTextEdit& view, const QString& line)
         text.chop(1);  // each block is one line already
     view.appendPlainText(text);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    // The start of each line says what it is about: the view never follows a long line right.
+    view.horizontalScrollBar()->setValue(0);
 }
 
 }  // namespace
@@ -199,6 +201,9 @@ void MIDIMessagesWindowController::showWindow()
 {
     _window->show();
     _window->raise();
+    // Laid out only now, the views would open scrolled to their cursor at the end of the last line.
+    for (QPlainTextEdit* view : {_statusMessageView, _dataMessageView})
+        if (view) view->horizontalScrollBar()->setValue(0);
 }
 
 void MIDIMessagesWindowController::toggleWindow()

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "core/PerformerProblems.h"
 #include "media/MediaBank.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/DropViews.h"
@@ -280,9 +281,18 @@ void MediaBankView::mouseReleaseEvent(QMouseEvent* event)
         if (helper->mouseUp()) return;
     }
     const std::optional<std::string> path = selectedPath();
-    if (path && mediaIndexAtPoint(event->position().toPoint()) == _selectedMediaNum && _loadAction &&
-        mediaAvailable(*path))
-        _loadAction(*path);
+    if (path && mediaIndexAtPoint(event->position().toPoint()) == _selectedMediaNum && _loadAction) {
+        if (mediaAvailable(*path)) {
+            _loadAction(*path);
+        } else {
+            // A click on a file that is gone must not look like a dead control: say why, and offer
+            // to find it (and any other missing item) at once.
+            reportProblem("Cannot load " + *path + ": the file is missing. Point at its new place in the window " +
+                          "that opens, or later with Relocate Missing Files... in the media bank's menu.");
+            onRelocateMissingFiles();
+            return;
+        }
+    }
     select(-1);
 }
 
