@@ -762,6 +762,11 @@ protected:
         }
         ASSERT_TRUE(desk->click(kMedia, bankSlot(2).x, bankSlot(2).y));
         EXPECT_TRUE(deckShows(kDeckBPreview, kBlue)) << "the bank's slot 2 did not load";
+        // The presets window came back too and stays above the main window; on a small screen it
+        // may cover deck A's preview, so it goes away until it is needed.
+        if (desk->window(kPresets) && desk->window(kPresets)->mapped) {
+            ASSERT_NO_FATAL_FAILURE(openFromWindowMenu(kPresetsItem, kPresets, false));
+        }
         ASSERT_TRUE(desk->drag(kMedia, bankSlot(1).x, bankSlot(1).y, kMain, kDeckAPreview.x, kDeckAPreview.y));
         EXPECT_TRUE(deckShows(kDeckAPreview, kRed));
         seen = moveUntil(kCrossfaderCC, 127, 0.5, 0.5, kBlue);
