@@ -357,13 +357,17 @@ TEST_F(UnusableSettingsFolder, TheAlertLeavesTheOutputRunning)
     const fs::path folder = test::TempHome::path() / "Videos/Prasket";
     fs::create_directories(folder.parent_path());
     std::ofstream(folder) << "a file where the folder should be";
+    // Looks for a modal window once the launch has had time to put one up; stops with the test.
     bool blocked = false;
-    QTimer::singleShot(3000, [&] {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             blocked = true;
             modal->close();
         }
     });
+    guard.start(3000);
     test::PlatraSimulator::useLinkEnvironment();
     controller = std::make_unique<AppController>();
     ASSERT_TRUE(controller->applicationWillFinishLaunching());
