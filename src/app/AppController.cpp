@@ -228,9 +228,13 @@ void AppController::reportUnusableSettingsFolder()
     const std::string message = "Prasket cannot write its settings folder " + folder + ": " + problem +
                                 ". Nothing you change will be saved, and there is no log.";
     consoleMessage(message.c_str());
-    QMessageBox box(QMessageBox::Warning, "Prasket", QString::fromStdString(message), QMessageBox::Ok);
-    box.setInformativeText("Make it a folder you may write to, then start Prasket again.");
-    box.exec();
+    // Not modal: a copy restarted during a show must draw its output while the alert waits
+    // for someone to read it.
+    _settingsFolderAlert = std::make_unique<QMessageBox>(QMessageBox::Warning, "Prasket",
+                                                         QString::fromStdString(message), QMessageBox::Ok);
+    _settingsFolderAlert->setInformativeText("Make it a folder you may write to, then start Prasket again.");
+    _settingsFolderAlert->setWindowModality(Qt::NonModal);
+    _settingsFolderAlert->show();
 }
 
 void AppController::removeStaleTemporaries()
@@ -1064,6 +1068,7 @@ void AppController::applicationWillTerminate()
         logMessage("GL objects of " + std::to_string(left) + " sources could not be released in their context");
     _glContext.reset();
     _splashWindow.reset();
+    _settingsFolderAlert.reset();
     _outputWindow.reset();
     UIThemeManager::cleanUpDefaultThemeManager();
     _displayLinkLock.reset();

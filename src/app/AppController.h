@@ -27,6 +27,7 @@
 #include "platform/DisplayLock.h"
 #include "platform/RootGLContext.h"
 
+class QMessageBox;
 class QScreen;
 
 namespace prasket {
@@ -211,6 +212,7 @@ private:
 
     std::unique_ptr<OutputWindow> _outputWindow;
     std::unique_ptr<SplashWindow> _splashWindow;
+    std::unique_ptr<QMessageBox> _settingsFolderAlert;  // shown without stopping the frames
     std::unique_ptr<platform::DisplayLock> _displayLinkLock;
     std::shared_ptr<platform::RootGLContext> _glContext;
     std::unique_ptr<OpenGLRenderer> _openGLRenderer;

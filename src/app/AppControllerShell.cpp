@@ -233,12 +233,11 @@ QImage AppController::captureOutputImage(QSize size)
 {
     if (!_openGLRenderer || size.isEmpty()) return {};
     // A frame that drew the mix straight into the view kept no picture of it: the coming frames
-    // keep one, and the still waits for such a frame (none comes while the output is hidden).
+    // keep one (also while the output is hidden), and the still waits for such a frame.
     if (_frameLoop) {
         _frameLoop->renderSettings().keepMixPicture = true;
         const uint64_t asked = _frameLoop->framesRendered();
-        const auto limit = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(_frameLoop->renderSettings().outputExposed.load() ? 1000 : 0);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
         while (_frameLoop->framesRendered() < asked + 2 && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -253,10 +252,17 @@ QImage AppController::captureOutputImage(QSize size)
         glGetTexLevelParameteriv(output->textureTarget(), 0, GL_TEXTURE_WIDTH, &width);
         glGetTexLevelParameteriv(output->textureTarget(), 0, GL_TEXTURE_HEIGHT, &height);
         if (width <= 0 || height <= 0) return;
-        QImage texture(width, height, QImage::Format_ARGB32);
+        QImage texture(width, height, QImage::Format_RGB32);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glGetTexImage(output->textureTarget(), 0, GL_BGRA, GL_UNSIGNED_BYTE, texture.bits());
         glBindTexture(output->textureTarget(), 0);
+        // The view shows the colours and ignores the alpha, which a dimmed deck leaves below 1
+        // (its colours already dimmed): the still is opaque, as the output is.
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(texture.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] |= 0xff000000u;
+        }
         // The picture fills the quad's part of the texture, rows bottom-up.
         const QRect used(0, 0, std::min(width, int(quad.width)), std::min(height, int(quad.height)));
         picture = texture.copy(used).mirrored(false, true);
@@ -294,16 +300,16 @@ void AppController::shellPollTick()
     if (_previewHost) _previewHost->publish(_shell->previews(), visible);
 
     // The Background transitions let the desktop show through a full-screen output. Window
-    // opacity belongs to the main thread, so the poll applies what the mix says.
-    if (_bfullscreen && _effects && _deckManager && _outputWindow) {
-        const TransitionManager& transition = _effects->transitionManager();
-        const uint32_t tag = transition.SAFESelectTag();
-        const double mix = _deckManager->getMix();
-        const double alpha = tag == 27 ? mix : tag == 28 ? 1.0 - mix : tag == 29 ? transition.SAFEValue1() : 1.0;
+    // opacity belongs to the main thread, so the poll applies what the last frame asked for.
+    if (_bfullscreen && _frameLoop && _outputWindow) {
+        const double alpha = _frameLoop->outputOpacity();
         if (std::fabs(_outputWindow->windowOpacity() - alpha) > 1e-3) _outputWindow->setWindowOpacity(alpha);
     } else if (_outputWindow && _outputWindow->windowOpacity() < 1.0) {
         _outputWindow->setWindowOpacity(1.0);
     }
+    // A live move or resize of the windowed output outlines its picture.
+    if (_frameLoop && _outputWindow)
+        _frameLoop->renderSettings().viewChanging.store(!_bfullscreen && _outputWindow->contentView()->isChanging());
 
     // Warnings, each posted once per run.
     if (!_lowMemoryWarned && ++_lowMemoryCounter >= 26) {

@@ -23,6 +23,11 @@ namespace {
 // Stands in for the overlays' border fill while there are none: no fill.
 const BorderFillAttributes kNoBorderFill;
 
+// The transitions that show the desktop through a full-screen output.
+constexpr uint32_t kBackgroundLeftTransition = 27;   // deck B over the desktop
+constexpr uint32_t kBackgroundRightTransition = 28;  // deck A over the desktop
+constexpr uint32_t kBackgroundTransition = 29;       // the mix, at the transition's value
+
 void resetSupportedInputs(SupportedInputs& inputs)
 {
     for (uint32_t channel = 0; channel < inputs.numChannels(); ++channel) {
@@ -126,14 +131,19 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     if (renderer && _outputContext && renderer->openGLContext() != _outputContext)
         renderer->setOpenGLContext(_outputContext);
     const OutputGeometry geometry = outputGeometry();
-    // A context that cannot be made current (its window is gone or not shown) draws nothing.
-    const bool drawing = renderer && renderer->openGLContext() && _renderSettings.outputExposed.load() &&
-                         renderer->openGLContext()->makeCurrent();
+    _outputOpacity.store(outputOpacityFor(_frame));
+    // A hidden output (closed, minimised) still draws the frame offscreen while anything reads
+    // its pictures: the previews, frame sharing, a recording, thumbnails, a still. Only showing
+    // it in the view waits until the window shows again.
+    const bool shown = _renderSettings.outputExposed.load();
+    const bool mixRead = mixIsRead();
+    RenderContext* context = renderer ? renderer->openGLContext().get() : nullptr;
+    if (context) context->setViewShown(shown);
+    const bool drawing = context && (shown || mixRead || picturesAreRead()) && context->makeCurrent();
     if (!drawing) {
         _frame.overlayPresets = {};
-        // Nothing is drawn (a hidden output), but the sources loaded here are made in the
-        // renderer's context: when it cannot be had either, the loads wait for a later frame.
-        RenderContext* context = renderer ? renderer->openGLContext().get() : nullptr;
+        // Nothing is drawn, but the sources loaded here are made in the renderer's context:
+        // when it cannot be had either, the loads wait for a later frame.
         if (context && context->makeCurrent()) {
             doDisplayThreadLoads();
             GLReleaseList::releaseForCurrentContext();
@@ -172,12 +182,9 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
 
     // Without a reader of the mix's picture after the frame, the renderer may draw the mix
     // straight into the view and keep none.
-    PreviewHost* previews = _parts.mixer.services.previews;
     OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
     AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
-    renderer->setMixPictureNeeded(
-        (previews != nullptr && previews->previewsVisible()) || (outputPlugin != nullptr && outputPlugin->readsMix()) ||
-        (advancedOutput != nullptr && advancedOutput->readsMix()) || _renderSettings.keepMixPicture.load());
+    renderer->setMixPictureNeeded(mixRead);
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);
@@ -185,7 +192,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     if (outputPlugin) outputPlugin->renderOutputSlots(*renderer);
     queueToRecorder(geometry);
 
-    renderer->openGLContext()->swapBuffers();
+    if (shown) renderer->openGLContext()->swapBuffers();
     drawPreviews();
     if (advancedOutput) advancedOutput->renderEditorPreview(*renderer);
     captureImages();
@@ -195,6 +202,40 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     clearOverlayFrame(_overlays);
     renderer->openGLContext()->doneCurrent();
     _framesRendered.fetch_add(1);
+}
+
+bool FrameLoop::mixIsRead()
+{
+    PreviewHost* previews = _parts.mixer.services.previews;
+    OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
+    AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
+    return (previews != nullptr && previews->previewsVisible()) ||
+           (outputPlugin != nullptr && outputPlugin->readsMix()) ||
+           (advancedOutput != nullptr && advancedOutput->readsMix()) || _renderSettings.keepMixPicture.load();
+}
+
+bool FrameLoop::picturesAreRead()
+{
+    RecorderService* recorder = _parts.mixer.services.recordingManager;
+    if (recorder != nullptr && recorder->isRecording()) return true;
+    std::lock_guard guard(_imageCaptureLock);
+    return _bCaptureImage[0] || _bCaptureImage[1];
+}
+
+// The Background transitions let the desktop behind a full-screen output show through: the
+// window's opacity follows the frame's mix (or the transition's value), as the picture does.
+float FrameLoop::outputOpacityFor(const MixerFrame& frame)
+{
+    switch (frame.transitionTag) {
+        case kBackgroundLeftTransition:
+            return std::clamp(frame.mix, 0.0f, 1.0f);
+        case kBackgroundRightTransition:
+            return std::clamp(1.0f - frame.mix, 0.0f, 1.0f);
+        case kBackgroundTransition:
+            return std::clamp(float(frame.transitionValue), 0.0f, 1.0f);
+        default:
+            return 1.0f;
+    }
 }
 
 FrameLoop::OutputGeometry FrameLoop::outputGeometry()

@@ -106,6 +106,10 @@ public:
     const MixerFrame& lastMixerFrame() const { return _frame; }
     RenderAttributes* lastRenderAttributes() const { return _renderAttributes.get(); }
     uint64_t framesRendered() const { return _framesRendered.load(); }
+    // The opacity the output window takes in full screen, as the last frame's transition and
+    // mix ask (any thread; the main thread applies it to the window).
+    float outputOpacity() const { return _outputOpacity.load(); }
+    static float outputOpacityFor(const MixerFrame& frame);
 
     // --- Media hand-over (main thread) ---
     // A deck's complete-load and eject actions; `deck` is 0 (A) or 1 (B).
@@ -145,6 +149,10 @@ private:
     };
 
     OutputGeometry outputGeometry();
+    // Whether something reads the mix's picture after the frame.
+    bool mixIsRead();
+    // Whether something reads the frame's other pictures or records (a recording, a thumbnail).
+    bool picturesAreRead();
     void renewRecords(bool connected);
     void fillSupportedInputs();
     void fillChannelRecords(const OutputGeometry& geometry);
@@ -178,6 +186,7 @@ private:
     std::shared_ptr<RenderSampleChannelsAttributes> _sampleChannels;
     uint32_t _previewLoop = 0;
     std::atomic<uint64_t> _framesRendered{0};
+    std::atomic<float> _outputOpacity{1.0f};
 
     std::mutex _variableLock;
     std::array<SharedString, 2> _songName, _songArtist, _songAlbum;  // guarded by _variableLock

@@ -78,7 +78,8 @@ bool RootGLContext::makeCurrent()
         std::fprintf(stderr, "RootGLContext: refused, the context is current on another thread\n");
         return false;
     }
-    QSurface* surface = isMainThread() ? static_cast<QSurface*>(offscreen_.get()) : outputSurface_;
+    // A hidden output window cannot be drawn into (nor swapped): the frame goes offscreen.
+    QSurface* surface = isMainThread() || !viewShown_ ? static_cast<QSurface*>(offscreen_.get()) : outputSurface_;
     if (!isValid() || !surface) return false;
     if (!context_->makeCurrent(surface)) return false;
     holder_ = caller;
@@ -96,8 +97,14 @@ void RootGLContext::doneCurrent()
 void RootGLContext::swapBuffers()
 {
     std::lock_guard guard(mutex_);
-    if (holder_ != std::this_thread::get_id() || !outputSurface_ || isMainThread()) return;
+    if (holder_ != std::this_thread::get_id() || !outputSurface_ || !viewShown_ || isMainThread()) return;
     context_->swapBuffers(outputSurface_);
+}
+
+void RootGLContext::setViewShown(bool shown)
+{
+    std::lock_guard guard(mutex_);
+    viewShown_ = shown;
 }
 
 std::thread::id RootGLContext::holder() const

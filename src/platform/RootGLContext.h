@@ -55,6 +55,8 @@ public:
     void doneCurrent() override;
     // Shows the drawn frame in the output window; render thread, while holding the context.
     void swapBuffers() override;
+    // Render thread, before makeCurrent(): whether the frame goes to the output window.
+    void setViewShown(bool shown) override;
 
     // The thread holding the context; a default id when none does.
     std::thread::id holder() const;
@@ -65,6 +67,7 @@ private:
     mutable std::mutex mutex_;
     std::thread::id holder_;
     QSurface* outputSurface_ = nullptr;
+    bool viewShown_ = true;
 };
 
 }  // namespace prasket::platform

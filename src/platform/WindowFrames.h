@@ -13,8 +13,14 @@ namespace prasket::platform {
 class UserDefaults;
 
 // The frame saved under `name`; nothing when none was saved or the text does not read as four
-// whole numbers with a positive size.
+// whole numbers with a positive size. The frame is bounded by the screens' area (boundedFrame).
 std::optional<QRect> savedWindowFrame(const UserDefaults& defaults, const std::string& name);
+// A frame no larger than `area` in either direction: a frame that overlaps the area is moved
+// wholly into it, one beside it stays beside it (at most touching it). Coordinates may come
+// from a hand-edited file: nothing here overflows.
+QRect boundedFrame(long long x, long long y, long long width, long long height, const QRect& area);
+// The rectangle around every connected screen (a 1280 x 800 area when there is none).
+QRect screensArea();
 void saveWindowFrame(UserDefaults& defaults, const std::string& name, const QRect& frame);
 
 // Whether the frame overlaps the visible area of a connected screen.

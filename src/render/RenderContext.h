@@ -16,6 +16,10 @@ public:
     virtual void doneCurrent() = 0;
     // Shows the frame drawn into the default framebuffer, where there is one.
     virtual void swapBuffers() {}
+    // Whether the frames drawn from now on reach the view. While the view is not shown (its
+    // window is hidden or minimised) the context draws offscreen and swapBuffers() shows
+    // nothing; the pictures inside the pipeline are drawn all the same.
+    virtual void setViewShown(bool /*shown*/) {}
 };
 
 }  // namespace prasket

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QDropEvent>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QScreen>
 
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -30,6 +32,7 @@
 #include "app/DeckManager.h"
 #include "app/EffectsServices.h"
 #include "app/FrameLoop.h"
+#include "effects/TransitionManager.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderContext.h"
 #include "effects/EdgeEffects.h"
@@ -295,6 +298,154 @@ TEST_F(AppControllerShellTest, AStillOfTheOutputIsSavedWhileNoPreviewIsShown)
     EXPECT_TRUE(mostlyColour(still, Qt::red));
 }
 
+// A clip of one colour, decoded as any clip the performer plays.
+fs::path colourClip(const std::string& colour)
+{
+    return test::mediaFixture(
+        "colour-" + colour + ".mp4",
+        {"-f", "lavfi", "-i", "color=c=" + colour + ":s=64x48:r=25:d=20", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+}
+
+// Hiding the output window stops only its own picture: the previews and a still of the output
+// still follow the decks, whichever way the window went.
+TEST_F(AppControllerShellTest, WithTheOutputHiddenThePreviewsAndAStillGetNewPictures)
+{
+    const fs::path red = colourClip("red"), lime = colourClip("lime"), blue = colourClip("blue");
+    ASSERT_FALSE(red.empty() || lime.empty() || blue.empty());
+    controller->deckManager()->setMix(0.0);
+    Deck* deckA = controller->deckManager()->deck(0);
+    PreviewView* outputPreview = shell->previews()[2];
+    deckA->loadMedia(red.string());
+    ASSERT_TRUE(pumpUntil([&] { return mostlyColour(grab(outputPreview->glWindow()), Qt::red); }, 30s));
+
+    const fs::path folder = ShellWindows::capturesFolder();
+    const struct {
+        const char* gesture;
+        std::function<void()> hide;
+        fs::path clip;
+        QColor colour;
+        const char* still;
+    } cases[] = {
+        {"the Output toggle", [&] { shell->showHideOutputWindow(); }, lime, QColor(0, 255, 0), "transitionImage.jpg"},
+        {"closing the window", [&] { controller->outputWindow()->close(); }, blue, Qt::blue, "transitionImage 2.jpg"},
+    };
+    OutputMixSurface* surface = controller->outputWindow()->outputMixSurface();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        c.hide();
+        ASSERT_TRUE(pumpUntil([&] { return !surface->isExposed(); }, 10s));
+        ASSERT_TRUE(framesAdvance(10s)) << "no frames while the output is hidden";
+        deckA->loadMedia(c.clip.string());
+        EXPECT_TRUE(pumpUntil([&] { return mostlyColour(grab(outputPreview->glWindow()), c.colour); }, 30s))
+            << "the output preview kept its old picture";
+        shell->captureTransitionImage();
+        EXPECT_TRUE(mostlyColour(QImage(QString::fromStdString((folder / c.still).string())), c.colour))
+            << "the still is not the new picture";
+        shell->showHideOutputWindow();
+        ASSERT_TRUE(controller->outputWindow()->isVisible());
+        ASSERT_TRUE(pumpUntil([&] { return surface->isExposed(); }, 10s));
+    }
+}
+
+// The average red of the middle of a picture as the screen shows it: the stored colours, whatever
+// the alpha beside them (a window's own pixels are stored premultiplied).
+int middleRed(const QImage& picture)
+{
+    if (picture.isNull()) return -1;
+    long sum = 0, count = 0;
+    for (int y = picture.height() / 3; y < picture.height() * 2 / 3; ++y)
+        for (int x = picture.width() / 3; x < picture.width() * 2 / 3; ++x, ++count)
+            sum += qRed(picture.pixel(x, y));
+    return count ? int(sum / count) : -1;
+}
+
+// A deck dimmed by its upfader is dimmed once in a still of the output, as on the screen.
+TEST_F(AppControllerShellTest, AStillOfADimmedDeckIsAsBrightAsTheOutput)
+{
+    const fs::path grey = colourClip("0xBEBEBE");  // 190
+    ASSERT_FALSE(grey.empty());
+    controller->deckManager()->setMix(0.0);
+    controller->deckManager()->setUpfader(0.5, 0);
+    // One picture a frame: blended neighbours of a dimmed deck would not hold still.
+    controller->frameLoop()->renderSettings().enableFrameBlending = false;
+    controller->deckManager()->deck(0)->loadMedia(grey.string());
+    int shown = -1;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            shown = middleRed(grab(controller->outputWindow()->outputMixSurface()));
+            return shown > 80 && shown < 120;  // about half of 190
+        },
+        30s))
+        << "the output reads " << shown;
+    shell->captureTransitionImage();
+    const int still =
+        middleRed(QImage(QString::fromStdString(ShellWindows::capturesFolder() + "/transitionImage.jpg")));
+    EXPECT_NEAR(still, shown, 6);
+}
+
+// Moving or resizing the windowed output by its content view outlines its picture while the
+// button is down, so the performer sees the output's edges.
+TEST_F(AppControllerShellTest, ResizingTheOutputWindowOutlinesItsPicture)
+{
+    playRedOnDeckA();
+    OutputWindow* output = controller->outputWindow();
+    QWidget* view = output->contentView();
+    // Red inside, and the edge column white (the outline) or not.
+    auto outlined = [&](bool wanted) {
+        const QImage picture = grab(output->outputMixSurface());
+        if (picture.isNull() || !mostlyColour(picture, Qt::red)) return false;
+        const QColor edge = picture.pixelColor(0, picture.height() / 2);
+        const bool white = edge.red() > 200 && edge.green() > 200 && edge.blue() > 200;
+        return white == wanted;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return outlined(false); }, 30s));
+    const QPointF grip(view->width() - 4, view->height() - 4);
+    QMouseEvent press(QEvent::MouseButtonPress, grip, view->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    EXPECT_TRUE(pumpUntil([&] { return outlined(true); }, 10s)) << "no outline while resizing";
+    QMouseEvent release(QEvent::MouseButtonRelease, grip, view->mapToGlobal(grip), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+    EXPECT_TRUE(pumpUntil([&] { return outlined(false); }, 10s)) << "the outline stayed";
+}
+
+// A settings folder that cannot be written is said in an alert that leaves the frames running:
+// a copy restarted during a show draws its output at once.
+using UnusableSettingsFolder = test::LaunchedController;
+
+TEST_F(UnusableSettingsFolder, TheAlertLeavesTheOutputRunning)
+{
+    const fs::path folder = test::TempHome::path() / "Videos/Prasket";
+    fs::create_directories(folder.parent_path());
+    std::ofstream(folder) << "a file where the folder should be";
+    // Looks for a modal window once the launch has had time to put one up; stops with the test.
+    bool blocked = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            blocked = true;
+            modal->close();
+        }
+    });
+    guard.start(3000);
+    test::PlatraSimulator::useLinkEnvironment();
+    controller = std::make_unique<AppController>();
+    ASSERT_TRUE(controller->applicationWillFinishLaunching());
+    EXPECT_FALSE(blocked) << "the alert held the launch until it was answered";
+    controller->awakeFromNib();
+    ASSERT_TRUE(controller->applicationDidFinishLaunching());
+    EXPECT_TRUE(framesAdvance(30s));
+    pumpUntil([] { return false; }, 3500ms);  // the alert is still up when the guard looks
+    EXPECT_FALSE(blocked);
+    const auto alerts = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        return box && box->isVisible() && box->text().contains("cannot write its settings folder");
+    })) << "the alert is not shown";
+}
+
 // Full screen and the pointer belong to the whole server: on a server of its own.
 using AppControllerShellFullScreen = test::OwnXServer<AppControllerShellTest>;
 
@@ -396,6 +547,43 @@ TEST_F(AppControllerShellTest, SeveralFilesDroppedOnADeckPreviewTakeThatDecksEff
     const std::optional<std::string> skipped = fx.effectSettingPathFor(files[1].string());
     EXPECT_FALSE(skipped && fs::exists(*skipped));
     EXPECT_FALSE(controller->deckManager()->deck(1)->mediaPath()) << "several files load nothing";
+}
+
+// A crossfader contour, set before the launch and removed after the test (the store of a test
+// program outlives its tests).
+class FullScreenWithContour : public test::OwnXServer<test::LaunchedController> {
+protected:
+    void TearDown() override
+    {
+        test::OwnXServer<test::LaunchedController>::TearDown();
+        for (const char* key : {"contourEnable", "contourX"})
+            platform::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+    }
+};
+
+// The Background transitions fade a full-screen output into the desktop as far as the picture's
+// mix has gone: the mix the frame drew (here bent by the crossfader's contour), not the fader.
+TEST_F(FullScreenWithContour, TheBackgroundTransitionsFadeTheWindowWithTheFramesMix)
+{
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, "contourEnable");
+    defaults.setFloat(0.8f, "contourX");
+    launch();
+    controller->effects()->transitionManager().SAFEUpdateSelect(27);  // Background Left
+    controller->deckManager()->setMix(0.25);
+    controller->doFullscreen();
+    ASSERT_TRUE(controller->isFullScreen());
+    ASSERT_TRUE(framesAdvance());
+    pumpUntil([] { return false; }, 1s);  // the smoothed mix settles
+    controller->stopDisplayLink();
+    const double frameMix = controller->frameLoop()->lastMixerFrame().mix;
+    pumpUntil([] { return false; }, 200ms);  // the poll applies the last frame's opacity
+    const double opacity = controller->outputWindow()->windowOpacity();
+    controller->startDisplayLink();
+    EXPECT_GT(std::fabs(frameMix - 0.25), 0.05) << "the contour bends the mix";
+    EXPECT_NEAR(opacity, frameMix, 0.01);
+    controller->doFullscreen();
+    EXPECT_TRUE(pumpUntil([&] { return controller->outputWindow()->windowOpacity() == 1.0; }, 5s));
 }
 
 // Quit Prasket from the menu while media play: the performer is asked once, answers Yes, and the

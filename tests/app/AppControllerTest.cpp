@@ -162,6 +162,18 @@ TEST_F(AppControllerTest, WithoutASavedFrameTheOutputWindowIsCentred)
     EXPECT_FALSE(controller->autofadeLinked());
 }
 
+// A hand-edited output frame far larger than the screens would take memory for its pixels until
+// the system ends the program: the window comes up within the screens instead.
+TEST_F(AppControllerTest, AHugeSavedOutputFrameIsKeptWithinTheScreens)
+{
+    defaults().setString("10 10 1000000000 1000000000", "WindowFrame Output");
+    launch();
+    const QRect frame = controller->outputWindow()->geometry();
+    EXPECT_TRUE(platform::screensArea().contains(frame))
+        << frame.x() << " " << frame.y() << " " << frame.width() << " x " << frame.height();
+    EXPECT_TRUE(framesAdvance());
+}
+
 // Asks the quit question with `answer` ready: the button is clicked once the question shows and
 // frames have gone on under it. Answers whether to quit; `asked` tells whether it showed.
 bool quitAnswering(AppController& controller, const QString& answer, bool& asked)

@@ -137,8 +137,8 @@ TEST_F(CompositionReleaseTest, QuittingWithCompositionsPlayingReleasesTheirGLObj
 namespace prasket {
 namespace {
 
-// A hidden output draws no frames, yet a composition loaded meanwhile must be made with its
-// context current (or wait for it) and play once the output shows again.
+// A composition loaded while the output is hidden must be made with its context current (or
+// wait for it) and play once the output shows again.
 TEST_F(CompositionReleaseTest, ACompositionLoadedWhileTheOutputIsHiddenPlaysWhenItShows)
 {
     const std::string red = composition("red.fs", "1.0, 0.0, 0.0");

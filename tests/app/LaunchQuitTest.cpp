@@ -324,7 +324,7 @@ TEST_F(LaunchAndQuit, MissingHomeOrDisplayIsSaidInOneLine)
 }
 
 // A settings folder that cannot be written is reported at start, with its path, not at the
-// first save; the alert waits for the user, and a termination still quits.
+// first save; the program runs on under the alert, and a termination still quits.
 TEST_F(LaunchAndQuit, AnUnusableSettingsFolderIsReportedAtStart)
 {
     const auto folder = TempHome::path() / "Videos/Prasket";
@@ -336,7 +336,7 @@ TEST_F(LaunchAndQuit, AnUnusableSettingsFolderIsReportedAtStart)
     ASSERT_TRUE(waitFor([&] { return prasket.standardError().find(said) != std::string::npos; }, 60s))
         << prasket.standardError();
     std::this_thread::sleep_for(500ms);  // the alert is up
-    EXPECT_EQ(prasket.waitForExit(1s), -1) << "the alert did not wait for the user";
+    EXPECT_EQ(prasket.waitForExit(1s), -1) << "the program did not run on";
     prasket.terminate();
     EXPECT_EQ(prasket.waitForExit(60s), 0) << prasket.standardError();
 }
