@@ -252,7 +252,9 @@ private:
                        const BorderFillAttributes* borderFill, bool shownPicture = false);
     // Draws a deck's pipe whose last picture went into the mix straight from its planes.
     void redrawStalePipe(uint32_t channel);
-    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, bool shownPicture = false);
+    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, Size target,
+                         bool shownPicture = false);
+    bool deckPixelOnPixel(RenderSource& source, Size picture, Size target) const;
     void unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes);
     bool drawsBorderFill(RenderSource& source, const BorderFillAttributes& borderFill);
     void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source, float brightness,

@@ -170,6 +170,8 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
         {"yuv420p", PixelFormat::YUV420P, 33, 25, 48, 32, kScalingStretch, 0.6f, false},  // odd sizes, dimmed
         {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, true},       // letterboxed, blended
         {"yuv420p", PixelFormat::YUV420P, 48, 48, 48, 48, kScalingStretch, 1.0f, false},  // one to one
+        {"yuv420p", PixelFormat::YUV420P, 48, 36, 48, 48, kScalingFit, 0.6f, true},       // pixel on pixel, moved
+        {"yuyv422", PixelFormat::YUYV422, 48, 36, 48, 36, kScalingStretch, 1.0f, false},  // pixel on pixel
         {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, false},
         {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFill, 0.6f, true},
         {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, false},
@@ -228,6 +230,9 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, 0.5f, false},      // letterboxed
         {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFill, 1.0f, 0.5f, true},      // cut, one deck
         {"yuv420p", PixelFormat::YUV420P, 50, 30, 48, 48, kScalingFit, 0.0f, 0.3f, false},      // deck A dark
+        {"yuv420p", PixelFormat::YUV420P, 48, 32, 48, 32, kScalingStretch, 1.0f, 0.5f, false},  // pixel on pixel
+        {"yuv420p", PixelFormat::YUV420P, 48, 36, 48, 48, kScalingFit, 0.6f, 0.5f, false},      // the same, moved
+        {"uyvy422", PixelFormat::UYVY422, 48, 36, 48, 36, kScalingStretch, 1.0f, 0.5f, false},  // pixel on pixel
         {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false},
         {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFit, 0.6f, 0.5f, true},
         {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.0f, false},
