@@ -171,13 +171,14 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     }
 
     // Without a reader of the mix's picture after the frame, the renderer may draw the mix
-    // straight into the view and keep none.
+    // straight into the view and keep none; the previews take their pictures at their own size.
     PreviewHost* previews = _parts.mixer.services.previews;
     OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
     AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
-    renderer->setMixPictureNeeded(
-        (previews != nullptr && previews->previewsVisible()) || (outputPlugin != nullptr && outputPlugin->readsMix()) ||
-        (advancedOutput != nullptr && advancedOutput->readsMix()) || _renderSettings.keepMixPicture.load());
+    renderer->setPreviewsShown(previews != nullptr && previews->previewsVisible());
+    renderer->setMixPictureNeeded((outputPlugin != nullptr && outputPlugin->readsMix()) ||
+                                  (advancedOutput != nullptr && advancedOutput->readsMix()) ||
+                                  _renderSettings.keepMixPicture.load());
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);

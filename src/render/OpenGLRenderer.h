@@ -112,6 +112,11 @@ public:
     // export); the frame loop says so before each frame. While nothing does and the mix goes into
     // the view unchanged, the transition draws straight into the view (see transitionDrawsIntoView).
     void setMixPictureNeeded(bool needed) { _mixPictureNeeded = needed; }
+    // Whether the previews are shown (the frame loop says so before each frame). They do not keep
+    // the mix from going straight into the view: the output preview is then drawn from a copy of
+    // the view at its own size, and a deck whose picture went into the mix from its planes is
+    // drawn from them at its preview's size (see renderPreviewChannel).
+    void setPreviewsShown(bool shown) { _previewsShown = shown; }
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
     void setOutputSize(Size size);
@@ -261,6 +266,11 @@ private:
                         const BorderFillAttributes& borderFill);
 
     void drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size preview);
+    Size previewPictureSize(Size preview) const;
+    OpenGLFBOKit* previewFramebuffer(std::unique_ptr<OpenGLFBOKit>& fbo, Size preview);
+    bool viewCopiesForMixPreview();
+    void keepViewForMixPreview();
+    OpenGLFBOKit* deckPreviewFromPlanes(uint32_t channel);
 
     std::array<OpenGLFBOKit*, kNumRenderChannels> _currentChannelFBO{};
     OpenGLFBOKit* _currentOutputFBO = nullptr;
@@ -300,6 +310,12 @@ private:
     bool _frameOutput = false;
     bool _passShortcuts = true;
     bool _mixPictureNeeded = true;
+    bool _previewsShown = false;
+    // The previews' own pictures, at their sizes: the view copied for the output preview (valid
+    // for the frame when kept), and the decks drawn from their planes.
+    std::unique_ptr<OpenGLFBOKit> _mixPreviewFBO;
+    bool _mixPreviewKept = false;
+    std::array<std::unique_ptr<OpenGLFBOKit>, kNumRenderChannels> _deckPreviewFBO;
     bool _renderOverlaysInFBO = true;
     double _overlayRenderTime = 0.0;
     std::vector<std::shared_ptr<RenderOverlayRenderer>> _overlayRenderers;
