@@ -1,16 +1,24 @@
 // Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through
 // the frame loop (mixer half, records, source preparation, the renderer with the program's own
-// stages and units and the default transition at mix 0.5) into a 1280 x 720 view on the headless
-// EGL context. The display link is stepped by hand by the clip's own frame period, so that both
-// decks show a new picture every frame, as a filter graph that mixes the two clips does; each
-// frame waits (in the timed loop) until both decks' pictures are decoded, and ends with glFinish.
-// The first second (the GL driver compiling shaders, the decoders' first fill) runs before the
-// timed loop. "new" is the share of deck frames that showed a picture other than the frame
-// before; "allocs" the C++ heap allocations one frame makes on the frame thread.
+// stages and units and the default transition at mix 0.5) into a view on the headless EGL
+// context, frame blending off. BM_FrameEndToEnd: a 1280 x 720 view and nothing else reading the
+// mix. BM_PerformerFrame: the frame performers run, a 1920 x 1080 view with the main window's
+// three previews (decks A and B and the output, 288 x 216 each, as the main window's default
+// size gives them) drawn every frame; "dissolve" with the default transition, "wipe_effect" with
+// Wipe H and the Sepia Tone effect on deck A, "previews_hidden" the default transition with the
+// main window hidden. The display link is stepped by hand by the clip's own frame period, so
+// that both decks show a new picture every frame, as a filter graph that mixes the two clips
+// does; each frame waits (in the timed loop) until both decks' pictures are decoded, and ends
+// with glFinish. The first second (the GL driver compiling shaders, the decoders' first fill)
+// runs before the timed loop. "new" is the share of deck frames that showed a picture other than
+// the frame before; "allocs" the C++ heap allocations one frame makes on the frame thread;
+// "cpu_ms" the processor time of all the program's threads for one frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <QCoreApplication>
+
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +30,7 @@
 #include "QtBenchmarkMain.h"
 #include "app/BuiltInUnitSources.h"
 #include "app/Deck.h"
+#include "app/FrameServices.h"
 #include "app/DeckManager.h"
 #include "app/FrameLoop.h"
 #include "app/FrameRasteriserThreads.h"
@@ -37,7 +46,6 @@
 namespace prasket {
 namespace {
 
-constexpr int kOutputWidth = 1280, kOutputHeight = 720;
 constexpr long kWarmUpFrames = 30;
 constexpr int64_t kClipFramePeriod = 1'000'000'000 / 30;
 
@@ -46,15 +54,14 @@ std::string clipPath()
     return bench::h264Clip1080p(PRASKET_BENCH_MEDIA_DIR, 30);
 }
 
-// The output view: a framebuffer of the output size on the EGL context.
+// The output view or a preview: a framebuffer of its size on the EGL context.
 class ViewContext : public RenderContext {
 public:
-    explicit ViewContext(test::EglContext& context) : context_(context)
+    ViewContext(test::EglContext& context, int width, int height) : context_(context), width_(width), height_(height)
     {
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_RECTANGLE, texture_);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, kOutputWidth, kOutputHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture_, 0);
@@ -64,7 +71,7 @@ public:
     {
         const bool current = context_.makeCurrent();
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glViewport(0, 0, kOutputWidth, kOutputHeight);
+        glViewport(0, 0, width_, height_);
         return current;
     }
     void doneCurrent() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
@@ -72,8 +79,54 @@ public:
 
 private:
     test::EglContext& context_;
+    int width_, height_;
     GLuint texture_ = 0, framebuffer_ = 0;
 };
+
+// The main window's three previews at its default size, shown.
+class ShownPreviews : public PreviewHost {
+public:
+    static constexpr Size kSize{288.0, 216.0};
+    std::optional<std::array<Size, 3>> previewSizes() override { return std::array<Size, 3>{kSize, kSize, kSize}; }
+    bool previewsVisible() override { return true; }
+};
+
+class ChosenTransition : public TransitionSlot {
+public:
+    explicit ChosenTransition(uint32_t tag) : tag_(tag) {}
+    uint32_t SAFESelectTag() override { return tag_; }
+    double SAFEValue1() override { return 0.5; }
+
+private:
+    uint32_t tag_;
+};
+
+// An effect slot with one effect at full mix.
+class ChosenEffect : public EffectSlot {
+public:
+    explicit ChosenEffect(uint16_t tag) : tag_(tag) {}
+    uint16_t SAFESelectTag() override { return tag_; }
+    double SAFEMix() override { return 1.0; }
+    double SAFECalculateValue1() override { return 0.5; }
+    double SAFECalculateValue2() override { return 0.5; }
+
+private:
+    uint16_t tag_;
+};
+
+struct Configuration {
+    int width = 1280, height = 720;
+    bool previews = false;
+    uint32_t transitionTag = 1;  // Dissolve
+    uint16_t effectOnDeckA = 0;  // none
+};
+
+double processCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 platform::DisplayLinkTimeStamp stamp(int64_t nanoseconds)
 {
@@ -84,7 +137,7 @@ platform::DisplayLinkTimeStamp stamp(int64_t nanoseconds)
     return result;
 }
 
-void BM_FrameEndToEnd(benchmark::State& state)
+void runFrames(benchmark::State& state, const Configuration& configuration)
 {
     const std::string clip = clipPath();
     if (clip.empty()) return state.SkipWithError("ffmpeg could not make the clip");
@@ -94,9 +147,18 @@ void BM_FrameEndToEnd(benchmark::State& state)
     if (!egl.valid() || !egl.makeCurrent()) return state.SkipWithError("no EGL context");
     InitOpenGLInfo();
     VideoSource::load();
-    auto view = std::make_shared<ViewContext>(egl);
+    auto view = std::make_shared<ViewContext>(egl, configuration.width, configuration.height);
     OpenGLRenderer renderer;
     renderer.setOpenGLContext(view);
+    ShownPreviews previews;
+    if (configuration.previews) {
+        const int w = int(ShownPreviews::kSize.width), h = int(ShownPreviews::kSize.height);
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            renderer.setPreviewContext(std::make_shared<ViewContext>(egl, w, h), deck);
+        renderer.setPreviewContextForMix(std::make_shared<ViewContext>(egl, w, h), 0);
+    }
+    ChosenTransition transition(configuration.transitionTag);
+    ChosenEffect effect(configuration.effectOnDeckA);
     // The program's own units: the default transition is its Dissolve unit.
     renderer.setStages(std::make_unique<UnitStages>(builtInUnitSources()));
     platform::DisplayLock displayLock;
@@ -118,8 +180,11 @@ void BM_FrameEndToEnd(benchmark::State& state)
     parts.renderer = &renderer;
     parts.displayLock = &displayLock;
     parts.mainThreadContext = view.get();
+    parts.mixer.services.transitionManager = &transition;
+    if (configuration.effectOnDeckA != 0) parts.mixer.services.fxManagers[0] = &effect;
+    if (configuration.previews) parts.mixer.services.previews = &previews;
     loop.setParts(parts);
-    loop.setOutputTarget(view, {kOutputWidth, kOutputHeight});
+    loop.setOutputTarget(view, {double(configuration.width), double(configuration.height)});
     for (auto& d : deck)
         d->loadMedia(clip);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -166,6 +231,7 @@ void BM_FrameEndToEnd(benchmark::State& state)
         shown[channel] = video[channel]->frameNumber();
     long newPictures = 0, deckFrames = 0, allocations = 0;
     double waited = 0;
+    const double cpuStart = processCPUSeconds();
     for (auto _ : state) {
         const auto waitStart = std::chrono::steady_clock::now();
         awaitPictures();
@@ -181,7 +247,11 @@ void BM_FrameEndToEnd(benchmark::State& state)
         }
         deckFrames += 2;
     }
+    const double cpu = processCPUSeconds() - cpuStart;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // The processor time of all the program's threads (decoders, rasteriser) for one frame: the
+    // frame's work, which the machine's other load changes less than the frame's wall time.
+    state.counters["cpu_ms"] = state.iterations() ? 1e3 * cpu / double(state.iterations()) : 0.0;
     // Time spent waiting for the decoders (in each frame's time).
     state.counters["decode_wait_ms"] = state.iterations() ? 1e3 * waited / double(state.iterations()) : 0.0;
     state.counters["new"] = deckFrames ? double(newPictures) / double(deckFrames) : 0.0;
@@ -192,7 +262,28 @@ void BM_FrameEndToEnd(benchmark::State& state)
         d->ejectMedia();
 }
 
+void BM_FrameEndToEnd(benchmark::State& state)
+{
+    runFrames(state, Configuration{});
+}
+
+void BM_PerformerFrame(benchmark::State& state, bool previews, uint32_t transitionTag, uint16_t effectOnDeckA)
+{
+    runFrames(state, Configuration{1920, 1080, previews, transitionTag, effectOnDeckA});
+}
+
 BENCHMARK(BM_FrameEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK_CAPTURE(BM_PerformerFrame, dissolve, true, 1, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+// Wipe H (tag 9) and Sepia Tone (tag 4) on deck A.
+BENCHMARK_CAPTURE(BM_PerformerFrame, wipe_effect, true, 9, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
+// The main window hidden: nothing reads the mix.
+BENCHMARK_CAPTURE(BM_PerformerFrame, previews_hidden, false, 1, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
 
 }  // namespace
 }  // namespace prasket

@@ -137,9 +137,10 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     // it in the view waits until the window shows again.
     const bool shown = _renderSettings.outputExposed.load();
     const bool mixRead = mixIsRead();
+    const bool previewsShown = previewsAreShown();
     RenderContext* context = renderer ? renderer->openGLContext().get() : nullptr;
     if (context) context->setViewShown(shown);
-    const bool drawing = context && (shown || mixRead || picturesAreRead()) && context->makeCurrent();
+    const bool drawing = context && (shown || mixRead || previewsShown || picturesAreRead()) && context->makeCurrent();
     if (!drawing) {
         _frame.overlayPresets = {};
         // Nothing is drawn, but the sources loaded here are made in the renderer's context:
@@ -181,9 +182,10 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     }
 
     // Without a reader of the mix's picture after the frame, the renderer may draw the mix
-    // straight into the view and keep none.
+    // straight into the view and keep none; the previews take their pictures at their own size.
     OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
     AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
+    renderer->setPreviewsShown(previewsShown);
     renderer->setMixPictureNeeded(mixRead);
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
@@ -206,12 +208,16 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
 
 bool FrameLoop::mixIsRead()
 {
-    PreviewHost* previews = _parts.mixer.services.previews;
     OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
     AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
-    return (previews != nullptr && previews->previewsVisible()) ||
-           (outputPlugin != nullptr && outputPlugin->readsMix()) ||
+    return (outputPlugin != nullptr && outputPlugin->readsMix()) ||
            (advancedOutput != nullptr && advancedOutput->readsMix()) || _renderSettings.keepMixPicture.load();
+}
+
+bool FrameLoop::previewsAreShown()
+{
+    PreviewHost* previews = _parts.mixer.services.previews;
+    return previews != nullptr && previews->previewsVisible();
 }
 
 bool FrameLoop::picturesAreRead()

@@ -149,8 +149,10 @@ private:
     };
 
     OutputGeometry outputGeometry();
-    // Whether something reads the mix's picture after the frame.
+    // Whether something reads the mix's picture after the frame (the previews take theirs
+    // during the frame, at their own size).
     bool mixIsRead();
+    bool previewsAreShown();
     // Whether something reads the frame's other pictures or records (a recording, a thumbnail).
     bool picturesAreRead();
     void renewRecords(bool connected);

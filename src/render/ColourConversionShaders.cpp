@@ -75,38 +75,58 @@ const char* const kYUV420PToRGBFragmentShader =
     "    return mix(below, above, weight.y);\n"                  \
     "}\n"
 
+// The same where the picture lies pixel on pixel (no scaling, whole-pixel offsets): the bilinear
+// lookup then falls on one pixel's centre and gives that pixel alone, so only it is converted.
+#define PRASKET_PIXEL_PICTURE(NAME, SAMPLERS, PIXEL) \
+    "vec3 " NAME "(" SAMPLERS                        \
+    ", vec2 size, vec2 st)\n"                        \
+    "{\n"                                            \
+    "    return " PIXEL                              \
+    "floor(vec2(st.x, size.y - st.y)));\n"           \
+    "}\n"
+
 // Each 4:2:0 pixel takes the chroma sample of its 2 x 2 block, as the full-size pass does.
-#define PRASKET_PLANE_PICTURE_FUNCTIONS                                                                     \
-    "vec3 stored(float y, float u, float v)\n"                                                              \
-    "{\n"                                                                                                   \
-    "    vec3 rgb = vec3(1.164 * y + 1.596 * v - 0.87075,\n"                                                \
-    "                    1.164 * y - 0.391 * u - 0.813 * v + 0.52975,\n"                                    \
-    "                    1.164 * y + 2.018 * u - 1.08175);\n"                                               \
-    "    return floor(clamp(rgb, 0.0, 1.0) * 255.0 + 0.5) / 255.0;\n"                                       \
-    "}\n"                                                                                                   \
-    "vec3 planar420Pixel(sampler2DRect y, sampler2DRect u, sampler2DRect v, vec2 pixel)\n"                  \
-    "{\n"                                                                                                   \
-    "    vec2 chroma = floor(pixel * 0.5) + 0.5;\n"                                                         \
-    "    return stored(texture2DRect(y, pixel + 0.5).r, texture2DRect(u, chroma).r,\n"                      \
-    "                  texture2DRect(v, chroma).r);\n"                                                      \
-    "}\n"                                                                                                   \
-    "vec4 packedTexel(sampler2DRect tex, vec2 pixel)\n"                                                     \
-    "{\n"                                                                                                   \
-    "    return texture2DRect(tex, vec2(floor(pixel.x * 0.5), pixel.y) + 0.5);\n"                           \
-    "}\n"                                                                                                   \
-    "vec3 uyvyPixel(sampler2DRect tex, vec2 pixel)\n"                                                       \
-    "{\n"                                                                                                   \
-    "    vec4 p = packedTexel(tex, pixel);\n"                                                               \
-    "    return stored(mix(p.g, p.a, mod(pixel.x, 2.0)), p.r, p.b);\n"                                      \
-    "}\n"                                                                                                   \
-    "vec3 yuyvPixel(sampler2DRect tex, vec2 pixel)\n"                                                       \
-    "{\n"                                                                                                   \
-    "    vec4 p = packedTexel(tex, pixel);\n"                                                               \
-    "    return stored(mix(p.r, p.b, mod(pixel.x, 2.0)), p.g, p.a);\n"                                      \
-    "}\n" PRASKET_BILINEAR_PICTURE("planar420Picture", "sampler2DRect y, sampler2DRect u, sampler2DRect v", \
-                                   "planar420Pixel(y, u, v, ")                                              \
-        PRASKET_BILINEAR_PICTURE("uyvyPicture", "sampler2DRect tex", "uyvyPixel(tex, ")                     \
-            PRASKET_BILINEAR_PICTURE("yuyvPicture", "sampler2DRect tex", "yuyvPixel(tex, ")
+#define PRASKET_PLANE_PICTURE_FUNCTIONS                                                                            \
+    "vec3 stored(float y, float u, float v)\n"                                                                     \
+    "{\n"                                                                                                          \
+    "    vec3 rgb = vec3(1.164 * y + 1.596 * v - 0.87075,\n"                                                       \
+    "                    1.164 * y - 0.391 * u - 0.813 * v + 0.52975,\n"                                           \
+    "                    1.164 * y + 2.018 * u - 1.08175);\n"                                                      \
+    "    return floor(clamp(rgb, 0.0, 1.0) * 255.0 + 0.5) / 255.0;\n"                                              \
+    "}\n"                                                                                                          \
+    "vec4 texelAt(sampler2DRect plane, vec2 texel)\n"                                                              \
+    "{\n"                                                                                                          \
+    "#if __VERSION__ >= 140\n"                                                                                     \
+    "    return texelFetch(plane, ivec2(texel));\n" /* the texel itself, not filtered */                           \
+    "#else\n"                                                                                                      \
+    "    return texture2DRect(plane, texel + 0.5);\n"                                                              \
+    "#endif\n"                                                                                                     \
+    "}\n"                                                                                                          \
+    "vec3 planar420Pixel(sampler2DRect y, sampler2DRect u, sampler2DRect v, vec2 pixel)\n"                         \
+    "{\n"                                                                                                          \
+    "    vec2 chroma = floor(pixel * 0.5);\n"                                                                      \
+    "    return stored(texelAt(y, pixel).r, texelAt(u, chroma).r, texelAt(v, chroma).r);\n"                        \
+    "}\n"                                                                                                          \
+    "vec4 packedTexel(sampler2DRect tex, vec2 pixel)\n"                                                            \
+    "{\n"                                                                                                          \
+    "    return texelAt(tex, vec2(floor(pixel.x * 0.5), pixel.y));\n"                                              \
+    "}\n"                                                                                                          \
+    "vec3 uyvyPixel(sampler2DRect tex, vec2 pixel)\n"                                                              \
+    "{\n"                                                                                                          \
+    "    vec4 p = packedTexel(tex, pixel);\n"                                                                      \
+    "    return stored(mix(p.g, p.a, mod(pixel.x, 2.0)), p.r, p.b);\n"                                             \
+    "}\n"                                                                                                          \
+    "vec3 yuyvPixel(sampler2DRect tex, vec2 pixel)\n"                                                              \
+    "{\n"                                                                                                          \
+    "    vec4 p = packedTexel(tex, pixel);\n"                                                                      \
+    "    return stored(mix(p.r, p.b, mod(pixel.x, 2.0)), p.g, p.a);\n"                                             \
+    "}\n" PRASKET_BILINEAR_PICTURE("planar420Picture", "sampler2DRect y, sampler2DRect u, sampler2DRect v",        \
+                                   "planar420Pixel(y, u, v, ")                                                     \
+        PRASKET_BILINEAR_PICTURE("uyvyPicture", "sampler2DRect tex", "uyvyPixel(tex, ")                            \
+            PRASKET_BILINEAR_PICTURE("yuyvPicture", "sampler2DRect tex", "yuyvPixel(tex, ") PRASKET_PIXEL_PICTURE( \
+                "planar420Exact", "sampler2DRect y, sampler2DRect u, sampler2DRect v", "planar420Pixel(y, u, v, ") \
+                PRASKET_PIXEL_PICTURE("uyvyExact", "sampler2DRect tex", "uyvyPixel(tex, ")                         \
+                    PRASKET_PIXEL_PICTURE("yuyvExact", "sampler2DRect tex", "yuyvPixel(tex, ")
 
 // The 4:2:0 picture with texture gathers: one lookup gives the four luma samples, one per
 // chroma plane the 2 x 2 chroma block around them, from which each luma sample takes its own;
@@ -165,6 +185,17 @@ const char* const kScaledUYVYFragmentShader = PRASKET_SCALED_PLANES_SHADER(
     PRASKET_GLSL_110, PRASKET_PLANE_PICTURE_FUNCTIONS, "uniform sampler2DRect tex;\n", "uyvyPicture(tex, ");
 const char* const kScaledYUYVFragmentShader = PRASKET_SCALED_PLANES_SHADER(
     PRASKET_GLSL_110, PRASKET_PLANE_PICTURE_FUNCTIONS, "uniform sampler2DRect tex;\n", "yuyvPicture(tex, ");
+#define PRASKET_EXACT_SHADERS(VERSION, SUFFIX)                                                                  \
+    const char* const kExactYUV420PFragmentShader##SUFFIX = PRASKET_SCALED_PLANES_SHADER(                       \
+        VERSION, PRASKET_PLANE_PICTURE_FUNCTIONS, PRASKET_PLANAR_SAMPLERS, "planar420Exact(tex, texU, texV, "); \
+    const char* const kExactUYVYFragmentShader##SUFFIX = PRASKET_SCALED_PLANES_SHADER(                          \
+        VERSION, PRASKET_PLANE_PICTURE_FUNCTIONS, "uniform sampler2DRect tex;\n", "uyvyExact(tex, ");           \
+    const char* const kExactYUYVFragmentShader##SUFFIX = PRASKET_SCALED_PLANES_SHADER(                          \
+        VERSION, PRASKET_PLANE_PICTURE_FUNCTIONS, "uniform sampler2DRect tex;\n", "yuyvExact(tex, ");
+
+PRASKET_EXACT_SHADERS(PRASKET_GLSL_110, )
+PRASKET_EXACT_SHADERS("#version 400 compatibility\n#define texture2DRect texture\n", 400)
+#undef PRASKET_EXACT_SHADERS
 
 #undef PRASKET_SCALED_PLANES_SHADER
 #undef PRASKET_GLSL_110
@@ -172,6 +203,7 @@ const char* const kScaledYUYVFragmentShader = PRASKET_SCALED_PLANES_SHADER(
 #undef PRASKET_PLANAR420_GATHERED_FUNCTION
 #undef PRASKET_PLANE_PICTURE_FUNCTIONS
 #undef PRASKET_BILINEAR_PICTURE
+#undef PRASKET_PIXEL_PICTURE
 #undef PRASKET_YUV_TO_RGB_FORMULA
 
 // Scaled YCoCg: chroma in red and green, the chroma scale in blue, luma in alpha. The same

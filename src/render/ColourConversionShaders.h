@@ -24,10 +24,20 @@ extern const char* const kScaledYUV420PFragmentShader;
 extern const char* const kScaledYUV420PGatherFragmentShader;  // the same; needs GLSL 4.00
 extern const char* const kScaledUYVYFragmentShader;
 extern const char* const kScaledYUYVFragmentShader;
+// The same for a picture that lies pixel on pixel on the pass's target (scale 1, offsets in whole
+// pixels): each pixel converted alone, the same colours for less work.
+extern const char* const kExactYUV420PFragmentShader;
+extern const char* const kExactUYVYFragmentShader;
+extern const char* const kExactYUYVFragmentShader;
+// The same in GLSL 4.00, which reads each texel without filtering it.
+extern const char* const kExactYUV420PFragmentShader400;
+extern const char* const kExactUYVYFragmentShader400;
+extern const char* const kExactYUYVFragmentShader400;
 // The functions these programs are made of, for programs that sample several pictures' planes
 // in one pass (no version line; sampler parameters): planar420Picture(y, u, v, size, st),
 // uyvyPicture(tex, size, st), yuyvPicture(tex, size, st), each the RGB colour at st, and with
-// GLSL 4.00 planar420Gathered(y, u, v, size, st), the same through texture gathers.
+// GLSL 4.00 planar420Gathered(y, u, v, size, st), the same through texture gathers;
+// planar420Exact, uyvyExact and yuyvExact (the same parameters) for a picture pixel on pixel.
 extern const char* const kPlanePictureFunctions;
 extern const char* const kPlanar420GatheredFunction;
 // Scaled YCoCg (chroma in r, g; scale in b; luma in a) to RGBA; sampler "cocgsy_src".

@@ -18,11 +18,11 @@ std::string replaced(std::string text, char placeholder, char with)
 
 // One deck's colour at view pixel p, as its pipe would hold it there; '@' stands for the deck's
 // prefix. Planes outside the placed picture give the pipe's cleared colour.
-std::string deckFunction(FusedCrossfadeProgram::Input input, bool gathers, char prefix)
+std::string deckFunction(const FusedCrossfadeProgram::Deck& deck, bool gathers, char prefix)
 {
     using Input = FusedCrossfadeProgram::Input;
     std::string body;
-    switch (input) {
+    switch (deck.input) {
         case Input::None:
             body = "    return vec4(0.0);\n";
             break;
@@ -30,10 +30,12 @@ std::string deckFunction(FusedCrossfadeProgram::Input input, bool gathers, char 
             body = "    return texture2DRect(@0, p);\n";
             break;
         default: {
-            const char* picture = input == Input::UYVY   ? "uyvyPicture(@0, "
-                                  : input == Input::YUYV ? "yuyvPicture(@0, "
-                                  : gathers              ? "planar420Gathered(@0, @1, @2, "
-                                                         : "planar420Picture(@0, @1, @2, ";
+            const bool exact = deck.pixelOnPixel;
+            const char* picture = deck.input == Input::UYVY   ? (exact ? "uyvyExact(@0, " : "uyvyPicture(@0, ")
+                                  : deck.input == Input::YUYV ? (exact ? "yuyvExact(@0, " : "yuyvPicture(@0, ")
+                                  : exact                     ? "planar420Exact(@0, @1, @2, "
+                                  : gathers                   ? "planar420Gathered(@0, @1, @2, "
+                                                              : "planar420Picture(@0, @1, @2, ";
             body = std::string(
                        "    if (any(lessThan(p, @place.xy)) || any(greaterThanEqual(p, @place.zw)))\n"
                        "        return vec4(0.0, 0.0, 0.0, clearAlpha);\n"
@@ -62,7 +64,7 @@ FusedCrossfadeProgram::~FusedCrossfadeProgram()
     release();
 }
 
-bool FusedCrossfadeProgram::build(Program& program, Input a, Input b)
+bool FusedCrossfadeProgram::build(Program& program, const Deck& a, const Deck& b)
 {
     const bool gathers = PlaneConversionPrograms::contextGathers();
     // texture2DRect is the one lookup the shared functions use; GLSL 4.00 spells it texture.
@@ -107,10 +109,11 @@ bool FusedCrossfadeProgram::build(Program& program, Input a, Input b)
 
 bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, const CrossfadeWeights& weights, float clearAlpha)
 {
-    Program& program = _programs[int(deckA.input)][int(deckB.input)];
+    const auto index = [](const Deck& deck) { return int(deck.input) + (deck.pixelOnPixel ? kInputs : 0); };
+    Program& program = _programs[index(deckA)][index(deckB)];
     if (!program.tried) {
         program.tried = true;
-        build(program, deckA.input, deckB.input);
+        build(program, deckA, deckB);
     }
     if (program.attributes.programObject == 0) return false;
     EnableShader(program.attributes);

@@ -32,6 +32,8 @@ public:
         Rect placement;
         Size span;
         float level = 1.0f;
+        // The picture lies pixel on pixel on the view (PlaneConversionPrograms::pixelOnPixel).
+        bool pixelOnPixel = false;
     };
 
     FusedCrossfadeProgram() = default;
@@ -56,8 +58,9 @@ private:
         GLint weightA = -1, weightB = -1, clearAlpha = -1;
         bool tried = false;
     };
-    bool build(Program& program, Input a, Input b);
-    Program _programs[kInputs][kInputs];
+    bool build(Program& program, const Deck& a, const Deck& b);
+    // By each deck's input, pixel on pixel or not.
+    Program _programs[2 * kInputs][2 * kInputs];
 };
 
 }  // namespace prasket

@@ -51,6 +51,9 @@ OpenGLRenderer::~OpenGLRenderer()
     _outputBSCFilter.reset();
     _planePrograms.reset();
     _fusedCrossfade.reset();
+    _mixPreviewFBO.reset();
+    for (auto& fbo : _deckPreviewFBO)
+        fbo.reset();
     _overlayRenderers.clear();
 }
 
@@ -97,6 +100,10 @@ void OpenGLRenderer::resetForNewContext()
     _outputBSCFilter.reset();
     _planePrograms.reset();
     _fusedCrossfade.reset();
+    _mixPreviewFBO.reset();
+    _mixPreviewKept = false;
+    for (auto& fbo : _deckPreviewFBO)
+        fbo.reset();
     if (RenderOverlayRenderer* overlay = firstOverlayRenderer()) {
         overlay->setQuartzCompositionOverlayPath(std::nullopt, nullptr, nullptr, {80.0, 80.0});
         overlay->reset();

@@ -112,6 +112,11 @@ public:
     // export); the frame loop says so before each frame. While nothing does and the mix goes into
     // the view unchanged, the transition draws straight into the view (see transitionDrawsIntoView).
     void setMixPictureNeeded(bool needed) { _mixPictureNeeded = needed; }
+    // Whether the previews are shown (the frame loop says so before each frame). They do not keep
+    // the mix from going straight into the view: the output preview is then drawn from a copy of
+    // the view at its own size, and a deck whose picture went into the mix from its planes is
+    // drawn from them at its preview's size (see renderPreviewChannel).
+    void setPreviewsShown(bool shown) { _previewsShown = shown; }
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
     void setOutputSize(Size size);
@@ -252,13 +257,20 @@ private:
                        const BorderFillAttributes* borderFill, bool shownPicture = false);
     // Draws a deck's pipe whose last picture went into the mix straight from its planes.
     void redrawStalePipe(uint32_t channel);
-    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, bool shownPicture = false);
+    bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, Size target,
+                         bool shownPicture = false);
+    bool deckPixelOnPixel(RenderSource& source, Size picture, Size target) const;
     void unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes);
     bool drawsBorderFill(RenderSource& source, const BorderFillAttributes& borderFill);
     void drawBorderFill(uint32_t channel, const std::shared_ptr<RenderSource>& source, float brightness,
                         const BorderFillAttributes& borderFill);
 
     void drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size preview);
+    Size previewPictureSize(Size preview) const;
+    OpenGLFBOKit* previewFramebuffer(std::unique_ptr<OpenGLFBOKit>& fbo, Size preview);
+    bool viewCopiesForMixPreview();
+    void keepViewForMixPreview();
+    OpenGLFBOKit* deckPreviewFromPlanes(uint32_t channel);
 
     std::array<OpenGLFBOKit*, kNumRenderChannels> _currentChannelFBO{};
     OpenGLFBOKit* _currentOutputFBO = nullptr;
@@ -298,6 +310,12 @@ private:
     bool _frameOutput = false;
     bool _passShortcuts = true;
     bool _mixPictureNeeded = true;
+    bool _previewsShown = false;
+    // The previews' own pictures, at their sizes: the view copied for the output preview (valid
+    // for the frame when kept), and the decks drawn from their planes.
+    std::unique_ptr<OpenGLFBOKit> _mixPreviewFBO;
+    bool _mixPreviewKept = false;
+    std::array<std::unique_ptr<OpenGLFBOKit>, kNumRenderChannels> _deckPreviewFBO;
     bool _renderOverlaysInFBO = true;
     double _overlayRenderTime = 0.0;
     std::vector<std::shared_ptr<RenderOverlayRenderer>> _overlayRenderers;

@@ -63,6 +63,7 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
 
     _currentChannelFBO = {};
     _currentOutputFBO = nullptr;
+    _mixPreviewKept = false;
     _stages->routeOverlays(*this);
     _overlayRenderTime = renderTime;
     renderBegin();
@@ -97,6 +98,7 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
 
     if (intoView) {
         if (!fused || !renderFusedCrossfade(false)) renderTransitionIntoView(transition);
+        keepViewForMixPreview();
         renderEnd();
         _stages->endFrame();
         return;
@@ -235,7 +237,8 @@ bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* t
                               _pipelineSize.width == bounds().width && _pipelineSize.height == bounds().height;
     const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
                                  !_flipHorizontal && !_flipVertical && !_frameOutput;
-    return !_mixPictureNeeded && mixFillsView && viewTakesItAsIs && transitionIsTheMix(transition, sample, pip);
+    return !_mixPictureNeeded && mixFillsView && viewTakesItAsIs && transitionIsTheMix(transition, sample, pip) &&
+           viewCopiesForMixPreview();
 }
 
 // Whether the transition's picture is the frame's mix as it is, nothing drawn over it after and

@@ -88,6 +88,7 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     fused.placement = {quad.offsetX, quad.offsetY, W * quad.scaleX, H * quad.scaleY};
     fused.span = {float(size.width) / sW, float(size.height) / sH};
     fused.level = std::clamp(deck->brightness, 0.0f, 1.0f);
+    fused.pixelOnPixel = PlaneConversionPrograms::pixelOnPixel(fused.picture, fused.placement, fused.span);
     // A picture at no brightness leaves the pipe as cleared.
     if (!(fused.level > 0.0f)) fused.placement = {};
     return true;

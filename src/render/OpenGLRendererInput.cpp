@@ -114,7 +114,7 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
 {
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
     bool planes = false;
-    if (bindDeckPicture(source, 0, planes, shownPicture)) {
+    if (bindDeckPicture(source, 0, planes, fbo->quadSize(), shownPicture)) {
         const bool hasAlpha = source->hasAlpha();
         // An opaque first layer at full brightness replaces what is there: the blend would
         // compute source x 1 + destination x 0, so it is left off, which saves reading the
@@ -127,7 +127,7 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         TextureScales(size, source->mediaSize(), sW, sH);
         fbo->renderTexture(size, brightness, true, _scalingMethod, sW, sH, hasAlpha);
         unbindDeckPicture(source, 0, planes);
-        if (frameBlending && bindDeckPicture(source, 1, planes)) {
+        if (frameBlending && bindDeckPicture(source, 1, planes, fbo->quadSize())) {
             const float alpha = brightness * float(source->getFrameBlendingMix());
             fbo->renderTexture(size, alpha, false, _scalingMethod, sW, sH, hasAlpha);
             unbindDeckPicture(source, 1, planes);
@@ -145,19 +145,34 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
 
 // Binds a deck's frame for its input pass: with the shortcuts on, its decoded planes through the
 // program that converts while the pass scales (no full-size RGB picture is drawn for it), else
-// the source's RGB picture. planes tells which, for unbindDeckPicture. shownPicture: the planes
-// the last frame showed, whatever picture the source would bind now.
-bool OpenGLRenderer::bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, bool shownPicture)
+// the source's RGB picture. planes tells which, for unbindDeckPicture. target: the size of the
+// framebuffer drawn. shownPicture: the planes the last frame showed, whatever picture the source
+// would bind now.
+bool OpenGLRenderer::bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, Size target,
+                                     bool shownPicture)
 {
     planes = false;
     PicturePlanes picture;
     if (_passShortcuts &&
         (shownPicture ? source->bindShownFramePlanes(picture) : source->bindFramePlanes(frameOffset, picture))) {
         if (!_planePrograms) _planePrograms = std::make_unique<PlaneConversionPrograms>();
-        if (_planePrograms->use(picture)) return planes = true;
+        if (_planePrograms->use(picture, deckPixelOnPixel(*source, picture.picture, target))) return planes = true;
         source->unbindFramePlanes(frameOffset);
     }
     return source->bindFrame(frameOffset);
+}
+
+// Whether the deck's picture of that many pixels lies pixel on pixel on a target of that size,
+// placed by the scaling method as the input pass places it.
+bool OpenGLRenderer::deckPixelOnPixel(RenderSource& source, Size picture, Size target) const
+{
+    const Size size = source.size();
+    float sW = 1.0f, sH = 1.0f;
+    TextureScales(size, source.mediaSize(), sW, sH);
+    const ScaledQuad quad = ScaledQuadRect(size, target, _scalingMethod);
+    const Rect placement{quad.offsetX, quad.offsetY, float(target.width) * quad.scaleX,
+                         float(target.height) * quad.scaleY};
+    return PlaneConversionPrograms::pixelOnPixel(picture, placement, {float(size.width) / sW, float(size.height) / sH});
 }
 
 void OpenGLRenderer::unbindDeckPicture(RenderSource* source, uint32_t frameOffset, bool planes)

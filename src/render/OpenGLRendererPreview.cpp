@@ -3,6 +3,8 @@
 // are current, and draw one textured quad each.
 #include <epoxy/gl.h>
 
+#include <cmath>
+
 #include "render/InternalAssertion.h"
 #include "render/OpenGLReader.h"
 #include "render/OpenGLRenderer.h"
@@ -70,12 +72,13 @@ void drawBufferIndicator(RenderMediaBuffer* buffer, Size preview)
 
 }  // namespace
 
-// The framebuffer's picture of the given source size fitted into the preview.
+// The framebuffer's whole picture, of the given source size's shape, fitted into the preview.
 void OpenGLRenderer::drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size preview)
 {
     const ScaledQuad placement = ScaledQuadRect(source, preview, kScalingFit);
     const float w = float(preview.width), h = float(preview.height);
-    const float pw = float(_pipelineSize.width), ph = float(_pipelineSize.height);
+    const Size texture = fbo->quadSize();
+    const float pw = float(texture.width), ph = float(texture.height);
     fbo->bind();
     glPushMatrix();
     glTranslatef(placement.offsetX, placement.offsetY, 0.0f);
@@ -118,14 +121,88 @@ void OpenGLRenderer::renderPreview(RenderContext* context, bool shouldFlushConte
 void OpenGLRenderer::renderPreviewChannel(uint32_t channel, bool shouldFlushContext,
                                           RenderMediaBuffer* mediaSourceBuffer)
 {
-    redrawStalePipe(channel);
-    renderPreview(_previewChannelContext[channel].get(), shouldFlushContext, _previewChannelSize[channel],
-                  frameBufferObjectForChannel(channel), false, mediaSourceBuffer);
+    const OpenGLFBOKit* picture = deckPreviewFromPlanes(channel);
+    if (picture == nullptr) {
+        redrawStalePipe(channel);
+        picture = frameBufferObjectForChannel(channel);
+    }
+    renderPreview(_previewChannelContext[channel].get(), shouldFlushContext, _previewChannelSize[channel], picture,
+                  false, mediaSourceBuffer);
 }
 
 void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
 {
-    renderPreview(_previewMixContext.get(), shouldFlushContext, _previewMixSize, _currentOutputFBO, false, nullptr);
+    const OpenGLFBOKit* mix = _currentOutputFBO != nullptr ? _currentOutputFBO
+                              : _mixPreviewKept            ? _mixPreviewFBO.get()
+                                                           : nullptr;
+    renderPreview(_previewMixContext.get(), shouldFlushContext, _previewMixSize, mix, false, nullptr);
+}
+
+// The size at which a preview shows a picture of the pipeline's shape: fitted into it.
+Size OpenGLRenderer::previewPictureSize(Size preview) const
+{
+    const ScaledQuad placement = ScaledQuadRect(_pipelineSize, preview, kScalingFit);
+    return {std::round(preview.width * placement.scaleX), std::round(preview.height * placement.scaleY)};
+}
+
+// A framebuffer of the preview's picture size, made again when that changed; null when the
+// preview has no pixels.
+OpenGLFBOKit* OpenGLRenderer::previewFramebuffer(std::unique_ptr<OpenGLFBOKit>& fbo, Size preview)
+{
+    const Size size = previewPictureSize(preview);
+    if (!(size.width >= 1.0 && size.height >= 1.0)) return nullptr;
+    if (fbo && (fbo->quadSize().width != size.width || fbo->quadSize().height != size.height)) fbo.reset();
+    if (!fbo) fbo = OpenGLFBOKit::initFBOWithSize(size, false, false);
+    return fbo.get();
+}
+
+// Whether the view, once the mix is in it, can be copied for the output preview: always when no
+// output preview is shown; a multisampled view cannot be scaled by a copy.
+bool OpenGLRenderer::viewCopiesForMixPreview()
+{
+    if (!_previewsShown || !_previewMixContext) return true;
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    return sampleBuffers == 0;
+}
+
+// After the mix went straight into the view (bound): the view scaled into the output preview's
+// picture, as the preview would have sampled the mix's pipe.
+void OpenGLRenderer::keepViewForMixPreview()
+{
+    if (!_previewsShown || !_previewMixContext) return;
+    OpenGLFBOKit* fbo = previewFramebuffer(_mixPreviewFBO, _previewMixSize);
+    if (fbo == nullptr) return;
+    GLint view = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view);
+    const Size size = fbo->quadSize();
+    fbo->beginUpdate(kProjectionOrthographic, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(view));
+    glBlitFramebuffer(0, 0, GLint(_pipelineSize.width), GLint(_pipelineSize.height), 0, 0, GLint(size.width),
+                      GLint(size.height), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    fbo->endUpdate();
+    _mixPreviewKept = true;
+}
+
+// A deck whose picture went into the mix straight from its planes, for its preview: drawn from
+// the planes last shown at the preview's picture size, instead of its whole pipe. Null when the
+// deck's pipe holds its picture (or cannot be had this way).
+OpenGLFBOKit* OpenGLRenderer::deckPreviewFromPlanes(uint32_t channel)
+{
+    if (channel >= kNumRenderChannels || !_passShortcuts || !_previewChannelContext[channel]) return nullptr;
+    const OpenGLInputPipe* pipe = _pipeInputs[channel];
+    if (pipe == nullptr || !pipe->stale || frameBufferObjectForChannel(channel) != pipe->fbo.get()) return nullptr;
+    // The pipe belongs to the renderer's context; a preview's may be current.
+    if (openGLContext()) openGLContext()->makeCurrent();
+    OpenGLFBOKit* fbo = previewFramebuffer(_deckPreviewFBO[channel], _previewChannelSize[channel]);
+    if (fbo == nullptr) return nullptr;
+    // Cleared as the pipe is before a picture that may not cover it.
+    fbo->beginUpdate(kProjectionOrthographic, GL_COLOR_BUFFER_BIT);
+    fbo->endUpdate();
+    const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
+    if (source && !source->requiresClear() && pipe->staleLevel > 0.0f)
+        drawDeckFrame(channel, fbo, source.get(), pipe->staleLevel, false, nullptr, true);
+    return fbo;
 }
 
 void OpenGLRenderer::renderPreviewOutput(uint32_t)

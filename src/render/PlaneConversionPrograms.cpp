@@ -3,6 +3,7 @@
 #include "render/ColourConversionPass.h"
 #include "render/ColourConversionShaders.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace prasket {
@@ -31,27 +32,43 @@ PlaneConversionPrograms::~PlaneConversionPrograms()
     release();
 }
 
-bool PlaneConversionPrograms::use(const PicturePlanes& planes)
+bool PlaneConversionPrograms::pixelOnPixel(Size picture, Rect placement, Size span)
 {
-    static const char* const kSources[3] = {kScaledYUV420PFragmentShader, kScaledUYVYFragmentShader,
-                                            kScaledYUYVFragmentShader};
-    static const char* const kNames[3] = {"420p_scaled", "2vuy_scaled", "yuvs_scaled"};
+    return placement.width == picture.width && placement.height == picture.height && span.width == picture.width &&
+           span.height == picture.height && placement.x == std::floor(placement.x) &&
+           placement.y == std::floor(placement.y);
+}
+
+bool PlaneConversionPrograms::use(const PicturePlanes& planes, bool pixelOnPixel)
+{
+    static const char* const kSources[2][3] = {
+        {kScaledYUV420PFragmentShader, kScaledUYVYFragmentShader, kScaledYUYVFragmentShader},
+        {kExactYUV420PFragmentShader, kExactUYVYFragmentShader, kExactYUYVFragmentShader}};
+    static const char* const kNames[2][3] = {{"420p_scaled", "2vuy_scaled", "yuvs_scaled"},
+                                             {"420p_exact", "2vuy_exact", "yuvs_exact"}};
     if (planes.layout == PicturePlanes::Layout::None) return false;
     const int index = int(planes.layout) - 1;
-    Program& program = _programs[index];
+    Program& program = _programs[pixelOnPixel][index];
     if (!program.tried) {
         program.tried = true;
-        if (planes.layout == PicturePlanes::Layout::Planar420 && contextGathers()) {
-            program.attributes.fragmentShaderSource = kScaledYUV420PGatherFragmentShader;
+        // GLSL 4.00 gathers the scaling lookup's texels, or fetches a pixel's texels unfiltered.
+        static const char* const kSources400[3] = {kExactYUV420PFragmentShader400, kExactUYVYFragmentShader400,
+                                                   kExactYUYVFragmentShader400};
+        const char* source400 = pixelOnPixel                                        ? kSources400[index]
+                                : planes.layout == PicturePlanes::Layout::Planar420 ? kScaledYUV420PGatherFragmentShader
+                                                                                    : nullptr;
+        if (source400 != nullptr && contextGathers()) {
+            program.attributes.fragmentShaderSource = source400;
             program.attributes.vertexShaderSource = kGatherVertexShader;
-            if (GetAndValidateProgramObject(program.attributes, "420p_gathered")) {
+            if (GetAndValidateProgramObject(program.attributes, pixelOnPixel ? "planes_exact_400" : "420p_gathered")) {
                 EnableShader(program.attributes);
                 Uniform1i(GetUniformLocation(program.attributes, "tex"), 0);
                 DisableShader();
             }
         }
         if (program.attributes.programObject == 0)
-            buildConversionProgram(program.attributes, kSources[index], kNames[index], "tex");
+            buildConversionProgram(program.attributes, kSources[pixelOnPixel][index], kNames[pixelOnPixel][index],
+                                   "tex");
         if (program.attributes.programObject != 0) {
             EnableShader(program.attributes);
             if (planes.layout == PicturePlanes::Layout::Planar420) {
@@ -75,10 +92,11 @@ void PlaneConversionPrograms::done()
 
 void PlaneConversionPrograms::release()
 {
-    for (Program& program : _programs) {
-        if (program.attributes.programObject != 0) DeleteProgramObject(program.attributes);
-        program = Program{};
-    }
+    for (auto& programs : _programs)
+        for (Program& program : programs) {
+            if (program.attributes.programObject != 0) DeleteProgramObject(program.attributes);
+            program = Program{};
+        }
 }
 
 }  // namespace prasket

@@ -6,7 +6,8 @@
 // picture, the crossfade takes the decks straight from their planes in one pass into the view
 // and leaves their pipes undrawn: the view must still be the full path's, and whatever reads a
 // pipe afterwards (a frame without a new picture, a still capture, a frame that needs the pipes)
-// must find the picture that was shown.
+// must find the picture that was shown. Shown previews do not keep the mix from the view: they
+// take their pictures at their own size, and must show what the full path's previews show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,18 +25,19 @@
 namespace prasket::test {
 namespace {
 
-// Frame `frame` of testsrc2 at that size (scaled from the nearest even size, which testsrc2
-// needs) in an ffmpeg pixel format, as the decoder would hand it over (planes or packed rows,
-// first row at the top).
+// Frame `frame` of testsrc2 (or of another ffmpeg source: "gradients" for smooth pictures) at
+// that size (scaled from the nearest even size, which testsrc2 needs) in an ffmpeg pixel format,
+// as the decoder would hand it over (planes or packed rows, first row at the top).
 std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32_t pixelFormat, int width, int height,
-                                         int frame)
+                                         int frame, const std::string& source = "testsrc2")
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string evenSize = std::to_string(width + width % 2) + "x" + std::to_string(height + height % 2);
     const std::string select =
         "select=eq(n\\," + std::to_string(frame) + "),scale=" + std::to_string(width) + ":" + std::to_string(height);
-    const auto path = mediaFixture("testsrc2-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
-                                   {"-f", "lavfi", "-i", "testsrc2=size=" + evenSize + ":rate=5", "-vf", select,
+    const std::string seed = source == "gradients" ? ":seed=7" : "";
+    const auto path = mediaFixture(source + "-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
+                                   {"-f", "lavfi", "-i", source + "=size=" + evenSize + ":rate=5" + seed, "-vf", select,
                                     "-frames:v", "1", "-pix_fmt", ffmpegFormat, "-f", "rawvideo"});
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -113,6 +115,35 @@ int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return largest;
 }
 
+// Where a preview shows a deck's picture: the pipeline fitted into the preview, the picture placed
+// in the pipeline by the scaling method (preview pixels, first row the bottom).
+Rect pictureInPreview(Size picture, Size pipeline, int32_t scaling, Size preview)
+{
+    const ScaledQuad fitted = ScaledQuadRect(pipeline, preview, kScalingFit);
+    const double k = preview.width * fitted.scaleX / pipeline.width;
+    const ScaledQuad placed = ScaledQuadRect(picture, pipeline, scaling);
+    return {fitted.offsetX + placed.offsetX * k, fitted.offsetY + placed.offsetY * k,
+            pipeline.width * placed.scaleX * k, pipeline.height * placed.scaleY * k};
+}
+
+// The largest difference of two pictures of that width, leaving out the pixels that the
+// picture's edges cross (and their neighbours): drawn at another size, a picture's edge falls
+// partly into other pixels.
+int largestDifferenceOffEdges(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, Rect picture)
+{
+    if (a.size() != b.size()) return 256;
+    const auto nearEdge = [](double at, double edge) { return at > edge - 1.5 && at < edge + 1.5; };
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double x = double((i / 4) % size_t(width)) + 0.5, y = double((i / 4) / size_t(width)) + 0.5;
+        if (nearEdge(x, picture.x) || nearEdge(x, picture.x + picture.width) || nearEdge(y, picture.y) ||
+            nearEdge(y, picture.y + picture.height))
+            continue;
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    }
+    return largest;
+}
+
 class DecodedPlanesInputTest : public RendererTest {
 protected:
     void TearDown() override
@@ -134,11 +165,12 @@ protected:
     }
 
     // Both renderers show the two pictures (deck B none when empty) of that format and size.
-    void setDecks(const char* ffmpegFormat, uint32_t pixelFormat, int width, int height, bool emptyB = false)
+    void setDecks(const char* ffmpegFormat, uint32_t pixelFormat, int width, int height, bool emptyB = false,
+                  const std::string& source = "testsrc2")
     {
         for (int deck = 0; deck < 2; ++deck) {
-            auto current = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3);
-            auto next = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3 + 1);
+            auto current = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3, source);
+            auto next = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3 + 1, source);
             ASSERT_TRUE(current && next);
             decks[deck] = deck == 1 && emptyB ? nullptr : std::make_shared<DecodedSource>(current, next);
             renderer->setMediaSource(decks[deck], uint32_t(deck));
@@ -170,6 +202,8 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
         {"yuv420p", PixelFormat::YUV420P, 33, 25, 48, 32, kScalingStretch, 0.6f, false},  // odd sizes, dimmed
         {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, true},       // letterboxed, blended
         {"yuv420p", PixelFormat::YUV420P, 48, 48, 48, 48, kScalingStretch, 1.0f, false},  // one to one
+        {"yuv420p", PixelFormat::YUV420P, 48, 36, 48, 48, kScalingFit, 0.6f, true},       // pixel on pixel, moved
+        {"yuyv422", PixelFormat::YUYV422, 48, 36, 48, 36, kScalingStretch, 1.0f, false},  // pixel on pixel
         {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, false},
         {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFill, 0.6f, true},
         {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, false},
@@ -228,6 +262,9 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, 0.5f, false},      // letterboxed
         {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFill, 1.0f, 0.5f, true},      // cut, one deck
         {"yuv420p", PixelFormat::YUV420P, 50, 30, 48, 48, kScalingFit, 0.0f, 0.3f, false},      // deck A dark
+        {"yuv420p", PixelFormat::YUV420P, 48, 32, 48, 32, kScalingStretch, 1.0f, 0.5f, false},  // pixel on pixel
+        {"yuv420p", PixelFormat::YUV420P, 48, 36, 48, 48, kScalingFit, 0.6f, 0.5f, false},      // the same, moved
+        {"uyvy422", PixelFormat::UYVY422, 48, 36, 48, 36, kScalingStretch, 1.0f, 0.5f, false},  // pixel on pixel
         {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false},
         {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFit, 0.6f, 0.5f, true},
         {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.0f, false},
@@ -293,6 +330,81 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
             EXPECT_LE(largestDifference(readKit(*renderer->pipeInput(deck)->fbo), readKit(*full->pipeInput(deck)->fbo)),
                       1)
                 << "deck " << deck << "'s pipe";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        attributes.channelAttributes(0)->brightness = 1.0f;
+        full.reset();
+        renderer.reset();
+    }
+}
+
+TEST_F(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPathsPictures)
+{
+    const struct {
+        const char* ffmpegFormat;
+        uint32_t pixelFormat;
+        int pictureWidth, pictureHeight, outputWidth, outputHeight;
+        int32_t scaling;
+        float brightnessA;
+        int previewWidth, previewHeight;
+    } cases[] = {
+        {"yuv420p", PixelFormat::YUV420P, 64, 48, 64, 48, kScalingStretch, 1.0f, 32, 24},  // pixel on pixel
+        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 0.6f, 30, 20},      // letterboxed
+        {"uyvy422", PixelFormat::UYVY422, 30, 22, 60, 40, kScalingFill, 1.0f, 24, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ffmpegFormat) + " " + std::to_string(c.pictureWidth) + "x" +
+                     std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
+                     std::to_string(c.outputHeight));
+        makeRenderers(c.outputWidth, c.outputHeight);
+        // A deck's preview now scales its picture once, where the full path's scales the deck's
+        // scaled pipe again: smooth pictures, on which the two agree.
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, false, "gradients");
+        ASSERT_TRUE(decks[0] && decks[1]);
+        attributes.channelAttributes(0)->brightness = c.brightnessA;
+        // Each renderer's three previews: deck A, deck B, the output.
+        std::shared_ptr<ViewContext> previews[2][3];
+        OpenGLRenderer* renderers[2] = {renderer.get(), full.get()};
+        for (int r = 0; r < 2; ++r) {
+            renderers[r]->setScalingMethod(c.scaling);
+            renderers[r]->setPreviewsShown(true);
+            for (auto& preview : previews[r])
+                preview = std::make_shared<ViewContext>(context(), c.previewWidth, c.previewHeight);
+            const Size size{double(c.previewWidth), double(c.previewHeight)};
+            for (uint32_t deck = 0; deck < 2; ++deck) {
+                renderers[r]->setPreviewContext(previews[r][deck], deck);
+                renderers[r]->setPreviewSize(size, deck);
+            }
+            renderers[r]->setPreviewContextForMix(previews[r][2], 0);
+            renderers[r]->setPreviewSizeForMix(size, 0);
+        }
+        renderer->setMixPictureNeeded(false);
+        const auto drawPreviews = [&](OpenGLRenderer& r) {
+            r.renderPreviewChannel(0, true, nullptr);
+            r.renderPreviewChannel(1, true, nullptr);
+            r.renderPreviewMix(0, true);
+        };
+        // Two frames: the second draws into a view and previews that held a picture.
+        for (int frame = 0; frame < 2; ++frame) {
+            renderFrame(0.5f, 1);
+            EXPECT_EQ(renderer->outputFBO(), nullptr) << "the mix was kept in a pipe";
+            drawPreviews(*renderer);
+            renderFull();
+            drawPreviews(*full);
+        }
+        EXPECT_TRUE(renderer->pipeInput(0)->stale) << "deck A's pipe was drawn for its preview";
+        EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view";
+        const Size pipeline{double(c.outputWidth), double(c.outputHeight)};
+        const Size preview{double(c.previewWidth), double(c.previewHeight)};
+        const Rect picture =
+            pictureInPreview({double(c.pictureWidth), double(c.pictureHeight)}, pipeline, c.scaling, preview);
+        const char* const names[2] = {"deck A's preview", "deck B's preview"};
+        for (int deck = 0; deck < 2; ++deck)
+            EXPECT_LE(largestDifferenceOffEdges(previews[0][deck]->view->read(), previews[1][deck]->view->read(),
+                                                c.previewWidth, picture),
+                      2)
+                << names[deck];
+        EXPECT_LE(largestDifference(previews[0][2]->view->read(), previews[1][2]->view->read()), 2)
+            << "the output preview";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         attributes.channelAttributes(0)->brightness = 1.0f;
         full.reset();
