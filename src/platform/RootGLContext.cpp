@@ -4,6 +4,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -66,8 +67,16 @@ bool RootGLContext::isValid() const
 
 void RootGLContext::setOutputSurface(QSurface* surface)
 {
+    QWindow* window = surface && surface->surfaceClass() == QSurface::Window ? static_cast<QWindow*>(surface) : nullptr;
+    NativeSurfaceWatch::Usable usable = window ? NativeSurfaceWatch::watch(*window, displayLock_) : nullptr;
     std::lock_guard guard(mutex_);
     outputSurface_ = surface;
+    outputUsable_ = std::move(usable);
+}
+
+bool RootGLContext::outputSurfaceUsable() const
+{
+    return outputSurface_ && (!outputUsable_ || outputUsable_->load());
 }
 
 bool RootGLContext::makeCurrent()
@@ -78,7 +87,9 @@ bool RootGLContext::makeCurrent()
         std::fprintf(stderr, "RootGLContext: refused, the context is current on another thread\n");
         return false;
     }
-    QSurface* surface = isMainThread() ? static_cast<QSurface*>(offscreen_.get()) : outputSurface_;
+    QSurface* surface = isMainThread()          ? static_cast<QSurface*>(offscreen_.get())
+                        : outputSurfaceUsable() ? outputSurface_
+                                                : nullptr;
     if (!isValid() || !surface) return false;
     if (!context_->makeCurrent(surface)) return false;
     holder_ = caller;
@@ -96,7 +107,7 @@ void RootGLContext::doneCurrent()
 void RootGLContext::swapBuffers()
 {
     std::lock_guard guard(mutex_);
-    if (holder_ != std::this_thread::get_id() || !outputSurface_ || isMainThread()) return;
+    if (holder_ != std::this_thread::get_id() || !outputSurfaceUsable() || isMainThread()) return;
     context_->swapBuffers(outputSurface_);
 }
 

@@ -1,0 +1,46 @@
+#include "platform/NativeSurfaceWatch.h"
+
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
+
+#include "platform/DisplayLock.h"
+
+namespace prasket::platform {
+
+NativeSurfaceWatch::NativeSurfaceWatch(QWindow& window, DisplayLock* displayLock)
+    : QObject(&window), _displayLock(displayLock), _usable(std::make_shared<std::atomic<bool>>(window.handle()))
+{
+    window.installEventFilter(this);
+}
+
+NativeSurfaceWatch::Usable NativeSurfaceWatch::watch(QWindow& window, DisplayLock* displayLock)
+{
+    auto* watch = window.findChild<NativeSurfaceWatch*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!watch) watch = new NativeSurfaceWatch(window, displayLock);
+    if (!watch->_displayLock) watch->_displayLock = displayLock;
+    return watch->_usable;
+}
+
+bool NativeSurfaceWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::PlatformSurface) {
+        // Sent before the native surface goes (also from the window's destructor) and after a new
+        // one is made.
+        const auto type = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();
+        mark(type == QPlatformSurfaceEvent::SurfaceCreated);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NativeSurfaceWatch::mark(bool usable)
+{
+    if (_usable->load() == usable) return;
+    // The toolkit may destroy a window inside a section that already holds the lock (a layout
+    // change): the lock is not recursive.
+    const bool take = _displayLock && !_displayLock->isHeldByThisThread();
+    if (take) _displayLock->lock();
+    _usable->store(usable);
+    if (take) _displayLock->unlock();
+}
+
+}  // namespace prasket::platform
