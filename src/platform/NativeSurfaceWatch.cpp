@@ -1,5 +1,6 @@
 #include "platform/NativeSurfaceWatch.h"
 
+#include <QChildEvent>
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
 
@@ -8,9 +9,22 @@
 namespace prasket::platform {
 
 NativeSurfaceWatch::NativeSurfaceWatch(QWindow& window, DisplayLock* displayLock)
-    : QObject(&window), _displayLock(displayLock), _usable(std::make_shared<std::atomic<bool>>(window.handle()))
+    : QObject(&window),
+      _window(&window),
+      _displayLock(displayLock),
+      _usable(std::make_shared<std::atomic<bool>>(window.handle()))
 {
     window.installEventFilter(this);
+    watchParent();
+}
+
+void NativeSurfaceWatch::watchParent()
+{
+    QWindow* parent = _window->parent();
+    if (parent == _parent) return;
+    if (_parent) _parent->removeEventFilter(this);
+    _parent = parent;
+    if (parent) parent->installEventFilter(this);
 }
 
 NativeSurfaceWatch::Usable NativeSurfaceWatch::watch(QWindow& window, DisplayLock* displayLock)
@@ -23,7 +37,18 @@ NativeSurfaceWatch::Usable NativeSurfaceWatch::watch(QWindow& window, DisplayLoc
 
 bool NativeSurfaceWatch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::PlatformSurface) {
+    if (watched == _parent) {
+        // A window container moves its window out of a top-level whose native window goes (and
+        // into the new one later): the native window is reparented, which must not happen under a
+        // frame drawing into it.
+        if (event->type() == QEvent::ChildRemoved && static_cast<QChildEvent*>(event)->child() == _window) mark(false);
+        return false;
+    }
+    if (event->type() == QEvent::Expose) {
+        // Shown again where it now lies.
+        watchParent();
+        if (_window->handle() && _window->isExposed()) mark(true);
+    } else if (event->type() == QEvent::PlatformSurface) {
         // Sent before the native surface goes (also from the window's destructor) and after a new
         // one is made.
         const auto type = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();

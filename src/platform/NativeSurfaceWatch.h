@@ -2,10 +2,10 @@
 // Qt destroys and re-creates a window's native surface on its own: a window flag changed on a
 // shown top-level, a top-level hidden and shown again after a full-screen session, a window
 // container moved between native parents, the window deleted with its parent. Each time it tells
-// the window first (QPlatformSurfaceEvent). The watch then takes the display lock, which waits
-// for the frame that is running, and marks the surface gone; once the new native surface exists
-// it marks it usable again, under the lock as well. A context drawing into the window on the
-// frame thread (which holds the display lock for the whole frame) asks the mark before it makes
+// the window first (QPlatformSurfaceEvent), or its parent (the window taken out of it). The watch then takes the
+// display lock, which waits for the frame that is running, and marks the surface gone; once the new native surface
+// exists (or the moved window is exposed again) it marks it usable again, under the lock as well. A context drawing
+// into the window on the frame thread (which holds the display lock for the whole frame) asks the mark before it makes
 // itself current or swaps, so it never draws into a native window that is going or half made, and
 // picks up the new one by itself.
 //
@@ -14,11 +14,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
-
-class QWindow;
 
 namespace prasket::platform {
 
@@ -40,7 +40,10 @@ protected:
 private:
     NativeSurfaceWatch(QWindow& window, DisplayLock* displayLock);
     void mark(bool usable);
+    void watchParent();
 
+    QWindow* _window;
+    QPointer<QWindow> _parent;
     DisplayLock* _displayLock;
     std::shared_ptr<std::atomic<bool>> _usable;
 };
