@@ -5,7 +5,7 @@
 #include "control/ControlNotification.h"
 #include "media/ImageUtils.h"
 #include "media/MediaSource.h"
-#include "platform/FullScreen.h"
+#include "platform/WindowLevel.h"
 #include "platform/UserDefaults.h"
 #include "render/PixelBuffer.h"
 #include "ui/ControlNotificationController.h"

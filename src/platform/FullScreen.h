@@ -24,9 +24,4 @@ void showFullScreenOn(QWidget& window, QScreen* screen, bool aboveOthers);
 // Leaves full screen: normal level, normal state, at `frame`.
 void restoreWindowed(QWidget& window, const QRect& frame);
 
-// Puts a top-level window above other windows or back at the normal level, in place: its native
-// window (and the GL surfaces inside it, which the frame thread draws into) is kept, and a shown
-// window stays shown. QWidget::setWindowFlag would hide it and may re-create it.
-void setWindowAboveOthers(QWidget& window, bool aboveOthers);
-
 }  // namespace prasket::platform

@@ -39,9 +39,12 @@ bool NativeSurfaceWatch::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _parent) {
         // A window container moves its window out of a top-level whose native window goes (and
-        // into the new one later): the native window is reparented, which must not happen under a
-        // frame drawing into it.
-        if (event->type() == QEvent::ChildRemoved && static_cast<QChildEvent*>(event)->child() == _window) mark(false);
+        // into the new one later), and the X11 platform re-creates a top-level's native window
+        // when it is shown after a change of its level, moving the windows inside it without a
+        // word to them: neither may happen under a frame drawing into the window.
+        if ((event->type() == QEvent::ChildRemoved && static_cast<QChildEvent*>(event)->child() == _window) ||
+            event->type() == QEvent::Show)
+            mark(false);
         return false;
     }
     if (event->type() == QEvent::Expose) {

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "core/DebugLogger.h"
-#include "platform/FullScreen.h"
+#include "platform/WindowLevel.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellFrames.h"
 #include "shell/ShellGeometry.h"

@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "platform/FullScreen.h"
+#include "platform/WindowLevel.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellFrames.h"
 #include "ui/NSCustomButton.h"

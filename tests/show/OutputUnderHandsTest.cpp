@@ -174,7 +174,7 @@ protected:
     {
         std::ifstream file(TempHome::path() / ".config/Prasket/Prasket.conf");
         const std::string text{std::istreambuf_iterator<char>(file), {}};
-        return text.find("floatingWindows=true") != std::string::npos;
+        return text.find("floatingWindows=YES") != std::string::npos;
     }
 
     void quit()
@@ -194,7 +194,7 @@ protected:
 
 // Still fails: after a full-screen session the output window's top-level is re-created on hide
 // and show, and the output then stays black.
-TEST_F(OutputUnderHands, DISABLED_FullScreenHideShowFloatingAndSongLoadsThreeTimesOver)
+TEST_F(OutputUnderHands, FullScreenHideShowFloatingAndSongLoadsThreeTimesOver)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     loadSong(0, media.clip1);
@@ -235,7 +235,7 @@ TEST_F(OutputUnderHands, DISABLED_FullScreenHideShowFloatingAndSongLoadsThreeTim
 
 TEST_F(OutputUnderHands, ALaunchWithFloatingPanelsSavedKeepsShowing)
 {
-    writePreferences("floatingWindows=true\n");
+    writePreferences("floatingWindows=YES\n");
     ASSERT_NO_FATAL_FAILURE(launch());
     loadSong(0, media.clip1);
     loadSong(1, media.clip2);
