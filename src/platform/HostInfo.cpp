@@ -23,6 +23,7 @@ std::optional<std::string> readFile(const char* path)
     return contents.str();
 }
 
+
 // One value of an os-release file: shell-style, optionally quoted, with backslash escapes
 // inside double quotes.
 std::string unquoteOsReleaseValue(const std::string& raw)

@@ -21,6 +21,7 @@ std::uint32_t fnv1a(const std::string& text)
     return hash;
 }
 
+
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix)
 {
     if (prefix.size() > text.size()) return false;
