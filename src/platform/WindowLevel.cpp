@@ -74,6 +74,13 @@ private:
 
 }  // namespace
 
+bool isWindowAboveOthers(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    const QVariant above = handle ? handle->property(kAboveProperty) : QVariant();
+    return above.isValid() ? above.toBool() : window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
 void setWindowAboveOthers(QWidget& window, bool aboveOthers)
 {
     QWindow* handle = window.windowHandle();
@@ -82,9 +89,7 @@ void setWindowAboveOthers(QWidget& window, bool aboveOthers)
         window.setWindowFlag(Qt::WindowStaysOnTopHint, aboveOthers);
         return;
     }
-    const QVariant before = handle->property(kAboveProperty);
-    const bool wasAbove = before.isValid() ? before.toBool() : handle->flags().testFlag(Qt::WindowStaysOnTopHint);
-    if (wasAbove == aboveOthers) return;
+    if (isWindowAboveOthers(window) == aboveOthers) return;
     if (!handle->findChild<LevelKeeper*>(QString(), Qt::FindDirectChildrenOnly)) new LevelKeeper(*handle);
     handle->setProperty(kAboveProperty, aboveOthers);
     askWindowManager(*handle, aboveOthers);

@@ -13,5 +13,7 @@ namespace prasket::platform {
 
 // Puts the window above others or back at the normal level, in place; a shown window stays shown.
 void setWindowAboveOthers(QWidget& window, bool aboveOthers);
+// The level last set (or the window's own flag when none was).
+bool isWindowAboveOthers(const QWidget& window);
 
 }  // namespace prasket::platform

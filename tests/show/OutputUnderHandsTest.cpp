@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -177,6 +179,37 @@ protected:
         return text.find("floatingWindows=YES") != std::string::npos;
     }
 
+    // One round of the performer's gestures; `round` chooses the song loaded.
+    void playRound(int round)
+    {
+        // Full screen (which raises the output window's level and puts it back), then hide and
+        // show the output, then full screen again: the output surface must survive each change.
+        ASSERT_TRUE(fullScreen(true));
+        ASSERT_TRUE(fullScreen(false));
+        ASSERT_TRUE(outputVisible(false));
+        ASSERT_TRUE(outputVisible(true));
+        ASSERT_EQ(ended(), "") << "after full screen, hide and show";
+        EXPECT_TRUE(outputShowsPicture()) << "black after hide and show; " << outputSeen();
+        ASSERT_TRUE(fullScreen(true));
+        EXPECT_TRUE(outputShowsPicture()) << "full screen shows nothing; " << outputSeen();
+        ASSERT_TRUE(fullScreen(false));
+
+        // Floating panels change every window's level, and back.
+        ASSERT_NO_FATAL_FAILURE(floatPanels());
+        EXPECT_TRUE(floatingSaved());
+        ASSERT_EQ(ended(), "") << "after Float Panels";
+        ASSERT_NO_FATAL_FAILURE(floatPanels());
+        EXPECT_FALSE(floatingSaved());
+
+        // A song load after the hide and show.
+        ASSERT_TRUE(outputVisible(false));
+        ASSERT_TRUE(outputVisible(true));
+        loadSong(round % 2, round % 2 ? media.clip3 : media.clip1);
+
+        ASSERT_EQ(ended(), "");
+        EXPECT_TRUE(outputShowsPicture()) << "no picture after the round; " << outputSeen();
+    }
+
     void quit()
     {
         tell("velocity 0 0");  // no question about media still playing
@@ -203,32 +236,7 @@ TEST_F(OutputUnderHands, FullScreenHideShowFloatingAndSongLoadsThreeTimesOver)
 
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        // Full screen, then hide and show the output, then full screen again: the window comes
-        // back with a new native surface each time.
-        ASSERT_TRUE(fullScreen(true));
-        ASSERT_TRUE(fullScreen(false));
-        ASSERT_TRUE(outputVisible(false));
-        ASSERT_TRUE(outputVisible(true));
-        ASSERT_EQ(ended(), "") << "after full screen, hide and show";
-        EXPECT_TRUE(outputShowsPicture()) << "black after hide and show; " << outputSeen();
-        ASSERT_TRUE(fullScreen(true));
-        EXPECT_TRUE(outputShowsPicture()) << "full screen shows nothing; " << outputSeen();
-        ASSERT_TRUE(fullScreen(false));
-
-        // Floating panels change every window's level, and back.
-        ASSERT_NO_FATAL_FAILURE(floatPanels());
-        EXPECT_TRUE(floatingSaved());
-        ASSERT_EQ(ended(), "") << "after Float Panels";
-        ASSERT_NO_FATAL_FAILURE(floatPanels());
-        EXPECT_FALSE(floatingSaved());
-
-        // A song load after the hide and show.
-        ASSERT_TRUE(outputVisible(false));
-        ASSERT_TRUE(outputVisible(true));
-        loadSong(round % 2, round % 2 ? media.clip3 : media.clip1);
-
-        ASSERT_EQ(ended(), "");
-        EXPECT_TRUE(outputShowsPicture()) << "no picture after the round; " << outputSeen();
+        ASSERT_NO_FATAL_FAILURE(playRound(round));
     }
     ASSERT_NO_FATAL_FAILURE(quit());
 }
@@ -245,6 +253,30 @@ TEST_F(OutputUnderHands, ALaunchWithFloatingPanelsSavedKeepsShowing)
         ASSERT_EQ(ended(), "") << second << " s after the launch";
     }
     EXPECT_TRUE(outputShowsPicture()) << outputSeen();
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// The same rounds for PRASKET_SOAK_MINUTES (scripts/output-soak), with the program's resident
+// memory after each round: not a CI test.
+TEST_F(OutputUnderHands, DISABLED_Soak)
+{
+    const char* minutesText = std::getenv("PRASKET_SOAK_MINUTES");
+    const double minutes = minutesText ? std::atof(minutesText) : 30.0;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    loadSong(0, media.clip1);
+    loadSong(1, media.clip2);
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 1; std::chrono::steady_clock::now() - start < std::chrono::duration<double>(minutes * 60.0);
+         ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(playRound(round));
+        std::ifstream status("/proc/" + std::to_string(program->pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                std::cout << "soak " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                          << " s round " << round << " " << line << std::endl;
+    }
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
