@@ -45,6 +45,11 @@ bool NativeSurfaceWatch::eventFilter(QObject* watched, QEvent* event)
         if ((event->type() == QEvent::ChildRemoved && static_cast<QChildEvent*>(event)->child() == _window) ||
             event->type() == QEvent::Show)
             mark(false);
+        // Once the top-level is on the screen again, the windows inside it are in place (a window
+        // still hidden, as a preview before its first picture, is never exposed itself).
+        else if (event->type() == QEvent::Expose && _parent->isExposed() && _window->handle() &&
+                 _window->parent() == _parent)
+            mark(true);
         return false;
     }
     if (event->type() == QEvent::Expose) {

@@ -133,6 +133,17 @@ protected:
             },
             20s);
     }
+    // Deck A's preview in the main window shows its clip.
+    bool previewShowsPicture()
+    {
+        return waitUntil(
+            [&] {
+                desk->raise(kMain);
+                const long seen = desk->pixel(kMain, 160, 128);
+                return seen >= 0 && std::max({(seen >> 16) & 0xff, (seen >> 8) & 0xff, seen & 0xff}) > 80;
+            },
+            20s);
+    }
     std::string outputSeen()
     {
         std::ostringstream text;
@@ -208,6 +219,7 @@ protected:
 
         ASSERT_EQ(ended(), "");
         EXPECT_TRUE(outputShowsPicture()) << "no picture after the round; " << outputSeen();
+        EXPECT_TRUE(previewShowsPicture()) << "deck A's preview is dark";
     }
 
     void quit()
