@@ -416,6 +416,7 @@ bool AppController::createGLContextTree()
         consoleMessage("Initialisation failed");
         return false;
     }
+    _glContext->setDisplayLock(_displayLinkLock.get());
     _glContext->setOutputSurface(_outputWindow->outputMixSurface());
     if (!_glContext->makeCurrent()) return false;
     InitOpenGLInfo();

@@ -5,6 +5,7 @@
 #include "control/ControlNotification.h"
 #include "media/ImageUtils.h"
 #include "media/MediaSource.h"
+#include "platform/WindowLevel.h"
 #include "platform/UserDefaults.h"
 #include "render/PixelBuffer.h"
 #include "ui/ControlNotificationController.h"
@@ -112,11 +113,7 @@ void InterfaceServices::applyNotificationSizePosition()
 
 void InterfaceServices::applyWindowLevel(QWidget* window, bool floating)
 {
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating) return;
-    // Changing a window's flags hides it; a visible panel comes back at its new level.
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-    if (visible) window->show();
+    platform::setWindowAboveOthers(*window, floating);
 }
 
 }  // namespace prasket

@@ -7,6 +7,7 @@ bool DisplayLock::tryLock()
     std::lock_guard guard(mutex_);
     if (nextTicket_ != nowServing_) return false;
     ++nextTicket_;
+    holder_ = std::this_thread::get_id();
     return true;
 }
 
@@ -15,6 +16,7 @@ void DisplayLock::lock()
     std::unique_lock guard(mutex_);
     const std::uint64_t ticket = nextTicket_++;
     turn_.wait(guard, [&] { return nowServing_ == ticket; });
+    holder_ = std::this_thread::get_id();
 }
 
 void DisplayLock::unlock()
@@ -23,6 +25,7 @@ void DisplayLock::unlock()
         std::lock_guard guard(mutex_);
         if (nowServing_ == nextTicket_) return;  // not held: a stray unlock must not hand out a turn
         ++nowServing_;
+        holder_ = std::thread::id();
     }
     turn_.notify_all();
 }
@@ -31,6 +34,12 @@ bool DisplayLock::isLocked() const
 {
     std::lock_guard guard(mutex_);
     return nextTicket_ != nowServing_;
+}
+
+bool DisplayLock::isHeldByThisThread() const
+{
+    std::lock_guard guard(mutex_);
+    return nextTicket_ != nowServing_ && holder_ == std::this_thread::get_id();
 }
 
 int DisplayLock::waitingCount() const

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace prasket::platform {
 
@@ -33,6 +34,9 @@ public:
 
     // True while some thread holds the lock (or has just been handed it).
     bool isLocked() const;
+    // True when the calling thread holds the lock: code that may run both inside and outside a
+    // held section (a native window destroyed by the toolkit) takes it only when it is not held.
+    bool isHeldByThisThread() const;
     // Threads waiting in lock(). For diagnostics and tests.
     int waitingCount() const;
 
@@ -45,6 +49,7 @@ private:
     // Tickets handed out and the ticket being served; the lock is free when they are equal.
     std::uint64_t nextTicket_ = 0;
     std::uint64_t nowServing_ = 0;
+    std::thread::id holder_;  // the thread served, while the lock is held
 };
 
 }  // namespace prasket::platform

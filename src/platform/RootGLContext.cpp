@@ -4,6 +4,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -66,8 +67,16 @@ bool RootGLContext::isValid() const
 
 void RootGLContext::setOutputSurface(QSurface* surface)
 {
+    QWindow* window = surface && surface->surfaceClass() == QSurface::Window ? static_cast<QWindow*>(surface) : nullptr;
+    NativeSurfaceWatch::Usable usable = window ? NativeSurfaceWatch::watch(*window, displayLock_) : nullptr;
     std::lock_guard guard(mutex_);
     outputSurface_ = surface;
+    outputUsable_ = std::move(usable);
+}
+
+bool RootGLContext::outputSurfaceUsable() const
+{
+    return outputSurface_ && (!outputUsable_ || outputUsable_->load());
 }
 
 bool RootGLContext::makeCurrent()
@@ -78,11 +87,15 @@ bool RootGLContext::makeCurrent()
         std::fprintf(stderr, "RootGLContext: refused, the context is current on another thread\n");
         return false;
     }
-    // A hidden output window cannot be drawn into (nor swapped): the frame goes offscreen.
-    QSurface* surface = isMainThread() || !viewShown_ ? static_cast<QSurface*>(offscreen_.get()) : outputSurface_;
+    // A hidden output window cannot be drawn into (nor swapped), nor can one whose native window
+    // the toolkit is destroying or making anew: the frame then goes offscreen.
+    QSurface* surface = isMainThread() || !viewShown_ || !outputSurfaceUsable()
+                            ? static_cast<QSurface*>(offscreen_.get())
+                            : outputSurface_;
     if (!isValid() || !surface) return false;
     if (!context_->makeCurrent(surface)) return false;
     holder_ = caller;
+    currentSurface_ = surface;
     return true;
 }
 
@@ -92,12 +105,15 @@ void RootGLContext::doneCurrent()
     if (holder_ != std::this_thread::get_id()) return;
     context_->doneCurrent();
     holder_ = std::thread::id();
+    currentSurface_ = nullptr;
 }
 
 void RootGLContext::swapBuffers()
 {
     std::lock_guard guard(mutex_);
-    if (holder_ != std::this_thread::get_id() || !outputSurface_ || !viewShown_ || isMainThread()) return;
+    if (holder_ != std::this_thread::get_id() || currentSurface_ != outputSurface_ || !outputSurfaceUsable() ||
+        !viewShown_ || isMainThread())
+        return;
     context_->swapBuffers(outputSurface_);
 }
 

@@ -4,7 +4,9 @@
 // the RenderContext interface).
 //
 // Threads: created and destroyed on the main thread, where setOutputSurface() is also called
-// (with the display link stopped). makeCurrent() picks the surface by the calling thread: the
+// (with the display link stopped). The output window's native surface may still be destroyed and
+// re-created by the toolkit while the display link runs; the render thread then draws nothing
+// until the new one exists (see NativeSurfaceWatch). makeCurrent() picks the surface by the calling thread: the
 // render thread draws into the output window; the main thread, which may use the context only
 // while it holds the display lock, gets an offscreen surface. GLX lets one context be current
 // in two threads without complaint, with undefined results, so the holder is recorded and a
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/NativeSurfaceWatch.h"
 #include "render/RenderContext.h"
 
 class QOpenGLContext;
@@ -44,6 +47,9 @@ public:
     bool isValid() const;
     QOpenGLContext* context() const { return context_.get(); }
 
+    // The display lock held by the render thread for a whole frame; the output window's native
+    // surface changes under it. Main thread, before setOutputSurface().
+    void setDisplayLock(DisplayLock* displayLock) { displayLock_ = displayLock; }
     // The output window (a QWindow with an OpenGL surface) that the render thread draws into;
     // null to detach it. Main thread, while the render thread does not hold the context.
     void setOutputSurface(QSurface* surface);
@@ -62,12 +68,18 @@ public:
     std::thread::id holder() const;
 
 private:
+    // With `mutex_` held.
+    bool outputSurfaceUsable() const;
+
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
     mutable std::mutex mutex_;
     std::thread::id holder_;
     QSurface* outputSurface_ = nullptr;
     bool viewShown_ = true;
+    QSurface* currentSurface_ = nullptr;       // the surface the holder made the context current on
+    NativeSurfaceWatch::Usable outputUsable_;  // the output window's native surface exists
+    DisplayLock* displayLock_ = nullptr;
 };
 
 }  // namespace prasket::platform

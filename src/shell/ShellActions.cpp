@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/DebugLogger.h"
+#include "platform/WindowLevel.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellFrames.h"
 #include "shell/ShellGeometry.h"
@@ -240,12 +241,8 @@ void ShellWindows::toggleFloatingWindows(bool flip)
     std::vector<QWidget*> windows{_infoWindow.get(), _outputWindow};
     for (int panel = 0; panel < Overlays; ++panel)
         windows.push_back(panelWindow(static_cast<Panel>(panel)));
-    for (QWidget* window : windows) {
-        if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating) continue;
-        const bool visible = window->isVisible();  // changing flags hides a window
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-        if (visible) window->show();
-    }
+    for (QWidget* window : windows)
+        if (window) platform::setWindowAboveOthers(*window, floating);
     if (_hooks.floatingWindowsChanged) _hooks.floatingWindowsChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "platform/WindowLevel.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellFrames.h"
 #include "ui/NSCustomButton.h"
@@ -241,12 +242,8 @@ void WindowManager::setFloating(bool floating)
     std::vector<QWidget*> windows{_singleWindow, _multiWindowControls.get()};
     for (auto& multi : _multiWindows)
         windows.push_back(multi.get());
-    for (QWidget* window : windows) {
-        if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == floating) continue;
-        const bool visible = window->isVisible();  // changing flags hides a window
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-        if (visible) window->show();
-    }
+    for (QWidget* window : windows)
+        if (window) platform::setWindowAboveOthers(*window, floating);
 }
 
 void WindowManager::togglePrincipalVisibility()

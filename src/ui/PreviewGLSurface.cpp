@@ -26,7 +26,12 @@ void PreviewGLWindow::pictureShown()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (_view && _view->isVisible()) show();
+            if (!_view || !_view->isVisible()) return;
+            // Mapping the native window changes the surface the frame thread draws into.
+            const bool take = _displayLock && !_displayLock->isHeldByThisThread();
+            if (take) _displayLock->lock();
+            show();
+            if (take) _displayLock->unlock();
         },
         Qt::QueuedConnection);
 }
@@ -51,6 +56,8 @@ bool PreviewGLContext::isValid() const
 
 void PreviewGLContext::setSurface(PreviewGLWindow* window)
 {
+    platform::NativeSurfaceWatch::Usable usable =
+        window ? platform::NativeSurfaceWatch::watch(*window, _displayLock) : nullptr;
     if (_displayLock) _displayLock->lock();
     {
         std::lock_guard guard(_mutex);
@@ -58,14 +65,20 @@ void PreviewGLContext::setSurface(PreviewGLWindow* window)
         if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
         _holder = std::thread::id();
         _window = window;
+        _usable = std::move(usable);
     }
     if (_displayLock) _displayLock->unlock();
+}
+
+bool PreviewGLContext::surfaceUsable() const
+{
+    return _window && _usable && _usable->load();
 }
 
 bool PreviewGLContext::makeCurrent()
 {
     std::lock_guard guard(_mutex);
-    if (!_window || !_context->isValid()) return false;
+    if (!surfaceUsable() || !_context->isValid()) return false;
     if (!_context->makeCurrent(_window)) return false;
     _holder = std::this_thread::get_id();
     return true;
@@ -84,7 +97,8 @@ void PreviewGLContext::doneCurrent()
 void PreviewGLContext::swapBuffers()
 {
     std::lock_guard guard(_mutex);
-    if (!_window || _holder != std::this_thread::get_id() || QOpenGLContext::currentContext() != _context.get()) return;
+    if (!surfaceUsable() || _holder != std::this_thread::get_id() || QOpenGLContext::currentContext() != _context.get())
+        return;
     _context->swapBuffers(_window);
     _window->pictureShown();
 }

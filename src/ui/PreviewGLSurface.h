@@ -8,7 +8,9 @@
 //
 // Threads: the window is made, moved and destroyed on the main thread. The context is used
 // on the render thread. Its surface is attached and detached on the main thread while the
-// display lock is held, so no frame is drawing into a window that goes away; `mutex_` guards
+// display lock is held, so no frame is drawing into a window that goes away; the toolkit's own
+// destruction and re-creation of the window's native surface (a window-level change of the
+// top-level it lies in) is followed under the lock too (NativeSurfaceWatch). `mutex_` guards
 // the surface pointer and the holder for the rare call from another thread.
 #pragma once
 
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/NativeSurfaceWatch.h"
 #include "render/RenderContext.h"
 
 class QOpenGLContext;
@@ -38,9 +41,12 @@ public:
     // Render thread: a picture was shown; the window is shown from the main thread.
     void pictureShown();
     bool hasPicture() const { return _hasPicture.load(); }
+    // Held while the window is shown (main thread).
+    void setDisplayLock(platform::DisplayLock* displayLock) { _displayLock = displayLock; }
 
 private:
     QPointer<QWidget> _view;
+    platform::DisplayLock* _displayLock = nullptr;
     std::atomic<bool> _hasPicture{false};
     std::atomic<bool> _showPosted{false};
 };
@@ -68,10 +74,14 @@ public:
     void swapBuffers() override;
 
 private:
+    // With `_mutex` held: a window whose native surface exists.
+    bool surfaceUsable() const;
+
     std::unique_ptr<QOpenGLContext> _context;
     platform::DisplayLock* _displayLock = nullptr;
     mutable std::mutex _mutex;
     PreviewGLWindow* _window = nullptr;
+    platform::NativeSurfaceWatch::Usable _usable;
     std::thread::id _holder;
 };
 

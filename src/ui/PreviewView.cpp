@@ -41,6 +41,7 @@ std::shared_ptr<PreviewGLContext> PreviewView::openGLContext(QOpenGLContext* sha
     QWidget* top = window();
     top->winId();  // the child needs the top-level's native window
     _glWindow = new PreviewGLWindow(top->windowHandle(), this);
+    _glWindow->setDisplayLock(displayLock);
     placeGLWindow();
     _glContext = std::make_shared<PreviewGLContext>(shareContext, displayLock);
     _glContext->setSurface(_glWindow);

@@ -11,6 +11,7 @@
 #include "media/ImageSource.h"
 #include "app/RegisterUserDefaults.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowLevel.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
@@ -74,7 +75,7 @@ TEST_F(InterfaceServicesTest, CloseStoresThePanelHiddenAndPinFlipsFloating)
 
     test::clickWidget(*panel.pinWidget());
     EXPECT_TRUE(defaults->boolForKey("floatingWindows"));
-    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(platform::isWindowAboveOthers(panel));
     EXPECT_TRUE(panel.isVisible()) << "a visible panel stays visible at its new level";
     EXPECT_EQ(panel.pinWidget()->state(), 1);
     HUDWindowHorizontal later(QRect(400, 100, 240, 120));
@@ -83,7 +84,7 @@ TEST_F(InterfaceServicesTest, CloseStoresThePanelHiddenAndPinFlipsFloating)
 
     test::clickWidget(*panel.pinWidget());
     EXPECT_FALSE(defaults->boolForKey("floatingWindows"));
-    EXPECT_FALSE(panel.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(platform::isWindowAboveOthers(panel));
     EXPECT_EQ(later.pinWidget()->state(), 0);
 
     test::clickWidget(*panel.closeWidget());

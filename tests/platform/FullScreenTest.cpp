@@ -7,6 +7,7 @@
 
 #include "support/WidgetTestApp.h"
 #include "platform/FullScreen.h"
+#include "platform/WindowLevel.h"
 #include "support/PrivateXServer.h"
 
 namespace prasket::platform {
@@ -30,14 +31,14 @@ TEST(FullScreen, CoversTheScreenAndRestoresTheWindowedFrame)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isFullScreen());
-    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(platform::isWindowAboveOthers(window));
     EXPECT_EQ(window.geometry(), screen->geometry());
 
     restoreWindowed(window, saved);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isFullScreen());
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(platform::isWindowAboveOthers(window));
     EXPECT_EQ(window.geometry(), saved);
 }
 

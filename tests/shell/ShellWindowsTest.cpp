@@ -21,6 +21,7 @@
 #include "control/ControlManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
+#include "platform/WindowLevel.h"
 #include "shell/ShellFrames.h"
 #include "shell/ShellGeometry.h"
 #include "shell/ShellMenus.h"
@@ -377,7 +378,7 @@ namespace {
 TEST_F(ShellWindowsTest, PinFloatsEveryWindowAndOpacityStaysWithinHalfAndWhole)
 {
     open();
-    auto floats = [](QWidget* window) { return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    auto floats = [](QWidget* window) { return platform::isWindowAboveOthers(*window); };
     const std::vector<QWidget*> windows{shell->mainWindow(), shell->controlWindow(), shell->fxSequencerWindow(),
                                         shell->infoWindow()};
     shell->toggleFloatingWindows(true);

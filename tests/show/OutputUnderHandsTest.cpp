@@ -1,0 +1,296 @@
+// The output window under a performer's hands: the real program with a clip on each deck (loaded
+// by the DJ simulator's song loads), its output taken full screen and back, hidden and shown, its
+// panels floated and put back, and a song loaded, three times over. After each round the program
+// still runs and the output window shows the clips' picture (read from the screen), and at the end
+// it quits with status 0. A second test launches with floating panels saved, as the program starts
+// after Window > Float Panels.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "ShowDesk.h"
+#include "ShowStage.h"
+#include "support/PlatraSimulator.h"
+#include "support/PrivateXServer.h"
+#include "support/TempHome.h"
+
+#include <X11/keysym.h>
+
+namespace prasket::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kMain = "Prasket";
+constexpr const char* kControl = "Control";
+constexpr const char* kOutput = "Master Output";
+// The Window menu's title in the main window; Float Panels is its last item.
+constexpr int kWindowMenuX = 205, kWindowMenuY = 8;
+
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class OutputUnderHands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xServer.start()) GTEST_SKIP() << "Xvfb did not start";
+        desk = std::make_unique<ShowDesk>();
+        ASSERT_TRUE(desk->open());
+        media = ShowMedia::make();
+        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+            setenv(name.c_str(), value.c_str(), 1);
+        const auto settings = PlatraSimulator::linkSettings();
+        dj = std::make_unique<PlatraSimulator>(false, settings.platraDJIdentifier, "1.0",
+                                               PlatraSimulator::keyFolder() / "pllv_shar1");
+        ASSERT_NO_THROW(dj->start());
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && program) std::cerr << "program output:\n" << program->output() << "\n";
+        program.reset();
+        if (dj) dj->stop();
+        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
+            unsetenv(name.c_str());
+    }
+
+    static void writePreferences(const std::string& lines)
+    {
+        std::filesystem::create_directories(TempHome::path() / ".config/Prasket");
+        std::ofstream(TempHome::path() / ".config/Prasket/Prasket.conf") << "[General]\n" << lines;
+    }
+
+    void launch()
+    {
+        program = std::make_unique<ShowProgram>();
+        ASSERT_GT(program->pid(), 0);
+        desk->setProcess(program->pid());
+        for (const char* title : {kMain, kControl, kOutput})
+            ASSERT_TRUE(desk->waitFor(title, true, 60s)) << title << " never showed";
+        ASSERT_TRUE(desk->settle(kMain));
+    }
+
+    // Empty while the program runs; how it ended otherwise.
+    std::string ended()
+    {
+        const int status = program->waitForExit(1s);
+        return status == -1 ? "" : "the program ended with status " + std::to_string(status);
+    }
+
+    void tell(const std::string& command) { EXPECT_EQ(dj->send(command), "ok") << command; }
+
+    // The DJ application loads a song whose video is the clip, on the deck, and plays it.
+    void loadSong(int deck, const std::string& clip)
+    {
+        const std::string d = std::to_string(deck);
+        tell("song " + d + " video " + clip);
+        tell("velocity " + d + " 1");
+        tell("load " + d);
+    }
+
+    // The decks move on, as playing decks do.
+    void play()
+    {
+        tell("play 0 0.3");
+        tell("play 1 0.3");
+    }
+
+    // The colour in the middle of the output window as the screen shows it (raised first: other
+    // windows may lie over it), -1 when it is not shown.
+    long outputPixel()
+    {
+        const auto shown = desk->window(kOutput);
+        if (!shown || !shown->mapped) return -1;
+        desk->raise(kOutput);
+        return desk->pixel(kOutput, shown->width / 2, shown->height / 2);
+    }
+    // The output shows the clips' picture: not black, and moving on while the decks play.
+    bool outputShowsPicture()
+    {
+        return waitUntil(
+            [&] {
+                play();
+                const long seen = outputPixel();
+                return seen >= 0 && std::max({(seen >> 16) & 0xff, (seen >> 8) & 0xff, seen & 0xff}) > 80;
+            },
+            20s);
+    }
+    // Deck A's preview in the main window shows its clip.
+    bool previewShowsPicture()
+    {
+        return waitUntil(
+            [&] {
+                desk->raise(kMain);
+                const long seen = desk->pixel(kMain, 160, 128);
+                return seen >= 0 && std::max({(seen >> 16) & 0xff, (seen >> 8) & 0xff, seen & 0xff}) > 80;
+            },
+            20s);
+    }
+    std::string outputSeen()
+    {
+        std::ostringstream text;
+        text << std::hex << "output pixel 0x" << outputPixel();
+        return text.str();
+    }
+
+    int outputWidth()
+    {
+        const auto shown = desk->window(kOutput);
+        return shown && shown->mapped ? shown->width : -1;
+    }
+    // Ctrl+F typed into the main window until the output's width says the change was made.
+    bool fullScreen(bool on)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            desk->typeControlKey(kMain, XK_f);
+            if (waitUntil([&] { return on ? outputWidth() >= 1280 : (outputWidth() > 0 && outputWidth() < 1280); }, 5s))
+                return true;
+        }
+        return false;
+    }
+    // Ctrl+2 typed into the main window until the output window is hidden or shown.
+    bool outputVisible(bool visible)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            desk->typeControlKey(kMain, XK_2);
+            if (desk->waitFor(kOutput, visible, 5s)) return true;
+        }
+        return false;
+    }
+    // Window > Float Panels: the menu opened by a click, its last item chosen by keys.
+    void floatPanels()
+    {
+        ASSERT_TRUE(desk->click(kMain, kWindowMenuX, kWindowMenuY));
+        std::this_thread::sleep_for(300ms);
+        desk->typeKeys({XK_Up, XK_Return});
+        ASSERT_TRUE(desk->settle(kMain));
+    }
+    bool floatingSaved()
+    {
+        std::ifstream file(TempHome::path() / ".config/Prasket/Prasket.conf");
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        return text.find("floatingWindows=YES") != std::string::npos;
+    }
+
+    // One round of the performer's gestures; `round` chooses the song loaded.
+    void playRound(int round)
+    {
+        // Full screen (which raises the output window's level and puts it back), then hide and
+        // show the output, then full screen again: the output surface must survive each change.
+        ASSERT_TRUE(fullScreen(true));
+        ASSERT_TRUE(fullScreen(false));
+        ASSERT_TRUE(outputVisible(false));
+        ASSERT_TRUE(outputVisible(true));
+        ASSERT_EQ(ended(), "") << "after full screen, hide and show";
+        EXPECT_TRUE(outputShowsPicture()) << "black after hide and show; " << outputSeen();
+        ASSERT_TRUE(fullScreen(true));
+        EXPECT_TRUE(outputShowsPicture()) << "full screen shows nothing; " << outputSeen();
+        ASSERT_TRUE(fullScreen(false));
+
+        // Floating panels change every window's level, and back.
+        ASSERT_NO_FATAL_FAILURE(floatPanels());
+        EXPECT_TRUE(floatingSaved());
+        ASSERT_EQ(ended(), "") << "after Float Panels";
+        ASSERT_NO_FATAL_FAILURE(floatPanels());
+        EXPECT_FALSE(floatingSaved());
+
+        // A song load after the hide and show.
+        ASSERT_TRUE(outputVisible(false));
+        ASSERT_TRUE(outputVisible(true));
+        loadSong(round % 2, round % 2 ? media.clip3 : media.clip1);
+
+        ASSERT_EQ(ended(), "");
+        EXPECT_TRUE(outputShowsPicture()) << "no picture after the round; " << outputSeen();
+        EXPECT_TRUE(previewShowsPicture()) << "deck A's preview is dark";
+    }
+
+    void quit()
+    {
+        tell("velocity 0 0");  // no question about media still playing
+        tell("velocity 1 0");
+        ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+        EXPECT_EQ(program->waitForExit(60s), 0) << "the program did not quit cleanly";
+    }
+
+    PrivateXServer xServer;
+    std::unique_ptr<ShowDesk> desk;
+    std::unique_ptr<ShowProgram> program;
+    std::unique_ptr<PlatraSimulator> dj;
+    ShowMedia media;
+};
+
+// Still fails: after a full-screen session the output window's top-level is re-created on hide
+// and show, and the output then stays black.
+TEST_F(OutputUnderHands, FullScreenHideShowFloatingAndSongLoadsThreeTimesOver)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    loadSong(0, media.clip1);
+    loadSong(1, media.clip2);
+    ASSERT_TRUE(outputShowsPicture()) << "no picture before the first gesture; " << outputSeen();
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(playRound(round));
+    }
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+TEST_F(OutputUnderHands, ALaunchWithFloatingPanelsSavedKeepsShowing)
+{
+    writePreferences("floatingWindows=YES\n");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    loadSong(0, media.clip1);
+    loadSong(1, media.clip2);
+    // The launch died within seconds while the panels went to their floating level.
+    for (int second = 0; second < 15; ++second) {
+        play();
+        ASSERT_EQ(ended(), "") << second << " s after the launch";
+    }
+    EXPECT_TRUE(outputShowsPicture()) << outputSeen();
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// The same rounds for PRASKET_SOAK_MINUTES (scripts/output-soak), with the program's resident
+// memory after each round: not a CI test.
+TEST_F(OutputUnderHands, DISABLED_Soak)
+{
+    const char* minutesText = std::getenv("PRASKET_SOAK_MINUTES");
+    const double minutes = minutesText ? std::atof(minutesText) : 30.0;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    loadSong(0, media.clip1);
+    loadSong(1, media.clip2);
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 1; std::chrono::steady_clock::now() - start < std::chrono::duration<double>(minutes * 60.0);
+         ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(playRound(round));
+        std::ifstream status("/proc/" + std::to_string(program->pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                std::cout << "soak " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                          << " s round " << round << " " << line << std::endl;
+    }
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+}  // namespace
+}  // namespace prasket::test
