@@ -89,9 +89,11 @@ bool RootGLContext::makeCurrent()
     }
     // A hidden output window cannot be drawn into (nor swapped), nor can one whose native window
     // the toolkit is destroying or making anew: the frame then goes offscreen.
-    QSurface* surface = isMainThread() || !viewShown_ || !outputSurfaceUsable()
-                            ? static_cast<QSurface*>(offscreen_.get())
-                            : outputSurface_;
+    // The render thread draws only for an output window it has been given.
+    QSurface* surface = isMainThread()                          ? static_cast<QSurface*>(offscreen_.get())
+                        : !outputSurface_                       ? nullptr
+                        : !viewShown_ || !outputSurfaceUsable() ? static_cast<QSurface*>(offscreen_.get())
+                                                                : outputSurface_;
     if (!isValid() || !surface) return false;
     if (!context_->makeCurrent(surface)) return false;
     holder_ = caller;
