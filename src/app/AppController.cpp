@@ -482,7 +482,7 @@ void AppController::createMixerModel()
 
     _deckManager->setMix(0.0);
     _deckManager->setIsSmoothed(defaults().boolForKey("useSmoothing"));
-    const uint32_t cachePerDeck = frameCacheMBPerDeck(integerPreference(defaults(), "cacheMBSize"), _totalMemory);
+    const uint32_t cachePerDeck = frameCacheMBPerDeck(requestedFrameCacheMB(defaults()), _totalMemory);
     for (auto& deck : _decks)
         deck->setCacheSize(cachePerDeck);
 

@@ -27,6 +27,7 @@
 #include "app/FrameLoop.h"
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
+#include "app/DeckManager.h"
 #include "app/PreferencesWindowServices.h"
 #include "app/RegisterUserDefaults.h"
 #include "effects/EffectUtils.h"
@@ -198,12 +199,23 @@ TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
          [&] { return controller->mixerPanels()->effectView(0)->fxBeatView()->isHidden(); }},
         {"enableAdvancedOutput", [&] { control<QCheckBox>("enableAdvancedOutput").click(); },
          [&] { return controller->advancedOutput()->controller().enabled(); }},
+        // Caching off: the decks keep only the frames they show.
+        {"cacheFrames", [&] { control<QCheckBox>("cacheFrames").click(); },
+         [&] {
+             DeckManager& decks = *controller->deckManager();
+             return decks.deck(0)->cacheSize() == 0 && decks.deck(1)->cacheSize() == 0;
+         }},
     };
     for (const Row& row : rows) {
         row.change();
         EXPECT_TRUE(row.applied()) << row.key << " not applied";
     }
     EXPECT_TRUE(framesAdvance()) << "frames stopped after the changes";
+
+    // Caching on again: each deck has half of the frame cache again.
+    control<QCheckBox>("cacheFrames").click();
+    EXPECT_GT(controller->deckManager()->deck(0)->cacheSize(), 0u);
+    EXPECT_EQ(controller->deckManager()->deck(1)->cacheSize(), controller->deckManager()->deck(0)->cacheSize());
 }
 
 // A mapped control moved by MIDI changes the setting once and the window shows it; the window's
