@@ -145,7 +145,7 @@ void AppController::initialize()
     DVScratchSource::load();
 }
 
-AppController::AppController() = default;
+AppController::AppController() : _pluginClasses(std::make_unique<LoadedPluginClasses>()) {}
 
 AppController::~AppController()
 {
@@ -442,7 +442,7 @@ void AppController::createRenderer()
 void AppController::loadPlugins()
 {
     registerBuiltInEffectTitles();
-    _pluginLoader = std::make_unique<PluginLoader>();
+    _pluginLoader = std::make_unique<PluginLoader>(PluginLoader::LogFunction{}, _pluginClasses.get());
     _pluginLoader->loadPlugins();
 }
 
@@ -548,7 +548,7 @@ void AppController::createPresets()
 
 void AppController::createOutputPlugin()
 {
-    _outputPluginHost = std::make_unique<OutputPluginHost>(outputPluginBundlePath());
+    _outputPluginHost = std::make_unique<OutputPluginHost>(outputPluginBundlePath(), _pluginClasses.get());
     _outputPluginAdapter = std::make_unique<OutputPluginAdapter>(*_outputPluginHost);
     _outputPluginHost->updateShareState(defaults());
     _shareStateObserver = defaults().addObserver([this](const std::string& key) {

@@ -27,6 +27,7 @@
 #include "app/FrameLoop.h"
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
+#include "app/Deck.h"
 #include "app/DeckManager.h"
 #include "app/PreferencesWindowServices.h"
 #include "app/RegisterUserDefaults.h"
@@ -71,23 +72,11 @@ void pressKey(QWidget& widget, int key)
 
 class PreferencesWindowAppTest : public test::LaunchedController {
 protected:
-    // The program's preferences store is one file for the whole test program: every test starts
-    // from, and leaves, a fresh account's settings.
-    void SetUp() override
-    {
-        forgetStoredSettings();
-        LaunchedController::SetUp();
-    }
+    // Every test also leaves a fresh account's settings.
     void TearDown() override
     {
         LaunchedController::TearDown();
         forgetStoredSettings();
-    }
-    static void forgetStoredSettings()
-    {
-        platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
-        for (const auto& entry : applicationDefaults())
-            if (defaults.objectForKey(entry.first) != entry.second) defaults.removeObjectForKey(entry.first);
     }
     AppPrefsWindowController& window() { return controller->preferencesWindow()->window(); }
     template <class Widget>

@@ -243,8 +243,8 @@ TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
     faded._opacity = 0.0f;
 
     presets.press(PresetKind::ImageOverlay, 0);
-    EXPECT_DOUBLE_EQ(liveWidth(), 1.0);
     EXPECT_NEAR(whiteColumns(), kWidth / 2, 2) << "half the output wide";
+    EXPECT_DOUBLE_EQ(liveWidth(), 1.0);  // the frame applied the preset
     EXPECT_EQ(overlays.state().imagePath(), shown._imagePath);
     presets.press(PresetKind::ImageOverlay, 1);
     EXPECT_EQ(whitePixels(), 0);
@@ -261,8 +261,8 @@ TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
     overlays.state().setImageScale(1.0);
     EXPECT_EQ(whiteColumns(), kWidth);
     presets.press(PresetKind::ImageOverlay, 2);
-    EXPECT_DOUBLE_EQ(liveWidth(), 0.5);
     EXPECT_EQ(whiteColumns(), savedColumns);
+    EXPECT_DOUBLE_EQ(liveWidth(), 0.5);
 }
 
 // The composition overlay over the mix, with the blend-mode pass the application registers:
