@@ -23,12 +23,14 @@ void PreviewGLWindow::pictureShown()
 {
     _hasPicture.store(true);
     if (_showPosted.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (_view && _view->isVisible()) show();
-        },
-        Qt::QueuedConnection);
+    // A member function rather than a lambda: nothing this thread writes for the call is read by
+    // the main thread but Qt's own queue, whose futex locks the thread sanitizer cannot see.
+    QMetaObject::invokeMethod(this, &PreviewGLWindow::showWhileViewVisible, Qt::QueuedConnection);
+}
+
+void PreviewGLWindow::showWhileViewVisible()
+{
+    if (_view && _view->isVisible()) show();
 }
 
 PreviewGLContext::PreviewGLContext(QOpenGLContext* shareContext, platform::DisplayLock* displayLock)

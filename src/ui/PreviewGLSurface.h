@@ -40,6 +40,9 @@ public:
     bool hasPicture() const { return _hasPicture.load(); }
 
 private:
+    // Main thread, queued by pictureShown.
+    void showWhileViewVisible();
+
     QPointer<QWidget> _view;
     std::atomic<bool> _hasPicture{false};
     std::atomic<bool> _showPosted{false};
