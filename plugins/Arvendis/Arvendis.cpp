@@ -123,7 +123,7 @@ private:
 };
 
 const PluginClass kClass = transitionClass<ArvendisPlugin, 1, 272>(
-    "ArvendisPlugin", [] { return std::string("Arvendis"); }, [](uint32_t) { return 1.0; });
+    "ArvendisPlugin", [] { return std::string("Arvendis"); }, [](uint32_t index) { return index == 0 ? 1.0 : 0.0; });
 
 }  // namespace
 

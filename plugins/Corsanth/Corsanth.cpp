@@ -46,7 +46,7 @@ private:
 };
 
 const PluginClass kClass = transitionClass<CorsanthPlugin, 1, 0x100>(
-    "CorsanthPlugin", [] { return std::string("Corsanth"); }, [](uint32_t) { return 0.5; });
+    "CorsanthPlugin", [] { return std::string("Corsanth"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace
 

@@ -56,7 +56,7 @@ public:
 };
 
 const PluginClass kClass = transitionClass<DelvarroPlugin, 1, 0x100>(
-    "DelvarroPlugin", [] { return std::string("Delvarro"); }, [](uint32_t) { return 0.5; });
+    "DelvarroPlugin", [] { return std::string("Delvarro"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace
 

@@ -171,7 +171,7 @@ private:
 };
 
 const PluginClass kClass = transitionClass<DresmoltPlugin, 1, 0x100>(
-    "DresmoltPlugin", [] { return std::string("Dresmolt"); }, [](uint32_t) { return 1.0; });
+    "DresmoltPlugin", [] { return std::string("Dresmolt"); }, [](uint32_t index) { return index == 0 ? 1.0 : 0.0; });
 
 }  // namespace
 

@@ -159,7 +159,7 @@ private:
 };
 
 const PluginClass kClass = transitionClass<FenniskPlugin, 1, 256>(
-    "FenniskPlugin", [] { return std::string("Fennisk"); }, [](uint32_t) { return 0.5; });
+    "FenniskPlugin", [] { return std::string("Fennisk"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace
 

@@ -54,7 +54,7 @@ private:
 };
 
 const PluginClass kClass = transitionClass<HestradePlugin, 1, 256>(
-    "HestradePlugin", [] { return std::string("Hestrade"); }, [](uint32_t) { return 0.5; });
+    "HestradePlugin", [] { return std::string("Hestrade"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace
 

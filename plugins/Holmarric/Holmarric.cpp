@@ -10,7 +10,8 @@ using namespace prasket;
 using namespace prasket::bundle;
 
 const PluginClass kClass = transitionClass<ScrollTransition, 1, 288, ScrollTransition::Axis::Vertical>(
-    "HolmarricPlugin", [] { return std::string("Holmarric"); }, [](uint32_t) { return 0.625; });
+    "HolmarricPlugin", [] { return std::string("Holmarric"); },
+    [](uint32_t index) { return index == 0 ? 0.625 : 0.0; });
 
 }  // namespace
 

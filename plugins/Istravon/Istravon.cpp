@@ -10,7 +10,7 @@ using namespace prasket;
 using namespace prasket::bundle;
 
 const PluginClass kClass = transitionClass<ScrollTransition, 1, 288, ScrollTransition::Axis::Horizontal>(
-    "IstravonPlugin", [] { return std::string("Istravon"); }, [](uint32_t) { return 0.625; });
+    "IstravonPlugin", [] { return std::string("Istravon"); }, [](uint32_t index) { return index == 0 ? 0.625 : 0.0; });
 
 }  // namespace
 

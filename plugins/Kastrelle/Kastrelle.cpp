@@ -39,7 +39,7 @@ protected:
 };
 
 const PluginClass kClass = transitionClass<KastrellePlugin, 1, 288>(
-    "KastrellePlugin", [] { return std::string("Kastrelle"); }, [](uint32_t) { return 0.75; });
+    "KastrellePlugin", [] { return std::string("Kastrelle"); }, [](uint32_t index) { return index == 0 ? 0.75 : 0.0; });
 
 }  // namespace
 

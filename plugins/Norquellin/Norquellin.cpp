@@ -131,7 +131,8 @@ private:
 };
 
 const PluginClass kClass = transitionClass<NorquellinPlugin, 1, 0x100>(
-    "NorquellinPlugin", [] { return std::string("Norquellin"); }, [](uint32_t) { return 0.33; });
+    "NorquellinPlugin", [] { return std::string("Norquellin"); },
+    [](uint32_t index) { return index == 0 ? 0.33 : 0.0; });
 
 }  // namespace
 

@@ -51,7 +51,7 @@ public:
 };
 
 const PluginClass kClass = transitionClass<TarquessaPlugin, 1, 0x100>(
-    "TarquessaPlugin", [] { return std::string("Tarquessa"); }, [](uint32_t) { return 0.25; });
+    "TarquessaPlugin", [] { return std::string("Tarquessa"); }, [](uint32_t index) { return index == 0 ? 0.25 : 0.0; });
 
 }  // namespace
 

@@ -28,7 +28,7 @@ public:
 };
 
 const PluginClass kClass = transitionClass<VesparoPlugin, 1, 0x100>(
-    "VesparoPlugin", [] { return std::string("Vesparo"); }, [](uint32_t) { return 0.5; });
+    "VesparoPlugin", [] { return std::string("Vesparo"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace
 

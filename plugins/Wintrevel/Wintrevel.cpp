@@ -45,7 +45,7 @@ public:
 };
 
 const PluginClass kClass = transitionClass<WintrevelPlugin, 1, 0x100>(
-    "WintrevelPlugin", [] { return std::string("Wintrevel"); }, [](uint32_t) { return 0.25; });
+    "WintrevelPlugin", [] { return std::string("Wintrevel"); }, [](uint32_t index) { return index == 0 ? 0.25 : 0.0; });
 
 }  // namespace
 

@@ -64,7 +64,7 @@ public:
 };
 
 const PluginClass kClass = transitionClass<XantelloPlugin, 1, 0x100>(
-    "XantelloPlugin", [] { return std::string("Xantello"); }, [](uint32_t) { return 0.5; });
+    "XantelloPlugin", [] { return std::string("Xantello"); }, [](uint32_t index) { return index == 0 ? 0.5 : 0.0; });
 
 }  // namespace
 

@@ -36,7 +36,7 @@ public:
 };
 
 const PluginClass kClass = transitionClass<YastrollePlugin, 1, 0x100>(
-    "YastrollePlugin", [] { return std::string("Yastrolle"); }, [](uint32_t) { return 0.25; });
+    "YastrollePlugin", [] { return std::string("Yastrolle"); }, [](uint32_t index) { return index == 0 ? 0.25 : 0.0; });
 
 }  // namespace
 

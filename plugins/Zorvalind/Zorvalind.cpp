@@ -60,7 +60,7 @@ private:
 };
 
 const PluginClass kClass = transitionClass<ZorvalindPlugin, 1, 0x100>(
-    "ZorvalindPlugin", [] { return std::string("Zorvalind"); }, [](uint32_t) { return 1.0; });
+    "ZorvalindPlugin", [] { return std::string("Zorvalind"); }, [](uint32_t index) { return index == 0 ? 1.0 : 0.0; });
 
 }  // namespace
 

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "render/ConsoleLog.h"
+#include "render/GLSLUtils.h"
+
 namespace prasket::bundle {
 
 void glQuad(float tx, float ty, float tw, float th, float vx, float vy, float vw, float vh)
@@ -138,26 +141,6 @@ void logLine(const std::string& line)
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-namespace {
-
-GLuint compileShader(GLenum kind, const std::string& source, const std::string& name)
-{
-    GLuint shader = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status) return shader;
-    char message[1024] = {};
-    glGetShaderInfoLog(shader, sizeof message, nullptr, message);
-    logLine("Failed to compile shader of program " + name + ": " + message);
-    glDeleteShader(shader);
-    return 0;
-}
-
-}  // namespace
-
 GLSLProgram::GLSLProgram(const std::string& name, const std::string& vertexFile, const std::string& fragmentFile)
 {
     const std::optional<std::string> vertexSource = readResource(vertexFile);
@@ -166,23 +149,37 @@ GLSLProgram::GLSLProgram(const std::string& name, const std::string& vertexFile,
         logLine("Missing shader source of program " + name);
         return;
     }
-    const GLuint vertex = compileShader(GL_VERTEX_SHADER, *vertexSource, name);
-    const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, *fragmentSource, name);
+    build(name, *vertexSource, *fragmentSource);
+}
+
+GLSLProgram::GLSLProgram(const std::string& name, const Sources& sources)
+{
+    build(name, sources.vertex, sources.fragment);
+}
+
+void GLSLProgram::build(const std::string& name, const std::string& vertexSource, const std::string& fragmentSource)
+{
+    GLSLAttributes attributes{fragmentSource.c_str(), vertexSource.c_str(), 0};
+    // The application's builder links whichever stages compiled; a bundle's program needs both,
+    // or it would draw with the fixed-function stage in place of its own.
+    const GLuint vertex = GetShader(GL_VERTEX_SHADER, attributes);
+    const GLuint fragment = GetShader(GL_FRAGMENT_SHADER, attributes);
     if (vertex && fragment) {
-        _program = glCreateProgram();
-        glAttachShader(_program, vertex);
-        glAttachShader(_program, fragment);
-        glLinkProgram(_program);
-        GLint status = 0;
-        glGetProgramiv(_program, GL_LINK_STATUS, &status);
-        if (!status) {
-            logLine("Failed to link program " + name);
-            glDeleteProgram(_program);
-            _program = 0;
-        }
+        attributes.programObject = NewProgramObject(vertex, fragment);
+    } else {
+        for (GLuint shader : {vertex, fragment})
+            if (shader) glDeleteShader(shader);
     }
-    if (vertex) glDeleteShader(vertex);
-    if (fragment) glDeleteShader(fragment);
+    if (!attributes.programObject) {
+        ConsoleLog("WARNING: Failed to compile+link GLSL \"%s\" fragment and/or vertex shader(s)!", name.c_str());
+        return;
+    }
+    if (!ValidateProgramObject(attributes)) {
+        ConsoleLog("WARNING: Failed to validate the program object!");
+        DeleteProgramObject(attributes);
+        return;
+    }
+    _program = attributes.programObject;
 }
 
 GLSLProgram::~GLSLProgram()

@@ -86,9 +86,15 @@ void logLine(const std::string& line);
 // failed draws nothing.
 class GLSLProgram {
 public:
-    // Builds the program from two files in Resources; invalid (program 0) when a file is
-    // missing or a shader does not compile or link, which is logged under the name.
+    // Builds and validates the program from two files in Resources; invalid (program 0) when a
+    // file is missing or the program does not compile, link or validate. The failure is written
+    // to the console with the name, in the lines of the application's own program builder.
     GLSLProgram(const std::string& name, const std::string& vertexFile, const std::string& fragmentFile);
+    struct Sources {
+        std::string vertex, fragment;
+    };
+    // The same from the two source texts.
+    GLSLProgram(const std::string& name, const Sources& sources);
     ~GLSLProgram();
     GLSLProgram(const GLSLProgram&) = delete;
     GLSLProgram& operator=(const GLSLProgram&) = delete;
@@ -103,6 +109,8 @@ public:
     void setSampler(const char* name, GLint unit) const;
 
 private:
+    void build(const std::string& name, const std::string& vertexSource, const std::string& fragmentSource);
+
     GLuint _program = 0;
 };
 

@@ -161,7 +161,7 @@ void AppController::initialize()
     DVScratchSource::load();
 }
 
-AppController::AppController() = default;
+AppController::AppController() : _pluginClasses(std::make_unique<LoadedPluginClasses>()) {}
 
 AppController::~AppController()
 {
@@ -466,7 +466,7 @@ void AppController::createRenderer()
 void AppController::loadPlugins()
 {
     registerBuiltInEffectTitles();
-    _pluginLoader = std::make_unique<PluginLoader>();
+    _pluginLoader = std::make_unique<PluginLoader>(PluginLoader::LogFunction{}, _pluginClasses.get());
     _pluginLoader->loadPlugins();
 }
 
@@ -506,7 +506,7 @@ void AppController::createMixerModel()
 
     _deckManager->setMix(0.0);
     _deckManager->setIsSmoothed(defaults().boolForKey("useSmoothing"));
-    const uint32_t cachePerDeck = frameCacheMBPerDeck(integerPreference(defaults(), "cacheMBSize"), _totalMemory);
+    const uint32_t cachePerDeck = frameCacheMBPerDeck(requestedFrameCacheMB(defaults()), _totalMemory);
     for (auto& deck : _decks)
         deck->setCacheSize(cachePerDeck);
 
@@ -576,7 +576,7 @@ void AppController::createPresets()
 
 void AppController::createOutputPlugin()
 {
-    _outputPluginHost = std::make_unique<OutputPluginHost>(outputPluginBundlePath());
+    _outputPluginHost = std::make_unique<OutputPluginHost>(outputPluginBundlePath(), _pluginClasses.get());
     _outputPluginAdapter = std::make_unique<OutputPluginAdapter>(*_outputPluginHost);
     _outputPluginHost->updateShareState(defaults());
     _shareStateObserver = defaults().addObserver([this](const std::string& key) {

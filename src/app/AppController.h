@@ -52,6 +52,7 @@ class SettingsAutosave;
 class RecordingManager;
 class SamplerServices;
 class PresetServices;
+class LoadedPluginClasses;
 class PluginLoader;
 class QCPluginGroup;
 class OutputPluginHost;
@@ -220,6 +221,9 @@ private:
     std::unique_ptr<DeckManager> _deckManager;
     std::unique_ptr<AutoFadeController> _autoFadeController;
     std::unique_ptr<ContourManager> _contourManager;
+    // The plug-in class names of this launch: a launch after another in the same process (tests)
+    // loads the same bundles again.
+    std::unique_ptr<LoadedPluginClasses> _pluginClasses;
     std::unique_ptr<PluginLoader> _pluginLoader;
     std::unique_ptr<EffectsServices> _effects;
     std::unique_ptr<FXAutomationServices> _fxAutomation;

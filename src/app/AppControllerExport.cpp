@@ -14,6 +14,7 @@
 #include "app/ExportWindows.h"
 #include "app/OverlayServices.h"
 #include "app/PreferenceRanges.h"
+#include "app/PreferencesWindowServices.h"
 #include "app/SamplerServices.h"
 #include "app/SettingsAutosave.h"
 #include "core/DebugLogger.h"
@@ -127,7 +128,7 @@ void AppController::exportARecording()
         parts.overlayRenderer = _overlays->sharedRenderer();
         parts.compositionOverlay = [overlays = _overlays.get()] { return overlays->compositionOverlay(); };
     }
-    long cacheMB = integerPreference(defaults, "cacheMBSize");
+    long cacheMB = requestedFrameCacheMB(defaults);
     const long physicalMB = static_cast<long>(_totalMemory >> 20);
     if (physicalMB > 750 && cacheMB > physicalMB - 750) cacheMB = physicalMB - 750;
     parts.cacheMB = cacheMB;

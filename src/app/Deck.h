@@ -59,6 +59,7 @@ public:
     void setVideoMemorySize(uint32_t megabytes);
     // Decoded-frame cache of every new source and of the current one.
     void setCacheSize(uint32_t megabytes);
+    uint32_t cacheSize() const { return uint32_t(_cacheSize.load()); }
     // Display-thread loading is allowed (not while a recording is exported).
     void setHasSeparateDisplayThread(bool separate);
 

@@ -1,7 +1,6 @@
 #include "app/FrameLoop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 #include "composition/GLReleaseList.h"
@@ -63,17 +62,11 @@ template <class Record, class... Arguments>
 bool renew(std::shared_ptr<Record>& record, Arguments... arguments)
 {
     if (record && record.use_count() == 1) {
-        // The recorder's writer thread read the record before it let go of it. Reading the owner
-        // count is not an acquire, so without the fence this frame's writes could meet those reads
-        // on a processor that reorders more than x86 does.
-#if defined(__SANITIZE_THREAD__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wtsan"  // the thread sanitizer does not see fences
-#endif
-        std::atomic_thread_fence(std::memory_order_acquire);
-#if defined(__SANITIZE_THREAD__)
-#pragma GCC diagnostic pop
-#endif
+        // The recorder's writer thread read the record before it let go of it, and this frame's
+        // writes must come after those reads. Reading the owner count is relaxed; a copy's
+        // increment of it is an acquire-release operation on the count the recorder released,
+        // which orders the writes on any processor and which the thread sanitizer sees too.
+        [[maybe_unused]] const std::shared_ptr<Record> acquired = record;
         return false;
     }
     record = std::make_shared<Record>(arguments...);

@@ -212,7 +212,8 @@ void OverlayServices::applyPresets(const std::array<std::shared_ptr<Preset>, 4>&
     if (auto* view = dynamic_cast<ImageOverlayPresetView*>(presets[1].get())) {
         const presets::PresetImageOverlay& preset = *view->stored;
         model.setImagePosition(preset._x, preset._y);
-        model.setImageScale(preset._height);
+        // The preset holds the live width, which is twice the scale knob.
+        model.setImageScale(preset._height / 2.0);
         model.setImageOpacity(preset._opacity);
         model.setImageEffect(effects.getTagForTitle(preset._effect.id), preset._effect.value);
     }

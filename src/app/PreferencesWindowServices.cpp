@@ -101,6 +101,11 @@ uint32_t frameCacheMBPerDeck(long requestedMB, uint64_t totalMemoryBytes, long* 
     return static_cast<uint32_t>(std::max(0L, cacheMB / 2));
 }
 
+long requestedFrameCacheMB(const platform::UserDefaults& defaults)
+{
+    return defaults.boolForKey("cacheFrames") ? integerPreference(defaults, "cacheMBSize") : 0;
+}
+
 std::shared_ptr<UITheme> interfaceThemeFor(long stored)
 {
     switch (stored) {
@@ -173,7 +178,7 @@ void PreferencesWindowServices::onPreferenceChanged(const std::string& key)
         onSmoothFader();
     } else if (key == "loopMedia") {
         onLoopMedia();
-    } else if (key == "cacheMBSize") {
+    } else if (key == "cacheMBSize" || key == "cacheFrames") {
         onCacheSizeSlider();
     } else if (key == "enableBeatViews") {
         onEnableBeatViews();
@@ -229,7 +234,7 @@ void PreferencesWindowServices::onOutputScalingMethod()
 void PreferencesWindowServices::onCacheSizeSlider()
 {
     long stored = 0;
-    const long requested = integerPreference(_defaults, "cacheMBSize");
+    const long requested = requestedFrameCacheMB(_defaults);
     const uint32_t perDeck = frameCacheMBPerDeck(requested, _parts.totalMemoryBytes, &stored);
     if (_parts.decks) {
         const std::unique_lock<platform::DisplayLock> lock = lockDisplay();

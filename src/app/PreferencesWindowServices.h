@@ -98,6 +98,9 @@ void applyOutputPreferences(RenderSettings& output, const platform::UserDefaults
 // total lowered so that it never takes the machine's last 750 MB. `storedMB` is the total to
 // keep in the preferences (lowered, or as requested).
 uint32_t frameCacheMBPerDeck(long requestedMB, uint64_t totalMemoryBytes, long* storedMB = nullptr);
+// The frame-cache total the decks share (megabytes): `cacheMBSize`, or 0 while "Cache decoded
+// frames" (`cacheFrames`) is off. 0 leaves each deck only the frames it shows.
+long requestedFrameCacheMB(const platform::UserDefaults& defaults);
 // The interface theme stored in `interfaceTheme`: 0 dark, 1 light, 2 flat; dark for anything else.
 std::shared_ptr<UITheme> interfaceThemeFor(long stored);
 

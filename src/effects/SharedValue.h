@@ -1,7 +1,5 @@
 // Values that the main thread and the display-link thread share without a lock: the effect and
-// transition settings, the slots' bytes and the pop-up mirrors. Each is one word read and
-// written whole; relaxed atomics make that a defined operation without ordering costs, and the
-// wrapper keeps the records that hold them copyable.
+// transition settings, the slots' bytes (SharedValue, core/SharedValue.h) and the pop-up mirrors.
 #pragma once
 
 #include <atomic>
@@ -9,31 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/SharedValue.h"
+
 namespace prasket {
-
-template <class T>
-class SharedValue {
-public:
-    SharedValue() = default;
-    SharedValue(T value) : _value(value) {}  // NOLINT: a plain value converts
-    SharedValue(const SharedValue& other) : _value(other.load()) {}
-    SharedValue& operator=(const SharedValue& other)
-    {
-        store(other.load());
-        return *this;
-    }
-    SharedValue& operator=(T value)
-    {
-        store(value);
-        return *this;
-    }
-    operator T() const { return load(); }  // NOLINT: reads like the plain value
-    T load() const { return _value.load(std::memory_order_relaxed); }
-    void store(T value) { _value.store(value, std::memory_order_relaxed); }
-
-private:
-    std::atomic<T> _value{};
-};
 
 // The display-link thread's copy of a pop-up: the item tags (separators left out) and the
 // selected index. The item list is replaced only while no frame runs (under the display lock);

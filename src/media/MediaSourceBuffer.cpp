@@ -57,7 +57,7 @@ std::string MediaSourceBuffer::warningString() const
 
 void MediaSourceBuffer::setCacheSize(long megabytes)
 {
-    if (megabytes < 1) return;
+    if (megabytes < 0) return;
     _maxMBSize = static_cast<int32_t>(std::min<long>(megabytes, INT32_MAX));
     reset();
     scaleForSize(_outputDataSize);
@@ -90,9 +90,10 @@ void MediaSourceBuffer::scaleForSize(uint64_t bytesPerFrame)
     if (bytesPerFrame > 0)
         slots = std::min<uint64_t>(kMaxSlots, static_cast<uint64_t>(_maxMBSize) * 1048576ull / bytesPerFrame);
     // With fewer than two slots there is no room for a current and a next frame, and none at all
-    // for a sample to live in: keep two and tell the user the cache is too small.
+    // for a sample to live in: keep two and tell the user the cache is too small, unless caching
+    // is off (0 MB), where two is what was asked for.
     if (slots < kMinSlots) {
-        if (bytesPerFrame > 0) addWarning(kBufferWarningCacheTooSmall);
+        if (bytesPerFrame > 0 && _maxMBSize > 0) addWarning(kBufferWarningCacheTooSmall);
         slots = kMinSlots;
     }
     _imageBufferSize = static_cast<int32_t>(slots);

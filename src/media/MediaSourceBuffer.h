@@ -63,7 +63,8 @@ public:
     bool warningDisplayed() const override { return _warningRead; }
     std::string warningString() const override;
 
-    // Ignored below 1 MiB; otherwise empties the ring and sizes it again.
+    // Ignored below 0; otherwise empties the ring and sizes it again. 0 (caching off) keeps only
+    // the two frames the ring always has.
     void setCacheSize(long megabytes);
     void reset();
     void lockInfo() override { _lockInfo.lock(); }

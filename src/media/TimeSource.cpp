@@ -102,7 +102,7 @@ void TimeSource::setMediaTime(double mediaTime, int mediaTimeLogic, double syste
                 advance = -advance;
             advance *= _playRate;
             media += advance;
-            _durationPlayed += advance;
+            _durationPlayed = _durationPlayed + advance;
         }
         _lastMediaTime = mediaTime;
     }
@@ -113,8 +113,8 @@ void TimeSource::setMediaTime(double mediaTime, int mediaTimeLogic, double syste
         system = systemTime;
     } else if (systemTimeLogic == kTimeLogicRelative) {
         const bool first = _lastSystemTime == -1.0;
-        const double base = first ? 0.0 : _systemTime;
-        const double previous = first ? systemTime : _lastSystemTime;
+        const double base = first ? 0.0 : _systemTime.load();
+        const double previous = first ? systemTime : _lastSystemTime.load();
         system = base + (systemTime - previous);
         _lastSystemTime = systemTime;
     }

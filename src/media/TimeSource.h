@@ -3,11 +3,14 @@
 // direction, fast forward, rewind, rate), wraps or clips the time at the media's ends, and
 // reports the velocity at which the media moves.
 //
-// No lock of its own. Its owner's locking applies: a video source steps and reads it under its
-// source lock while a decode thread reads it too. Transport setters come from the main thread
-// (decks, sample triggers) and the display-link thread; time steps from the display-link thread.
-// Every field is a single value read and written whole.
+// No lock of its own. A video source steps and reads it under its source lock while a decode
+// thread reads it too; transport setters and progress reads also come from the main thread
+// (decks, sample triggers, faders) without that lock. Every field is therefore a shared value,
+// read and written whole; values that must agree with each other (a step's time and its
+// duration played) rely on the stepping owner's lock.
 #pragma once
+
+#include "core/SharedValue.h"
 
 namespace prasket {
 
@@ -69,23 +72,23 @@ public:
 private:
     bool wraps() const;
 
-    bool _enableLooping = true;
-    bool _enableLoopingPassthrough = true;
-    double _duration = -1.0;
-    double _durationPlayed = 0.0;
-    double _mediaTime = 0.0;
-    double _lastMediaTime = -1.0;
-    double _systemTime = 0.0;
-    double _lastSystemTime = -1.0;
-    bool _isPlaying = true;
-    bool _playForward = true;
-    bool _fastForward = false;
-    bool _fastRewind = false;
-    double _playRate = 1.0;
-    bool _forwards = true;
-    bool _useLocalVelocity = true;
-    double _externalVelocity = 1.0;
-    bool _systemTimeIsRenderTime = false;
+    SharedValue<bool> _enableLooping{true};
+    SharedValue<bool> _enableLoopingPassthrough{true};
+    SharedValue<double> _duration{-1.0};
+    SharedValue<double> _durationPlayed{0.0};
+    SharedValue<double> _mediaTime{0.0};
+    SharedValue<double> _lastMediaTime{-1.0};
+    SharedValue<double> _systemTime{0.0};
+    SharedValue<double> _lastSystemTime{-1.0};
+    SharedValue<bool> _isPlaying{true};
+    SharedValue<bool> _playForward{true};
+    SharedValue<bool> _fastForward{false};
+    SharedValue<bool> _fastRewind{false};
+    SharedValue<double> _playRate{1.0};
+    SharedValue<bool> _forwards{true};
+    SharedValue<bool> _useLocalVelocity{true};
+    SharedValue<double> _externalVelocity{1.0};
+    SharedValue<bool> _systemTimeIsRenderTime{false};
 };
 
 }  // namespace prasket

@@ -56,6 +56,8 @@ public:
     void setSizeProvider(std::function<Size()> provider);
     // Frame cache of new sources and the current one, in megabytes.
     void setCacheSize(uint64_t megabytes);
+    // The pool new sources decode into; its buffer size follows the cache size.
+    const PixelBufferAllocator& pixelBufferAllocator() const { return *_pixelBufferAllocator; }
     void setHasSeparateDisplayThread(bool separate) { _hasSeparateDisplayThread.store(separate); }
 
     // --- Loading ---

@@ -23,17 +23,19 @@ void PreviewGLWindow::pictureShown()
 {
     _hasPicture.store(true);
     if (_showPosted.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!_view || !_view->isVisible()) return;
-            // Mapping the native window changes the surface the frame thread draws into.
-            const bool take = _displayLock && !_displayLock->isHeldByThisThread();
-            if (take) _displayLock->lock();
-            show();
-            if (take) _displayLock->unlock();
-        },
-        Qt::QueuedConnection);
+    // A member function rather than a lambda: nothing this thread writes for the call is read by
+    // the main thread but Qt's own queue, whose futex locks the thread sanitizer cannot see.
+    QMetaObject::invokeMethod(this, &PreviewGLWindow::showWhileViewVisible, Qt::QueuedConnection);
+}
+
+void PreviewGLWindow::showWhileViewVisible()
+{
+    if (!_view || !_view->isVisible()) return;
+    // Mapping the native window changes the surface the frame thread draws into.
+    const bool take = _displayLock && !_displayLock->isHeldByThisThread();
+    if (take) _displayLock->lock();
+    show();
+    if (take) _displayLock->unlock();
 }
 
 PreviewGLContext::PreviewGLContext(QOpenGLContext* shareContext, platform::DisplayLock* displayLock)

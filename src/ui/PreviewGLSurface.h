@@ -45,6 +45,9 @@ public:
     void setDisplayLock(platform::DisplayLock* displayLock) { _displayLock = displayLock; }
 
 private:
+    // Main thread, queued by pictureShown.
+    void showWhileViewVisible();
+
     QPointer<QWidget> _view;
     platform::DisplayLock* _displayLock = nullptr;
     std::atomic<bool> _hasPicture{false};

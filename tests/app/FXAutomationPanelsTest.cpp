@@ -26,10 +26,11 @@ using test::RGBA;
 
 class FXAutomationPanelsTest : public test::FXAutomationFrameFixture {
 protected:
+    // Without a display nothing is set up: the panels need widgets.
     void SetUp() override
     {
-        FXAutomationFrameFixture::SetUp();
         PRASKET_REQUIRE_WIDGETS();
+        FXAutomationFrameFixture::SetUp();
         createControlDefinitions();
         controls = std::make_unique<ControlManager>();
         panels = std::make_unique<FXAutomationPanels>(*automation, nullptr);
@@ -41,6 +42,7 @@ protected:
 
     void TearDown() override
     {
+        if (IsSkipped()) return;
         panels.reset();  // detaches from the models first
         FXAutomationFrameFixture::TearDown();
         controls.reset();

@@ -9,7 +9,9 @@
 
 #include "PumpEvents.h"
 #include "app/AppController.h"
+#include "app/RegisterUserDefaults.h"
 #include "effects/EdgeEffects.h"
+#include "platform/UserDefaults.h"
 #include "render/TransitionUtils.h"
 #include "support/PlatraSimulator.h"
 #include "support/WidgetTestApp.h"
@@ -18,10 +20,12 @@ namespace prasket::test {
 
 class LaunchedController : public ::testing::Test {
 protected:
-    // Skips without a display; the registries a launch fills start empty.
+    // Skips without a display; the registries a launch fills and the settings start as on a fresh
+    // account.
     void SetUp() override
     {
         PRASKET_REQUIRE_WIDGETS();
+        forgetStoredSettings();
         AppController::initialize();
         TransitionUtils::cleanTransitionUtils();
         EdgeEffectUtils::cleanEdgeEffectUtils();
@@ -44,6 +48,15 @@ protected:
     {
         const uint64_t before = controller->framesRendered();
         return pumpUntil([&] { return controller->framesRendered() > before + 2; }, limit);
+    }
+
+    // The program's preferences store is one file for the whole test program: what a test before
+    // stored (a share switched on, a window frame) is forgotten.
+    static void forgetStoredSettings()
+    {
+        platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+        for (const auto& entry : applicationDefaults())
+            if (defaults.objectForKey(entry.first) != entry.second) defaults.removeObjectForKey(entry.first);
     }
 
     std::unique_ptr<AppController> controller;

@@ -27,6 +27,8 @@
 #include "app/FrameLoop.h"
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
+#include "app/Deck.h"
+#include "app/DeckManager.h"
 #include "app/PreferencesWindowServices.h"
 #include "app/RegisterUserDefaults.h"
 #include "effects/EffectUtils.h"
@@ -70,23 +72,11 @@ void pressKey(QWidget& widget, int key)
 
 class PreferencesWindowAppTest : public test::LaunchedController {
 protected:
-    // The program's preferences store is one file for the whole test program: every test starts
-    // from, and leaves, a fresh account's settings.
-    void SetUp() override
-    {
-        forgetStoredSettings();
-        LaunchedController::SetUp();
-    }
+    // Every test also leaves a fresh account's settings.
     void TearDown() override
     {
         LaunchedController::TearDown();
         forgetStoredSettings();
-    }
-    static void forgetStoredSettings()
-    {
-        platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
-        for (const auto& entry : applicationDefaults())
-            if (defaults.objectForKey(entry.first) != entry.second) defaults.removeObjectForKey(entry.first);
     }
     AppPrefsWindowController& window() { return controller->preferencesWindow()->window(); }
     template <class Widget>
@@ -198,12 +188,23 @@ TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
          [&] { return controller->mixerPanels()->effectView(0)->fxBeatView()->isHidden(); }},
         {"enableAdvancedOutput", [&] { control<QCheckBox>("enableAdvancedOutput").click(); },
          [&] { return controller->advancedOutput()->controller().enabled(); }},
+        // Caching off: the decks keep only the frames they show.
+        {"cacheFrames", [&] { control<QCheckBox>("cacheFrames").click(); },
+         [&] {
+             DeckManager& decks = *controller->deckManager();
+             return decks.deck(0)->cacheSize() == 0 && decks.deck(1)->cacheSize() == 0;
+         }},
     };
     for (const Row& row : rows) {
         row.change();
         EXPECT_TRUE(row.applied()) << row.key << " not applied";
     }
     EXPECT_TRUE(framesAdvance()) << "frames stopped after the changes";
+
+    // Caching on again: each deck has half of the frame cache again.
+    control<QCheckBox>("cacheFrames").click();
+    EXPECT_GT(controller->deckManager()->deck(0)->cacheSize(), 0u);
+    EXPECT_EQ(controller->deckManager()->deck(1)->cacheSize(), controller->deckManager()->deck(0)->cacheSize());
 }
 
 // A mapped control moved by MIDI changes the setting once and the window shows it; the window's

@@ -24,7 +24,7 @@ Picture sharpPicture(int shift = 0)
 {
     return Picture(kW, kH, [shift](int x, int y) {
         x += shift;
-        const unsigned hash = unsigned(x * 73856093 ^ y * 19349663) % 97;
+        const unsigned hash = (unsigned(x) * 73856093u ^ unsigned(y) * 19349663u) % 97;
         const bool cell = (x / 3 + y / 3) % 2 == 0, above = x + 2 * y > 40;
         return RGBA{uint8_t(cell ? 230 : 20), uint8_t(above ? 200 : x * 255 / (kW + 40)),
                     uint8_t(hash < 9 ? 255 : y * 160 / (kH - 1)), 255};

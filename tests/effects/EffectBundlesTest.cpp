@@ -358,6 +358,11 @@ TEST_F(EffectBundlesTest, EveryBundleDrawsWhatItsFormulaSays)
              const Colour c = picture.at(x, y);
              return Colour{std::min(1.0, 2 * c[0]), std::min(1.0, 2 * c[1]), c[2], 1};
          })},
+        // 0.6 x 6 = 3.6 picks the nearest choice, green and blue.
+        {"Quandrel", {1, 0.6}, {}, each([&](int x, int y) {
+             const Colour c = picture.at(x, y);
+             return Colour{c[0], std::min(1.0, 2 * c[1]), std::min(1.0, 2 * c[2]), 1};
+         })},
         {"Sabrevik", {0.5, 0}, {}, sabrevik(0.5, 0), true},
         {"Sabrevik", {0.4, 1}, {}, sabrevik(0.4, 1), true},
         {"Esquiral", {0, 0.5}, {}, each([&](int x, int y) {
@@ -574,10 +579,18 @@ TEST_F(EffectBundlesTest, LevelAndKeyShowTheirValueTexts)
         std::optional<std::string> title_, text;
     };
     const std::vector<Case> cases = {
-        {"Quandrel", kParameterCode1, 0.5, "Level", "+0.0%"}, {"Quandrel", kParameterCode1, 0.0, "Level", "-100.0%"},
-        {"Quandrel", kParameterCode2, 0.08, "Chan.", "R"},    {"Quandrel", kParameterCode2, 0.5, "Chan.", "RG"},
-        {"Quandrel", kParameterCode2, 1.0, "Chan.", "RGB"},   {"Sabrevik", kParameterCode1, 0.333, "Level", "33%"},
-        {"Sabrevik", kParameterCode2, 0.25, "Soft.", "5.0%"}, {"Sabrevik", int32_t(FourCharCode("prm3")), 0.5, {}, {}},
+        {"Quandrel", kParameterCode1, 0.5, "Level", "+0.0%"},
+        {"Quandrel", kParameterCode1, 0.0, "Level", "-100.0%"},
+        {"Quandrel", kParameterCode2, 0.08, "Chan.", "R"},
+        {"Quandrel", kParameterCode2, 0.5, "Chan.", "RG"},
+        {"Quandrel", kParameterCode2, 1.0, "Chan.", "RGB"},
+        // The nearest of the seven choices, not the one below.
+        {"Quandrel", kParameterCode2, 0.15, "Chan.", "G"},
+        {"Quandrel", kParameterCode2, 0.6, "Chan.", "GB"},
+        {"Quandrel", kParameterCode2, 0.95, "Chan.", "RGB"},
+        {"Sabrevik", kParameterCode1, 0.333, "Level", "33%"},
+        {"Sabrevik", kParameterCode2, 0.25, "Soft.", "5.0%"},
+        {"Sabrevik", int32_t(FourCharCode("prm3")), 0.5, {}, {}},
     };
     for (const Case& c : cases) {
         const PluginClass* pluginClass = pluginClasses.at(c.title);

@@ -268,6 +268,9 @@ TEST_F(TransitionBundleGeometryTest, EveryBundleLoadsAndAnswersItsClassAndQuerie
         EXPECT_EQ(pluginClass->className, name == "Vozo" ? std::string("FallPlugin") : name + "Plugin");
         EXPECT_EQ(pluginClass->numParameters(), a.parameters);
         EXPECT_EQ(pluginClass->defaultParameter(0), a.default0);
+        // An index the bundle does not use has no default.
+        for (uint32_t index : {1u, 7u})
+            EXPECT_EQ(pluginClass->defaultParameter(index), 0.0);
         EXPECT_EQ(pluginClass->SDKVersion(), a.sdk);
         PrasketPlugin* unit = controller.transitionUnit(int32_t(tags.at(name)));
         ASSERT_NE(unit, nullptr);
@@ -647,11 +650,12 @@ TEST_F(TransitionBundleGeometryTest, WallCellsSwitchByTheirDelaysAndStrobe)
 
     // Zorvalind: the first frame swaps, putting deck A into the corners and the centre; it swaps
     // again only after the period (0.05 s at parameter 0, 0.5 s by default).
+    // Each period is checked to within 2 %.
     EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 1.0f, -1, -1, 10.0})), "ABABABABA");
-    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 1.0f, -1, -1, 10.4})), "ABABABABA");
-    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 1.0f, -1, -1, 10.6})), "BABABABAB");
-    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 0.0f, -1, -1, 10.64})), "BABABABAB");
-    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 0.0f, -1, -1, 10.7})), "ABABABABA");
+    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 1.0f, -1, -1, 10.49})), "ABABABABA");
+    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 1.0f, -1, -1, 10.51})), "BABABABAB");
+    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 0.0f, -1, -1, 10.559})), "BABABABAB");
+    EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 0.0f, -1, -1, 10.561})), "ABABABABA");
     // A clock that went back restarts the period from there instead of stalling.
     EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 0.0f, -1, -1, 3.0})), "ABABABABA");
     EXPECT_EQ(wallKinds(draw("Zorvalind", {0.5f, 0.0f, -1, -1, 3.06})), "BABABABAB");

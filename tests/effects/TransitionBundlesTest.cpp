@@ -239,6 +239,9 @@ TEST_F(TransitionBundlesTest, EveryBundleLoadsAnswersItsClassAndShowsTheHeldDeck
         EXPECT_EQ(pluginClass->SDKVersion(), c.sdk);
         EXPECT_EQ(pluginClass->numParameters(), c.parameters);
         EXPECT_EQ(pluginClass->defaultParameter(0), c.default0);
+        // An index the bundle does not use has no default.
+        for (uint32_t index : {1u, 7u})
+            EXPECT_EQ(pluginClass->defaultParameter(index), 0.0);
         PrasketPlugin* unit = controller.transitionUnit(tag(c.name));
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(controller.requiresDepthBuffer(tag(c.name)), c.depth);

@@ -64,6 +64,8 @@ TEST_F(MediaSourceBufferTest, SlotCountFollowsBudgetAndFrameSizeWithAtLeastTwoSl
         {1000, 1920 * 1080 * 4, 126, false}, {500, 640 * 480 * 4, 426, false}, {500, 1920 * 1080 * 4, 63, false},
         {20, 320 * 240 * 4, 68, false},      {20, 1280 * 720 * 4, 5, false},   {1000, 64 * 48 * 4, 1024, false},
         {20, 3840 * 2160 * 4, 2, true},      {1, 1920 * 1080 * 4, 2, true},    {20, 0, 2, false},
+        {0, 1920 * 1080 * 4, 2, false},     // caching off: the two frames shown, asked for, no warning
+        {-1, 1920 * 1080 * 4, 126, false},  // ignored: the default 1000 MiB stays
     };
     for (const auto& c : cases) {
         MediaSourceBuffer sized;

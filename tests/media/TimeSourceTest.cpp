@@ -2,6 +2,10 @@
 // ends, direction and velocity.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 #include "media/TimeSource.h"
 
 namespace prasket {
@@ -170,6 +174,32 @@ TEST(TimeSourceTest, SystemTimeAdvancesWhilePausedAndCanBeRenderTime)
     EXPECT_EQ(clock.mediaTime(), 0.0);
     EXPECT_DOUBLE_EQ(clock.mediaRenderTime(), 2.5);
     EXPECT_TRUE(clock.forwards());
+}
+
+// A deck's clock is stepped and read by the frame and decode threads (under the source lock)
+// while the main thread sets its transport and reads its progress for the faders without that
+// lock. Under the thread sanitizer this shows any field that is not a shared value.
+TEST(TimeSourceTest, TransportAndProgressFromTheMainThreadWhileTheClockSteps)
+{
+    TimeSource clock = pinnedClock(10.0);
+    std::atomic<bool> done{false};
+    std::thread frames([&] {
+        for (int frame = 1; frame <= 20000; ++frame) {
+            clock.setMediaTime(frame * 0.001, kTimeLogicRelative, frame * 0.001, kTimeLogicRelative);
+            EXPECT_LE(std::abs(clock.velocity()), 4.0);
+        }
+        done = true;
+    });
+    for (int change = 0; !done; ++change) {
+        clock.play(change % 3 != 0, change % 5 != 0);
+        clock.fastForward(change % 7 == 0);
+        clock.rewind(change % 11 == 0);
+        clock.setRate(1.0 + (change % 2));
+        const double progress = clock.doubleProgress();
+        EXPECT_TRUE(progress >= 0.0 && progress <= 1.0) << progress;
+        std::this_thread::yield();
+    }
+    frames.join();
 }
 
 }  // namespace

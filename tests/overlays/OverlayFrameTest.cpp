@@ -55,6 +55,25 @@ public:
         return count;
     }
 
+    // Columns of the view with a pixel that only the white picture or text can make.
+    int whiteColumns()
+    {
+        step();
+        view->makeCurrent();
+        const std::vector<uint8_t> pixels = view->view.read();
+        view->doneCurrent();
+        int count = 0;
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y) {
+                const size_t index = size_t(y * kWidth + x) * 4;
+                if (pixels[index] > 160 && pixels[index + 1] > 160 && pixels[index + 2] > 160) {
+                    ++count;
+                    break;
+                }
+            }
+        return count;
+    }
+
     // Large white text without an effect, off until switched on.
     OverlayStateModel& plainText()
     {
@@ -195,13 +214,19 @@ TEST_F(OverlayFrameTest, TriggeredTextPresetsChangeTheDrawnTextAndSaveTheLiveOne
     EXPECT_NEAR(whitePixels(), shown, shown / 10);
 }
 
+// A stored image width is the live width, 2 x the scale knob: 1.0 is half the output wide.
 TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
 {
     using presets::PresetKind;
     OverlayPresets presets(*this);
+    presets::PresetManager& manager = presets.services.manager();
     const auto imagePreset = [&](unsigned slot) -> presets::PresetImageOverlay& {
-        return static_cast<presets::PresetImageOverlay&>(
-            *presets.services.manager().preset(PresetKind::ImageOverlay, slot, 0));
+        return static_cast<presets::PresetImageOverlay&>(*manager.preset(PresetKind::ImageOverlay, slot, 0));
+    };
+    const auto liveWidth = [this] {
+        OverlayStateModel::ImageSnapshot snapshot;
+        overlays.state().imageSnapshot(snapshot);
+        return snapshot.attributes._imageOverlayWidth;
     };
     ASSERT_TRUE(loadBothDecks());
     ASSERT_TRUE(stepUntilBothPrepared());
@@ -210,7 +235,7 @@ TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
 
     presets::PresetImageOverlay& shown = imagePreset(0);
     shown._imagePath = test::picture("overlay-white.png", {"-size", "32x16", "xc:white"});
-    shown._height = 0.5f;
+    shown._height = 1.0f;
     shown._x = 0.5f;
     shown._y = 0.5f;
     presets::PresetImageOverlay& faded = imagePreset(1);
@@ -218,11 +243,26 @@ TEST_F(OverlayFrameTest, TriggeredImagePresetLoadsPlacesAndFadesThePicture)
     faded._opacity = 0.0f;
 
     presets.press(PresetKind::ImageOverlay, 0);
-    const int pixels = whitePixels();
-    EXPECT_GT(pixels, kWidth * kHeight / 20) << "half the output wide, twice as wide as high";
+    EXPECT_NEAR(whiteColumns(), kWidth / 2, 2) << "half the output wide";
+    EXPECT_DOUBLE_EQ(liveWidth(), 1.0);  // the frame applied the preset
     EXPECT_EQ(overlays.state().imagePath(), shown._imagePath);
     presets.press(PresetKind::ImageOverlay, 1);
     EXPECT_EQ(whitePixels(), 0);
+
+    // Saved from the live state and recalled after the knob moved: the picture is as wide as it
+    // was when saved.
+    overlays.state().setImageOpacity(1.0);
+    overlays.state().setImageScale(0.25);
+    manager.setSelectedRow(PresetKind::ImageOverlay, 2);
+    manager.saveSelected(PresetKind::ImageOverlay);
+    EXPECT_FLOAT_EQ(imagePreset(2)._height, 0.5f);
+    const int savedColumns = whiteColumns();
+    EXPECT_NEAR(savedColumns, kWidth / 4, 2);
+    overlays.state().setImageScale(1.0);
+    EXPECT_EQ(whiteColumns(), kWidth);
+    presets.press(PresetKind::ImageOverlay, 2);
+    EXPECT_EQ(whiteColumns(), savedColumns);
+    EXPECT_DOUBLE_EQ(liveWidth(), 0.5);
 }
 
 // The composition overlay over the mix, with the blend-mode pass the application registers:

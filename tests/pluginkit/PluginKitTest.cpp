@@ -1,6 +1,7 @@
 // The kit the bundles share: the drawing helpers' numbers, the blur weights, the framebuffer
 // kit's size and update bracket, the texture kits' layouts and flipped uploads, and the frame
 // queue's order, texture ownership and pruning.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,6 +63,61 @@ protected:
         return pixel;
     }
 };
+
+TEST_F(PluginKitGLTest, ProgramsAreBuiltAndValidatedAndFailuresLeaveNone)
+{
+    using ::testing::HasSubstr;
+    const std::string vertex = "void main() { gl_Position = ftransform(); gl_TexCoord[0] = gl_MultiTexCoord0; }\n";
+    const std::string brokenFragment = "void main() { gl_FragColor = vec4(1.0) }\n";
+    // Compiles and links, but both samplers read texture unit 0 as different kinds.
+    const std::string clashingSamplers =
+        "uniform sampler2D flat;\nuniform samplerCube cube;\n"
+        "void main() { gl_FragColor = texture2D(flat, gl_TexCoord[0].xy)"
+        " + textureCube(cube, gl_TexCoord[0].xyz); }\n";
+    struct Case {
+        std::string name, vertex, fragment;
+        bool valid;
+        std::vector<std::string> lines;  // expected on the console
+    };
+    const std::vector<Case> cases = {
+        {"Working", vertex, "void main() { gl_FragColor = vec4(1.0); }\n", true, {}},
+        {"BrokenFragment",
+         vertex,
+         brokenFragment,
+         false,
+         {"Shader compile log:\n", "WARNING: Failed to compile shader!\n" + brokenFragment,
+          "WARNING: Failed to compile+link GLSL \"BrokenFragment\" fragment and/or vertex shader(s)!\n"}},
+        {"BrokenVertex",
+         "void main() { gl_Position = }\n",
+         "void main() { gl_FragColor = vec4(1.0); }\n",
+         false,
+         {"WARNING: Failed to compile shader!\n",
+          "WARNING: Failed to compile+link GLSL \"BrokenVertex\" fragment and/or vertex shader(s)!\n"}},
+        {"Unlinked",
+         vertex,
+         "vec4 colour();\nvoid main() { gl_FragColor = colour(); }\n",
+         false,
+         {"Program link log:\n", "WARNING: Failed to link program 0x",
+          "WARNING: Failed to compile+link GLSL \"Unlinked\" fragment and/or vertex shader(s)!\n"}},
+        {"Clashing",
+         vertex,
+         clashingSamplers,
+         false,
+         {"ERROR: In validating program object!\n", "WARNING: Failed to validate the program object!\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const GLSLProgram program(c.name, GLSLProgram::Sources{c.vertex, c.fragment});
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(program.valid(), c.valid);
+        if (c.lines.empty()) {
+            EXPECT_EQ(console, "");
+        }
+        for (const std::string& line : c.lines)
+            EXPECT_THAT(console, HasSubstr(line));
+    }
+}
 
 TEST_F(PluginKitGLTest, FramebufferKitUpdatesAndRestoresTheBinding)
 {

@@ -17,7 +17,9 @@ namespace prasket::test {
 
 inline bool widgetApplicationAvailable()
 {
-    if (QApplication::instance()) return true;
+    // A plain event loop made before (ensureEventLoop without a display) cannot show widgets,
+    // and no second application object can be made.
+    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     const char* display = std::getenv("DISPLAY");
     if (!display) return false;
     if (!waitForDisplayConnection(display)) return false;

@@ -1,0 +1,167 @@
+// One sample channel on its own: a composition made on the display thread and completed on the
+// main thread, the play-from time that waits for the next rewind, and the cache size that reaches
+// the channel's pixel-buffer pool and its source.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "composition/CompositionSource.h"
+#include "media/MediaSource.h"
+#include "media/MediaSourceBuffer.h"
+#include "media/PixelBufferAllocator.h"
+#include "media/TimeSource.h"
+#include "media/VideoSource.h"
+#include "render/OpenGLInfo.h"
+#include "sampler/SamplerChannel.h"
+#include "support/GLTestUtils.h"
+#include "support/MediaFixtures.h"
+#include "support/TempHome.h"
+#include "support/WidgetTestApp.h"
+
+namespace prasket {
+namespace {
+
+class SamplerChannelTest : public test::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        test::ensureEventLoop();
+        ::testing::internal::CaptureStderr();
+        InitOpenGLInfo();
+        ::testing::internal::GetCapturedStderr();
+        VideoSource::load();
+        CompositionSource::load();
+        channel.setSizeProvider([] { return Size{16, 8}; });
+        channel.setEjectAction([this](SamplerChannel&) { ++ejects; });
+        channel.setCompleteLoadAction([this](SamplerChannel&) { ++completes; });
+    }
+    void TearDown() override
+    {
+        channel.ejectMedia();
+        GLTest::TearDown();
+    }
+
+    std::string composition()
+    {
+        const std::string path = (test::TempHome::path() / "Blue.fs").string();
+        std::ofstream(path) << "/*{}*/\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+        return path;
+    }
+
+    // Loads a decoded clip and lets the load poll run until the complete-load action has.
+    bool loadClip()
+    {
+        const std::string clip =
+            test::mediaFixture("sample-channel-grey.mp4", {"-f", "lavfi", "-i", "color=c=gray:s=64x48:r=25:d=4", "-c:v",
+                                                           "libx264", "-pix_fmt", "yuv420p"})
+                .string();
+        channel.loadMedia(clip);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (completes == 0 && std::chrono::steady_clock::now() < limit) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return completes == 1 && channel.timeSource();
+    }
+
+    SamplerChannel channel{3};
+    int ejects = 0, completes = 0;
+};
+
+TEST_F(SamplerChannelTest, CompositionIsMadeOnTheDisplayThreadAndCompletedOnTheMainThread)
+{
+    const std::string path = composition();
+    channel.loadMedia(path);
+    EXPECT_TRUE(channel.isLoadedInDisplayThread());
+    EXPECT_TRUE(channel.needsDisplayThreadLoad());
+    EXPECT_FALSE(channel.needsDisplayThreadLoadCompletion());
+    EXPECT_EQ(channel.mediaSource(), nullptr) << "not made on the main thread";
+    EXPECT_EQ(channel.mediaPath(), path);
+
+    channel.completeDisplayThreadLoad();  // nothing to complete yet
+    EXPECT_EQ(completes, 0);
+
+    // The frame loop's turn, with the renderer's context current.
+    channel.doDisplayThreadLoad();
+    EXPECT_FALSE(channel.needsDisplayThreadLoad());
+    EXPECT_TRUE(channel.needsDisplayThreadLoadCompletion());
+    ASSERT_NE(channel.mediaSource(), nullptr);
+    EXPECT_EQ(completes, 0) << "the complete-load action runs on the main thread";
+
+    channel.completeDisplayThreadLoad();
+    EXPECT_FALSE(channel.needsDisplayThreadLoadCompletion());
+    EXPECT_EQ(completes, 1);
+    channel.completeDisplayThreadLoad();
+    EXPECT_EQ(completes, 1) << "once per load";
+
+    channel.loadMedia(std::nullopt);
+    EXPECT_EQ(ejects, 1);
+    EXPECT_EQ(channel.mediaSource(), nullptr);
+    channel.loadMedia(std::nullopt);
+    EXPECT_EQ(ejects, 1) << "nothing to let go";
+
+    // Without a separate display thread (an export runs) it is made at once on this thread.
+    channel.setHasSeparateDisplayThread(false);
+    channel.loadMedia(path);
+    EXPECT_FALSE(channel.isLoadedInDisplayThread());
+    EXPECT_FALSE(channel.needsDisplayThreadLoad());
+    EXPECT_NE(channel.mediaSource(), nullptr);
+}
+
+TEST_F(SamplerChannelTest, PlayFromTimeTakesEffectAtTheNextRestartOnly)
+{
+    ASSERT_TRUE(loadClip());
+    TimeSource& clock = *channel.timeSource();
+    channel.play(true, true);
+    clock.setMediaTime(50.0, kTimeLogicRelative, 0.0, -1);
+    clock.setMediaTime(50.5, kTimeLogicRelative, 0.0, -1);
+    ASSERT_NEAR(clock.mediaTime(), 0.5, 1e-9);
+
+    channel.setPlayFromTime(2.0);
+    EXPECT_NEAR(clock.mediaTime(), 0.5, 1e-9) << "changed before the rewind";
+    clock.setMediaTime(51.0, kTimeLogicRelative, 0.0, -1);
+    EXPECT_NEAR(clock.mediaTime(), 1.0, 1e-9) << "the clock jumped before the rewind";
+
+    channel.restart();
+    EXPECT_NEAR(clock.mediaTime(), 2.0, 1e-9);
+    EXPECT_EQ(clock.durationPlayed(), 0.0);
+    EXPECT_TRUE(channel.isPlaying()) << "a rewind keeps playing";
+    channel.setPlayFromTime(0.0);
+    channel.stopAndRewind();
+    EXPECT_NEAR(clock.mediaTime(), 0.0, 1e-9);
+    EXPECT_FALSE(channel.isPlaying());
+}
+
+TEST_F(SamplerChannelTest, CacheSizeReachesThePoolAndTheSource)
+{
+    EXPECT_EQ(channel.pixelBufferAllocator().bufferSize(), 1048576u) << "before any size is given";
+    channel.setCacheSize(64);
+    EXPECT_EQ(channel.pixelBufferAllocator().bufferSize(), 67108864u);
+
+    // A source loaded later gets the size: 64 MiB hold more frames of 64 x 48 than the ring's 1024
+    // slots; 1 MiB holds fewer.
+    ASSERT_TRUE(loadClip());
+    auto* video = dynamic_cast<VideoSource*>(channel.mediaSource().get());
+    ASSERT_NE(video, nullptr);
+    MediaSourceBuffer* ring = video->frameRing();
+    ASSERT_NE(ring, nullptr);
+    const auto ringSlots = [ring] {
+        ring->lockObject();
+        const int size = ring->bufferSize();
+        ring->unlockObject();
+        return size;
+    };
+    EXPECT_EQ(ringSlots(), 1024);
+    channel.setCacheSize(1);
+    EXPECT_EQ(channel.pixelBufferAllocator().bufferSize(), 1048576u);
+    EXPECT_LT(ringSlots(), 1024);
+    EXPECT_GE(ringSlots(), 2);
+}
+
+}  // namespace
+}  // namespace prasket
