@@ -237,8 +237,8 @@ protected:
     ShowMedia media;
 };
 
-// Still fails: after a full-screen session the output window's top-level is re-created on hide
-// and show, and the output then stays black.
+// After a full-screen session the output window's top-level was made anew on a hide and show,
+// and the output stayed black while the frame thread drew into the old one until it crashed.
 TEST_F(OutputUnderHands, FullScreenHideShowFloatingAndSongLoadsThreeTimesOver)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
