@@ -100,7 +100,7 @@ public:
     void unbindFrame(unsigned frameOffset) override;
     bool bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes) override;
     void unbindFramePlanes(uint32_t frameOffset) override;
-    bool bindShownFramePlanes(PicturePlanes& planes) override;
+    bool bindShownFramePlanes(uint32_t frameOffset, PicturePlanes& planes) override;
     void uploadNextPicture() override;
     bool supportsFrameBlending() override;
     double getFrameBlendingMix() override;

@@ -168,13 +168,13 @@ bool VideoSource::bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
     return buffer && bindPicture(frameOffset, sampleNumber, *buffer, &planes);
 }
 
-bool VideoSource::bindShownFramePlanes(PicturePlanes& planes)
+bool VideoSource::bindShownFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
 {
-    // The current slot holds the picture last bound until the next prepared frame swaps it (or
-    // the media is let go).
-    const auto& current = textureRangeAttributes[0];
-    return !_useHap && current.sampleNumber >= 0 && current.textureRangeKit &&
-           current.textureRangeKit->bindPlanes(planes);
+    // Each slot holds the picture last bound from it until the next prepared frame swaps it (or
+    // the media is let go); the next frame's slot is uploaded into only when its picture changes.
+    if (frameOffset >= 2) return false;
+    const auto& slot = textureRangeAttributes[frameOffset];
+    return !_useHap && slot.sampleNumber >= 0 && slot.textureRangeKit && slot.textureRangeKit->bindPlanes(planes);
 }
 
 void VideoSource::unbindFramePlanes(uint32_t frameOffset)
