@@ -1,20 +1,21 @@
-// Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through
-// the frame loop (mixer half, records, source preparation, the renderer with the program's own
-// stages and units and the default transition at mix 0.5) into a view on the headless EGL
-// context, frame blending off. BM_FrameEndToEnd: a 1280 x 720 view and nothing else reading the
-// mix. BM_PerformerFrame: the frame performers run, a 1920 x 1080 view with the main window's
-// three previews (decks A and B and the output, 288 x 216 each, as the main window's default
-// size gives them) drawn every frame; "dissolve" with the default transition, "wipe_effect" with
-// Wipe H and the Sepia Tone effect on deck A, "previews_hidden" the default transition with the
-// main window hidden, "frame_blending" the default transition with frame blending on (the
+// Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through the
+// frame loop (mixer half, records, source preparation, the renderer with the program's own stages
+// and units and the default transition at mix 0.5) into a view on the headless EGL context, frame
+// blending off but in "frame_blending". BM_FrameEndToEnd: a 1280 x 720 view and nothing else
+// reading the mix. BM_PerformerFrame: the frame performers run, a 1920 x 1080 view with the main
+// window's three previews (decks A and B and the output, 288 x 216 each, as the main window's
+// default size gives them) drawn every frame; "dissolve" with the default transition, "wipe_effect"
+// with Wipe H and the Sepia Tone effect on deck A, "previews_hidden" the default transition with
+// the main window hidden, "frame_blending" the default transition with frame blending on (the
 // program's default) and the display link stepped by half the clip's frame period, as a 60 Hz
-// projector steps a 30 fps clip, so that every frame blends the clip's two pictures. Otherwise
-// the display link is stepped by hand by the clip's own frame period, so that both decks show a
-// new picture every frame, as a filter graph that mixes the two clips does; each frame waits (in the timed loop) until
-// both decks' pictures are decoded, and ends with glFinish. The first second (the GL driver compiling shaders, the
-// decoders' first fill) runs before the timed loop. "new" is the share of deck frames that showed a picture other than
-// the frame before; "allocs" the C++ heap allocations one frame makes on the frame thread;
-// "cpu_ms" the processor time of all the program's threads for one frame.
+// projector steps a 30 fps clip, so that every frame blends the clip's two pictures. Otherwise the
+// display link is stepped by hand by the clip's own frame period, so that both decks show a new
+// picture every frame, as a filter graph that mixes the two clips does; each frame waits (in the
+// timed loop) until both decks' pictures are decoded, and ends with glFinish. The first second (the
+// GL driver compiling shaders, the decoders' first fill) runs before the timed loop. "new" is the
+// share of deck frames that showed a picture other than the frame before; "allocs" the C++ heap
+// allocations one frame makes on the frame thread; "cpu_ms" the processor time of all the program's
+// threads for one frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
