@@ -1,18 +1,21 @@
-// Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through
-// the frame loop (mixer half, records, source preparation, the renderer with the program's own
-// stages and units and the default transition at mix 0.5) into a view on the headless EGL
-// context, frame blending off. BM_FrameEndToEnd: a 1280 x 720 view and nothing else reading the
-// mix. BM_PerformerFrame: the frame performers run, a 1920 x 1080 view with the main window's
-// three previews (decks A and B and the output, 288 x 216 each, as the main window's default
-// size gives them) drawn every frame; "dissolve" with the default transition, "wipe_effect" with
-// Wipe H and the Sepia Tone effect on deck A, "previews_hidden" the default transition with the
-// main window hidden. The display link is stepped by hand by the clip's own frame period, so
-// that both decks show a new picture every frame, as a filter graph that mixes the two clips
-// does; each frame waits (in the timed loop) until both decks' pictures are decoded, and ends
-// with glFinish. The first second (the GL driver compiling shaders, the decoders' first fill)
-// runs before the timed loop. "new" is the share of deck frames that showed a picture other than
-// the frame before; "allocs" the C++ heap allocations one frame makes on the frame thread;
-// "cpu_ms" the processor time of all the program's threads for one frame.
+// Frames per second of whole frames: two decks playing the same 1920 x 1080 H.264 clip through the
+// frame loop (mixer half, records, source preparation, the renderer with the program's own stages
+// and units and the default transition at mix 0.5) into a view on the headless EGL context, frame
+// blending off but in "frame_blending". BM_FrameEndToEnd: a 1280 x 720 view and nothing else
+// reading the mix. BM_PerformerFrame: the frame performers run, a 1920 x 1080 view with the main
+// window's three previews (decks A and B and the output, 288 x 216 each, as the main window's
+// default size gives them) drawn every frame; "dissolve" with the default transition, "wipe_effect"
+// with Wipe H and the Sepia Tone effect on deck A, "previews_hidden" the default transition with
+// the main window hidden, "frame_blending" the default transition with frame blending on (the
+// program's default) and the display link stepped by half the clip's frame period, as a 60 Hz
+// projector steps a 30 fps clip, so that every frame blends the clip's two pictures. Otherwise the
+// display link is stepped by hand by the clip's own frame period, so that both decks show a new
+// picture every frame, as a filter graph that mixes the two clips does; each frame waits (in the
+// timed loop) until both decks' pictures are decoded, and ends with glFinish. The first second (the
+// GL driver compiling shaders, the decoders' first fill) runs before the timed loop. "new" is the
+// share of deck frames that showed a picture other than the frame before; "allocs" the C++ heap
+// allocations one frame makes on the frame thread; "cpu_ms" the processor time of all the program's
+// threads for one frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -119,6 +122,7 @@ struct Configuration {
     bool previews = false;
     uint32_t transitionTag = 1;  // Dissolve
     uint16_t effectOnDeckA = 0;  // none
+    bool frameBlending = false;
 };
 
 double processCPUSeconds()
@@ -185,6 +189,8 @@ void runFrames(benchmark::State& state, const Configuration& configuration)
     if (configuration.previews) parts.mixer.services.previews = &previews;
     loop.setParts(parts);
     loop.setOutputTarget(view, {double(configuration.width), double(configuration.height)});
+    loop.renderSettings().enableFrameBlending = configuration.frameBlending;
+    const int64_t step = configuration.frameBlending ? kClipFramePeriod / 2 : kClipFramePeriod;
     for (auto& d : deck)
         d->loadMedia(clip);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -218,9 +224,9 @@ void runFrames(benchmark::State& state, const Configuration& configuration)
     };
     uint64_t shown[2] = {0, 0};
     auto frame = [&] {
-        now += kClipFramePeriod;
+        now += step;
         displayLock.tryLock();
-        loop.renderGL(stamp(now + kClipFramePeriod), stamp(now), now * 1e-9);
+        loop.renderGL(stamp(now + step), stamp(now), now * 1e-9);
         displayLock.unlock();
     };
     for (long i = 0; i < kWarmUpFrames; ++i) {
@@ -267,15 +273,20 @@ void BM_FrameEndToEnd(benchmark::State& state)
     runFrames(state, Configuration{});
 }
 
-void BM_PerformerFrame(benchmark::State& state, bool previews, uint32_t transitionTag, uint16_t effectOnDeckA)
+void BM_PerformerFrame(benchmark::State& state, bool previews, uint32_t transitionTag, uint16_t effectOnDeckA,
+                       bool frameBlending = false)
 {
-    runFrames(state, Configuration{1920, 1080, previews, transitionTag, effectOnDeckA});
+    runFrames(state, Configuration{1920, 1080, previews, transitionTag, effectOnDeckA, frameBlending});
 }
 
 BENCHMARK(BM_FrameEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK_CAPTURE(BM_PerformerFrame, dissolve, true, 1, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 // Wipe H (tag 9) and Sepia Tone (tag 4) on deck A.
 BENCHMARK_CAPTURE(BM_PerformerFrame, wipe_effect, true, 9, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
+BENCHMARK_CAPTURE(BM_PerformerFrame, frame_blending, true, 1, 0, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(5.0);

@@ -100,7 +100,7 @@ public:
     void unbindFrame(unsigned frameOffset) override;
     bool bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes) override;
     void unbindFramePlanes(uint32_t frameOffset) override;
-    bool bindShownFramePlanes(PicturePlanes& planes) override;
+    bool bindShownFramePlanes(uint32_t frameOffset, PicturePlanes& planes) override;
     void uploadNextPicture() override;
     bool supportsFrameBlending() override;
     double getFrameBlendingMix() override;
@@ -200,6 +200,9 @@ private:
     std::unique_ptr<HapTextureUploader> _hapTextureUploader;
     std::unique_ptr<OpenGLFBOKit> _hapFBO;
     int64_t _hapSampleNumber = -1;  // the sample drawn into _hapFBO
+    // The next frame's sample that this frame blended in (-1: none): kept in its slot until the
+    // next frame's preparation, for readers of the picture shown.
+    int64_t _blendedSampleNumber = -1;
     // Filled by completeLoad before _isReady is set; only read afterwards.
     BeatGrid _beatGrid;
     BPMGrid _bpmGrid;

@@ -21,6 +21,7 @@ namespace prasket {
 
 unsigned VideoSource::prepareFrames(unsigned framesWanted)
 {
+    _blendedSampleNumber = -1;
     if (!_isReady || !_mediaSourceBuffer) return 0;
     if (!_mediaBuffered) return _unbufferedFrame ? 1 : 0;
     int64_t current, next;
@@ -110,6 +111,7 @@ bool VideoSource::bindPicture(unsigned slot, int64_t sampleNumber, const PixelBu
 {
     if (isBlockFormat(buffer.pixelFormat())) return planes == nullptr && drawHapFrame(sampleNumber, buffer);
     OpenGLTextureRangeKit* kit = uploadIntoSlot(slot, sampleNumber, buffer);
+    if (slot == 1) _blendedSampleNumber = sampleNumber;
     if (planes != nullptr) return kit->bindPlanes(*planes);
     kit->bind();
     return true;
@@ -168,13 +170,16 @@ bool VideoSource::bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
     return buffer && bindPicture(frameOffset, sampleNumber, *buffer, &planes);
 }
 
-bool VideoSource::bindShownFramePlanes(PicturePlanes& planes)
+bool VideoSource::bindShownFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
 {
-    // The current slot holds the picture last bound until the next prepared frame swaps it (or
-    // the media is let go).
-    const auto& current = textureRangeAttributes[0];
-    return !_useHap && current.sampleNumber >= 0 && current.textureRangeKit &&
-           current.textureRangeKit->bindPlanes(planes);
+    // Each slot holds the picture last bound from it until the next prepared frame swaps it (or
+    // the media is let go); the next frame's slot is uploaded into only when its picture changes.
+    if (frameOffset >= 2) return false;
+    const auto& slot = textureRangeAttributes[frameOffset];
+    if (_useHap || slot.sampleNumber < 0 || !slot.textureRangeKit || !slot.textureRangeKit->bindPlanes(planes))
+        return false;
+    if (frameOffset == 1) _blendedSampleNumber = slot.sampleNumber;
+    return true;
 }
 
 void VideoSource::unbindFramePlanes(uint32_t frameOffset)
@@ -189,8 +194,11 @@ void VideoSource::uploadNextPicture()
     // picture in; the next frame's preparation makes it the current slot without an upload.
     if (!_isReady || !_mediaBuffered || !_mediaSourceBuffer || _useHap) return;
     const int64_t sampleNumber = frameSampleNumber(1);
+    // A picture blended into the frame shown stays until the next preparation: a stale pipe or a
+    // preview drawn after the frame blends it again (and the next frame most likely shows it).
     if (sampleNumber < 0 || textureRangeAttributes[1].sampleNumber == sampleNumber ||
-        textureRangeAttributes[0].sampleNumber == sampleNumber)
+        textureRangeAttributes[0].sampleNumber == sampleNumber ||
+        (_blendedSampleNumber >= 0 && textureRangeAttributes[1].sampleNumber == _blendedSampleNumber))
         return;
     const auto buffer = frameForSample(sampleNumber);
     if (buffer && !isBlockFormat(buffer->pixelFormat())) uploadIntoSlot(1, sampleNumber, *buffer);

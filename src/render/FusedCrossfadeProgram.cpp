@@ -16,6 +16,18 @@ std::string replaced(std::string text, char placeholder, char with)
     return text;
 }
 
+// The shared function that converts a picture of that input from the samplers named first (and
+// the two after it for 4:2:0 planes), up to its size argument.
+std::string pictureCall(FusedCrossfadeProgram::Input input, bool exact, bool gathers, int first)
+{
+    using Input = FusedCrossfadeProgram::Input;
+    const std::string unit = "@" + std::to_string(first);
+    if (input == Input::UYVY) return (exact ? "uyvyExact(" : "uyvyPicture(") + unit + ", ";
+    if (input == Input::YUYV) return (exact ? "yuyvExact(" : "yuyvPicture(") + unit + ", ";
+    const std::string planes = unit + ", @" + std::to_string(first + 1) + ", @" + std::to_string(first + 2) + ", ";
+    return (exact ? "planar420Exact(" : gathers ? "planar420Gathered(" : "planar420Picture(") + planes;
+}
+
 // One deck's colour at view pixel p, as its pipe would hold it there; '@' stands for the deck's
 // prefix. Planes outside the placed picture give the pipe's cleared colour.
 std::string deckFunction(const FusedCrossfadeProgram::Deck& deck, bool gathers, char prefix)
@@ -29,28 +41,31 @@ std::string deckFunction(const FusedCrossfadeProgram::Deck& deck, bool gathers, 
         case Input::Pipe:
             body = "    return texture2DRect(@0, p);\n";
             break;
-        default: {
-            const bool exact = deck.pixelOnPixel;
-            const char* picture = deck.input == Input::UYVY   ? (exact ? "uyvyExact(@0, " : "uyvyPicture(@0, ")
-                                  : deck.input == Input::YUYV ? (exact ? "yuyvExact(@0, " : "yuyvPicture(@0, ")
-                                  : exact                     ? "planar420Exact(@0, @1, @2, "
-                                  : gathers                   ? "planar420Gathered(@0, @1, @2, "
-                                                              : "planar420Picture(@0, @1, @2, ";
-            body = std::string(
-                       "    if (any(lessThan(p, @place.xy)) || any(greaterThanEqual(p, @place.zw)))\n"
-                       "        return vec4(0.0, 0.0, 0.0, clearAlpha);\n"
-                       "    vec3 rgb = ") +
-                   picture +
-                   "@size, (p - @place.xy) * @scale);\n"
-                   // Stored in 8 bits, as the pipe would have stored it.
-                   "    return floor(vec4(rgb, 1.0) * @level * 255.0 + 0.5) / 255.0;\n";
-        }
+        default:
+            body =
+                "    if (any(lessThan(p, @place.xy)) || any(greaterThanEqual(p, @place.zw)))\n"
+                "        return vec4(0.0, 0.0, 0.0, clearAlpha);\n"
+                "    vec2 at = (p - @place.xy) * @scale;\n"
+                "    vec3 rgb = " +
+                pictureCall(deck.input, deck.pixelOnPixel, gathers, 0) +
+                "@size, at);\n"
+                // Stored in 8 bits, as the pipe would have stored it.
+                "    vec4 first = floor(vec4(rgb, 1.0) * @level * 255.0 + 0.5) / 255.0;\n";
+            if (deck.blendInput == Input::None) {
+                body += "    return first;\n";
+            } else {
+                // The next picture blended over the stored first one, and stored again.
+                body += "    vec3 next = " + pictureCall(deck.blendInput, deck.blendPixelOnPixel, gathers, 3) +
+                        "@bsize, at);\n"
+                        "    vec4 blended = vec4(clamp(next, 0.0, 1.0), 1.0) * @share + first * (1.0 - @share);\n"
+                        "    return floor(blended * 255.0 + 0.5) / 255.0;\n";
+            }
     }
     return replaced(
-        "uniform sampler2DRect @0, @1, @2;\n"
+        "uniform sampler2DRect @0, @1, @2, @3, @4, @5;\n"
         "uniform vec4 @place;\n"
-        "uniform vec2 @scale, @size;\n"
-        "uniform float @level;\n"
+        "uniform vec2 @scale, @size, @bsize;\n"
+        "uniform float @level, @share;\n"
         "vec4 deck@(vec2 p)\n"
         "{\n" +
             body + "}\n",
@@ -88,17 +103,20 @@ bool FusedCrossfadeProgram::build(Program& program, const Deck& a, const Deck& b
     program.attributes.fragmentShaderSource = nullptr;
     if (!built || program.attributes.programObject == 0) return false;
     EnableShader(program.attributes);
-    const char* const samplers[2][3] = {{"a0", "a1", "a2"}, {"b0", "b1", "b2"}};
-    const char* const names[2][4] = {{"aplace", "ascale", "asize", "alevel"}, {"bplace", "bscale", "bsize", "blevel"}};
+    const GLuint object = program.attributes.programObject;
     for (int deck = 0; deck < 2; ++deck) {
-        for (int unit = 0; unit < 3; ++unit)
-            if (const GLint at = glGetUniformLocation(program.attributes.programObject, samplers[deck][unit]); at >= 0)
-                glUniform1i(at, deck * kDeckUnits + unit);
+        const std::string prefix(1, deck == 0 ? 'a' : 'b');
+        const auto location = [&](const char* name) { return glGetUniformLocation(object, (prefix + name).c_str()); };
+        for (int unit = 0; unit < 6; ++unit)
+            if (const GLint at = location(std::to_string(unit).c_str()); at >= 0)
+                glUniform1i(at, unit < 3 ? deck * kDeckUnits + unit : kBlendUnits + deck * kDeckUnits + unit - 3);
         DeckUniforms& uniforms = program.decks[deck];
-        uniforms.place = glGetUniformLocation(program.attributes.programObject, names[deck][0]);
-        uniforms.scale = glGetUniformLocation(program.attributes.programObject, names[deck][1]);
-        uniforms.size = glGetUniformLocation(program.attributes.programObject, names[deck][2]);
-        uniforms.level = glGetUniformLocation(program.attributes.programObject, names[deck][3]);
+        uniforms.place = location("place");
+        uniforms.scale = location("scale");
+        uniforms.size = location("size");
+        uniforms.level = location("level");
+        uniforms.blendSize = location("bsize");
+        uniforms.blendShare = location("share");
     }
     program.weightA = glGetUniformLocation(program.attributes.programObject, "weightA");
     program.weightB = glGetUniformLocation(program.attributes.programObject, "weightB");
@@ -109,8 +127,11 @@ bool FusedCrossfadeProgram::build(Program& program, const Deck& a, const Deck& b
 
 bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, const CrossfadeWeights& weights, float clearAlpha)
 {
-    const auto index = [](const Deck& deck) { return int(deck.input) + (deck.pixelOnPixel ? kInputs : 0); };
-    Program& program = _programs[index(deckA)][index(deckB)];
+    const auto key = [](const Deck& deck) {
+        return int(deck.input) +
+               kInputs * (int(deck.pixelOnPixel) + 2 * (int(deck.blendInput) + kInputs * int(deck.blendPixelOnPixel)));
+    };
+    Program& program = _programs[{key(deckA), key(deckB)}];
     if (!program.tried) {
         program.tried = true;
         build(program, deckA, deckB);
@@ -128,6 +149,10 @@ bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, const Cros
                     at.height > 0.0 ? float(deck.span.height / at.height) : 0.0f);
         glUniform2f(uniforms.size, float(deck.picture.width), float(deck.picture.height));
         glUniform1f(uniforms.level, deck.level);
+        if (uniforms.blendShare >= 0) {
+            glUniform2f(uniforms.blendSize, float(deck.blendPicture.width), float(deck.blendPicture.height));
+            glUniform1f(uniforms.blendShare, deck.blendShare);
+        }
     }
     glUniform4f(program.weightA, weights.colourA, weights.colourA, weights.colourA, weights.alphaA);
     glUniform4f(program.weightB, weights.colourB, weights.colourB, weights.colourB, weights.alphaB);
@@ -142,11 +167,9 @@ void FusedCrossfadeProgram::done()
 
 void FusedCrossfadeProgram::release()
 {
-    for (auto& row : _programs)
-        for (Program& program : row) {
-            if (program.attributes.programObject != 0) DeleteProgramObject(program.attributes);
-            program = Program{};
-        }
+    for (auto& [inputs, program] : _programs)
+        if (program.attributes.programObject != 0) DeleteProgramObject(program.attributes);
+    _programs.clear();
 }
 
 }  // namespace prasket

@@ -4,11 +4,14 @@
 // per-pixel conversion, clamping and rounding, the same placement, brightness and empty border)
 // and mixes the two decks by the transition's weights, so that neither deck's pipe is drawn. A
 // deck whose picture the pipeline does change is sampled from its pipe instead; an absent deck
-// counts as transparent black. One program per pair of deck inputs, built on first use; the
-// renderer owns them. Render thread with the renderer's context current.
+// counts as transparent black. A deck with frame blending lays its next picture over the first
+// in the same pass, as its input pass lays it. One program per pair of deck inputs, built on
+// first use; the renderer owns them. Render thread with the renderer's context current.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "render/GLSLUtils.h"
 #include "render/Geometry.h"
@@ -20,8 +23,10 @@ class FusedCrossfadeProgram {
 public:
     enum class Input : uint8_t { None, Pipe, Planar420, UYVY, YUYV };
     static constexpr int kInputs = 5;
-    // Deck A's textures lie on units 0.., deck B's on units kDeckUnits.. (a pipe's on the first).
+    // Deck A's textures lie on units 0.., deck B's on units kDeckUnits.. (a pipe's on the first);
+    // their blended next pictures' on kBlendUnits.. and kBlendUnits + kDeckUnits...
     static constexpr int kDeckUnits = 3;
+    static constexpr int kBlendUnits = 2 * kDeckUnits;
 
     struct Deck {
         Input input = Input::None;
@@ -34,6 +39,13 @@ public:
         float level = 1.0f;
         // The picture lies pixel on pixel on the view (PlaneConversionPrograms::pixelOnPixel).
         bool pixelOnPixel = false;
+        // Frame blending (planes only): the next picture's input (None without), its size, and
+        // the share it is laid over the first with (the deck's brightness times the blend's mix);
+        // it takes the first picture's placement and texture coordinates.
+        Input blendInput = Input::None;
+        Size blendPicture;
+        bool blendPixelOnPixel = false;
+        float blendShare = 0.0f;
     };
 
     FusedCrossfadeProgram() = default;
@@ -50,7 +62,7 @@ public:
 
 private:
     struct DeckUniforms {
-        GLint place = -1, scale = -1, size = -1, level = -1;
+        GLint place = -1, scale = -1, size = -1, level = -1, blendSize = -1, blendShare = -1;
     };
     struct Program {
         GLSLAttributes attributes = {};
@@ -59,8 +71,8 @@ private:
         bool tried = false;
     };
     bool build(Program& program, const Deck& a, const Deck& b);
-    // By each deck's input, pixel on pixel or not.
-    Program _programs[2 * kInputs][2 * kInputs];
+    // By both decks' inputs (each with its blended picture's), pixel on pixel or not.
+    std::map<std::pair<int, int>, Program> _programs;
 };
 
 }  // namespace prasket

@@ -23,9 +23,11 @@ struct OpenGLInputPipe {
     // Set after the framebuffer was cleared; 0 makes the next input stage clear it first.
     uint8_t clean = 0;
     // Set when the deck's last picture went into the mix straight from its planes and was not
-    // drawn here; the picture is drawn at staleLevel before anything reads the pipe.
+    // drawn here; the picture is drawn at staleLevel before anything reads the pipe, with the
+    // next picture blended over it at staleBlend's mix where frame blending laid one over (0: none).
     uint8_t stale = 0;
     float staleLevel = 1.0f;
+    float staleBlend = 0.0f;
 };
 
 struct OpenGLEffectPipe {

@@ -230,7 +230,7 @@ private:
                                const RenderSampleAttributes* sample, const RenderSampleChannelsAttributes* channels,
                                const BorderFillAttributes& borderFill);
     bool samplerChannelShown(const RenderSampleChannelsAttributes* channels) const;
-    bool bindFusedPlanes(uint32_t channel, PicturePlanes& planes);
+    bool bindFusedPlanes(uint32_t channel, uint32_t frameOffset, PicturePlanes& planes);
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
     bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
     bool renderFusedCrossfade(bool intoPipe);
@@ -253,7 +253,7 @@ private:
                            bool drawsOpaquePicture = false);
     OpenGLInputPipe* prepareDepthBuffers(uint32_t channel, const RenderChannelAttributes* attributes,
                                          bool& frameBlending);
-    void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness, bool frameBlending,
+    void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness, float blendMix,
                        const BorderFillAttributes* borderFill, bool shownPicture = false);
     // Draws a deck's pipe whose last picture went into the mix straight from its planes.
     void redrawStalePipe(uint32_t channel);
@@ -301,6 +301,7 @@ private:
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> _fusedDecks{};
     CrossfadeWeights _fusedWeights;
     std::array<bool, kNumRenderChannels> _fusedShownPicture{};  // no new picture: the one last shown
+    std::array<float, kNumRenderChannels> _fusedBlendMix{};     // the next picture's blend mix, or 0
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;

@@ -67,17 +67,28 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     // The sampler's channels are laid over the deck only while one of them is shown.
     const bool samplerOverDeck =
         sample != nullptr && sample->_outputChannel == int32_t(channel) && samplerChannelShown(channels);
-    if (frameBlending || overlays || samplerOverDeck || !source->isMediaReady() || source->hasAlpha() ||
-        source->requiresClear() || drawsBorderFill(*source, borderFill))
+    if (overlays || samplerOverDeck || !source->isMediaReady() || source->hasAlpha() || source->requiresClear() ||
+        drawsBorderFill(*source, borderFill))
         return false;
 
-    // Without a new picture the planes are those the last frame showed.
+    // Without a new picture the planes are those the last frame showed, blended as it blended them.
     _fusedShownPicture[channel] = deck->preparedFrames == 0;
+    _fusedBlendMix[channel] = _fusedShownPicture[channel] ? pipe->staleBlend
+                              : frameBlending             ? float(source->getFrameBlendingMix())
+                                                          : 0.0f;
     PicturePlanes planes;
-    if (!bindFusedPlanes(channel, planes)) return false;
+    if (!bindFusedPlanes(channel, 0, planes)) return false;
     source->unbindFramePlanes(0);
     fused.input = inputOf(planes.layout);
     if (fused.input == Input::None) return false;
+    PicturePlanes next;
+    // The blend lays nothing over at a mix of 0.
+    if (_fusedBlendMix[channel] > 0.0f) {
+        if (!bindFusedPlanes(channel, 1, next)) return false;
+        source->unbindFramePlanes(1);
+        fused.blendInput = inputOf(next.layout);
+        if (fused.blendInput == Input::None) return false;
+    }
 
     const Size size = source->size();
     float sW = 1.0f, sH = 1.0f;
@@ -89,6 +100,11 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     fused.span = {float(size.width) / sW, float(size.height) / sH};
     fused.level = std::clamp(deck->brightness, 0.0f, 1.0f);
     fused.pixelOnPixel = PlaneConversionPrograms::pixelOnPixel(fused.picture, fused.placement, fused.span);
+    if (fused.blendInput != Input::None) {
+        fused.blendPicture = next.picture;
+        fused.blendPixelOnPixel = PlaneConversionPrograms::pixelOnPixel(next.picture, fused.placement, fused.span);
+        fused.blendShare = fused.level * _fusedBlendMix[channel];
+    }
     // A picture at no brightness leaves the pipe as cleared.
     if (!(fused.level > 0.0f)) fused.placement = {};
     return true;
@@ -116,12 +132,15 @@ bool OpenGLRenderer::samplerChannelShown(const RenderSampleChannelsAttributes* c
     return false;
 }
 
-// Binds the deck's planes for the one-pass crossfade onto the deck's texture units.
-bool OpenGLRenderer::bindFusedPlanes(uint32_t channel, PicturePlanes& planes)
+// Binds the deck's planes (frameOffset 1: the next picture, which frame blending lays over)
+// for the one-pass crossfade onto the deck's texture units.
+bool OpenGLRenderer::bindFusedPlanes(uint32_t channel, uint32_t frameOffset, PicturePlanes& planes)
 {
     RenderSource& source = *_mediaSources[channel];
-    planes.firstUnit = uint8_t(channel * FusedCrossfadeProgram::kDeckUnits);
-    return _fusedShownPicture[channel] ? source.bindShownFramePlanes(planes) : source.bindFramePlanes(0, planes);
+    planes.firstUnit = uint8_t((frameOffset == 0 ? 0 : FusedCrossfadeProgram::kBlendUnits) +
+                               channel * FusedCrossfadeProgram::kDeckUnits);
+    return _fusedShownPicture[channel] ? source.bindShownFramePlanes(frameOffset, planes)
+                                       : source.bindFramePlanes(frameOffset, planes);
 }
 
 // The deck's input stage left out: its pipe is drawn when something reads it.
@@ -130,6 +149,7 @@ OpenGLFBOKit* OpenGLRenderer::skipChannelInput(uint32_t channel)
     OpenGLInputPipe* pipe = _pipeInputs[channel];
     pipe->stale = 1;
     pipe->staleLevel = _fusedDecks[channel].level;
+    pipe->staleBlend = _fusedDecks[channel].blendInput != Input::None ? _fusedBlendMix[channel] : 0.0f;
     // What the pipe holds is no longer known to be clear.
     pipe->clean = 0;
     return pipe->fbo.get();
@@ -148,7 +168,8 @@ void OpenGLRenderer::redrawStalePipe(uint32_t channel)
     // for a new one; without a source (or one that asks for a clear) the pipe is cleared.
     const bool drawable = source && !source->requiresClear();
     clearPipeIfNeeded(pipe, drawable ? source.get() : nullptr, 1, drawable && pipe->staleLevel > 0.0f);
-    if (drawable) drawDeckFrame(channel, pipe->fbo.get(), source.get(), pipe->staleLevel, false, nullptr, true);
+    if (drawable)
+        drawDeckFrame(channel, pipe->fbo.get(), source.get(), pipe->staleLevel, pipe->staleBlend, nullptr, true);
 }
 
 // The renderer's crossfade drawn in one pass into the view (bound since the frame began), or
@@ -161,7 +182,7 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
     if (_pipeTransition == nullptr) _pipeTransition = NewTransitionPipe(w, h, false);
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
-    bool bound[kNumRenderChannels] = {};
+    bool bound[kNumRenderChannels] = {}, boundNext[kNumRenderChannels] = {};
     bool drawn = _pipeTransition != nullptr && _pipeTransition->fbo;
     for (uint32_t channel = 0; channel < kNumRenderChannels && drawn; ++channel) {
         FusedCrossfadeProgram::Deck& deck = decks[channel];
@@ -179,8 +200,12 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
             glActiveTexture(GL_TEXTURE0);
         } else {
             PicturePlanes planes;
-            bound[channel] = bindFusedPlanes(channel, planes);
+            bound[channel] = bindFusedPlanes(channel, 0, planes);
             drawn = bound[channel] && inputOf(planes.layout) == deck.input;
+            if (drawn && deck.blendInput != Input::None) {
+                boundNext[channel] = bindFusedPlanes(channel, 1, planes);
+                drawn = boundNext[channel] && inputOf(planes.layout) == deck.blendInput;
+            }
             continue;
         }
         bound[channel] = true;
@@ -206,6 +231,7 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
         if (!bound[channel]) continue;
         if (decks[channel].input != Input::Pipe) {
             _mediaSources[channel]->unbindFramePlanes(0);
+            if (boundNext[channel]) _mediaSources[channel]->unbindFramePlanes(1);
             continue;
         }
         glActiveTexture(GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits));

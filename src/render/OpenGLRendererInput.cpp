@@ -73,8 +73,8 @@ OpenGLFBOKit* OpenGLRenderer::renderChannelInput(int32_t channel, const RenderCh
     if (current == nullptr || !current->fbo) return nullptr;
     if (requestsClear) return current->fbo.get();
 
-    drawDeckFrame(uint32_t(channel), current->fbo.get(), source.get(), attributes->brightness, frameBlending,
-                  borderFillAttributes);
+    drawDeckFrame(uint32_t(channel), current->fbo.get(), source.get(), attributes->brightness,
+                  frameBlending ? float(source->getFrameBlendingMix()) : 0.0f, borderFillAttributes);
     return current->fbo.get();
 }
 
@@ -109,8 +109,9 @@ OpenGLInputPipe* OpenGLRenderer::prepareDepthBuffers(uint32_t channel, const Ren
     return input;
 }
 
+// blendMix: the share of the next picture laid over the first (before the brightness); 0 for none.
 void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness,
-                                   bool frameBlending, const BorderFillAttributes* borderFill, bool shownPicture)
+                                   float blendMix, const BorderFillAttributes* borderFill, bool shownPicture)
 {
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
     bool planes = false;
@@ -119,7 +120,7 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         // An opaque first layer at full brightness replaces what is there: the blend would
         // compute source x 1 + destination x 0, so it is left off, which saves reading the
         // framebuffer back for every pixel of the frame.
-        const bool blendNeeded = hasAlpha || frameBlending || brightness != 1.0f;
+        const bool blendNeeded = hasAlpha || blendMix > 0.0f || brightness != 1.0f;
         if (blendNeeded) glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         const Size size = source->size();
@@ -127,8 +128,8 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         TextureScales(size, source->mediaSize(), sW, sH);
         fbo->renderTexture(size, brightness, true, _scalingMethod, sW, sH, hasAlpha);
         unbindDeckPicture(source, 0, planes);
-        if (frameBlending && bindDeckPicture(source, 1, planes, fbo->quadSize())) {
-            const float alpha = brightness * float(source->getFrameBlendingMix());
+        if (blendMix > 0.0f && bindDeckPicture(source, 1, planes, fbo->quadSize(), shownPicture)) {
+            const float alpha = brightness * blendMix;
             fbo->renderTexture(size, alpha, false, _scalingMethod, sW, sH, hasAlpha);
             unbindDeckPicture(source, 1, planes);
         }
@@ -153,8 +154,8 @@ bool OpenGLRenderer::bindDeckPicture(RenderSource* source, uint32_t frameOffset,
 {
     planes = false;
     PicturePlanes picture;
-    if (_passShortcuts &&
-        (shownPicture ? source->bindShownFramePlanes(picture) : source->bindFramePlanes(frameOffset, picture))) {
+    if (_passShortcuts && (shownPicture ? source->bindShownFramePlanes(frameOffset, picture)
+                                        : source->bindFramePlanes(frameOffset, picture))) {
         if (!_planePrograms) _planePrograms = std::make_unique<PlaneConversionPrograms>();
         if (_planePrograms->use(picture, deckPixelOnPixel(*source, picture.picture, target))) return planes = true;
         source->unbindFramePlanes(frameOffset);

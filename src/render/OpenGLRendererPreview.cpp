@@ -201,7 +201,7 @@ OpenGLFBOKit* OpenGLRenderer::deckPreviewFromPlanes(uint32_t channel)
     fbo->endUpdate();
     const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
     if (source && !source->requiresClear() && pipe->staleLevel > 0.0f)
-        drawDeckFrame(channel, fbo, source.get(), pipe->staleLevel, false, nullptr, true);
+        drawDeckFrame(channel, fbo, source.get(), pipe->staleLevel, pipe->staleBlend, nullptr, true);
     return fbo;
 }
 

@@ -63,7 +63,10 @@ public:
     // The planes of the current frame as last bound, without looking for a newer picture: what
     // the last frame showed, for drawing it again when no new picture came. Followed by
     // unbindFramePlanes(0) when true; by default the current frame's planes.
-    virtual bool bindShownFramePlanes(PicturePlanes& planes) { return bindFramePlanes(0, planes); }
+    virtual bool bindShownFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
+    {
+        return bindFramePlanes(frameOffset, planes);
+    }
     // Called once the frame's draws are handed to the GPU: the source may upload the picture it
     // will show next, into textures that no draw of this frame reads, so that the copy overlaps
     // the drawing. Nothing by default.

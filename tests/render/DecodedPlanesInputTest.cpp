@@ -72,7 +72,7 @@ public:
     }
     Size size() override { return size_; }
     bool supportsFrameBlending() override { return true; }
-    double getFrameBlendingMix() override { return 0.35; }
+    double getFrameBlendingMix() override { return blendMix; }
     bool bindFrame(uint32_t offset) override
     {
         kit(offset).bind();
@@ -85,7 +85,10 @@ public:
         if (offset == 0) shown_ = movedOn ? 1 : 0;
         return kit(offset).bindPlanes(planes);
     }
-    bool bindShownFramePlanes(PicturePlanes& planes) override { return kits_[shown_]->bindPlanes(planes); }
+    bool bindShownFramePlanes(uint32_t offset, PicturePlanes& planes) override
+    {
+        return kits_[(shown_ + offset) % 2]->bindPlanes(planes);
+    }
     void unbindFramePlanes(uint32_t) override
     {
         for (auto& each : kits_)
@@ -95,6 +98,7 @@ public:
     bool isMediaReady() override { return ready; }
 
     int planeBinds = 0;
+    double blendMix = 0.35;
     bool movedOn = false;
     bool ready = true;
 
@@ -144,6 +148,16 @@ int largestDifferenceOffEdges(const std::vector<uint8_t>& a, const std::vector<u
     return largest;
 }
 
+// Frame blending on `decks` decks (deck A first) at that mix; the next pictures in another
+// format where one is given.
+struct Blend {
+    int decks = 0;
+    double mix = 0.0;
+    const char* nextFormat = nullptr;
+    uint32_t nextPixelFormat = 0;
+};
+constexpr Blend kNoBlend{};
+
 class DecodedPlanesInputTest : public RendererTest {
 protected:
     void TearDown() override
@@ -164,13 +178,16 @@ protected:
         full->setPassShortcutsEnabled(false);
     }
 
-    // Both renderers show the two pictures (deck B none when empty) of that format and size.
+    // Both renderers show the two pictures (deck B none when empty) of that format and size; the
+    // next pictures in nextFormat where one is given.
     void setDecks(const char* ffmpegFormat, uint32_t pixelFormat, int width, int height, bool emptyB = false,
-                  const std::string& source = "testsrc2")
+                  const std::string& source = "testsrc2", const char* nextFormat = nullptr,
+                  uint32_t nextPixelFormat = 0)
     {
         for (int deck = 0; deck < 2; ++deck) {
             auto current = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3, source);
-            auto next = testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3 + 1, source);
+            auto next = nextFormat ? testPicture(nextFormat, nextPixelFormat, width, height, deck * 3 + 1, source)
+                                   : testPicture(ffmpegFormat, pixelFormat, width, height, deck * 3 + 1, source);
             ASSERT_TRUE(current && next);
             decks[deck] = deck == 1 && emptyB ? nullptr : std::make_shared<DecodedSource>(current, next);
             renderer->setMediaSource(decks[deck], uint32_t(deck));
@@ -255,33 +272,75 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         int32_t scaling;
         float brightnessA, mix;
         bool emptyB;
+        Blend blend;
     } cases[] = {
-        {"yuv420p", PixelFormat::YUV420P, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false},  // made smaller
-        {"yuv420p", PixelFormat::YUV420P, 30, 22, 48, 36, kScalingStretch, 1.0f, 0.0f, false},  // made larger
-        {"yuv420p", PixelFormat::YUV420P, 33, 25, 48, 32, kScalingStretch, 0.6f, 1.0f, false},  // odd, dimmed
-        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, 0.5f, false},      // letterboxed
-        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFill, 1.0f, 0.5f, true},      // cut, one deck
-        {"yuv420p", PixelFormat::YUV420P, 50, 30, 48, 48, kScalingFit, 0.0f, 0.3f, false},      // deck A dark
-        {"yuv420p", PixelFormat::YUV420P, 48, 32, 48, 32, kScalingStretch, 1.0f, 0.5f, false},  // pixel on pixel
-        {"yuv420p", PixelFormat::YUV420P, 48, 36, 48, 48, kScalingFit, 0.6f, 0.5f, false},      // the same, moved
-        {"uyvy422", PixelFormat::UYVY422, 48, 36, 48, 36, kScalingStretch, 1.0f, 0.5f, false},  // pixel on pixel
-        {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false},
-        {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFit, 0.6f, 0.5f, true},
-        {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.0f, false},
-        {"yuyv422", PixelFormat::YUYV422, 30, 22, 48, 36, kScalingFill, 0.6f, 0.5f, false},
+        {"yuv420p", PixelFormat::YUV420P, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false,
+         kNoBlend},  // made smaller
+        {"yuv420p", PixelFormat::YUV420P, 30, 22, 48, 36, kScalingStretch, 1.0f, 0.0f, false, kNoBlend},  // made larger
+        {"yuv420p", PixelFormat::YUV420P, 33, 25, 48, 32, kScalingStretch, 0.6f, 1.0f, false, kNoBlend},  // odd, dimmed
+        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFit, 1.0f, 0.5f, false, kNoBlend},      // letterboxed
+        {"yuv420p", PixelFormat::YUV420P, 64, 36, 48, 48, kScalingFill, 1.0f, 0.5f, true, kNoBlend},  // cut, one deck
+        {"yuv420p", PixelFormat::YUV420P, 50, 30, 48, 48, kScalingFit, 0.0f, 0.3f, false, kNoBlend},  // deck A dark
+        {"yuv420p", PixelFormat::YUV420P, 48, 32, 48, 32, kScalingStretch, 1.0f, 0.5f, false,
+         kNoBlend},                                                                                   // pixel on pixel
+        {"yuv420p", PixelFormat::YUV420P, 48, 36, 48, 48, kScalingFit, 0.6f, 0.5f, false, kNoBlend},  // the same, moved
+        {"uyvy422", PixelFormat::UYVY422, 48, 36, 48, 36, kScalingStretch, 1.0f, 0.5f, false,
+         kNoBlend},  // pixel on pixel
+        {"uyvy422", PixelFormat::UYVY422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false, kNoBlend},
+        {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFit, 0.6f, 0.5f, true, kNoBlend},
+        {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.0f, false, kNoBlend},
+        {"yuyv422", PixelFormat::YUYV422, 30, 22, 48, 36, kScalingFill, 0.6f, 0.5f, false, kNoBlend},
+        // Frame blending: the next picture laid over in the same pass.
+        {"yuv420p", PixelFormat::YUV420P, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false, {1, 0.5}},
+        {"yuv420p", PixelFormat::YUV420P, 30, 22, 48, 36, kScalingFit, 0.6f, 0.5f, false, {2, 0.5}},
+        {"yuv420p", PixelFormat::YUV420P, 48, 32, 48, 32, kScalingStretch, 1.0f, 0.5f, false, {2, 0.0}},
+        {"uyvy422", PixelFormat::UYVY422, 48, 36, 48, 36, kScalingStretch, 1.0f, 0.3f, false, {2, 0.99}},
+        {"yuyv422", PixelFormat::YUYV422, 64, 36, 48, 48, kScalingFill, 0.6f, 0.5f, true, {1, 0.35}},
+        // The next picture in another layout (as a stream whose format changes gives it).
+        {"yuv420p",
+         PixelFormat::YUV420P,
+         48,
+         32,
+         48,
+         32,
+         kScalingStretch,
+         1.0f,
+         0.5f,
+         false,
+         {2, 0.5, "uyvy422", PixelFormat::UYVY422}},
+        {"yuyv422",
+         PixelFormat::YUYV422,
+         50,
+         30,
+         48,
+         48,
+         kScalingFit,
+         1.0f,
+         0.5f,
+         false,
+         {1, 0.6, "yuv420p", PixelFormat::YUV420P}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ffmpegFormat) + " " + std::to_string(c.pictureWidth) + "x" +
                      std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
-                     std::to_string(c.outputHeight) + " at mix " + std::to_string(c.mix));
+                     std::to_string(c.outputHeight) + " at mix " + std::to_string(c.mix) + ", " +
+                     std::to_string(c.blend.decks) + " deck(s) blended at " + std::to_string(c.blend.mix));
         makeRenderers(c.outputWidth, c.outputHeight);
         renderer->setMixPictureNeeded(false);
-        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, c.emptyB);
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, c.emptyB, "testsrc2",
+                 c.blend.nextFormat, c.blend.nextPixelFormat);
         for (OpenGLRenderer* r : {renderer.get(), full.get()})
             r->setScalingMethod(c.scaling);
         attributes.channelAttributes(0)->brightness = c.brightnessA;
+        for (int deck = 0; deck < c.blend.decks; ++deck) {
+            attributes.channelAttributes(uint32_t(deck))->frameBlending = 1;
+            if (decks[deck]) decks[deck]->blendMix = c.blend.mix;
+        }
+        const uint8_t prepared = c.blend.decks > 0 ? 2 : 1;
+        // A pipe that blends two pictures rounds each share, as in the first test.
+        const int pipeTolerance = c.blend.decks > 0 ? 2 : 1;
 
-        renderFrame(c.mix, 1);
+        renderFrame(c.mix, prepared);
         renderFull();
         ASSERT_TRUE(renderer->pipeInput(0) && renderer->pipeInput(1));
         EXPECT_TRUE(renderer->pipeInput(0)->stale) << "deck A's pipe was drawn";
@@ -293,14 +352,14 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         // With a reader of the mix after the frame (here the view itself, as an export's packing
         // reads it), the one pass draws the transition's pipe instead; the decks' pipes stay undrawn.
         renderer->setMixPictureNeeded(true);
-        renderFrame(c.mix, 1);
+        renderFrame(c.mix, prepared);
         EXPECT_TRUE(renderer->pipeInput(0)->stale) << "deck A's pipe was drawn for the mix";
         ASSERT_NE(renderer->outputFBO(), nullptr);
         ASSERT_NE(full->outputFBO(), nullptr);
         EXPECT_LE(largestDifference(readKit(*renderer->outputFBO()), readKit(*full->outputFBO())), 2) << "the mix";
         EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view from the mix";
         renderer->setMixPictureNeeded(false);
-        renderFrame(c.mix, 1);
+        renderFrame(c.mix, prepared);
         ASSERT_EQ(view->view->read(), shown) << "back straight into the view";
 
         // No new picture, though the sources' clocks moved on: the same picture again, still
@@ -315,7 +374,8 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         const Size pipeline = renderer->pipelineSize();
         const auto captured = renderer->captureImage(0, pipeline);
         EXPECT_FALSE(renderer->pipeInput(0)->stale);
-        EXPECT_LE(largestDifference(captured.bgra, full->captureImage(0, pipeline).bgra), 1) << "deck A captured";
+        EXPECT_LE(largestDifference(captured.bgra, full->captureImage(0, pipeline).bgra), pipeTolerance)
+            << "deck A captured";
 
         // A frame without a new picture that needs the pipes (previews shown) finds the pictures
         // shown, also from a source that is not ready for a new one.
@@ -328,10 +388,12 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view from the pipes";
         for (uint32_t deck = 0; deck < 2; ++deck)
             EXPECT_LE(largestDifference(readKit(*renderer->pipeInput(deck)->fbo), readKit(*full->pipeInput(deck)->fbo)),
-                      1)
+                      pipeTolerance)
                 << "deck " << deck << "'s pipe";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         attributes.channelAttributes(0)->brightness = 1.0f;
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            attributes.channelAttributes(deck)->frameBlending = 0;
         full.reset();
         renderer.reset();
     }
