@@ -23,7 +23,9 @@ using namespace shell;
 
 namespace {
 
-constexpr int kConnectionLightSpace = 16;  // the light and its gap, right of the pop-up
+// The DJ software's connection light and its gap, right of the warning button: the pop-up above
+// keeps the box's whole width for its title.
+constexpr int kConnectionLightSpace = 16;
 
 struct PanelToggle {
     uint32_t buttonType;
@@ -135,15 +137,15 @@ void ShellWindows::createControlBox()
     _windowManager->setMultiWindowToggles(_multiWindowButtons[0], _multiWindowButtons[1], _multiWindowButtons[2]);
     _windowManager->setButtonBoxChanged([this] { layoutButtonBox(); });
 
-    _externalControlSelector =
-        new NSCustomPopUpButton(QRect(0, 110, kControlBoxWidth - kConnectionLightSpace, 20), _controlBox);
+    _externalControlSelector = new NSCustomPopUpButton(QRect(0, 110, kControlBoxWidth, 20), _controlBox);
     _externalControlSelector->removeAllItems();
+    _externalControlSelector->cell().setShrinksTitleToFit(true);
     _externalControlSelector->setControlKey("ExternalControllerSelect");
     _externalControlSelector->setToolTip("DJ Software");
     // Lit while the DJ software is linked; its tooltip says with what.
-    _connectionIndicator = new NSCustomIndicator(QRect(kControlBoxWidth - 12, 114, 12, 12), _controlBox);
+    _connectionIndicator = new NSCustomIndicator(QRect(kControlBoxWidth - 12, 139, 12, 12), _controlBox);
 
-    _mediaWarningButton = new NSCustomButton(QRect(0, 136, kControlBoxWidth, 18), _controlBox);
+    _mediaWarningButton = new NSCustomButton(QRect(0, 136, kControlBoxWidth - kConnectionLightSpace, 18), _controlBox);
     _mediaWarningButton->setCBType(35);  // the title, centred
     _mediaWarningButton->setTitle("Warnings");
     _mediaWarningButton->setInstantaneous(true);
@@ -173,8 +175,8 @@ void ShellWindows::layoutButtonBox()
     }
     const int below = _windowsBox->y() + _windowsBox->height() + 4;
     _externalControlSelector->move(0, below);
-    _connectionIndicator->move(kControlBoxWidth - 12, below + 4);
     _mediaWarningButton->move(0, below + 26);
+    _connectionIndicator->move(kControlBoxWidth - 12, below + 29);
 }
 
 void ShellWindows::setControlManager(ControlManager* controlManager)

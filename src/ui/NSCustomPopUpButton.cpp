@@ -1,5 +1,6 @@
 #include "ui/NSCustomPopUpButton.h"
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,6 +89,16 @@ QString NSCustomPopUpButton::displayTitle() const
     }
     if (_cell.isAbbreviated()) title = title.left(1);
     return title;
+}
+
+QFont NSCustomPopUpButton::titleFont(const QFont& themeFont) const
+{
+    if (!_cell.shrinksTitleToFit()) return themeFont;
+    const QString title = displayTitle();
+    QFont font = themeFont;
+    while (font.pixelSize() > kSmallestTitleSize && QFontMetricsF(font).horizontalAdvance(title) > titleRoom())
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 void NSCustomPopUpButton::setAbbreviated(bool abbreviated)

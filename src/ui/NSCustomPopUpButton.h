@@ -40,6 +40,9 @@ public:
     void setRecessed(bool recessed) { _recessed = recessed; }
     bool displayOnlyTitle() const { return _displayOnlyTitle; }
     void setDisplayOnlyTitle(bool displayOnlyTitle) { _displayOnlyTitle = displayOnlyTitle; }
+    // A title too long for the button is drawn in a smaller font rather than cut off.
+    bool shrinksTitleToFit() const { return _shrinksTitleToFit; }
+    void setShrinksTitleToFit(bool shrinks) { _shrinksTitleToFit = shrinks; }
     // Item titles shown as unavailable in the menu; none clears them.
     void setDisabledTitles(std::optional<QStringList> titles) { _disabledItemTitles = std::move(titles); }
     const std::optional<QStringList>& disabledTitles() const { return _disabledItemTitles; }
@@ -55,6 +58,7 @@ private:
     bool _abbreviated = false;
     bool _recessed = false;
     bool _displayOnlyTitle = false;
+    bool _shrinksTitleToFit = false;
 };
 
 class NSCustomPopUpButton : public QWidget {
@@ -81,6 +85,12 @@ public:
     // The title the theme shows: the mapped title for the selected tag or the item's own,
     // only its first character when abbreviated.
     QString displayTitle() const;
+    // The width the themes leave the title between the button's edge and its arrows.
+    double titleRoom() const { return width() - 12.0; }
+    // The theme's title font, or with shrinksTitleToFit the largest smaller size down to
+    // kSmallestTitleSize that holds the whole title in titleRoom.
+    QFont titleFont(const QFont& themeFont) const;
+    static constexpr int kSmallestTitleSize = 6;
 
     NSCustomPopUpButtonCell& cell() { return _cell; }
     const NSCustomPopUpButtonCell& cell() const { return _cell; }

@@ -134,10 +134,9 @@ void UIPrasket12Theme::drawButton(QPainter& painter, const NSCustomButton& butto
     NSCustomButtonCell::drawButtonInner(view, r, false, colorForButtonIcon(button), button.cell(), false);
 }
 
-void UIPrasket12Theme::drawFittedText(ViewPainter& view, const QString& text, const QRectF& box,
-                                      const QColor& color) const
+void UIPrasket12Theme::drawFittedText(ViewPainter& view, const QString& text, const QRectF& box, const QColor& color,
+                                      const QFont& font) const
 {
-    const QFont font = defaultFontOfSize(10);
     const QFontMetricsF metrics(font);
     const double free = box.width() - 8;
     const double textWidth = metrics.horizontalAdvance(text), textHeight = metrics.height();
@@ -145,6 +144,11 @@ void UIPrasket12Theme::drawFittedText(ViewPainter& view, const QString& text, co
     const double y = box.y() + std::trunc((box.height() - textHeight) / 2) + 1;
     const double width = std::max(0.0, std::min(textWidth, free));
     view.drawTextUpright(metrics.elidedText(text, Qt::ElideRight, width), QRectF(x, y, width, textHeight), font, color);
+}
+
+QFont UIPrasket12Theme::popUpTitleFont(const NSCustomPopUpButton& popUp) const
+{
+    return popUp.titleFont(defaultFontOfSize(10));
 }
 
 void UIPrasket12Theme::drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp)
@@ -157,7 +161,7 @@ void UIPrasket12Theme::drawPopUpButton(QPainter& painter, const NSCustomPopUpBut
     const QColor textColor = named(enabled ? 15 : 18);
     QRectF textBox = r;
     textBox.setWidth(r.width() - 4);
-    drawFittedText(view, popUp.displayTitle(), textBox, textColor);
+    drawFittedText(view, popUp.displayTitle(), textBox, textColor, popUpTitleFont(popUp));
     UIRetroDarkTheme::drawPopUpArrows(view, UIRetroDarkTheme::popUpArrowBox(r, 4), half(textColor, background));
 }
 

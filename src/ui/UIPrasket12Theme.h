@@ -35,6 +35,7 @@ public:
 
     void drawButton(QPainter& painter, const NSCustomButton& button) override;
     void drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp) override;
+    QFont popUpTitleFont(const NSCustomPopUpButton& popUp) const override;
     void drawKnob(QPainter& painter, const NSCustomKnob& knob) override;
     void drawBox(QPainter& painter, const RoundedBox& box) override;
     void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
@@ -77,7 +78,12 @@ private:
     void drawOnOffSlider(ViewPainter& view, const QRectF& rect, const NSCustomButton& button) const;
     // One line of text in `box`: centred in the free width (box width - 8) 4 from the box's
     // left edge when it fits, else cut at its end, and centred vertically one point higher.
-    void drawFittedText(ViewPainter& view, const QString& text, const QRectF& box, const QColor& color) const;
+    void drawFittedText(ViewPainter& view, const QString& text, const QRectF& box, const QColor& color) const
+    {
+        drawFittedText(view, text, box, color, defaultFontOfSize(10));
+    }
+    void drawFittedText(ViewPainter& view, const QString& text, const QRectF& box, const QColor& color,
+                        const QFont& font) const;
     // Both mapping buttons: a flat face, the centred title and a down triangle.
     void drawMapperFace(QPainter& painter, const QWidget& mapper, const QString& title, bool editing) const;
 

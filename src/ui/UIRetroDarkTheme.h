@@ -67,6 +67,7 @@ public:
     void drawFader(QPainter& painter, const RoundedSlider& fader) override;
     void drawButton(QPainter& painter, const NSCustomButton& button) override;
     void drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp) override;
+    QFont popUpTitleFont(const NSCustomPopUpButton& popUp) const override;
     void drawLabel(QPainter& painter, const CustomLabel& label) override;
     void drawBox(QPainter& painter, const RoundedBox& box) override;
     void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;

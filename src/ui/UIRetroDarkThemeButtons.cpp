@@ -146,6 +146,11 @@ void UIRetroDarkTheme::drawPopUpArrows(ViewPainter& view, const QRectF& box, con
     drawTriangle(view, box.translated(0, -2.5), true);
 }
 
+QFont UIRetroDarkTheme::popUpTitleFont(const NSCustomPopUpButton& popUp) const
+{
+    return popUp.titleFont(defaultFontOfSize(popUp.cell().displayOnlyTitle() ? 9 : 10));
+}
+
 void UIRetroDarkTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp)
 {
     ViewPainter view(painter, popUp.bounds().size(), NSCustomPopUpButton::isFlipped());
@@ -169,9 +174,9 @@ void UIRetroDarkTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpBut
     const QColor textColor = popUp.isEnabled() ? grey(0.9) : grey(0.4);
     const QString shown = popUp.isEnabled() ? title : QStringLiteral("--");
     if (cell.displayOnlyTitle()) {
-        drawText(view, shown, inset(textRect, 4, 0), defaultFontOfSize(9), textColor, TextAlignment::Centre, true);
+        drawText(view, shown, inset(textRect, 4, 0), popUpTitleFont(popUp), textColor, TextAlignment::Centre, true);
     } else {
-        drawText(view, shown, inset(textRect, 4, 0), defaultFontOfSize(10), textColor, TextAlignment::Left, true);
+        drawText(view, shown, inset(textRect, 4, 0), popUpTitleFont(popUp), textColor, TextAlignment::Left, true);
         drawArrows(arrowBox, textColor);
     }
     drawScreenShine(view, inset(r, 1, 1), false);

@@ -150,6 +150,11 @@ QColor UIRetroLightTheme::colorForScreenText(int /*index*/, int selectionLevel) 
     return selectionLevel == 1 || selectionLevel == 2 ? grey(1.0, 0.9) : grey(0.0, 0.9);
 }
 
+QFont UIRetroLightTheme::popUpTitleFont(const NSCustomPopUpButton& popUp) const
+{
+    return popUp.titleFont(defaultFontOfSize(10));
+}
+
 void UIRetroLightTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp)
 {
     ViewPainter view(painter, popUp.bounds().size(), NSCustomPopUpButton::isFlipped());
@@ -169,7 +174,7 @@ void UIRetroLightTheme::drawPopUpButton(QPainter& painter, const NSCustomPopUpBu
     }
     drawScreenBackground(view, r, false);
     const QColor textColor = popUp.isEnabled() ? grey(0.9) : grey(0.4);
-    drawText(view, popUp.isEnabled() ? title : QStringLiteral("--"), inset(textRect, 4, 0), defaultFontOfSize(10),
+    drawText(view, popUp.isEnabled() ? title : QStringLiteral("--"), inset(textRect, 4, 0), popUpTitleFont(popUp),
              textColor, TextAlignment::Left, true);
     drawArrows(arrowBox, textColor);
     drawScreenShine(view, inset(r, 1, 1), false);

@@ -26,6 +26,7 @@ public:
     QPalette standardPalette() const override;
 
     void drawPopUpButton(QPainter& painter, const NSCustomPopUpButton& popUp) override;
+    QFont popUpTitleFont(const NSCustomPopUpButton& popUp) const override;
     void drawBox(QPainter& painter, const RoundedBox& box) override;
     void drawTabs(QPainter& painter, const RoundedTabs& tabs) override;
     void drawLabel(QPainter& painter, const CustomLabel& label) override;

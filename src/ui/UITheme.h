@@ -55,6 +55,8 @@ public:
     // 6-24: one drawing operation per control kind.
     virtual void drawButton(QPainter&, const NSCustomButton&) {}
     virtual void drawPopUpButton(QPainter&, const NSCustomPopUpButton&) {}
+    // The font a pop-up's title is drawn in (not recessed).
+    virtual QFont popUpTitleFont(const NSCustomPopUpButton&) const { return {}; }
     virtual void drawKnob(QPainter&, const NSCustomKnob&) {}
     virtual void drawBox(QPainter&, const RoundedBox&) {}
     virtual void drawTabs(QPainter&, const RoundedTabs&) {}

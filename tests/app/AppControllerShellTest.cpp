@@ -615,7 +615,12 @@ TEST_F(AppControllerShellTest, QuitWhileMediaPlayAsksOnceAndEnds)
     });
     answer.start(20);
     QTimer::singleShot(0, quit, &QAction::trigger);
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(2); });  // a program that never ends
+    // A program that never ends. The timer ends with the test: fired later, the exit would end
+    // every event loop of this process from then on, later tests' alerts included.
+    QTimer neverEnds;
+    neverEnds.setSingleShot(true);
+    QObject::connect(&neverEnds, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    neverEnds.start(30000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(questions, 1);
 }

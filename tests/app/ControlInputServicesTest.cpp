@@ -113,13 +113,23 @@ protected:
         window().mappingTableView()->setCurrentRow(int(found - names.begin()));
     }
     void click(int mappingButton) { test::clickWidget(*window().mappingButton(mappingButton)); }
-    static void answerAlert(const char* answer)
+    // Answers the next alert once it is up with the button named; stops with the test, so it
+    // never answers another test's window. Whether it answered tells that the alert was shown.
+    void answerAlert(const char* answer)
     {
-        QTimer::singleShot(0, [answer] {
-            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                for (QAbstractButton* button : alert->buttons())
-                    if (button->text() == answer) button->click();
+        alertAnswered = false;
+        alertAnswerer = std::make_unique<QTimer>();
+        QObject::connect(alertAnswerer.get(), &QTimer::timeout, [this, answer] {
+            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!alert || !alert->isVisible()) return;
+            for (QAbstractButton* button : alert->buttons())
+                if (button->text() == answer) {
+                    alertAnswerer->stop();
+                    alertAnswered = true;
+                    button->click();
+                }
         });
+        alertAnswerer->start(10);
     }
 
     std::unique_ptr<ControlManager> manager;
@@ -127,6 +137,8 @@ protected:
     std::unique_ptr<FrameLoop> frameLoop;
     std::vector<std::string> hotKeys;
     std::unique_ptr<ControlInputServices> services;
+    std::unique_ptr<QTimer> alertAnswerer;
+    bool alertAnswered = false;
 };
 
 TEST_F(ControlInputServicesTest, NamedSetsAreSavedListedLoadedResetAndDeleted)
@@ -141,6 +153,7 @@ TEST_F(ControlInputServicesTest, NamedSetsAreSavedListedLoadedResetAndDeleted)
 
     answerAlert("Reset");
     click(3);
+    ASSERT_TRUE(alertAnswered) << "the reset alert was never shown";
     EXPECT_TRUE(upFaderNumbers().empty());
     ControlManager autosaved;
     autosaved.loadXML(mappingsAutoSaveFile());

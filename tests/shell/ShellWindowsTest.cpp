@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,10 +32,13 @@
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
 #include "ui/NSCustomButton.h"
+#include "ui/NSCustomIndicator.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/PanelWindow.h"
 #include "ui/PreviewView.h"
+#include "ui/UIPrasket12Theme.h"
 #include "ui/UIRetroDarkTheme.h"
+#include "ui/UIRetroLightTheme.h"
 #include "ui/UIThemeManager.h"
 
 // Last: Xlib's macros would break the headers above.
@@ -312,6 +316,39 @@ TEST_F(ShellWindowsTest, PopUpMenusFromTheirTables)
         &transitions, {}, [](uint32_t) { return std::string("Dissolve"); }, 1);
     ASSERT_EQ(transitions.numberOfItems(), 1) << "every transition disabled leaves Dissolve";
     EXPECT_EQ(transitions.items()[0].tag, 1);
+}
+
+// The DJ software pop-up and the warning button show their whole titles in every theme, the
+// connection light beside the warning button.
+TEST_F(ShellWindowsTest, TheControlBoxTitlesFitTheirControlsInEveryTheme)
+{
+    open();
+    NSCustomPopUpButton* popUp = shell->externalControlSelector();
+    shell::ShellMenus::setupExternalControllerMenu(popUp, {"Prasket", "Platra DJ / Platra Live"}, 1);
+    NSCustomButton* warnings = shell->mediaWarningButton();
+    warnings->show();
+    const std::pair<const char*, std::shared_ptr<UITheme>> themes[] = {{"dark", std::make_shared<UIRetroDarkTheme>()},
+                                                                       {"light", std::make_shared<UIRetroLightTheme>()},
+                                                                       {"flat", std::make_shared<UIPrasket12Theme>()}};
+    const std::filesystem::path folder = std::filesystem::path(PRASKET_TEST_BINARY_DIR) / "gallery";
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, theme] : themes) {
+        SCOPED_TRACE(name);
+        UIThemeManager::defaultThemeManager().setTheme(theme);
+        const QFont font = theme->popUpTitleFont(*popUp);
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(popUp->displayTitle()), popUp->titleRoom());
+        EXPECT_GE(font.pixelSize(), NSCustomPopUpButton::kSmallestTitleSize);
+        // The title as drawn in capitals, the wider of its two forms.
+        EXPECT_LE(QFontMetricsF(theme->defaultButtonFont()).horizontalAdvance(warnings->title().toUpper()),
+                  warnings->width() - 8);
+        const QRect light = shell->connectionIndicator()->geometry();
+        EXPECT_FALSE(light.intersects(popUp->geometry()));
+        EXPECT_FALSE(light.intersects(warnings->geometry()));
+        EXPECT_TRUE(popUp->parentWidget()->rect().contains(light));
+        popUp->parentWidget()->grab().save(
+            QString::fromStdString((folder / ("control-box-" + std::string(name) + ".png")).string()));
+    }
+    UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
 }
 
 TEST_F(ShellWindowsTest, LayoutOneShowsThePreviewWindowsByTheirPreferences)
