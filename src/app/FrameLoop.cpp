@@ -176,10 +176,11 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
 
     // Without a reader of the mix's picture after the frame, the renderer may draw the mix
     // straight into the view and keep none; the previews take their pictures at their own size.
+    // A hidden output's view is an offscreen surface of another size, so the mix stays in its pipe.
     OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
     AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
     renderer->setPreviewsShown(previewsShown);
-    renderer->setMixPictureNeeded(mixRead);
+    renderer->setMixPictureNeeded(mixRead || !shown);
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);

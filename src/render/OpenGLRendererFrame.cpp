@@ -97,6 +97,11 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
 
     if (intoView) {
+        // The depth test is on, and the view's depth buffer holds what an earlier frame (or
+        // nothing, after a new or hidden surface) left: cleared, as the transition's pipe is
+        // before its pass, so that the mix is not tested against it and lost.
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
         if (!fused || !renderFusedCrossfade(false)) renderTransitionIntoView(transition);
         keepViewForMixPreview();
         renderEnd();

@@ -285,5 +285,23 @@ TEST_F(FrameDirectPathTest, AMixReadAfterTheFrameIsKeptForItsReader)
     view->doneCurrent();
 }
 
+// Shown previews let the mix go into the view; a hidden output's view is an offscreen surface of
+// another size, from which the output preview's copy would be wrong, so the mix is kept then.
+TEST_F(FrameDirectPathTest, AHiddenOutputKeepsTheMixForTheShownPreviews)
+{
+    struct ShownPreviews : PreviewHost {
+        bool previewsVisible() override { return true; }
+    } previews;
+    parts.mixer.services.previews = &previews;
+    loop.setParts(parts);
+    ASSERT_TRUE(loadStillDecks());
+    deckManager.setSmoothedMix(0.5f);
+    EXPECT_TRUE(twoFramesWentDirect()) << "the output shown";
+    loop.renderSettings().outputExposed = false;
+    EXPECT_FALSE(twoFramesWentDirect()) << "the output hidden";
+    loop.renderSettings().outputExposed = true;
+    EXPECT_TRUE(twoFramesWentDirect()) << "the output shown again";
+}
+
 }  // namespace
 }  // namespace prasket

@@ -460,10 +460,13 @@ TEST_F(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
         const Rect picture =
             pictureInPreview({double(c.pictureWidth), double(c.pictureHeight)}, pipeline, c.scaling, preview);
         const char* const names[2] = {"deck A's preview", "deck B's preview"};
+        // The full path's preview samples the pipe, itself a scaled copy, so where a 4:2:2
+        // picture's chroma steps from one pair of pixels to the next it lies up to a level
+        // further from the picture than the preview drawn once from the planes.
         for (int deck = 0; deck < 2; ++deck)
             EXPECT_LE(largestDifferenceOffEdges(previews[0][deck]->view->read(), previews[1][deck]->view->read(),
                                                 c.previewWidth, picture),
-                      2)
+                      3)
                 << names[deck];
         EXPECT_LE(largestDifference(previews[0][2]->view->read(), previews[1][2]->view->read()), 2)
             << "the output preview";

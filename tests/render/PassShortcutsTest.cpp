@@ -150,5 +150,31 @@ TEST_F(PassShortcutsTest, FramesMatchEveryPassThroughChangingDecks)
     }
 }
 
+// A window's view has a depth buffer, which only the full path's output stage clears; the depth
+// test is on. What an earlier frame or a new surface left in it (here the nearest depth) must not
+// hide the mix drawn straight into the view.
+TEST_F(PassShortcutsTest, TheMixGoesIntoAViewWhoseDepthBufferWasLeftFull)
+{
+    GLuint depth[2] = {};
+    glGenRenderbuffers(2, depth);
+    ViewContext* views[2] = {view.get(), fullView.get()};
+    for (int v = 0; v < 2; ++v) {
+        views[v]->makeCurrent();
+        glBindRenderbuffer(GL_RENDERBUFFER, depth[v]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth[v]);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        glDepthMask(GL_TRUE);
+        glClearDepth(0.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    expectSameFrame("a new picture", 0.5f, 1, true);
+    expectSameFrame("no new picture, all deck B", 1.0f, 0, true);
+    glDeleteRenderbuffers(2, depth);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace prasket::test
