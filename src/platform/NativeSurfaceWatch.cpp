@@ -4,6 +4,7 @@
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
 
+#include "platform/DirectChild.h"
 #include "platform/DisplayLock.h"
 
 namespace prasket::platform {
@@ -29,7 +30,7 @@ void NativeSurfaceWatch::watchParent()
 
 NativeSurfaceWatch::Usable NativeSurfaceWatch::watch(QWindow& window, DisplayLock* displayLock)
 {
-    auto* watch = window.findChild<NativeSurfaceWatch*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* watch = directChildOfClass<NativeSurfaceWatch>(window);
     if (!watch) watch = new NativeSurfaceWatch(window, displayLock);
     if (!watch->_displayLock) watch->_displayLock = displayLock;
     return watch->_usable;

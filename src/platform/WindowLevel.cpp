@@ -1,5 +1,7 @@
 #include "platform/WindowLevel.h"
 
+#include "platform/DirectChild.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -90,7 +92,7 @@ void setWindowAboveOthers(QWidget& window, bool aboveOthers)
         return;
     }
     if (isWindowAboveOthers(window) == aboveOthers) return;
-    if (!handle->findChild<LevelKeeper*>(QString(), Qt::FindDirectChildrenOnly)) new LevelKeeper(*handle);
+    if (!directChildOfClass<LevelKeeper>(*handle)) new LevelKeeper(*handle);
     handle->setProperty(kAboveProperty, aboveOthers);
     askWindowManager(*handle, aboveOthers);
 }
