@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace prasket::platform {
@@ -191,6 +193,24 @@ int removeStaleTemporaries(const std::string& folder)
     }
     ::closedir(directory);
     return removed;
+}
+
+std::string folderWriteProblem(const std::string& path)
+{
+    if (path.empty()) return std::strerror(ENOENT);
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return error.message();
+    if (!std::filesystem::is_directory(path, error)) return std::strerror(ENOTDIR);
+    std::string probe;
+    const int fd = createTemporaryNextTo(path + "/.write-check", probe);
+    if (fd < 0) return std::strerror(errno);
+    // An empty file fits in a full folder: a block is written and synced, so a full disk shows.
+    const bool written = writeAll(fd, std::string(4096, '\n')) && ::fsync(fd) == 0;
+    const int cause = written ? 0 : (errno != 0 ? errno : ENOSPC);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return written ? std::string() : std::string(std::strerror(cause));
 }
 
 }  // namespace prasket::platform

@@ -44,4 +44,8 @@ void syncFolderOf(const std::string& path);
 // (not in its subfolders). The number removed.
 int removeStaleTemporaries(const std::string& folder);
 
+// Creates `path` when it is missing and tries to write a file in it: empty when that works,
+// else why not ("Not a directory", "Permission denied", ...).
+std::string folderWriteProblem(const std::string& path);
+
 }  // namespace prasket::platform

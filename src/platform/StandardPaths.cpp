@@ -8,8 +8,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/FileWriting.h"
-
 namespace prasket::platform {
 
 namespace {
@@ -78,24 +76,6 @@ bool ensureFolder(const std::string& path)
     std::error_code error;
     std::filesystem::create_directories(path, error);
     return std::filesystem::is_directory(path, error);
-}
-
-std::string folderWriteProblem(const std::string& path)
-{
-    if (path.empty()) return std::strerror(ENOENT);
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) return error.message();
-    if (!std::filesystem::is_directory(path, error)) return std::strerror(ENOTDIR);
-    std::string probe;
-    const int fd = createTemporaryNextTo(path + "/.write-check", probe);
-    if (fd < 0) return std::strerror(errno);
-    // An empty file fits in a full folder: a block is written and synced, so a full disk shows.
-    const bool written = writeAll(fd, std::string(4096, '\n')) && ::fsync(fd) == 0;
-    const int cause = written ? 0 : (errno != 0 ? errno : ENOSPC);
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return written ? std::string() : std::string(std::strerror(cause));
 }
 
 }  // namespace prasket::platform

@@ -24,8 +24,5 @@ std::string homeFolder();
 
 // Creates `path` with every missing parent. True when the folder exists afterwards.
 bool ensureFolder(const std::string& path);
-// Creates `path` when it is missing and tries to write a file in it: empty when that works,
-// else why not ("Not a directory", "Permission denied", ...).
-std::string folderWriteProblem(const std::string& path);
 
 }  // namespace prasket::platform
