@@ -10,7 +10,7 @@
 #include "core/DebugLogger.h"
 #include "core/PerformerProblems.h"
 #include "core/XMLFiles.h"
-#include "platform/StandardPaths.h"
+#include "platform/FileWriting.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
