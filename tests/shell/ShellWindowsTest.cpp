@@ -28,6 +28,7 @@
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
+#include "support/PrivateXServer.h"
 #include "support/TempHome.h"
 #include "support/WidgetClick.h"
 #include "support/WidgetTestApp.h"
@@ -251,7 +252,9 @@ TEST_F(ShellWindowsTest, AMinimisedMessagesOrInfoWindowComesBackByItsMenuItem)
 
 // The window manager brings the main window to the front when the performer clicks its MIDI
 // button; the panels that belong to it (the presets window with the pad to learn) go back above.
-TEST_F(ShellWindowsTest, TheMIDIButtonPutsThePanelsBackAboveTheMainWindow)
+// It clicks and reads the stacking order, so it runs on a server of its own.
+using ShellWindowsOwnServer = test::OwnXServer<ShellWindowsTest>;
+TEST_F(ShellWindowsOwnServer, TheMIDIButtonPutsThePanelsBackAboveTheMainWindow)
 {
     store->setBool(true, "displayPresets");
     open();
