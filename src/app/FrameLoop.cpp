@@ -179,7 +179,10 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     // A hidden output's view is an offscreen surface of another size, so the mix stays in its pipe.
     OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
     AdvancedOutputService* advancedOutput = _parts.mixer.services.advancedOutput;
-    renderer->setPreviewsShown(previewsShown);
+    // The previews' sizes and whether they are drawn after this frame are known before it, so
+    // that the renderer can draw their pictures beside the frame's own draws.
+    const bool previewsDrawn = preparePreviews() && previewsShown;
+    renderer->setPreviewsShown(previewsDrawn);
     renderer->setMixPictureNeeded(mixRead || !shown);
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
@@ -189,7 +192,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     queueToRecorder(geometry);
 
     if (shown) renderer->openGLContext()->swapBuffers();
-    drawPreviews();
+    if (previewsDrawn) drawPreviews();
     if (advancedOutput) advancedOutput->renderEditorPreview(*renderer);
     captureImages();
     // GL objects of sources another thread let go since the last frame.
@@ -451,16 +454,22 @@ bool FrameLoop::stepPreviewCounter()
     return false;
 }
 
-void FrameLoop::drawPreviews()
+// Sets the previews' sizes and steps their frame counter; true when they are drawn after this frame.
+bool FrameLoop::preparePreviews()
 {
     PreviewHost* previews = _parts.mixer.services.previews;
     const auto sizes = previews ? previews->previewSizes() : std::nullopt;
-    if (!sizes) return;
+    if (!sizes) return false;
     OpenGLRenderer& renderer = *_parts.renderer;
     renderer.setPreviewSize((*sizes)[0], 0);
     renderer.setPreviewSize((*sizes)[1], 1);
     renderer.setPreviewSizeForMix((*sizes)[2], 0);
-    if (!stepPreviewCounter() || !previews->previewsVisible()) return;
+    return stepPreviewCounter();
+}
+
+void FrameLoop::drawPreviews()
+{
+    OpenGLRenderer& renderer = *_parts.renderer;
     const bool debugBuffers = _renderSettings.displayDebugBuffers.load();
     for (unsigned deck = 0; deck < 2; ++deck) {
         MediaSource* source = _sources[deck].get();

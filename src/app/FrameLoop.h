@@ -162,6 +162,7 @@ private:
     void fillSequencerAndMixerFX(float mix);
     void prepareSampler();
     void queueToRecorder(const OutputGeometry& geometry);
+    bool preparePreviews();
     void drawPreviews();
     void captureImages();
     void doDisplayThreadLoads();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/OpenGLInfo.h"
 #include "render/TransitionUtils.h"
 
 namespace prasket {
@@ -36,6 +37,10 @@ void GLSLBuiltInTransition::renderTransitionIntoRect(const PluginRect* rect, con
                                                      const float* transitionValues)
 {
     const bool between = transitionAttributes && transitionAttributes->mix > 0.0f && transitionAttributes->mix < 1.0f;
+    if (!present(textureInfo1) || !present(textureInfo2)) {
+        glClearColor(0.0f, 0.0f, 0.0f, GetOpenGLInfo()->clearAlpha);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (programObject() != 0 || !between || !present(textureInfo1) || !present(textureInfo2)) {
         GLSLTransitionUnit::renderTransitionIntoRect(rect, textureInfo1, textureInfo2, transitionAttributes,
                                                      transitionValues);

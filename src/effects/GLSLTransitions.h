@@ -19,12 +19,15 @@ namespace prasket {
 
 // The base of the units below. Without its program (one that failed to build, or a driver
 // without shaders) a unit still follows the crossfader, as a plain crossfade of the two pictures.
+// Each draw covers the whole target, the first picture without blending; with a picture missing
+// the target is cleared first, as its pipe is, so the unit may draw straight into the view.
 class GLSLBuiltInTransition : public GLSLTransitionUnit {
 public:
     using GLSLTransitionUnit::GLSLTransitionUnit;
     void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;
+    bool replacesWholeTarget() const override { return true; }
 };
 
 // A first, then the combination of both at the middle, then B.

@@ -106,16 +106,20 @@ public:
     // with them off every clear and pass runs, which gives the same picture more slowly.
     void setPassShortcutsEnabled(bool enabled) { _passShortcuts = enabled; }
     // After a frame's draws, before the swap: lets the decks' sources upload the pictures they
-    // will show next while the GPU draws this frame (see RenderSource::uploadNextPicture).
+    // will show next while the GPU draws this frame (see RenderSource::uploadNextPicture), then
+    // copies the view for the output preview when the mix went into it: the copy waits until the
+    // mix is drawn, so the uploads go first.
     void uploadNextPictures();
     // Whether anything reads the mix's picture after the frame (previews, output plug-ins, the
     // export); the frame loop says so before each frame. While nothing does and the mix goes into
     // the view unchanged, the transition draws straight into the view (see transitionDrawsIntoView).
     void setMixPictureNeeded(bool needed) { _mixPictureNeeded = needed; }
-    // Whether the previews are shown (the frame loop says so before each frame). They do not keep
-    // the mix from going straight into the view: the output preview is then drawn from a copy of
-    // the view at its own size, and a deck whose picture went into the mix from its planes is
-    // drawn from them at its preview's size (see renderPreviewChannel).
+    // Whether the previews are drawn after this frame (the frame loop says so before each frame,
+    // with their sizes set). They do not keep the mix from going straight into the view: the one
+    // pass from the planes then draws the output preview's picture at its own size too (a mix
+    // drawn otherwise is copied from the view), and a deck whose picture goes into the mix from its
+    // planes is drawn from them at its preview's size, all before the mix, so that the previews
+    // need not wait for it.
     void setPreviewsShown(bool shown) { _previewsShown = shown; }
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
@@ -270,7 +274,9 @@ private:
     OpenGLFBOKit* previewFramebuffer(std::unique_ptr<OpenGLFBOKit>& fbo, Size preview);
     bool viewCopiesForMixPreview();
     void keepViewForMixPreview();
-    OpenGLFBOKit* deckPreviewFromPlanes(uint32_t channel);
+    void copyViewForMixPreview();
+    bool fusedMixPreview(const std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks);
+    OpenGLFBOKit* deckPreviewFromPlanes(uint32_t channel, bool inFrame = false);
 
     std::array<OpenGLFBOKit*, kNumRenderChannels> _currentChannelFBO{};
     OpenGLFBOKit* _currentOutputFBO = nullptr;
@@ -316,7 +322,12 @@ private:
     // for the frame when kept), and the decks drawn from their planes.
     std::unique_ptr<OpenGLFBOKit> _mixPreviewFBO;
     bool _mixPreviewKept = false;
+    // The view the mix went into, to be copied for the output preview once the uploads are queued
+    // (0: no copy pending).
+    GLuint _mixPreviewView = 0;
     std::array<std::unique_ptr<OpenGLFBOKit>, kNumRenderChannels> _deckPreviewFBO;
+    // The decks' previews drawn from their planes during this frame (null: not drawn).
+    std::array<OpenGLFBOKit*, kNumRenderChannels> _deckPreviewDrawn{};
     bool _renderOverlaysInFBO = true;
     double _overlayRenderTime = 0.0;
     std::vector<std::shared_ptr<RenderOverlayRenderer>> _overlayRenderers;

@@ -64,6 +64,8 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     _currentChannelFBO = {};
     _currentOutputFBO = nullptr;
     _mixPreviewKept = false;
+    _mixPreviewView = 0;
+    _deckPreviewDrawn = {};
     _stages->routeOverlays(*this);
     _overlayRenderTime = renderTime;
     renderBegin();
@@ -95,6 +97,11 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
             _stages->renderChannelEffect(*this, int32_t(channel), _currentChannelFBO[channel],
                                          renderAttributes->channelAttributes(channel), effectTime);
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
+    // The previews of decks that go into the mix from their planes are drawn ahead of the mix.
+    if (fused && _previewsShown)
+        for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+            if (_fusedDecks[channel].input != FusedCrossfadeProgram::Input::None)
+                _deckPreviewDrawn[channel] = deckPreviewFromPlanes(channel, true);
 
     if (intoView) {
         // The depth test is on, and the view's depth buffer holds what an earlier frame (or

@@ -155,6 +155,33 @@ OpenGLFBOKit* OpenGLRenderer::skipChannelInput(uint32_t channel)
     return pipe->fbo.get();
 }
 
+// Into the view, the output preview's picture is drawn by the same pass at the preview's size,
+// ahead of the mix, instead of copied from the view, which would wait until the whole mix is drawn.
+// Leaves the full-size pass in use; false when that cannot be had again.
+bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks)
+{
+    const float clearAlpha = GetOpenGLInfo()->clearAlpha;
+    OpenGLFBOKit* fbo =
+        _previewsShown && _previewMixContext ? previewFramebuffer(_mixPreviewFBO, _previewMixSize) : nullptr;
+    if (fbo == nullptr) return true;
+    // Scaled, so every picture is sampled between its pixels.
+    std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> small = decks;
+    for (FusedCrossfadeProgram::Deck& deck : small)
+        deck.pixelOnPixel = deck.blendPixelOnPixel = false;
+    if (_fusedCrossfade->use(small[0], small[1], _fusedWeights, clearAlpha)) {
+        const Size size = fbo->quadSize();
+        fbo->beginUpdate(kProjectionOrthographic, 0);
+        glDepthMask(GL_FALSE);
+        // The pass reads the pipeline's coordinates, as in the view.
+        RenderTexturedQuad({0.0f, 0.0f, float(_pipelineSize.width), float(_pipelineSize.height)},
+                           {0.0f, 0.0f, float(size.width), float(size.height)});
+        glDepthMask(GL_TRUE);
+        fbo->endUpdate();
+        _mixPreviewKept = true;
+    }
+    return _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, clearAlpha);
+}
+
 void OpenGLRenderer::redrawStalePipe(uint32_t channel)
 {
     if (channel >= kNumRenderChannels) return;
@@ -212,6 +239,7 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
     }
     OpenGLFBOKit* pipe = drawn ? _pipeTransition->fbo.get() : nullptr;
     if (drawn) drawn = _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha);
+    if (drawn && !intoPipe) drawn = fusedMixPreview(decks);
     if (drawn) {
         // The pass replaces every pixel: only a depth buffer left from a unit that needed one is cleared.
         if (intoPipe)

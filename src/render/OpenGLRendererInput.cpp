@@ -189,6 +189,7 @@ void OpenGLRenderer::uploadNextPictures()
     glFlush();
     for (const auto& source : _mediaSources)
         if (source) source->uploadNextPicture();
+    copyViewForMixPreview();
 }
 
 // The border-fill edge effect around a fitted picture, only where the picture leaves a border.

@@ -121,7 +121,8 @@ void OpenGLRenderer::renderPreview(RenderContext* context, bool shouldFlushConte
 void OpenGLRenderer::renderPreviewChannel(uint32_t channel, bool shouldFlushContext,
                                           RenderMediaBuffer* mediaSourceBuffer)
 {
-    const OpenGLFBOKit* picture = deckPreviewFromPlanes(channel);
+    const OpenGLFBOKit* picture = _deckPreviewDrawn[channel];
+    if (picture == nullptr) picture = deckPreviewFromPlanes(channel);
     if (picture == nullptr) {
         redrawStalePipe(channel);
         picture = frameBufferObjectForChannel(channel);
@@ -132,6 +133,7 @@ void OpenGLRenderer::renderPreviewChannel(uint32_t channel, bool shouldFlushCont
 
 void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
 {
+    copyViewForMixPreview();
     const OpenGLFBOKit* mix = _currentOutputFBO != nullptr ? _currentOutputFBO
                               : _mixPreviewKept            ? _mixPreviewFBO.get()
                                                            : nullptr;
@@ -166,18 +168,30 @@ bool OpenGLRenderer::viewCopiesForMixPreview()
     return sampleBuffers == 0;
 }
 
-// After the mix went straight into the view (bound): the view scaled into the output preview's
-// picture, as the preview would have sampled the mix's pipe.
+// After the mix went straight into the view (bound): the view is kept to be scaled into the output
+// preview's picture, as the preview would have sampled the mix's pipe. The copy waits until the
+// mix is drawn, so it is made after the frame's uploads (or when the preview asks first).
 void OpenGLRenderer::keepViewForMixPreview()
 {
-    if (!_previewsShown || !_previewMixContext) return;
-    OpenGLFBOKit* fbo = previewFramebuffer(_mixPreviewFBO, _previewMixSize);
-    if (fbo == nullptr) return;
+    if (!_previewsShown || !_previewMixContext || _mixPreviewKept) return;
     GLint view = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view);
+    // The window's own framebuffer is 0: kept apart from "no copy pending".
+    _mixPreviewView = GLuint(view) + 1;
+}
+
+void OpenGLRenderer::copyViewForMixPreview()
+{
+    if (_mixPreviewView == 0) return;
+    const GLuint view = _mixPreviewView - 1;
+    _mixPreviewView = 0;
+    // The view belongs to the renderer's context; a preview's may be current.
+    if (openGLContext()) openGLContext()->makeCurrent();
+    OpenGLFBOKit* fbo = previewFramebuffer(_mixPreviewFBO, _previewMixSize);
+    if (fbo == nullptr) return;
     const Size size = fbo->quadSize();
     fbo->beginUpdate(kProjectionOrthographic, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(view));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, view);
     glBlitFramebuffer(0, 0, GLint(_pipelineSize.width), GLint(_pipelineSize.height), 0, 0, GLint(size.width),
                       GLint(size.height), GL_COLOR_BUFFER_BIT, GL_LINEAR);
     fbo->endUpdate();
@@ -187,13 +201,13 @@ void OpenGLRenderer::keepViewForMixPreview()
 // A deck whose picture went into the mix straight from its planes, for its preview: drawn from
 // the planes last shown at the preview's picture size, instead of its whole pipe. Null when the
 // deck's pipe holds its picture (or cannot be had this way).
-OpenGLFBOKit* OpenGLRenderer::deckPreviewFromPlanes(uint32_t channel)
+OpenGLFBOKit* OpenGLRenderer::deckPreviewFromPlanes(uint32_t channel, bool inFrame)
 {
     if (channel >= kNumRenderChannels || !_passShortcuts || !_previewChannelContext[channel]) return nullptr;
     const OpenGLInputPipe* pipe = _pipeInputs[channel];
     if (pipe == nullptr || !pipe->stale || frameBufferObjectForChannel(channel) != pipe->fbo.get()) return nullptr;
-    // The pipe belongs to the renderer's context; a preview's may be current.
-    if (openGLContext()) openGLContext()->makeCurrent();
+    // The pipe belongs to the renderer's context; after the frame a preview's may be current.
+    if (!inFrame && openGLContext()) openGLContext()->makeCurrent();
     OpenGLFBOKit* fbo = previewFramebuffer(_deckPreviewFBO[channel], _previewChannelSize[channel]);
     if (fbo == nullptr) return nullptr;
     // Cleared as the pipe is before a picture that may not cover it.

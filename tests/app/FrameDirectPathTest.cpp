@@ -1,9 +1,9 @@
 // The mix drawn straight into the view in the real frame loop, with the program's own units: a
 // transition that replaces every pixel without a depth buffer (the default Dissolve, Fade To
-// Black) takes the short way when nothing reads the mix, and the view is the picture the full path
-// gives; every other transition, and any frame whose mix is read afterwards (the output plug-in's
-// "Output" slot, which frame sharing publishes, a still of the output, the advanced output's
-// editor), keeps the mix picture.
+// Black, the transitions drawn by a program of their own) takes the short way when nothing reads the mix, and the view
+// is the picture the full path gives; every other transition, and any frame whose mix is read afterwards (the output
+// plug-in's "Output" slot, which frame sharing publishes, a still of the output, the advanced output's editor), keeps
+// the mix picture.
 #include <epoxy/gl.h>
 
 #include <gtest/gtest.h>
@@ -159,7 +159,10 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
         {1, 1.0f, true, "Dissolve at 1"},
         {17, 0.3f, true, "Fade To Black"},
         {6, 0.5f, false, "Slide: moves the pictures"},
-        {9, 0.5f, false, "Wipe H: a program of its own"},
+        {9, 0.0f, true, "Wipe H at 0: deck A plainly"},
+        {9, 0.5f, true, "Wipe H: a program of its own over the whole mix"},
+        {9, 1.0f, true, "Wipe H at 1: deck B plainly"},
+        {2, 0.4f, true, "Difference: a three-way program"},
         {18, 0.3f, false, "Cube: a perspective turn"},
         {0, 0.5f, false, "None: the default unit draws nothing for a missing deck"},
         {kDepthDissolveTag, 0.5f, false, "a unit that needs a depth buffer"},
@@ -169,6 +172,22 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
         deckManager.setSmoothedMix(c.mix);
         EXPECT_EQ(viewMatchesTheFullPath(c.what), c.direct) << c.what;
     }
+    // With deck B empty: what the view held from the frames before must not show through.
+    decks[1]->ejectMedia();
+    step();
+    ASSERT_FALSE(loop.source(1));
+    transition.tag = 9;
+    deckManager.setSmoothedMix(0.5f);
+    EXPECT_TRUE(viewMatchesTheFullPath("Wipe H with deck B empty"));
+    // At 1 the view shows deck B's empty pipe alone, as the full path does.
+    deckManager.setSmoothedMix(1.0f);
+    EXPECT_TRUE(twoFramesWentDirect()) << "Wipe H at 1 with deck B empty";
+    const std::vector<uint8_t> shortcut = viewPixels();
+    renderer->setPassShortcutsEnabled(false);
+    step();
+    step();
+    EXPECT_LE(largestDifference(shortcut, viewPixels()), 1) << "the last frame's picture shows through";
+    renderer->setPassShortcutsEnabled(true);
 }
 
 // The output plug-in with the loader's test bundle, switched by the same settings as frame

@@ -418,8 +418,8 @@ TEST_F(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
                      std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
                      std::to_string(c.outputHeight));
         makeRenderers(c.outputWidth, c.outputHeight);
-        // A deck's preview now scales its picture once, where the full path's scales the deck's
-        // scaled pipe again: smooth pictures, on which the two agree.
+        // A deck's preview and the output preview scale the planes once, where the full path's
+        // scale the deck's scaled pipe again: smooth pictures, on which the two agree.
         setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, false, "gradients");
         ASSERT_TRUE(decks[0] && decks[1]);
         attributes.channelAttributes(0)->brightness = c.brightnessA;
@@ -468,7 +468,10 @@ TEST_F(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
                                                 c.previewWidth, picture),
                       3)
                 << names[deck];
-        EXPECT_LE(largestDifference(previews[0][2]->view->read(), previews[1][2]->view->read()), 2)
+        // The output preview is drawn from the planes too, by the pass that mixes them.
+        EXPECT_LE(largestDifferenceOffEdges(previews[0][2]->view->read(), previews[1][2]->view->read(), c.previewWidth,
+                                            picture),
+                  3)
             << "the output preview";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         attributes.channelAttributes(0)->brightness = 1.0f;

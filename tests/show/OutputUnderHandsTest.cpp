@@ -3,7 +3,8 @@
 // panels floated and put back, and a song loaded, three times over. After each round the program
 // still runs and the output window shows the clips' picture (read from the screen), and at the end
 // it quits with status 0. A second test launches with floating panels saved, as the program starts
-// after Window > Float Panels.
+// after Window > Float Panels. Two disabled ones are run by scripts: the soak of the same rounds
+// and the output's frame rate counted from outside.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +21,7 @@
 
 #include "ShowDesk.h"
 #include "ShowStage.h"
+#include "support/MediaFixtures.h"
 #include "support/PlatraSimulator.h"
 #include "support/PrivateXServer.h"
 #include "support/TempHome.h"
@@ -52,7 +54,7 @@ class OutputUnderHands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!xServer.start()) GTEST_SKIP() << "Xvfb did not start";
+        if (!xServer.start(screen)) GTEST_SKIP() << "Xvfb did not start";
         desk = std::make_unique<ShowDesk>();
         ASSERT_TRUE(desk->open());
         media = ShowMedia::make();
@@ -230,6 +232,7 @@ protected:
         EXPECT_EQ(program->waitForExit(60s), 0) << "the program did not quit cleanly";
     }
 
+    std::string screen = "1280x800x24";
     PrivateXServer xServer;
     std::unique_ptr<ShowDesk> desk;
     std::unique_ptr<ShowProgram> program;
@@ -289,6 +292,94 @@ TEST_F(OutputUnderHands, DISABLED_Soak)
                 std::cout << "soak " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
                           << " s round " << round << " " << line << std::endl;
     }
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+// The frames a second the output window shows while the DJ application plays a 1920x1080 30 fps
+// clip on each deck, windowed and full screen on a 1920x1080 screen, with the main window shown
+// and hidden, counted from outside (bench/output-frame-rate): not a CI test.
+class OutputFrameRate : public OutputUnderHands {
+protected:
+    OutputFrameRate() { screen = "1920x1080x24"; }
+
+    std::string clip(const std::string& name, const std::string& filter)
+    {
+        const auto made = mediaFixture("frame-rate-" + name,
+                                       {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=40", "-vf", filter, "-c:v",
+                                        "libx264", "-preset", "veryfast", "-g", "30", "-pix_fmt", "yuv420p"});
+        const auto path = TempHome::path() / "Show Media" / name;
+        std::filesystem::copy_file(made, path, std::filesystem::copy_options::overwrite_existing);
+        return path.string();
+    }
+
+    // Both decks play from their start (2 s to settle, then `seconds` counted), moved on by the
+    // DJ application every 1/30 s as it moves a playing deck.
+    double framesPerSecond(double seconds)
+    {
+        tell("position 0 1");
+        tell("position 1 1");
+        ShowDesk::FrameCounter counter;
+        const auto tick = std::chrono::duration<double>(1.0 / 30.0);
+        const auto begin = std::chrono::steady_clock::now();
+        auto next = begin;
+        bool counting = false;
+        std::chrono::steady_clock::time_point counted;
+        long before = 0;
+        for (;;) {
+            tell("play 0 0.0333333");
+            tell("play 1 0.0333333");
+            const auto now = std::chrono::steady_clock::now();
+            if (!counting && now - begin >= 2s) {
+                if (!counter.start(*desk, kOutput)) return -1.0;
+                counting = true;
+                counted = std::chrono::steady_clock::now();
+                before = counter.frames();
+            }
+            if (counting && now - counted >= std::chrono::duration<double>(seconds)) break;
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(tick);
+            counter.poll(next);
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - counted).count();
+        return double(counter.frames() - before) / elapsed;
+    }
+
+    void report(const std::string& configuration, double seconds)
+    {
+        const auto shown = desk->window(kOutput);
+        const double rate = framesPerSecond(seconds);
+        std::cout << "frame rate | " << configuration << " | output " << (shown ? shown->width : 0) << "x"
+                  << (shown ? shown->height : 0) << " | " << rate << " frames a second" << std::endl;
+        EXPECT_GT(rate, 0.0) << configuration;
+    }
+};
+
+TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndHidden)
+{
+    const char* secondsText = std::getenv("PRASKET_FRAME_RATE_SECONDS");
+    const double seconds = secondsText ? std::atof(secondsText) : 10.0;
+    const std::string a = clip("a 1080p.mp4", "null"), b = clip("b 1080p.mp4", "hue=h=120");
+    // The program chooses its rasteriser threads, as on a performer's machine (the tests' own
+    // setting, two threads, would be inherited).
+    unsetenv("LP_NUM_THREADS");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    loadSong(0, a);
+    loadSong(1, b);
+    ASSERT_TRUE(outputShowsPicture()) << outputSeen();
+    report("windowed, main window with its previews", seconds);
+    ASSERT_TRUE(fullScreen(true));
+    report("full screen, main window shown", seconds);
+    ASSERT_TRUE(fullScreen(false));
+    // Window > Prasket, typed into the control window: the menus' keys work in every window.
+    desk->typeControlKey(kControl, XK_1);
+    ASSERT_TRUE(desk->waitFor(kMain, false, 5s)) << "the main window did not hide";
+    report("windowed, main window hidden", seconds);
+    desk->typeControlKey(kControl, XK_f);
+    ASSERT_TRUE(waitUntil([&] { return outputWidth() >= 1280; }, 5s)) << "no full screen";
+    report("full screen, main window hidden", seconds);
+    desk->typeControlKey(kControl, XK_f);
+    ASSERT_TRUE(waitUntil([&] { return outputWidth() > 0 && outputWidth() < 1280; }, 5s));
+    desk->typeControlKey(kControl, XK_1);
+    ASSERT_TRUE(desk->waitFor(kMain, true, 5s));
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 

@@ -1,5 +1,8 @@
 #include "ShowDesk.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include "support/XWindowQueries.h"
@@ -300,6 +304,66 @@ bool ShowDesk::dropFiles(const std::string& title, int x, int y, const std::vect
     XDestroyWindow(_display, source);
     XSync(_display, False);
     return stage == Stage::Finished && settle(title);
+}
+
+ShowDesk::FrameCounter::~FrameCounter()
+{
+    if (_display) XCloseDisplay(_display);
+}
+
+bool ShowDesk::FrameCounter::start(ShowDesk& desk, const std::string& title)
+{
+    const auto shown = desk.window(title);
+    if (!shown) return false;
+    // A connection of its own: the reports are read without taking the desk's other events.
+    if (!_display) _display = XOpenDisplay(nullptr);
+    int errorBase = 0;
+    if (!_display || !XDamageQueryExtension(_display, &_eventBase, &errorBase)) return false;
+    std::vector<Window> windows{shown->id};
+    for (size_t i = 0; i < windows.size(); ++i) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(_display, windows[i], &root, &parent, &children, &count))
+            windows.insert(windows.end(), children, children + count);
+        if (children) XFree(children);
+    }
+    for (Window window : windows)
+        _damages.emplace_back(XDamageCreate(_display, window, XDamageReportNonEmpty), 0);
+    XSync(_display, False);
+    return true;
+}
+
+void ShowDesk::FrameCounter::poll(std::chrono::steady_clock::time_point until)
+{
+    if (!_display) return std::this_thread::sleep_until(until);
+    for (;;) {
+        if (XPending(_display) == 0) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= 0s) break;
+            pollfd connection{ConnectionNumber(_display), POLLIN, 0};
+            ::poll(&connection, 1, int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+            continue;
+        }
+        XEvent event;
+        XNextEvent(_display, &event);
+        if (event.type != _eventBase + XDamageNotify) continue;
+        const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        for (auto& [damage, reports] : _damages)
+            if (damage == notify.damage) {
+                ++reports;
+                // Emptied, so that the next drawing reports again.
+                XDamageSubtract(_display, damage, 0, 0);
+            }
+        XFlush(_display);
+    }
+}
+
+long ShowDesk::FrameCounter::frames() const
+{
+    long most = 0;
+    for (const auto& [damage, reports] : _damages)
+        most = std::max(most, reports);
+    return most;
 }
 
 }  // namespace prasket::test

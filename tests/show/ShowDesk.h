@@ -64,6 +64,25 @@ public:
     // its event loop, after them).
     bool settle(const std::string& title);
 
+    // Counts the frames a window shows, from outside the program: the X server's DAMAGE reports
+    // of new drawing in the window and each window inside it (a GL surface may be a child window),
+    // each report answered before the next can come, so that one report stands for one picture put
+    // on the window. `poll` takes the reports that come until `until` (answering each at once);
+    // `frames` is the count of the window (or child) that showed the most. False from `start`
+    // without the extension or the window.
+    class FrameCounter {
+    public:
+        ~FrameCounter();
+        bool start(ShowDesk& desk, const std::string& title);
+        void poll(std::chrono::steady_clock::time_point until);
+        long frames() const;
+
+    private:
+        XDisplay* _display = nullptr;
+        int _eventBase = 0;
+        std::vector<std::pair<unsigned long, long>> _damages;  // DAMAGE object, reports
+    };
+
 private:
     bool pointAt(const std::string& title, int x, int y, int& rootX, int& rootY);
     void moveTo(int rootX, int rootY);

@@ -23,8 +23,9 @@ namespace prasket::test {
 
 class PrivateXServer {
 public:
-    // False when Xvfb could not be started; DISPLAY is then left as it was.
-    bool start()
+    // False when Xvfb could not be started; DISPLAY is then left as it was. `screen` is Xvfb's
+    // width x height x depth.
+    bool start(const std::string& screen = "1280x800x24")
     {
         // Test programs start their servers side by side: each begins at a number of its own and
         // keeps a number only when its own server is still running once the socket is there (a
@@ -36,7 +37,7 @@ public:
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
             const std::string display = ":" + std::to_string(number);
-            _pid = spawnProcess({"Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+            _pid = spawnProcess({"Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
             if (_pid <= 0) return false;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(socket) && running())
