@@ -294,6 +294,8 @@ void OpenGLRenderer::setPreviewContext(std::shared_ptr<RenderContext> context, u
     if (channel >= kNumRenderChannels)
         failInternalAssertion("OpenGLRenderer::setPreviewContext",
                               "Channel out of range in setPreviewContext:forChannel:");
+    // A read framebuffer belongs to the context it was made in: another context makes its own.
+    if (context != _previewChannelContext[channel]) _previewReadFramebuffer[channel] = 0;
     _previewChannelContext[channel] = std::move(context);
 }
 
@@ -301,6 +303,7 @@ void OpenGLRenderer::setPreviewContextForMix(std::shared_ptr<RenderContext> cont
 {
     if (index != 0)
         failInternalAssertion("OpenGLRenderer::setPreviewContext", "Channel out of range in setPreviewContext:forMix:");
+    if (context != _previewMixContext) _previewReadFramebuffer[kNumRenderChannels] = 0;
     _previewMixContext = std::move(context);
 }
 

@@ -201,8 +201,10 @@ public:
     void renderPIP(const PIPVideoInputData* pip, OpenGLFBOKit* fbo);
 
     // Previews and capture, after the frame's pipeline.
+    // `copySlot` (a deck, or kNumRenderChannels for the output preview) lets a picture drawn at the
+    // preview's own size be copied in instead of drawn.
     void renderPreview(RenderContext* context, bool shouldFlushContext, Size size, const OpenGLFBOKit* fbo,
-                       bool renderOverlay, RenderMediaBuffer* mediaSourceBuffer);
+                       bool renderOverlay, RenderMediaBuffer* mediaSourceBuffer, int copySlot = -1);
     void renderPreviewChannel(uint32_t channel, bool shouldFlushContext, RenderMediaBuffer* mediaSourceBuffer);
     void renderPreviewMix(uint32_t index, bool shouldFlushContext);
     void renderPreviewOutput(uint32_t index);
@@ -270,6 +272,7 @@ private:
                         const BorderFillAttributes& borderFill);
 
     void drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size preview);
+    bool copyPreviewPicture(int slot, const OpenGLFBOKit* fbo, Size preview);
     Size previewPictureSize(Size preview) const;
     OpenGLFBOKit* previewFramebuffer(std::unique_ptr<OpenGLFBOKit>& fbo, Size preview);
     bool viewCopiesForMixPreview();
@@ -338,6 +341,9 @@ private:
     std::array<Size, kNumRenderChannels> _previewChannelSize{Size{160.0, 180.0}, Size{160.0, 180.0}};
     Size _previewMixSize{160.0, 180.0};
     std::array<std::shared_ptr<RenderContext>, kNumRenderChannels> _previewChannelContext;
+    // Per preview (the decks', then the output's): a framebuffer made in its context to read the
+    // picture copied into it (0: none made yet).
+    std::array<GLuint, kNumRenderChannels + 1> _previewReadFramebuffer{};
     std::shared_ptr<RenderContext> _previewMixContext;
     std::shared_ptr<RendererOutputFilter> _outputFilter;
 };

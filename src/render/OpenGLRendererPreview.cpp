@@ -97,8 +97,36 @@ void OpenGLRenderer::drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size 
     fbo->unbind();
 }
 
+// A picture drawn at the preview's own picture size is copied into its place pixel for pixel. The
+// software rasteriser copies without drawing, where a textured quad is one more pass to wait for
+// in each preview. False when it cannot be copied (another size, a multisampled preview).
+bool OpenGLRenderer::copyPreviewPicture(int slot, const OpenGLFBOKit* fbo, Size preview)
+{
+    const Size picture = fbo->quadSize();
+    const Size fitted = previewPictureSize(preview);
+    if (slot < 0 || size_t(slot) >= _previewReadFramebuffer.size() || picture.width != fitted.width ||
+        picture.height != fitted.height)
+        return false;
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (sampleBuffers != 0) return false;
+    GLuint& read = _previewReadFramebuffer[size_t(slot)];
+    if (read == 0) glGenFramebuffers(1, &read);
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, fbo->textureTarget(), fbo->textureName(), 0);
+    // Where the quad would lie, on whole pixels.
+    const ScaledQuad placement = ScaledQuadRect(_pipelineSize, preview, kScalingFit);
+    const GLint x = GLint(std::lround(placement.offsetX)), y = GLint(std::lround(placement.offsetY));
+    const GLint w = GLint(picture.width), h = GLint(picture.height);
+    glBlitFramebuffer(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    return true;
+}
+
 void OpenGLRenderer::renderPreview(RenderContext* context, bool shouldFlushContext, Size size, const OpenGLFBOKit* fbo,
-                                   bool, RenderMediaBuffer* mediaSourceBuffer)
+                                   bool, RenderMediaBuffer* mediaSourceBuffer, int copySlot)
 {
     // A context that cannot be made current (its window is gone) leaves the previous context
     // current: drawing on would clear and overwrite another surface's picture.
@@ -108,7 +136,8 @@ void OpenGLRenderer::renderPreview(RenderContext* context, bool shouldFlushConte
         glDisable(GL_TEXTURE_2D);
         glEnable(GL_TEXTURE_RECTANGLE);
         glDepthMask(GL_FALSE);
-        drawPreviewQuad(fbo, _pipelineSize, size);
+        if (mediaSourceBuffer != nullptr || !copyPreviewPicture(copySlot, fbo, size))
+            drawPreviewQuad(fbo, _pipelineSize, size);
         if (mediaSourceBuffer != nullptr) drawBufferIndicator(mediaSourceBuffer, size);
         glDepthMask(GL_TRUE);
     }
@@ -128,7 +157,7 @@ void OpenGLRenderer::renderPreviewChannel(uint32_t channel, bool shouldFlushCont
         picture = frameBufferObjectForChannel(channel);
     }
     renderPreview(_previewChannelContext[channel].get(), shouldFlushContext, _previewChannelSize[channel], picture,
-                  false, mediaSourceBuffer);
+                  false, mediaSourceBuffer, int(channel));
 }
 
 void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
@@ -137,7 +166,8 @@ void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
     const OpenGLFBOKit* mix = _currentOutputFBO != nullptr ? _currentOutputFBO
                               : _mixPreviewKept            ? _mixPreviewFBO.get()
                                                            : nullptr;
-    renderPreview(_previewMixContext.get(), shouldFlushContext, _previewMixSize, mix, false, nullptr);
+    renderPreview(_previewMixContext.get(), shouldFlushContext, _previewMixSize, mix, false, nullptr,
+                  int(kNumRenderChannels));
 }
 
 // The size at which a preview shows a picture of the pipeline's shape: fitted into it.
