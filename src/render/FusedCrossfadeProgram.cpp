@@ -54,11 +54,12 @@ std::string deckFunction(const FusedCrossfadeProgram::Deck& deck, bool gathers, 
             if (deck.blendInput == Input::None) {
                 body += "    return first;\n";
             } else {
-                // The next picture blended over the stored first one, and stored again.
+                // The next picture, dimmed as the first, blended over the stored first one (whose
+                // alpha it keeps), and stored again.
                 body += "    vec3 next = " + pictureCall(deck.blendInput, deck.blendPixelOnPixel, gathers, 3) +
                         "@bsize, at);\n"
-                        "    vec4 blended = vec4(clamp(next, 0.0, 1.0), 1.0) * @share + first * (1.0 - @share);\n"
-                        "    return floor(blended * 255.0 + 0.5) / 255.0;\n";
+                        "    vec3 blended = clamp(next, 0.0, 1.0) * @level * @share + first.rgb * (1.0 - @share);\n"
+                        "    return vec4(floor(blended * 255.0 + 0.5) / 255.0, first.a);\n";
             }
     }
     return replaced(

@@ -40,8 +40,8 @@ public:
         // The picture lies pixel on pixel on the view (PlaneConversionPrograms::pixelOnPixel).
         bool pixelOnPixel = false;
         // Frame blending (planes only): the next picture's input (None without), its size, and
-        // the share it is laid over the first with (the deck's brightness times the blend's mix);
-        // it takes the first picture's placement and texture coordinates.
+        // the share it is laid over the first with (the blend's mix; it is dimmed by the level as
+        // the first is); it takes the first picture's placement and texture coordinates.
         Input blendInput = Input::None;
         Size blendPicture;
         bool blendPixelOnPixel = false;

@@ -327,7 +327,7 @@ void OpenGLFBOKit::renderTextureOverlay(Size size, float alpha, int scalingMetho
 }
 
 void OpenGLFBOKit::renderTexture(Size size, float alpha, bool isFirstLayer, int scalingMethod, float sW, float sH,
-                                 bool hasAlphaChannel)
+                                 bool hasAlphaChannel, float level)
 {
     if (!(alpha > 0.0f) || (hasAlphaChannel && !isFirstLayer)) return;
     const Size quad = quadSize();
@@ -340,8 +340,13 @@ void OpenGLFBOKit::renderTexture(Size size, float alpha, bool isFirstLayer, int 
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glColor4f(1.0f, 1.0f, 1.0f, alpha);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    } else if (isFirstLayer) {
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ZERO);
     } else {
-        glBlendFunc(GL_CONSTANT_ALPHA, isFirstLayer ? GL_ZERO : GL_ONE_MINUS_CONSTANT_ALPHA);
+        // The second picture at level x alpha over the first's colours at 1 - alpha; the alpha
+        // stays the first layer's.
+        glBlendColor(alpha, alpha, alpha, level * alpha);
+        glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_COLOR, GL_ZERO, GL_ONE);
     }
     const float x0 = placement.offsetX, y0 = placement.offsetY;
     drawQuad(x0, y0, x0 + float(quad.width) * placement.scaleX, y0 + float(quad.height) * placement.scaleY,

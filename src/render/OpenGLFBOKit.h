@@ -75,10 +75,12 @@ public:
     // enabled) into the bound framebuffer, with blending enabled by the caller. size is the
     // texture's size; sW and sH divide its texel extent.
     void renderTextureOverlay(Size size, float alpha, int scalingMethod);
-    // A deck frame: the first layer replaces what is there, a second one is mixed in by alpha; a
-    // texture with an alpha channel is drawn only as a first layer, over the framebuffer.
+    // A deck frame: the first layer replaces what is there, scaled by alpha (the deck's brightness);
+    // a second one is mixed in by alpha, dimmed by `level` as the first was, so the sum stays
+    // level x (alpha x second + (1 - alpha) x first) with the first layer's alpha. A texture with
+    // an alpha channel is drawn only as a first layer, over the framebuffer.
     void renderTexture(Size size, float alpha, bool isFirstLayer, int scalingMethod, float sW, float sH,
-                       bool hasAlphaChannel);
+                       bool hasAlphaChannel, float level = 1.0f);
     // offsetX and offsetY are in units of the kit's width, both of them.
     void renderSamplerTexture(Size size, bool useAlpha, int scalingMethod, float scale, float offsetX, float offsetY,
                               float sW, float sH);

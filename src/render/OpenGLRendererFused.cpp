@@ -103,7 +103,7 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     if (fused.blendInput != Input::None) {
         fused.blendPicture = next.picture;
         fused.blendPixelOnPixel = PlaneConversionPrograms::pixelOnPixel(next.picture, fused.placement, fused.span);
-        fused.blendShare = fused.level * _fusedBlendMix[channel];
+        fused.blendShare = _fusedBlendMix[channel];
     }
     // A picture at no brightness leaves the pipe as cleared.
     if (!(fused.level > 0.0f)) fused.placement = {};

@@ -129,8 +129,7 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
         fbo->renderTexture(size, brightness, true, _scalingMethod, sW, sH, hasAlpha);
         unbindDeckPicture(source, 0, planes);
         if (blendMix > 0.0f && bindDeckPicture(source, 1, planes, fbo->quadSize(), shownPicture)) {
-            const float alpha = brightness * blendMix;
-            fbo->renderTexture(size, alpha, false, _scalingMethod, sW, sH, hasAlpha);
+            fbo->renderTexture(size, blendMix, false, _scalingMethod, sW, sH, hasAlpha, brightness);
             unbindDeckPicture(source, 1, planes);
         }
         if (borderFill != nullptr) drawBorderFill(channel, _mediaSources[channel], brightness, *borderFill);

@@ -14,8 +14,10 @@ protected:
     RGBA deckPixel(uint32_t deck, int x, int y) { return kitPixel(*renderer->pipeInput(deck)->fbo, x, y); }
 };
 
-// Frame 0 red, frame 1 blue, brightness 0.8, blending mix 0.25: the current frame with alpha
-// 0.8 as the first layer, the next with alpha 0.2 over it.
+// Frame 0 red, frame 1 blue, brightness 0.8, blending mix 0.25: the current frame dimmed to 0.8
+// as the first layer, the next dimmed alike and laid over it at 0.25, so that the two together are
+// as bright as one picture at 0.8 (weighting the next by brightness x mix over the dimmed first
+// made a dimmed deck brighter on every blended frame: red 163 with blue 51).
 TEST_F(InputTest, FrameBlendingWeightsTheNextFrame)
 {
     const struct {
@@ -25,7 +27,7 @@ TEST_F(InputTest, FrameBlendingWeightsTheNextFrame)
         bool effectPrefersUnblended;
         RGBA expected;
     } cases[] = {
-        {"blended", 2, 1, false, {163, 0, 51, 214}},
+        {"blended", 2, 1, false, {153, 0, 51, 204}},
         {"one frame prepared", 1, 1, false, {204, 0, 0, 204}},
         {"deck does not ask", 2, 0, false, {204, 0, 0, 204}},
         {"channel effect prefers unblended frames", 2, 1, true, {204, 0, 0, 204}},
