@@ -25,9 +25,11 @@
 namespace prasket::test {
 namespace {
 
-// Frame `frame` of testsrc2 (or of another ffmpeg source: "gradients" for smooth pictures) at
-// that size (scaled from the nearest even size, which testsrc2 needs) in an ffmpeg pixel format,
-// as the decoder would hand it over (planes or packed rows, first row at the top).
+// Frame `frame` of testsrc2 (or of another ffmpeg source: "gradients" for smooth pictures,
+// "flashing" for ramps whose colours jump between consecutive frames everywhere, so that any
+// wrong share of a blend of two frames shows) at that size (scaled from the nearest even size,
+// which testsrc2 needs) in an ffmpeg pixel format, as the decoder would hand it over (planes or
+// packed rows, first row at the top).
 std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32_t pixelFormat, int width, int height,
                                          int frame, const std::string& source = "testsrc2")
 {
@@ -35,10 +37,15 @@ std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32
     const std::string evenSize = std::to_string(width + width % 2) + "x" + std::to_string(height + height % 2);
     const std::string select =
         "select=eq(n\\," + std::to_string(frame) + "),scale=" + std::to_string(width) + ":" + std::to_string(height);
-    const std::string seed = source == "gradients" ? ":seed=7" : "";
-    const auto path = mediaFixture(source + "-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
-                                   {"-f", "lavfi", "-i", source + "=size=" + evenSize + ":rate=5" + seed, "-vf", select,
-                                    "-frames:v", "1", "-pix_fmt", ffmpegFormat, "-f", "rawvideo"});
+    const std::string input = source == "gradients" ? "gradients=size=" + evenSize + ":rate=5:seed=7"
+                              : source == "flashing"
+                                  ? "nullsrc=size=" + evenSize +
+                                        ":rate=5,format=rgb24,geq=r='40+X+120*mod(N\\,2)':g='180-Y-110*mod(N\\,2)':"
+                                        "b='70+100*mod(N\\,2)'"
+                                  : source + "=size=" + evenSize + ":rate=5";
+    const auto path = mediaFixture(
+        source + "-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
+        {"-f", "lavfi", "-i", input, "-vf", select, "-frames:v", "1", "-pix_fmt", ffmpegFormat, "-f", "rawvideo"});
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     auto buffer = PixelBuffer::create(pixelFormat, width, height);
@@ -213,6 +220,7 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
         int32_t scaling;
         float brightness;
         bool frameBlending;
+        const char* source = "testsrc2";
     } cases[] = {
         {"yuv420p", PixelFormat::YUV420P, 64, 48, 40, 30, kScalingStretch, 1.0f, false},  // made smaller
         {"yuv420p", PixelFormat::YUV420P, 30, 22, 48, 36, kScalingStretch, 1.0f, false},  // made larger
@@ -225,16 +233,19 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
         {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFill, 0.6f, true},
         {"yuyv422", PixelFormat::YUYV422, 64, 48, 40, 30, kScalingStretch, 1.0f, false},
         {"yuyv422", PixelFormat::YUYV422, 30, 22, 48, 36, kScalingFit, 1.0f, true},
+        // Dimmed and blended, from two frames that differ everywhere: each frame's share shows.
+        {"yuv420p", PixelFormat::YUV420P, 48, 36, 48, 48, kScalingFit, 0.6f, true, "flashing"},
+        {"uyvy422", PixelFormat::UYVY422, 30, 22, 48, 36, kScalingFill, 0.6f, true, "flashing"},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.ffmpegFormat) + " " + std::to_string(c.pictureWidth) + "x" +
                                  std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
-                                 std::to_string(c.outputHeight);
+                                 std::to_string(c.outputHeight) + " " + c.source;
         SCOPED_TRACE(name);
         makeRenderers(c.outputWidth, c.outputHeight);
         // A deck preview shown: each deck's input pass draws its pipe.
         renderer->setPreviewContext(std::make_shared<ViewContext>(context(), 8, 8), 0);
-        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight);
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, false, c.source);
         ASSERT_TRUE(decks[0] && decks[1]);
         for (OpenGLRenderer* r : {renderer.get(), full.get()})
             r->setScalingMethod(c.scaling);
@@ -273,6 +284,7 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
         float brightnessA, mix;
         bool emptyB;
         Blend blend;
+        const char* source = "testsrc2";
     } cases[] = {
         {"yuv420p", PixelFormat::YUV420P, 64, 48, 40, 30, kScalingStretch, 1.0f, 0.5f, false,
          kNoBlend},  // made smaller
@@ -319,16 +331,34 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
          0.5f,
          false,
          {1, 0.6, "yuv420p", PixelFormat::YUV420P}},
+        // Dimmed and blended, from two frames that differ everywhere (the cases above blend
+        // testsrc2 frames that are alike where they are not cut away): each frame's share shows.
+        {"yuv420p", PixelFormat::YUV420P, 30, 22, 48, 36, kScalingFit, 0.6f, 0.5f, false, {2, 0.5}, "flashing"},
+        {"yuyv422", PixelFormat::YUYV422, 64, 36, 48, 48, kScalingFill, 0.6f, 0.5f, true, {1, 0.35}, "flashing"},
+        {"uyvy422", PixelFormat::UYVY422, 48, 36, 48, 36, kScalingStretch, 0.6f, 0.3f, false, {1, 0.7}, "flashing"},
+        {"yuv420p",
+         PixelFormat::YUV420P,
+         48,
+         32,
+         48,
+         32,
+         kScalingStretch,
+         0.6f,
+         0.5f,
+         false,
+         {2, 0.5, "uyvy422", PixelFormat::UYVY422},
+         "flashing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.ffmpegFormat) + " " + std::to_string(c.pictureWidth) + "x" +
                      std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
                      std::to_string(c.outputHeight) + " at mix " + std::to_string(c.mix) + ", " +
-                     std::to_string(c.blend.decks) + " deck(s) blended at " + std::to_string(c.blend.mix));
+                     std::to_string(c.blend.decks) + " deck(s) blended at " + std::to_string(c.blend.mix) + " " +
+                     c.source);
         makeRenderers(c.outputWidth, c.outputHeight);
         renderer->setMixPictureNeeded(false);
-        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, c.emptyB, "testsrc2",
-                 c.blend.nextFormat, c.blend.nextPixelFormat);
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, c.emptyB, c.source, c.blend.nextFormat,
+                 c.blend.nextPixelFormat);
         for (OpenGLRenderer* r : {renderer.get(), full.get()})
             r->setScalingMethod(c.scaling);
         attributes.channelAttributes(0)->brightness = c.brightnessA;
