@@ -225,6 +225,16 @@ TEST_F(VideoSourceTest, FrameBlendingWeighsTheNextFrameByTheTimeBetweenThem)
         source->setMediaTime(c.time, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
         EXPECT_NEAR(source->getFrameBlendingMix(), c.mix, 0.011) << c.time;
     }
+    // The weight is cut down to whole hundredths: a third of the way (frames are 0.04 s apart)
+    // weighs 0.33, not 0.333.
+    const struct {
+        double fraction, mix;
+    } between[] = {{1.0 / 3.0, 0.33}, {2.0 / 3.0, 0.66}, {0.995, 0.99}, {0.1 / 3.0, 0.03}};
+    for (const auto& c : between) {
+        const double time = 0.4 + 0.04 * c.fraction;
+        source->setMediaTime(time, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        EXPECT_NEAR(source->getFrameBlendingMix(), c.mix, 1e-9) << time;
+    }
     EXPECT_TRUE(waitUntil([&] {
         source->setMediaTime(1.0, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
         return source->prepareFrames(2) == 2;
