@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "render/ConsoleLog.h"
-#include "render/GLSLUtils.h"
+#include "kit/ConsoleLog.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket::bundle {
 
@@ -185,6 +185,14 @@ void GLSLProgram::build(const std::string& name, const std::string& vertexSource
 GLSLProgram::~GLSLProgram()
 {
     if (_program) glDeleteProgram(_program);
+}
+
+GLint GLSLProgram::uniform(const char* name) const
+{
+    // A program that failed to build was reported then; it has no uniforms to look for.
+    if (!_program) return -1;
+    const GLSLAttributes attributes{nullptr, nullptr, _program};
+    return GetUniformLocation(attributes, name);
 }
 
 std::vector<GLint> GLSLProgram::uniforms(const std::vector<const char*>& names) const

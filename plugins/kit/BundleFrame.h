@@ -102,7 +102,8 @@ public:
     bool valid() const { return _program != 0; }
     GLuint program() const { return _program; }
     void use() const { glUseProgram(_program); }
-    GLint uniform(const char* name) const { return glGetUniformLocation(_program, name); }
+    // The uniform's location, or -1; a name the program lacks is written to the console once.
+    GLint uniform(const char* name) const;
     // Looks the names up once, in order.
     std::vector<GLint> uniforms(const std::vector<const char*>& names) const;
     // Sets a sampler to its texture unit (with the program made current and released).

@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket {
 

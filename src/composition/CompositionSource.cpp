@@ -9,7 +9,7 @@
 #include "composition/GLReleaseList.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/VideoFrameDecoder.h"
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 #include "render/PixelBuffer.h"
 #include "render/RenderContext.h"
 

@@ -1,6 +1,6 @@
 #include "effects/EffectProgram.h"
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 #include "render/OpenGLInfo.h"
 #include "render/TextureInfo.h"
 

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 #include "sdk/PrasketPlugin.h"
 
 namespace prasket {

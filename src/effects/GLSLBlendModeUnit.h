@@ -16,7 +16,7 @@
 
 #include "effects/BlendModeNames.h"
 #include "render/BlendModeUnit.h"
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket {
 

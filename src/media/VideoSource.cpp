@@ -15,7 +15,7 @@ extern "C" {
 #include "media/PixelBufferAllocator.h"
 #include "media/QuickTimeSampleTableHelper.h"
 #include "media/VideoFrameDecoder.h"
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 
 namespace prasket {
 

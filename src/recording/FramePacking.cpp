@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLInfo.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 #include "render/Geometry.h"
 #include "render/OpenGLRendererStages.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 
 namespace prasket {
 

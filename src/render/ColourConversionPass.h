@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket {
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <utility>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 #include "render/Geometry.h"
 #include "render/RenderAttributes.h"
 

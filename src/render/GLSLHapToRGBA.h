@@ -5,7 +5,7 @@
 // current.
 #pragma once
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket {
 

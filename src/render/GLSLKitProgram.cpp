@@ -1,7 +1,7 @@
 #include "render/GLSLKitProgram.h"
 
 #include "render/AlertPanelKit.h"
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 #include "render/GLSLResources.h"
 
 namespace prasket {

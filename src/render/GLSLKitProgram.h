@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 #include "render/MemObject.h"
 
 namespace prasket {

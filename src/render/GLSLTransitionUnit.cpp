@@ -1,7 +1,7 @@
 #include "render/GLSLTransitionUnit.h"
 
 #include "render/AlertPanelKit.h"
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 #include "render/OpenGLInfo.h"
 #include "render/TransitionUtils.h"
 

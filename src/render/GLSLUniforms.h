@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket {
 

@@ -4,7 +4,7 @@
 // context current.
 #pragma once
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket {
 

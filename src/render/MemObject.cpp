@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 
 namespace prasket {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "render/AlertPanelKit.h"
-#include "render/ConsoleLog.h"
-#include "render/GLSLUtils.h"
+#include "kit/ConsoleLog.h"
+#include "kit/GLSLUtils.h"
 
 namespace prasket {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 #include "render/InternalAssertion.h"
 
 namespace prasket {

@@ -4,7 +4,7 @@
 // Render thread with the renderer's context current.
 #pragma once
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 #include "render/Geometry.h"
 #include "render/RenderSource.h"
 

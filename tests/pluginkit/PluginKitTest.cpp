@@ -1,6 +1,6 @@
-// The kit the bundles share: the drawing helpers' numbers, the blur weights, the framebuffer
-// kit's size and update bracket, the texture kits' layouts and flipped uploads, and the frame
-// queue's order, texture ownership and pruning.
+// The kit the bundles share: the drawing helpers' numbers, the programs and their uniforms, the
+// blur weights, the framebuffer kit's size and update bracket, the texture kits' layouts and
+// flipped uploads, and the frame queue's order, texture ownership and pruning.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -117,6 +117,23 @@ TEST_F(PluginKitGLTest, ProgramsAreBuiltAndValidatedAndFailuresLeaveNone)
         for (const std::string& line : c.lines)
             EXPECT_THAT(console, HasSubstr(line));
     }
+}
+
+TEST_F(PluginKitGLTest, AUniformTheProgramLacksIsReportedOnceAndFoundAsNone)
+{
+    const GLSLProgram program("Gain", GLSLProgram::Sources{"void main() { gl_Position = ftransform(); }\n",
+                                                           "uniform float gain;\n"
+                                                           "void main() { gl_FragColor = vec4(gain); }\n"});
+    ASSERT_TRUE(program.valid());
+    ::testing::internal::CaptureStderr();
+    const std::vector<GLint> locations = program.uniforms({"gain", "gainOfAnotherBundle"});
+    // Bundles may look their uniforms up again each frame: the console hears of it once.
+    EXPECT_EQ(program.uniform("gainOfAnotherBundle"), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: No such uniform named \"gainOfAnotherBundle\"!\n");
+    ASSERT_EQ(locations.size(), 2u);
+    EXPECT_GE(locations[0], 0);
+    EXPECT_EQ(locations[1], -1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(PluginKitGLTest, FramebufferKitUpdatesAndRestoresTheBinding)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "AlertCapture.h"
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 #include "render/OpenGLInfo.h"
 #include "support/GLTestUtils.h"
 

@@ -1,11 +1,11 @@
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 
 namespace prasket {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "render/GLSLUtils.h"
+#include "kit/GLSLUtils.h"
 #include "support/GLTestUtils.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // Building, validating, enabling and deleting GLSL programs, and setting their uniforms. The
-// shader kits of the units, the colour-conversion passes and many effects use these; the plug-in
-// bundles build the same unit in, so it depends only on GL (epoxy) and the console log.
+// shader kits of the units, the colour-conversion passes and many effects use these, and so does
+// every plug-in bundle (through GLSLProgram in BundleFrame.h): it lives in the bundles' kit, which
+// the render engine links, so it depends only on GL (epoxy) and the console log. Each bundle
+// links its own hidden copy.
 //
 // Every function acts on the GL context current on the calling thread and keeps no state of its
 // own, except the set of uniform names already reported missing (see GetUniformLocation).

@@ -7,7 +7,8 @@
 // are dropped for the rest of the run. Its key set is guarded by a mutex; keys are few and live
 // as long as the process. A repeated call allocates nothing, so it may run on the frame thread.
 //
-// This unit depends on nothing else in the program, because the plug-in bundles build it in.
+// This unit depends on nothing else in the program, because the plug-in bundles link it too
+// (each its own copy, with its own once-only keys).
 #pragma once
 
 #include <string_view>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "render/ConsoleLog.h"
+#include "kit/ConsoleLog.h"
 
 namespace prasket::test {
 namespace {
