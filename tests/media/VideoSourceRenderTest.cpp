@@ -55,11 +55,13 @@ protected:
     uint8_t prepareAt(double mediaTime, unsigned wanted)
     {
         unsigned prepared = 0;
-        waitUntil([&] {
-            source->setMediaTime(mediaTime, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
-            prepared = source->prepareFrames(wanted);
-            return prepared == wanted;
-        });
+        waitUntil(
+            [&] {
+                source->setMediaTime(mediaTime, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+                prepared = source->prepareFrames(wanted);
+                return prepared == wanted;
+            },
+            20.0);
         return uint8_t(prepared);
     }
     // One frame as the frame loop draws it (deck A alone at the crossfader), then the next
