@@ -219,6 +219,9 @@ bool FrameLoop::previewsAreShown()
 
 bool FrameLoop::picturesAreRead()
 {
+    // Frame sharing of a deck reads that deck's picture, the mix's or not.
+    OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
+    if (outputPlugin != nullptr && outputPlugin->readsPictures()) return true;
     RecorderService* recorder = _parts.mixer.services.recordingManager;
     if (recorder != nullptr && recorder->isRecording()) return true;
     std::lock_guard guard(_imageCaptureLock);
