@@ -25,6 +25,7 @@
 #include "app/FrameLoop.h"
 #include "app/InterfaceServices.h"
 #include "app/OutputMathController.h"
+#include "app/OutputPipeline.h"
 #include "shell/RecordingWindows.h"
 #include "app/ShellPreviewHost.h"
 #include "core/DebugLogger.h"
@@ -379,18 +380,17 @@ void AppController::shellPollTick()
         const std::array<PreviewView*, 3> previews = _shell->previews();
         const QSize preview = previews[2] ? previews[2]->size() : QSize();
         const QSize output = _outputWindow->outputMixSurface()->size();
+        // The size the frame is drawn at: the projection mapping's, scaled as the frame scales it.
         QSize pipeline = output;
         if (OutputMathController* math = OutputMathController::sharedOutputMathController()) {
+            std::optional<Size> mapping;
+            if (_advancedOutput && _advancedOutput->controller().enabled())
+                mapping = _advancedOutput->controller().selectedDimensions();
             math->lock();
             const Size adjusted =
-                math->calculateOutputDimensions(Size{double(output.width()), double(output.height())});
+                outputPipelineSize(*math, Size{double(output.width()), double(output.height())}, mapping);
             math->unlock();
             pipeline = QSize(int(adjusted.width), int(adjusted.height));
-        }
-        // The projection mapping renders the output at its own size.
-        if (_advancedOutput && _advancedOutput->controller().enabled()) {
-            const Size mapping = _advancedOutput->controller().selectedDimensions();
-            pipeline = QSize(int(mapping.width), int(mapping.height));
         }
         // Each measurement is shown once; -1 leaves the rate fields as they are.
         const bool newRates = !meter.frameRateShown() && _shell->infoWindow()->isVisible();
