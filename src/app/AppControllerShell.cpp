@@ -36,6 +36,7 @@
 #include "platform/Screens.h"
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowStacking.h"
 #include "platform/Workspace.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRenderer.h"
@@ -287,7 +288,8 @@ void AppController::shellPollTick()
     _shell->pollTick();
 
     // The previews: drawn in layout 1, and in layout 0 while the main window shows and the
-    // output window does not cover it.
+    // output window does not cover it. An output window around the main window covers it only
+    // while it lies in front; when the order cannot be told, it counts as covering.
     shell::WindowManager& manager = _shell->windowManager();
     bool visible = manager.layoutMode() == 1;
     if (manager.layoutMode() == 0) {
@@ -295,7 +297,7 @@ void AppController::shellPollTick()
         visible = main && main->isVisible();
         if (visible && _outputWindow && _outputWindow->isVisible()) {
             const QRect output = _outputWindow->geometry(), window = main->geometry();
-            visible = !output.contains(window);
+            visible = !output.contains(window) || platform::isWindowAbove(*main, *_outputWindow).value_or(false);
         }
     }
     if (_previewHost) _previewHost->publish(_shell->previews(), visible);
