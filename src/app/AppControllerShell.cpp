@@ -25,6 +25,7 @@
 #include "app/FrameLoop.h"
 #include "app/InterfaceServices.h"
 #include "app/OutputMathController.h"
+#include "app/OutputPipeline.h"
 #include "shell/RecordingWindows.h"
 #include "app/ShellPreviewHost.h"
 #include "core/DebugLogger.h"
@@ -35,6 +36,7 @@
 #include "platform/Screens.h"
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowStacking.h"
 #include "platform/Workspace.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRenderer.h"
@@ -286,7 +288,8 @@ void AppController::shellPollTick()
     _shell->pollTick();
 
     // The previews: drawn in layout 1, and in layout 0 while the main window shows and the
-    // output window does not cover it.
+    // output window does not cover it. An output window around the main window covers it only
+    // while it lies in front; when the order cannot be told, it counts as covering.
     shell::WindowManager& manager = _shell->windowManager();
     bool visible = manager.layoutMode() == 1;
     if (manager.layoutMode() == 0) {
@@ -294,7 +297,7 @@ void AppController::shellPollTick()
         visible = main && main->isVisible();
         if (visible && _outputWindow && _outputWindow->isVisible()) {
             const QRect output = _outputWindow->geometry(), window = main->geometry();
-            visible = !output.contains(window);
+            visible = !output.contains(window) || platform::isWindowAbove(*main, *_outputWindow).value_or(false);
         }
     }
     if (_previewHost) _previewHost->publish(_shell->previews(), visible);
@@ -379,18 +382,17 @@ void AppController::shellPollTick()
         const std::array<PreviewView*, 3> previews = _shell->previews();
         const QSize preview = previews[2] ? previews[2]->size() : QSize();
         const QSize output = _outputWindow->outputMixSurface()->size();
+        // The size the frame is drawn at: the projection mapping's, scaled as the frame scales it.
         QSize pipeline = output;
         if (OutputMathController* math = OutputMathController::sharedOutputMathController()) {
+            std::optional<Size> mapping;
+            if (_advancedOutput && _advancedOutput->controller().enabled())
+                mapping = _advancedOutput->controller().selectedDimensions();
             math->lock();
             const Size adjusted =
-                math->calculateOutputDimensions(Size{double(output.width()), double(output.height())});
+                outputPipelineSize(*math, Size{double(output.width()), double(output.height())}, mapping);
             math->unlock();
             pipeline = QSize(int(adjusted.width), int(adjusted.height));
-        }
-        // The projection mapping renders the output at its own size.
-        if (_advancedOutput && _advancedOutput->controller().enabled()) {
-            const Size mapping = _advancedOutput->controller().selectedDimensions();
-            pipeline = QSize(int(mapping.width), int(mapping.height));
         }
         // Each measurement is shown once; -1 leaves the rate fields as they are.
         const bool newRates = !meter.frameRateShown() && _shell->infoWindow()->isVisible();

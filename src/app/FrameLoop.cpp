@@ -1,4 +1,5 @@
 #include "app/FrameLoop.h"
+#include "app/OutputPipeline.h"
 
 #include <algorithm>
 #include <vector>
@@ -219,6 +220,9 @@ bool FrameLoop::previewsAreShown()
 
 bool FrameLoop::picturesAreRead()
 {
+    // Frame sharing of a deck reads that deck's picture, the mix's or not.
+    OutputPluginSlots* outputPlugin = _parts.mixer.services.outputPlugin;
+    if (outputPlugin != nullptr && outputPlugin->readsPictures()) return true;
     RecorderService* recorder = _parts.mixer.services.recordingManager;
     if (recorder != nullptr && recorder->isRecording()) return true;
     std::lock_guard guard(_imageCaptureLock);
@@ -253,13 +257,11 @@ FrameLoop::OutputGeometry FrameLoop::outputGeometry()
     output->lock();
     // The projection mapping renders the output at its own size.
     output->setOverrideOutput(geometry.advancedOutput != nullptr);
-    if (geometry.advancedOutput) {
-        geometry.pipelineSize = mappingSize;
-        output->setOverrideDimensions(mappingSize);
-    }
+    if (geometry.advancedOutput) output->setOverrideDimensions(mappingSize);
     output->setOutputDimensions(_bounds);
     output->setOutputArrangement(_renderSettings.outputArrangement.load());
-    geometry.pipelineSize = output->calculateOutputDimensions(geometry.pipelineSize);
+    geometry.pipelineSize = outputPipelineSize(
+        *output, _bounds, geometry.advancedOutput ? std::optional<Size>(mappingSize) : std::nullopt);
     geometry.scalingMethod = int32_t(output->scalingMethod());
     output->unlock();
     return geometry;

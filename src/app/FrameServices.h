@@ -301,6 +301,9 @@ public:
     // Whether this frame's renderOutputSlots reads the mix's picture (an active slot takes it);
     // without a reader the renderer may draw the mix straight into the view and keep no picture.
     virtual bool readsMix() = 0;
+    // Whether it hands any picture of this frame to the plug-in (a deck's or the mix): the frame
+    // is then drawn also while nothing on screen shows it.
+    virtual bool readsPictures() { return readsMix(); }
 };
 
 // Where the three previews are shown: their sizes when all three exist, and whether they can be

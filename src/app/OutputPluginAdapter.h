@@ -18,6 +18,12 @@ public:
                                 renderer.openGLContext().get(), nullptr);
     }
     bool readsMix() override { return _host.feedsSlot(kMixSlot); }
+    bool readsPictures() override
+    {
+        for (uint32_t slot = 0; slot < OutputPluginHost::kNumShareChannels; ++slot)
+            if (_host.feedsSlot(slot)) return true;
+        return false;
+    }
 
 private:
     // The slot that publishes the mix ("Output"); the others publish the decks' pictures.

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -72,9 +74,44 @@ ShellMenus::ShellMenus(ShellWindows& windows, platform::UserDefaults& defaults) 
 {
     buildMenus();
     addMenuItems();
+    // An action's key equivalent answers only while a window that holds it shows. The menu bar is
+    // in the main window and the performer may hide it, and the output window too: every window
+    // of the program holds the actions, so the keys that bring those back stay in reach.
+    qApp->installEventFilter(this);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) reachWindow(*window);
 }
 
-ShellMenus::~ShellMenus() = default;
+ShellMenus::~ShellMenus()
+{
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+bool ShellMenus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow()) reachWindow(*widget);
+    }
+    return false;
+}
+
+void ShellMenus::reachWindow(QWidget& window)
+{
+    const Qt::WindowType type = window.windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || qobject_cast<QMenu*>(&window)) return;
+    // A modal dialog holds the program until it is answered; a window shown before without
+    // modality and now run as one gives the actions back.
+    const bool modal = window.isModal();
+    // One action held by many windows is still one shortcut: a key fires it once.
+    const QList<QAction*> held = window.actions();
+    for (QMenu* menu : _menus)
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            if (modal && held.contains(action)) window.removeAction(action);
+            if (!modal && !held.contains(action)) window.addAction(action);
+        }
+}
 
 QAction* ShellMenus::addItem(QMenu* menu, const QString& title, std::function<void()> action)
 {

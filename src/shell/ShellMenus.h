@@ -4,8 +4,9 @@
 // menus that the panels fill from tables: transitions, effects, blend modes, control sources and DJ-software
 // interfaces.
 //
-// Key equivalents use Ctrl where the original used Command, and work from every window of the
-// program. Main thread only.
+// Key equivalents use Ctrl where the original used Command, and work from every top-level window
+// of the program, also while the main and output windows are hidden: each window is given the
+// menus' actions when it is first shown. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -20,6 +21,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 namespace prasket {
 
@@ -62,6 +64,9 @@ public:
     // The right-click menu of the output window: the menus as submenus, then Quit.
     void attachOutputWindowMenu(OutputWindow& window);
     void updateMappingItem(bool on);
+    // Gives the window the menus' actions, so that their key equivalents answer while it is the
+    // active one; nothing for menus, tool tips and modal dialogs, which take their own keys.
+    void reachWindow(QWidget& window);
 
     // --- Pop-up menus filled from tables ---
     static constexpr int kBlendModeCount = 18;
@@ -77,6 +82,9 @@ public:
                                             int selected);
     // A stepping control walks through its menu and wraps around: steps = the item count.
     static void setControlSteps(ControlManager& controls, uint32_t control, int itemCount);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* addItem(QMenu* menu, const QString& title, std::function<void()> action);

@@ -149,7 +149,7 @@ bool ShowDesk::drag(const std::string& fromTitle, int fromX, int fromY, const st
     return settle(toTitle);
 }
 
-bool ShowDesk::typeControlKey(const std::string& title, unsigned long keysym)
+bool ShowDesk::typeControlKey(const std::string& title, unsigned long keysym, bool settleAfter)
 {
     const auto shown = window(title);
     if (!shown || !shown->mapped) return false;
@@ -163,7 +163,7 @@ bool ShowDesk::typeControlKey(const std::string& title, unsigned long keysym)
     XTestFakeKeyEvent(_display, code, False, 0);
     XTestFakeKeyEvent(_display, control, False, 0);
     XSync(_display, False);
-    return settle(title);
+    return !settleAfter || settle(title);
 }
 
 void ShowDesk::typeKeys(const std::vector<unsigned long>& keysyms)

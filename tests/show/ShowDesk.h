@@ -47,8 +47,9 @@ public:
     void clickIn(const ShownWindow& window, int x, int y);
     // Presses at one point, moves in steps to the other (of another window), releases.
     bool drag(const std::string& fromTitle, int fromX, int fromY, const std::string& toTitle, int toX, int toY);
-    // Ctrl and a key (an X keysym) typed into the window.
-    bool typeControlKey(const std::string& title, unsigned long keysym);
+    // Ctrl and a key (an X keysym) typed into the window; unless `settleAfter` is false (a key that
+    // ends the program), true once the program has read it.
+    bool typeControlKey(const std::string& title, unsigned long keysym, bool settleAfter = true);
     // Plain keys (X keysyms) typed to whatever has the keyboard (an open menu grabs it).
     void typeKeys(const std::vector<unsigned long>& keysyms);
     // Printable ASCII typed to whatever has the keyboard, with Shift where a character needs it;
