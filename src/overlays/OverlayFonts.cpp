@@ -42,7 +42,10 @@ std::string overlayFontName(const QFont& font)
     const QString family = font.family();
     QString style = font.styleName();
     if (style.isEmpty()) style = QFontDatabase::styleString(font);
-    return (style.isEmpty() ? family : family + QLatin1Char(' ') + style).toStdString();
+    // A style the family does not list would make a name that no font has.
+    if (style.isEmpty() || !QFontDatabase::styles(family).contains(style, Qt::CaseInsensitive))
+        return family.toStdString();
+    return (family + QLatin1Char(' ') + style).toStdString();
 }
 
 }  // namespace prasket

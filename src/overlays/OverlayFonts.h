@@ -19,7 +19,7 @@ std::optional<QFont> installedOverlayFont(const std::string& name);
 // names of installed fonts may; without a font database nothing can be told, and the name may.
 bool overlayFontNameIsUsable(const std::string& name);
 
-// The name a font is stored under: its family followed by its style, when it has one.
+// The name a font is stored under: its family followed by its style, when the family lists it.
 std::string overlayFontName(const QFont& font);
 
 }  // namespace prasket
