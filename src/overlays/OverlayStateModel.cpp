@@ -1,5 +1,7 @@
 #include "overlays/OverlayStateModel.h"
 
+#include "overlays/OverlayFonts.h"
+
 namespace prasket {
 
 // Off, white, centred and opaque, at the default height; the image as wide as the output.
@@ -28,6 +30,9 @@ void OverlayStateModel::setText(const std::string& text)
 
 void OverlayStateModel::setFont(const std::string& font)
 {
+    // A name from another machine's preset or state file that names no font here keeps the
+    // font the performer has; looked up before the lock, which the frame takes.
+    if (!overlayFontNameIsUsable(font)) return;
     std::lock_guard guard(lock);
     if (font == fontValue) return;
     fontValue = font;

@@ -24,6 +24,8 @@ public:
 
     // The text overlay.
     void setText(const std::string& text);
+    // A family or "Family Style" name (see OverlayFonts.h); one that names no installed font
+    // leaves the font as it is.
     void setFont(const std::string& font);
     void setTextEnabled(bool enabled);
     void setTextColour(double red, double green, double blue);

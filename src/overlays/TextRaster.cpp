@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "kit/ConsoleLog.h"
+#include "overlays/OverlayFonts.h"
 
 namespace prasket {
 
@@ -27,28 +28,10 @@ double italicAngle(const QFont& font)
     return double(fixed) / 65536.0;
 }
 
-// A family name, or a family name followed by one of its styles ("DejaVu Sans Oblique"); the
-// default font for anything else.
+// The font a stored name stands for; the default font for a name no installed font has.
 QFont fontNamed(const std::string& name)
 {
-    QFont font;
-    const QString wanted = QString::fromStdString(name).trimmed();
-    if (wanted.isEmpty()) return font;
-    if (QFontDatabase::hasFamily(wanted)) {
-        font.setFamily(wanted);
-        return font;
-    }
-    for (qsizetype space = wanted.lastIndexOf(QLatin1Char(' ')); space > 0;
-         space = wanted.lastIndexOf(QLatin1Char(' '), space - 1)) {
-        const QString family = wanted.left(space);
-        const QString style = wanted.mid(space + 1);
-        if (QFontDatabase::hasFamily(family) && QFontDatabase::styles(family).contains(style, Qt::CaseInsensitive)) {
-            font.setFamily(family);
-            font.setStyleName(style);
-            return font;
-        }
-    }
-    return font;
+    return installedOverlayFont(name).value_or(QFont());
 }
 
 struct Layout {

@@ -15,7 +15,7 @@ namespace prasket {
 
 struct TextRasterRequest {
     std::string text;
-    std::string font;  // a family name; unknown names fall back to the default font
+    std::string font;  // a family, or a family and style; unknown names fall back to the default font
     double outputWidth = 320.0;
     double height = 0.4;  // the height setting
     double red = 1.0, green = 1.0, blue = 1.0;

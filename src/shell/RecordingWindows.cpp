@@ -313,9 +313,10 @@ std::optional<std::string> RecordingWindows::readDataFromFile(const std::string&
     // A determinate bar inside a 152 x 49 window, 12 points from every edge.
     auto window = makeWindow(QString::fromUtf8("Importing\u2026"), QSize(152, 49));
     window->setWindowModality(Qt::ApplicationModal);
-    // The panels' progress bar, shown only: it does not seek here.
+    // The panels' progress bar, shown only: it does not seek here. It stays enabled, since a
+    // disabled bar draws only its frame; the mouse passes through it instead.
     auto* bar = new NSCustomProgressSlider(QRect(12, 12, 128, 25), window.get());
-    bar->setEnabled(false);
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     window->show();
     std::atomic<float> progress{0.0f};
     std::atomic<bool> finished{false};

@@ -128,8 +128,10 @@ void ShellMenus::buildMenus()
 {
     _menuBar = new QMenuBar(_windows.mainWindow());
     _menuBar->setNativeMenuBar(false);
-    // Its colours are the theme's, from the application's palette.
-    _menuBar->setStyleSheet("QMenuBar { font-size: 11px; } QMenuBar::item { padding: 2px 8px; }");
+    // Its text colours are the theme's, from the application's palette; it has no face of its
+    // own, so its strip and titles lie on the main window's face in every theme.
+    _menuBar->setStyleSheet(
+        "QMenuBar { font-size: 11px; background: transparent; } QMenuBar::item { padding: 2px 8px; }");
     const ShellHooks& hooks = _windows.hooks();
     ShellWindows& w = _windows;
 

@@ -58,8 +58,14 @@ void UIPrasket12Theme::drawTabs(QPainter& painter, const RoundedTabs& tabs)
     ViewPainter view(painter, tabs.bounds().size(), RoundedTabs::isFlipped());
     for (uint32_t i = 0; i < tabs.numTabs(); ++i) {
         const bool current = tabs.currentView() && i == tabs.currentTab();
-        view.fill(bezierPathWithRoundedRect(tabs.tabRect(int(i)), _masterRadius, {false, true, true, false}),
-                  current ? selectedTabColor() : tabColor());
+        const QRectF r = tabs.tabRect(int(i));
+        const QColor face = current ? selectedTabColor() : tabColor();
+        view.fill(bezierPathWithRoundedRect(r, _masterRadius, {false, true, true, false}), face);
+        // The label tells the tabs apart (a plain square each otherwise); the others' is dimmer.
+        if (const std::optional<QString> label = tabs.labelForTab(int(i))) {
+            const QColor text = current ? named(16) : blendColor(named(15), face, 0.35);
+            UIRetroDarkTheme::drawText(view, *label, r, defaultFontOfSize(8), text, TextAlignment::Centre, false);
+        }
     }
 }
 

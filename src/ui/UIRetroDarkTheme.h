@@ -32,12 +32,14 @@
 namespace prasket {
 
 // What the button glyph colour depends on: the cell's enabled flag, glyph type, sub-type and
-// state (0 off, 1 on).
+// state (0 off, 1 on), and for a button that draws no face of its own behind its title, the
+// lightness (0..1) of what it stands on.
 struct ButtonIconState {
     bool enabled = true;
     uint32_t type = 0;
     uint32_t subType = 0;
     int state = 0;
+    double groundLightness = 0.0;
 };
 
 enum class TextAlignment { Left = 0, Right = 1, Centre = 2 };
@@ -208,7 +210,7 @@ public:
     // Colour choices of the list and button drawings.
     virtual QColor colorForAlternatingScreenButton(int index, int selectionLevel) const;
     virtual QColor colorForScreenText(int index, int selectionLevel) const;
-    QColor colorForButtonIcon(const ButtonIconState& cell) const;
+    virtual QColor colorForButtonIcon(const ButtonIconState& cell) const;
 
     const QImage& noiseImage() const { return _noiseImage; }
     const QImage& windowNoiseImage() const { return _windowNoiseImage; }

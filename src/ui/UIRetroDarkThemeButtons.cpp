@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/AttachedPopUpWindow.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
 #include "ui/RoundedBezierPath.h"
@@ -112,6 +113,18 @@ void UIRetroDarkTheme::drawOnOffSlider(ViewPainter& view, const QRectF& rect, co
     }
 }
 
+namespace {
+
+// A pop-up draws its own colour behind its controls; any other window is its palette's.
+double groundLightness(const QWidget& widget)
+{
+    if (const auto* popUp = dynamic_cast<const AttachedPopUpWindow*>(widget.window()))
+        return popUp->look().background.lightnessF();
+    return widget.palette().color(QPalette::Window).lightnessF();
+}
+
+}  // namespace
+
 void UIRetroDarkTheme::drawButton(QPainter& painter, const NSCustomButton& button)
 {
     ViewPainter view(painter, button.bounds().size(), NSCustomButton::isFlipped());
@@ -122,7 +135,8 @@ void UIRetroDarkTheme::drawButton(QPainter& painter, const NSCustomButton& butto
         drawOnOffSlider(view, r, button);
         return;
     }
-    QColor color = colorForButtonIcon({cell.isEnabled(), type, cell.CBSubType(), cell.state()});
+    QColor color =
+        colorForButtonIcon({cell.isEnabled(), type, cell.CBSubType(), cell.state(), groundLightness(button)});
     if (type == kInsetButtonType) {
         drawButtonBackground(view, QRectF(r.x() + 2, r.y() + 4, r.height() - 8, r.height() - 8), button);
     } else if (!button.isEnabled()) {

@@ -229,7 +229,21 @@ void UIRetroLightTheme::drawTabs(QPainter& painter, const RoundedTabs& tabs)
             view.fillGradient(rectPath(QRectF(r.x(), r.y(), 0.1 * r.width(), r.height())), grey(0.0, 0.125),
                               grey(0.0, 0.0), 0);
         }
+        // Without its label a tab is a blank grey square: which one shows the transport and
+        // which the effect could not be told.
+        if (const std::optional<QString> label = tabs.labelForTab(i)) {
+            drawText(view, label->toUpper(), r, defaultBoldFontOfSize(8), selected ? grey(1.0) : grey(0.75),
+                     TextAlignment::Centre, false);
+        }
     }
+}
+
+QColor UIRetroLightTheme::colorForButtonIcon(const ButtonIconState& cell) const
+{
+    // An inset button's title stands beside its lamp with no face behind it: on a light window it
+    // takes the labels' dark text (the light text of the dark theme would vanish there).
+    if (cell.type == kInsetButtonType && cell.groundLightness >= 0.5) return grey(0.0, cell.enabled ? 0.8 : 0.2);
+    return UIRetroDarkTheme::colorForButtonIcon(cell);
 }
 
 void UIRetroLightTheme::drawLabel(QPainter& painter, const CustomLabel& label)

@@ -49,6 +49,7 @@ public:
 
     QColor colorForAlternatingScreenButton(int index, int selectionLevel) const override;
     QColor colorForScreenText(int index, int selectionLevel) const override;
+    QColor colorForButtonIcon(const ButtonIconState& cell) const override;
 
     // The outline of the twelve-lobed cap of radius `radius`, a lobe starting 7.5 degrees before
     // `pointerAngle`.

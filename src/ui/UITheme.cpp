@@ -1,8 +1,11 @@
 #include "ui/UITheme.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include "ui/ColorManager.h"
 #include "ui/ThemeDrawingUtils.h"
@@ -62,13 +65,39 @@ QPalette standardPaletteFrom(const StandardColours& colours)
     return palette;
 }
 
+namespace {
+
+// Fusion outlines a check box in the window colour made darker, which vanishes on a dark window
+// whose fields are as dark: an unticked box could not be told from no control. The box gets a
+// frame half way between the window's text and the window, readable on every theme.
+class StandardLookStyle : public QProxyStyle {
+public:
+    explicit StandardLookStyle(QStyle* fusion) : QProxyStyle(fusion) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox || !painter) return;
+        const QPalette& palette = option->palette;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(blendColor(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.5));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
 void applyStandardLook(const UITheme* theme)
 {
     if (!theme || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     // The desktop's own style may ignore the palette (and knows nothing of a dark room); Fusion
     // draws every standard widget from it.
-    if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0)
-        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+    if (!dynamic_cast<StandardLookStyle*>(QApplication::style()))
+        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(new StandardLookStyle(fusion));
     QApplication::setPalette(theme->standardPalette());
     // A desktop's own file, colour and font dialogs would not take the palette.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);

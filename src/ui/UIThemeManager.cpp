@@ -39,7 +39,22 @@ void UIThemeManager::setTheme(std::shared_ptr<UITheme> theme)
     if (theme == _theme) return;
     _theme = std::move(theme);
     applyStandardLook(_theme.get());
+    restyleStyleSheetWidgets();
     redrawEverything();
+}
+
+// A widget with a style sheet keeps the palette it was given when the sheet was applied (the
+// previous theme's colours, such as white menu titles on the light window); applying its sheet
+// afresh gives it the new palette.
+void UIThemeManager::restyleStyleSheetWidgets()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        const QString sheet = widget->styleSheet();
+        if (sheet.isEmpty()) continue;
+        widget->setStyleSheet(QString());
+        widget->setStyleSheet(sheet);
+    }
 }
 
 void UIThemeManager::redrawEverything()

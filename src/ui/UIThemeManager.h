@@ -29,6 +29,8 @@ public:
     void redrawEverything();
 
 private:
+    static void restyleStyleSheetWidgets();
+
     std::shared_ptr<UITheme> _theme;
 };
 

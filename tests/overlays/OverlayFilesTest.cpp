@@ -9,6 +9,7 @@
 
 #include "overlays/OverlayEffectSettings.h"
 #include "overlays/OverlayStateFiles.h"
+#include "OverlayTestSupport.h"
 #include "overlays/OverlayStateModel.h"
 #include "support/TempHome.h"
 
@@ -113,6 +114,36 @@ TEST_F(OverlayFilesTest, DamagedFilesAreKeptAsideAndReported)
     }
     // The effect file read up to the damage: Blink was named, its value never came.
     EXPECT_EQ(state.textEffect().variableManager().value(2), 128u);
+}
+
+// Presets and state files made on another machine may name fonts this one lacks: the performer's
+// font stays, and nothing moves the font counter.
+TEST_F(OverlayFilesTest, AFontNameNoInstalledFontHasKeepsTheCurrentFont)
+{
+    test::ensureTextApplication();
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) GTEST_SKIP() << "no font database";
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    for (const Case& c : {Case{"DejaVu Serif", true}, Case{"DejaVu Serif Bold Italic", true},
+                          Case{"dejavu sans mono oblique", true}, Case{"", true}, Case{"Prasket Missing Face", false},
+                          Case{"Prasket Missing Face Bold", false}, Case{"DejaVu Serif Ultra Wide", false}}) {
+        SCOPED_TRACE(c.name);
+        OverlayStateModel state;
+        state.setFont("DejaVu Sans Bold");
+        const uint32_t count = state.fontCount();
+        state.setFont(c.name);
+        EXPECT_EQ(state.font(), c.taken ? std::string(c.name) : std::string("DejaVu Sans Bold"));
+        EXPECT_EQ(state.fontCount(), c.taken ? count + 1 : count);
+    }
+
+    fs::create_directories(folder);
+    write(folder / "TextOverlay", "Prasket Missing Face Bold");
+    OverlayStateModel state;
+    state.setFont("DejaVu Serif Bold Italic");
+    files.load(state);
+    EXPECT_EQ(state.font(), "DejaVu Serif Bold Italic");
 }
 
 TEST_F(OverlayFilesTest, EffectFileHoldsTheExactChunksAndRoundTrips)

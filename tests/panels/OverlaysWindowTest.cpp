@@ -3,6 +3,8 @@
 // widgets and the model, and a preset's change of the model moves the widgets back.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QUrl>
@@ -245,6 +247,44 @@ TEST_F(OverlaysWindowTest, APresetsChangeOfTheModelMovesTheWidgets)
     EXPECT_EQ(window->textFXSelect()->selectedTag(), 2);
     EXPECT_EQ(window->textField()->text(), "From a preset");
     EXPECT_EQ(defaults->stringForKey("textOverlayText"), "From a preset");
+}
+
+// The font panel is one live panel: a face chosen in it is the overlay's font as "Family Style",
+// the Font button brings the same panel back on the current face, and a name no installed font
+// has (from another machine's preset) keeps the font.
+TEST_F(OverlaysWindowTest, TheFontPanelHandsOverTheFaceAndComesBackOnTheCurrentOne)
+{
+    const auto panels = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QFontDialog*>(widget)) ++count;
+        return count;
+    };
+    const int before = panels();
+    test::clickWidget(*window->textFontButton());
+    QFontDialog* panel = window->fontPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    panel->setCurrentFont(QFontDatabase::font("DejaVu Serif", "Bold Italic", 12));
+    EXPECT_EQ(model.font(), "DejaVu Serif Bold Italic");
+
+    panel->hide();
+    model.setFont("DejaVu Sans Mono Oblique");
+    const uint32_t count = model.fontCount();
+    test::clickWidget(*window->textFontButton());
+    EXPECT_EQ(window->fontPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panels(), before + 1);
+    EXPECT_EQ(panel->currentFont().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(QFontDatabase::styleString(panel->currentFont()), "Oblique");
+    // Showing the current font is not a choice: the model is left alone.
+    EXPECT_EQ(model.fontCount(), count);
+    test::clickWidget(*window->textFontButton());
+    EXPECT_EQ(panels(), before + 1);
+
+    window->setFontString("Prasket Missing Face Bold");
+    EXPECT_EQ(model.font(), "DejaVu Sans Mono Oblique");
+    EXPECT_EQ(model.fontCount(), count);
 }
 
 TEST_F(OverlaysWindowTest, TheImageWellTakesOnePictureAndHandsItsPathToTheModel)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "ui/CustomLevelIndicator.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomPopUpButton.h"
+#include "ui/NSCustomSlider.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
 #include "JackSines.h"
@@ -285,6 +288,67 @@ TEST(RecordingImportTest, MissingMediaIsRelocatedOnceAndUnreadableFilesAlert)
     chosen = moved;
     EXPECT_FALSE(windows.openRecording());
     EXPECT_EQ(alerts, std::vector<QString>{"An error was encountered while importing the file."});
+}
+
+// A recording long enough that its reading is seen part way through.
+void writeLongRecording(const std::string& path, int frames)
+{
+    OutputDataRecorder recorder;
+    recorder.beginRecordingToFile(path);
+    auto session = std::make_shared<RecordingSessionGlobalData>();
+    session->numChannels = 2;
+    recorder.addObjectToQueue(session);
+    for (int frame = 0; frame < frames; ++frame) {
+        std::shared_ptr<RenderAttributes> state = defaultRenderAttributes(session.get());
+        state->transitionAttributes()->renderTime = frame / 60.0;
+        recorder.addObjectToQueue(state);
+    }
+    recorder.finishRecording();
+}
+
+// A left press and release at `point` of the window, routed by Qt to the widget under it.
+void clickWindowAt(QWidget& window, QPoint point)
+{
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(point), QPointF(point), QPointF(window.mapToGlobal(point)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window.windowHandle(), &event);
+    }
+}
+
+TEST(RecordingImportTest, TheImportingBarFillsAsTheFileIsReadAndIgnoresClicks)
+{
+    PRASKET_REQUIRE_WIDGETS();
+    if (!UIThemeManager::theme()) UIThemeManager::defaultThemeManager().setTheme(std::make_shared<UIRetroDarkTheme>());
+    const std::string recording = (TempHome::path() / "long.PrasketPerformance").string();
+    writeLongRecording(recording, 60000);
+
+    RecordingManager manager;
+    RecordingWindows windows(manager, TempHome::path().string());
+    windows.setLoadPanelFunction([&] { return std::optional<std::string>(recording); });
+    int pictured = 0;
+    windows.setImportObserver([&](QWidget* window) {
+        auto* bar = window->findChild<NSCustomProgressSlider*>();
+        ASSERT_NE(bar, nullptr);
+        const double value = bar->doubleValue();
+        if (value <= 0.05 || value >= 0.95) return;
+        // A click far right of the progress would move a bar that seeks.
+        clickWindowAt(*window, bar->geometry().topLeft() + QPoint(bar->width() - 3, bar->height() / 2));
+        EXPECT_EQ(bar->doubleValue(), value);
+        const QImage picture = window->grab().toImage();
+        // The inner area starts 1 right of the bar's edge and 4 below its top (a frame inside 3 of margin).
+        const QRect inner = bar->geometry().adjusted(1, 4, -1, -4);
+        const int y = inner.center().y();
+        const int elapsed = int(value * inner.width());
+        const QColor fill = picture.pixelColor(inner.left() + elapsed / 2, y);
+        const QColor rest = picture.pixelColor(inner.left() + elapsed + (inner.width() - elapsed) / 2, y);
+        EXPECT_NEAR(fill.red(), 51, 2) << value;
+        EXPECT_NEAR(fill.green(), 51, 2) << value;
+        EXPECT_EQ(rest, QColor(Qt::black)) << value;
+        if (pictured++ == 0) picture.save(PRASKET_TEST_BINARY_DIR "/importing-window-part-way.png");
+    });
+    ASSERT_TRUE(windows.openRecording());
+    if (pictured == 0) GTEST_SKIP() << "the recording was read before the window could picture it part way";
 }
 
 TEST(RecordingWindowsText, MetersAndElapsedTimeRead)

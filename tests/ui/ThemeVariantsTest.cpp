@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <algorithm>
@@ -274,7 +275,9 @@ TEST_F(ThemeVariants, StandardWidgetsAndPanelsFollowTheTheme)
         SCOPED_TRACE(row.theme->name);
         install(*row.theme);
         const UITheme* theme = UIThemeManager::theme();
-        EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+        // Fusion draws the standard widgets, under the themes' own touches.
+        const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+        EXPECT_EQ((proxy ? proxy->baseStyle() : QApplication::style())->name().toLower(), "fusion");
         const QPalette palette = QApplication::palette();
         EXPECT_EQ(palette.color(QPalette::Window).lightnessF() < 0.5, row.dark);
         EXPECT_EQ(palette.color(QPalette::Base).lightnessF() < 0.5, row.dark);

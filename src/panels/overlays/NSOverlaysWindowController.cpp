@@ -3,12 +3,14 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStringList>
 
 #include <algorithm>
 #include <sstream>
 
 #include "effects/BlendModeNames.h"
+#include "overlays/OverlayFonts.h"
 #include "overlays/OverlayStateModel.h"
 #include "panels/overlays/ImageSourceView.h"
 #include "panels/overlays/OverlayFXManager.h"
@@ -189,15 +191,25 @@ void NSOverlaysWindowController::setColor(const QColor& color)
     onTextColor(color);
 }
 
+// One live panel, as the desktop's font panel: every choice in it is the overlay's font at once
+// (the face too), and the Font button brings it back to the front on the current font.
 void NSOverlaysWindowController::onFontSelect()
 {
-    QFont current;
-    if (const std::string family = _model.font(); !family.empty()) current.setFamily(QString::fromStdString(family));
-    auto* panel = new QFontDialog(current, _overlayWindow.get());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(panel, &QFontDialog::currentFontChanged,
-                     [this](const QFont& font) { setFontString(font.family().toStdString()); });
-    panel->show();
+    if (!_fontPanel) {
+        _fontPanel = new QFontDialog(_overlayWindow.get());
+        _fontPanel->setOption(QFontDialog::NoButtons);
+        _fontPanel->setWindowTitle("Fonts");
+        QObject::connect(_fontPanel, &QFontDialog::currentFontChanged,
+                         [this](const QFont& font) { setFontString(overlayFontName(font)); });
+    }
+    if (const std::optional<QFont> current = installedOverlayFont(_model.font())) {
+        // Showing the current font is no choice of the user's.
+        const QSignalBlocker quiet(_fontPanel.data());
+        _fontPanel->setCurrentFont(*current);
+    }
+    _fontPanel->show();
+    _fontPanel->raise();
+    _fontPanel->activateWindow();
 }
 
 void NSOverlaysWindowController::setFontString(const std::string& font)

@@ -19,7 +19,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFontDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -125,6 +127,8 @@ public:
     QLineEdit* textField() const { return _text; }
     NSCustomColorWell* textColorWell() const { return _textColorWell; }
     NSCustomButton* textFontButton() const { return _textFontButton; }
+    // The one font panel, once the Font button has opened it.
+    QFontDialog* fontPanel() const { return _fontPanel; }
     NSCustomPopUpButton* textFXSelect() const { return _textFXSelect; }
     NSCustomKnob* textFXValue1() const { return _textFXValue1; }
     NSCustomButton* imageEnableButton() const { return _imageEnable; }
@@ -212,6 +216,7 @@ private:
     NSCustomPopUpButton* _textOutputChannel = nullptr;
     QLineEdit* _text = nullptr;
     NSCustomButton* _textFontButton = nullptr;
+    QPointer<QFontDialog> _fontPanel;
     NSCustomKnob *_textHeight = nullptr, *_textX = nullptr, *_textY = nullptr, *_textOpacity = nullptr;
     NSCustomColorWell* _textColorWell = nullptr;
 
