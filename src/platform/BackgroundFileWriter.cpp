@@ -13,12 +13,30 @@ void queueOn(void* writer, const std::string& path, const std::string& content)
     static_cast<BackgroundFileWriter*>(writer)->write(path, content);
 }
 
+// The writer that claims take effect on: the first one alive (the program has one). The lock
+// keeps it alive while a claim runs on it.
+std::mutex claimLock;
+BackgroundFileWriter* claimed = nullptr;
+
 }  // namespace
 
-BackgroundFileWriter::BackgroundFileWriter() : _thread([this] { run(); }) {}
+BackgroundFileWriter::BackgroundFileWriter() : _thread([this] { run(); })
+{
+    std::lock_guard guard(claimLock);
+    if (claimed) return;
+    claimed = this;
+    setWriteClaim(&BackgroundFileWriter::claim);
+}
 
 BackgroundFileWriter::~BackgroundFileWriter()
 {
+    {
+        std::lock_guard guard(claimLock);
+        if (claimed == this) {
+            claimed = nullptr;
+            setWriteClaim(nullptr);
+        }
+    }
     {
         std::lock_guard guard(_lock);
         _stopping = true;
@@ -49,8 +67,27 @@ void BackgroundFileWriter::waitUntilIdle()
     _changed.wait(guard, [this] { return _pending.empty() && !_writing; });
 }
 
+void BackgroundFileWriter::claim(const std::string& path)
+{
+    std::lock_guard guard(claimLock);
+    if (claimed) claimed->yieldPath(path);
+}
+
+void BackgroundFileWriter::yieldPath(const std::string& path)
+{
+    std::unique_lock guard(_lock);
+    for (auto pending = _pending.begin(); pending != _pending.end(); ++pending)
+        if (pending->path == path) {
+            _pending.erase(pending);
+            break;
+        }
+    _changed.wait(guard, [&] { return !_writing || _writingPath != path; });
+    _changed.notify_all();
+}
+
 void BackgroundFileWriter::run()
 {
+    markWriterThread();
     std::unique_lock guard(_lock);
     for (;;) {
         _changed.wait(guard, [this] { return _stopping || !_pending.empty(); });
@@ -58,10 +95,12 @@ void BackgroundFileWriter::run()
         Pending next = std::move(_pending.front());
         _pending.pop_front();
         _writing = true;
+        _writingPath = next.path;
         guard.unlock();
         writeFileAtomically(next.path, next.content);
         guard.lock();
         _writing = false;
+        _writingPath.clear();
         _changed.notify_all();
     }
 }

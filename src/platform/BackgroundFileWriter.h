@@ -4,6 +4,8 @@
 // rename, through platform::writeFileAtomically. A file still waiting to be written when newer
 // content for it comes is written once, with the newer content; files are written in the order
 // they first came. A failed write is reported as every failed save is (platform::saveFailed).
+// A file written at once meanwhile by another thread (a save the performer asked for) is not
+// overwritten later with the older content this writer held: that content is dropped.
 //
 // Threads: write, waitUntilIdle and the Deferral on any thread but the writer's own; the
 // destructor writes what is still waiting and ends the thread.
@@ -44,11 +46,15 @@ private:
         std::string content;
     };
     void run();
+    // Drops a waiting content for `path` and waits while `path` is being written.
+    void yieldPath(const std::string& path);
+    static void claim(const std::string& path);
 
     std::mutex _lock;
     std::condition_variable _changed;
     std::deque<Pending> _pending;
     bool _writing = false;
+    std::string _writingPath;
     bool _stopping = false;
     std::thread _thread;
 };

@@ -131,7 +131,10 @@ std::atomic<SaveFailureHandler> saveFailureHandler{nullptr};
 
 std::atomic<WriteObserver> writeObserver{nullptr};
 
+std::atomic<WriteClaim> writeClaim{nullptr};
+
 thread_local DeferredWrite deferredWrite = nullptr;
+thread_local bool onWriterThread = false;
 thread_local void* deferredWriter = nullptr;
 
 }  // namespace
@@ -145,6 +148,16 @@ void deferWritesOnThisThread(DeferredWrite write, void* writer)
 bool writesDeferredOnThisThread()
 {
     return deferredWrite != nullptr;
+}
+
+void setWriteClaim(WriteClaim claim)
+{
+    writeClaim.store(claim);
+}
+
+void markWriterThread()
+{
+    onWriterThread = true;
 }
 
 void setWriteObserverForTests(WriteObserver observer)
@@ -177,6 +190,8 @@ bool writeFileAtomically(const std::string& path, const std::string& content)
         deferredWrite(deferredWriter, path, content);
         return true;
     }
+    if (!onWriterThread)
+        if (WriteClaim claim = writeClaim.load()) claim(path);
     if (WriteObserver observer = writeObserver.load()) observer(path);
     const std::string target = replacementTarget(path);
     if (holdsExactly(target, content)) return true;

@@ -38,6 +38,13 @@ bool writeFileAtomically(const std::string& path, const std::string& content);
 using DeferredWrite = void (*)(void* writer, const std::string& path, const std::string& content);
 void deferWritesOnThisThread(DeferredWrite write, void* writer);
 bool writesDeferredOnThisThread();
+// Called with the path before each write made at once (not deferred) on a thread other than
+// the writer's, so that the writer drops an older content it still holds for that file, and
+// finishes one it is writing, before the newer content goes in. Null: none.
+using WriteClaim = void (*)(const std::string& path);
+void setWriteClaim(WriteClaim claim);
+// Marks the calling thread as the writer's own: its writes claim nothing.
+void markWriterThread();
 
 // For tests: called with the path on the writing thread before each writeFileAtomically writes
 // (a deferred one on the writer's thread); null: none.

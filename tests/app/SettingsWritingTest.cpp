@@ -18,6 +18,7 @@
 
 #include "app/FXAutomationServices.h"
 #include "app/SettingsAutosave.h"
+#include "platform/BackgroundFileWriter.h"
 #include "core/BinaryFileIO.h"
 #include "core/DebugLogger.h"
 #include "platform/FileWriting.h"
@@ -192,6 +193,27 @@ TEST_F(SettingsWritingTest, TheAutosaveWritesOnItsOwnThreadWithTheFrameThreadsLo
     expectWrittenWithTheLocksFree(writes);
     EXPECT_EQ(chunks.file, "Effects.fxpreset");
     EXPECT_GT(std::filesystem::file_size(chunkFile), 8u);
+}
+
+// A file saved at once (a save the performer asked for) while the writer still holds an older
+// content for it keeps the newer content.
+TEST_F(SettingsWritingTest, AFileWrittenAtOnceIsNotOverwrittenWithTheWritersOlderContent)
+{
+    std::filesystem::create_directories(folder / "held");
+    {
+        std::lock_guard guard(WriteGate::shared().lock);
+        WriteGate::shared().folder = (folder / "held").string() + "/";
+    }
+    const std::string mappings = (folder / "_AUTOSAVE.xml").string();
+    platform::BackgroundFileWriter writer;
+    writer.write((folder / "held/first.xml").string(), "first");  // held at its start
+    WriteGate::shared().waitForWrite();
+    writer.write(mappings, "older");
+    EXPECT_TRUE(platform::writeFileAtomically(mappings, "newer"));
+    WriteGate::shared().letGo();
+    writer.waitUntilIdle();
+    std::ifstream file(mappings);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), {}), "newer");
 }
 
 }  // namespace
