@@ -51,8 +51,10 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& frame)
 
 }  // namespace
 
-AppController::AppController(platform::UserDefaults& defaults, Clock clock)
-    : defaults_(defaults), clock_(clock ? std::move(clock) : Clock(secondsNow))
+AppController::AppController(platform::UserDefaults& defaults, Clock clock, std::optional<QString> updateAddress)
+    : defaults_(defaults),
+      clock_(clock ? std::move(clock) : Clock(secondsNow)),
+      updateAddress_(updateAddress.value_or(AppPrefsWindowController::updateAddress()))
 {
     registerDefaults(defaults_);
     buildWindow();
@@ -119,23 +121,30 @@ void AppController::buildWindow()
 }
 
 // Without a menu bar, the window's context menu and, where the desktop has one, a tray icon
-// are the ways to reach the preferences, to quit, and to bring back a window put away.
+// are the ways to reach the preferences, to quit, and to bring back a window put away. The
+// preferences hold only the update check, so without an update page they are not offered.
 void AppController::buildMenus()
 {
-    auto* preferences = new QAction("Preferences…", mainWindow_);
-    connect(preferences, &QAction::triggered, this, [this] { openPreferencesWindow(); });
+    QAction* preferences = nullptr;
+    if (!updateAddress_.isEmpty()) {
+        preferences = new QAction("Preferences…", mainWindow_);
+        connect(preferences, &QAction::triggered, this, [this] { openPreferencesWindow(); });
+    }
     auto* toggle = new QAction("Show or Hide Tarnlet", mainWindow_);
     connect(toggle, &QAction::triggered, this, [this] { toggleMainWindow(); });
     auto* quit = new QAction("Quit Tarnlet", mainWindow_);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
     mainWindow_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    mainWindow_->addActions({preferences, toggle, quit});
+    if (preferences) mainWindow_->addAction(preferences);
+    mainWindow_->addActions({toggle, quit});
 
+    trayMenu_ = new QMenu(mainWindow_);
+    trayMenu_->addAction(toggle);
+    if (preferences) trayMenu_->addAction(preferences);
+    trayMenu_->addAction(quit);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         trayIcon_ = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_BrowserReload), this);
-        auto* menu = new QMenu(mainWindow_);
-        menu->addActions({toggle, preferences, quit});
-        trayIcon_->setContextMenu(menu);
+        trayIcon_->setContextMenu(trayMenu_);
         trayIcon_->setToolTip("Tarnlet");
         connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) toggleMainWindow();
@@ -268,10 +277,11 @@ void AppController::toggleMainWindow()
 
 void AppController::openPreferencesWindow()
 {
-    auto& preferences = AppPrefsWindowController::sharedPrefsWindowController();
-    preferences.show();
-    preferences.raise();
-    preferences.activateWindow();
+    if (updateAddress_.isEmpty()) return;
+    if (!preferencesWindow_) preferencesWindow_ = std::make_unique<AppPrefsWindowController>(updateAddress_);
+    preferencesWindow_->show();
+    preferencesWindow_->raise();
+    preferencesWindow_->activateWindow();
 }
 
 void AppController::saveWindowFrame()

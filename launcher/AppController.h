@@ -18,8 +18,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
+class QMenu;
 class QSystemTrayIcon;
 
 namespace prasket::platform {
@@ -29,6 +32,7 @@ class UserDefaults;
 namespace prasket::tarnlet {
 
 class AppIconView;
+class AppPrefsWindowController;
 class HUDWindow;
 
 class AppController : public QObject {
@@ -36,7 +40,10 @@ public:
     using Clock = std::function<double()>;
 
     // Registers Tarnlet's defaults in `defaults` and builds the window (not yet shown).
-    explicit AppController(platform::UserDefaults& defaults, Clock clock = {});
+    // `updateAddress`: the update page's (the build's setting when not given); without one the
+    // menus offer no preferences, whose only pane is the update check.
+    explicit AppController(platform::UserDefaults& defaults, Clock clock = {},
+                           std::optional<QString> updateAddress = std::nullopt);
     ~AppController() override;
 
     static void registerDefaults(platform::UserDefaults& defaults);
@@ -64,6 +71,9 @@ public:
     QLabel* prasketLaunchesString() const { return prasketLaunchesString_; }
     QLabel* launchErrorString() const { return launchErrorString_; }
     AppIconView* prasketAppIconView() const { return prasketAppIconView_; }
+    // The tray icon's menu (built also where the desktop has no tray).
+    QMenu* trayMenu() const { return trayMenu_; }
+    AppPrefsWindowController* preferencesWindow() const { return preferencesWindow_.get(); }
     uint32_t prasketLaunches() const { return prasketLaunches_; }
     QTimer& externalLoadTimer() { return _externalLoadTimer; }
 
@@ -85,6 +95,9 @@ private:
     QLabel* launchErrorString_ = nullptr;
     AppIconView* prasketAppIconView_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
+    QMenu* trayMenu_ = nullptr;  // owned by the window
+    QString updateAddress_;
+    std::unique_ptr<AppPrefsWindowController> preferencesWindow_;  // made on first use
     uint32_t prasketLaunches_ = 0;
     double lastLaunchTime = 0;
     QTimer _externalLoadTimer;

@@ -10,22 +10,19 @@
 
 namespace prasket::tarnlet {
 
-AppPrefsWindowController& AppPrefsWindowController::sharedPrefsWindowController()
-{
-    static auto* shared = new AppPrefsWindowController;  // lives as long as Tarnlet
-    return *shared;
-}
-
-AppPrefsWindowController::AppPrefsWindowController() : QWidget(nullptr, Qt::Window)
+AppPrefsWindowController::AppPrefsWindowController(const QString& address)
+    : QWidget(nullptr, Qt::Window), address_(address)
 {
     setWindowTitle("Tarnlet Preferences");
     updatesPreferenceView_ = new QWidget;
     auto* updatesLayout = new QVBoxLayout(updatesPreferenceView_);
     updatesLayout->addWidget(new QLabel(QString("Tarnlet %1").arg(TARNLET_VERSION)));
-    auto* checkButton = new QPushButton("Check for Updates");
-    updatesLayout->addWidget(checkButton);
+    if (!address_.isEmpty()) {
+        checkButton_ = new QPushButton("Check for Updates");
+        updatesLayout->addWidget(checkButton_);
+        connect(checkButton_, &QPushButton::clicked, this, [this] { checkForUpdate(); });
+    }
     updatesLayout->addStretch();
-    connect(checkButton, &QPushButton::clicked, this, [this] { checkForUpdate(); });
 
     toolbar_ = new QToolBar;
     panes_ = new QStackedWidget;
@@ -57,7 +54,8 @@ QString AppPrefsWindowController::updateAddress()
 
 void AppPrefsWindowController::checkForUpdate()
 {
-    QDesktopServices::openUrl(updateUrl(updateAddress(), TARNLET_VERSION));
+    if (address_.isEmpty()) return;
+    QDesktopServices::openUrl(updateUrl(address_, TARNLET_VERSION));
 }
 
 }  // namespace prasket::tarnlet

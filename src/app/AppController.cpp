@@ -40,6 +40,7 @@
 #include "app/PresetWindowHandOver.h"
 #include "app/OverlayServices.h"
 #include "app/SamplerServices.h"
+#include "app/ExportWindows.h"
 #include "app/SettingsAutosave.h"
 #include "app/ShellPreviewHost.h"
 #include "app/SongLoadWiring.h"
@@ -924,6 +925,24 @@ void AppController::changeInScreens()
 
 bool AppController::applicationShouldTerminate()
 {
+    // Before anything else: the check of the decks below would start the frames, which an export
+    // has stopped to draw with the root context.
+    if (_exportWindow) {
+        if (_exportWindow->isExporting()) {
+            QMessageBox box(QMessageBox::Warning, "Prasket", "A movie is being exported", QMessageBox::NoButton,
+                            _exportWindow);
+            box.setInformativeText("Stop the export and quit? The part of the movie written so far is removed.");
+            QPushButton* keep = box.addButton("Continue Export", QMessageBox::RejectRole);
+            box.addButton("Stop Export and Quit", QMessageBox::AcceptRole);
+            box.setDefaultButton(keep);
+            box.exec();
+            if (box.clickedButton() == keep || !box.clickedButton()) return false;
+            DebugLogger::logMessage("Export stopped to quit.");
+            _exportWindow->stopExport();
+        }
+        _quitDuringExport = true;
+        return true;
+    }
     if (_recordingWindows && _recordingWindows->isRecording()) return _recordingWindows->confirmQuit();
     if (!_deckManager) return true;
     bool playing = false;
@@ -943,6 +962,14 @@ bool AppController::applicationShouldTerminate()
     box.setDefaultButton(no);
     box.exec();
     return box.clickedButton() != no;
+}
+
+void AppController::stopForTermination()
+{
+    if (!_exportWindow) return;
+    if (_exportWindow->isExporting()) DebugLogger::logMessage("Export stopped: Prasket was asked to quit.");
+    _exportWindow->stopExport();
+    _quitDuringExport = true;
 }
 
 void AppController::applicationWillTerminate()

@@ -42,6 +42,7 @@ class DJLinkController;
 class Deck;
 class DeckManager;
 class EffectsServices;
+class ExportWindow;
 class FXAutomationServices;
 class FXAutomationPanels;
 class InterfaceServices;
@@ -86,8 +87,12 @@ public:
     bool applicationWillFinishLaunching();
     // The launch sequence. False when a fatal failure ends the program.
     bool applicationDidFinishLaunching();
-    // The quit confirmation: true to terminate now.
+    // The quit confirmation: true to terminate now. During an export it asks whether to stop
+    // the export and quit; agreed, the export stops as its Cancel stops it.
     bool applicationShouldTerminate();
+    // A termination signal: a running export stops (its partial movie removed) and the Export
+    // window closes, without a question; the event loops end after this.
+    void stopForTermination();
     // The shutdown sequence.
     void applicationWillTerminate();
     bool isOneInstanceOfApplication() const;
@@ -116,8 +121,9 @@ public:
     void pollLoadTimer();
 
     // "Export a Recording...": the Export window over a chosen recording, with the live output
-    // suspended until it closes.
+    // suspended until it closes (or a quit ends it).
     void exportARecording();
+    bool isExportWindowOpen() const { return _exportWindow != nullptr; }
 
     // For the info window and tests.
     const DisplayLinkCallback* displayLinkCallback() const { return _displayLinkCallback.get(); }
@@ -278,6 +284,8 @@ private:
     QRect outputWindowWindowedFrame;
     int _outputSelectorIndex = -1;
     bool _terminated = false;
+    ExportWindow* _exportWindow = nullptr;  // while exportARecording runs
+    bool _quitDuringExport = false;         // the export window closes, then the program quits
     std::unique_ptr<SettingsAutosave> _settingsAutosave;
     double _lastMIDIReceived = 0.0;
 };

@@ -3,6 +3,7 @@
 // and Exporting windows are open (no frames, the decks' and sampler channels' media kept and
 // ejected, the output and panel windows hidden) and restores all of it at the end. Never while a
 // recording runs.
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 
@@ -17,6 +18,7 @@
 #include "app/PreferencesWindowServices.h"
 #include "app/SamplerServices.h"
 #include "app/SettingsAutosave.h"
+#include "app/TerminationSignals.h"
 #include "core/DebugLogger.h"
 #include "platform/DisplayLink.h"
 #include "platform/RootGLContext.h"
@@ -110,13 +112,19 @@ void AppController::exportARecording()
     // The export takes the decks and stops the frames: a running recording would get a gap.
     if (_recordingManager->isRecording()) return;
     // The recording is read under the "Importing…" window and its missing media relocated first.
-    if (!_recordingWindows->openRecording()) return;
+    if (!_recordingWindows->openRecording() || terminationRequested()) return;
     const std::string recordingPath = _recordingWindows->readingPath();
     const OutputDataReader& reader = *_recordingManager->reader();
     const RecordingSessionGlobalData* session = reader.session();
     platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
     ExportWindow window(defaults, reader.duration(), int(session->width), int(session->height), session->scalingMethod);
     window.setWindowModality(Qt::ApplicationModal);
+    // Both export windows are modal: the Quit command is theirs to pass on.
+    window.setQuitAction([this] {
+        if (applicationShouldTerminate()) QCoreApplication::exit(0);
+    });
+    _exportWindow = &window;
+    _quitDuringExport = false;
 
     RecordingExportParts parts;
     parts.recordings = _recordingManager.get();
@@ -151,9 +159,13 @@ void AppController::exportARecording()
         QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();
-        while (window.isVisible())
+        // A quit (the performer's, or a signal) ends the window too: the loops that would have run
+        // it are ending.
+        while (window.isVisible() && !_quitDuringExport)
             loop.processEvents(QEventLoop::WaitForMoreEvents);
+        window.hide();
     }
+    _exportWindow = nullptr;
     if (running) _displayLink->start();
     if (_settingsAutosave) _settingsAutosave->setPaused(false);
     DebugLogger::logMessage("Live output again.");

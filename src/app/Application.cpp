@@ -1,59 +1,19 @@
 #include "app/Application.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "app/AppController.h"
 #include "app/FrameRasteriserThreads.h"
+#include "app/TerminationSignals.h"
 #include "platform/RootGLContext.h"
 
 namespace prasket {
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-bool quitRequested = false;  // main thread
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM, SIGINT and SIGHUP quit through the event loop, so the shutdown sequence runs as for
-// the Quit command (a signal handler may do nothing but write to a pipe). The handlers are in
-// place before anything exists that quit must save; a signal that comes during launch waits in
-// the pipe until the event loop reads it.
-void catchTerminationSignals()
-{
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-void quitOnTerminationSignals(QApplication& application)
-{
-    if (signalPipe[0] < 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = read(signalPipe[0], &byte, 1);
-        // Read in a modal loop during launch (an alert), the quit would be lost before the main
-        // loop runs; exit, unlike quit, also ends that modal loop.
-        quitRequested = true;
-        QCoreApplication::exit(0);
-    });
-}
 
 // Without a home folder every settings path would start at "/", so the program would scatter
 // folders over the file system.
@@ -121,6 +81,7 @@ int runApplication(int argc, char** argv)
 
     AppController::initialize();
     AppController controller;
+    setTerminationStopAction([&controller] { controller.stopForTermination(); });
     controller.awakeFromNib();
     // A refused second copy leaves the running copy's log alone: it says why on stderr.
     if (!controller.applicationWillFinishLaunching()) return 0;
@@ -135,7 +96,7 @@ int runApplication(int argc, char** argv)
         controller.openFile(argument.toStdString());
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&controller] { controller.applicationWillTerminate(); });
-    if (quitRequested) {
+    if (terminationRequested()) {
         controller.applicationWillTerminate();
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -229,6 +230,20 @@ std::string ExportWindow::fileExtension() const
     return selectedComponent()->extension;
 }
 
+void ExportWindow::stopExport()
+{
+    if (_exporting) _exporting->cancel();
+}
+
+void ExportWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Quit) && _quitAction) {
+        _quitAction();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 RecordingExportRequest ExportWindow::request() const
 {
     RecordingExportRequest request;
@@ -306,6 +321,15 @@ void ExportingWindow::frameDone(int pass, double progress)
     }
 }
 
+void ExportingWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Quit) && _quitAction) {
+        _quitAction();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool ExportingWindow::pump()
 {
     QApplication::processEvents();
@@ -333,6 +357,7 @@ MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExport
     // Nothing else of the program takes input while the movie is written.
     exporting.setWindowModality(Qt::ApplicationModal);
     exporting.setPictureSize(request.width, request.height);
+    exporting.setQuitAction(window.quitAction());
     window.hide();
     exporting.show();
     RecordingExportParts withPreview = parts;
@@ -344,9 +369,11 @@ MovieExporter::Result runMovieExport(ExportWindow& window, const RecordingExport
             return Size{double(size.width()), double(size.height())};
         };
     }
+    window.setRunningExport(&exporting);
     result = exportRecording(
         withPreview, request, [&exporting] { return exporting.pump(); },
         [&exporting](int pass, double progress) { exporting.frameDone(pass, progress); });
+    window.setRunningExport(nullptr);
     exporting.hide();
     window.show();
     if (result.outcome == MovieExporter::Outcome::Failed)

@@ -15,6 +15,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QOpenGLContext;
 class QProgressBar;
@@ -32,6 +35,7 @@ class QSpinBox;
 
 namespace prasket {
 
+class ExportingWindow;
 class PreviewView;
 class RoundedDoubleSlider;
 
@@ -51,6 +55,14 @@ public:
     // The movie file's extension for the chosen format.
     std::string fileExtension() const;
     void setExportAction(std::function<void()> action) { _exportAction = std::move(action); }
+    // The program's Quit command, for Ctrl+Q in this window and in the Exporting window (both
+    // modal, so the menus' shortcut does not reach them).
+    void setQuitAction(std::function<void()> action) { _quitAction = std::move(action); }
+    const std::function<void()>& quitAction() const { return _quitAction; }
+    // Whether a movie is being written, and stopping it as the Exporting window's Cancel does.
+    bool isExporting() const { return _exporting != nullptr; }
+    void stopExport();
+    void setRunningExport(ExportingWindow* exporting) { _exporting = exporting; }
     // With Custom: keeps the chosen format in exportComponentSubType and exportComponentManufacturer
     // for the next export.
     void rememberComponent();
@@ -69,6 +81,9 @@ public:
     QComboBox* componentPopUp() const { return _component; }
     QPushButton* optionsButton() const { return _componentOptions; }
     QSpinBox* widthField() const { return _width; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const ExportComponent* selectedComponent() const;
@@ -91,6 +106,8 @@ private:
     QPushButton* _componentOptions;
     QPushButton* _export;
     std::function<void()> _exportAction;
+    std::function<void()> _quitAction;
+    ExportingWindow* _exporting = nullptr;  // while runMovieExport writes the movie
 };
 
 class ExportingWindow : public QWidget {
@@ -104,10 +121,16 @@ public:
     // Handles the windows' events; false once the cancel button was pressed.
     bool pump();
     bool cancelled() const { return _cancelled; }
+    // Stops the export at its next pump, as the Cancel button does.
+    void cancel() { _cancelled = true; }
+    void setQuitAction(std::function<void()> action) { _quitAction = std::move(action); }
 
     QLabel* passView() const { return _pass; }
     // Where the picture being exported is shown.
     PreviewView* preview() const { return _preview; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     double _startTime;
@@ -116,6 +139,7 @@ private:
     int _shownPass = 0;
     ExportFrameRate _frameRate;
     bool _cancelled = false;
+    std::function<void()> _quitAction;
     PreviewView* _preview;
     QLabel* _elapsed;
     QLabel* _fps;

@@ -2,6 +2,7 @@
 
 #include "core/DebugLogger.h"
 #include "core/UnreadableFile.h"
+#include "platform/FileWriting.h"
 #include "platform/UserDefaults.h"
 
 namespace prasket {
@@ -49,12 +50,15 @@ void FXAutomationServices::plugInto(FrameServices& services)
 
 void FXAutomationServices::save()
 {
+    // The frame thread takes both locks every frame: only the copy is made under them.
     _fxSequencer.lockSequencer();
-    _fxSequencer.saveSettings(_settingsFolder + "/" + kFXSequencerSettings);
+    const std::string sequencerText = _fxSequencer.settingsText();
     _fxSequencer.unlockSequencer();
     _mixerFX.lockMixerFX();
-    _mixerFX.saveSettings(_settingsFolder + "/" + kMixerFXSettings);
+    const std::string mixerFXText = _mixerFX.settingsText();
     _mixerFX.unlockMixerFX();
+    platform::writeFileAtomically(_settingsFolder + "/" + kFXSequencerSettings, sequencerText);
+    platform::writeFileAtomically(_settingsFolder + "/" + kMixerFXSettings, mixerFXText);
 }
 
 }  // namespace prasket

@@ -7,8 +7,9 @@
 // save at quit does not write over it) and reported in the log; the model then starts from its
 // defaults, the mixer FX from the shipped "Default" preset.
 //
-// Threads: launch and quit run on the main thread; the frame loop calls the seams on the
-// display-link thread, bracketing each model's update and fill with that model's lock.
+// Threads: launch, save and quit run on the main thread; the frame loop calls the seams on the
+// display-link thread, bracketing each model's update and fill with that model's lock. No file
+// is read or written while a model's lock is held by a save.
 #pragma once
 
 #include <memory>
@@ -69,7 +70,8 @@ public:
 
     // Hands the frame loop the seams; they stay valid as long as this object.
     void plugInto(FrameServices& services);
-    // Writes both settings files (at quit, after the last frame).
+    // Writes both settings files (at quit, and from the autosave while frames run). The models'
+    // state is copied under their locks and written after them.
     void save();
 
     FXSequencer& fxSequencer() { return _fxSequencer; }

@@ -58,8 +58,11 @@ void SettingsAutosave::saveNow()
     _timer.stop();
     QElapsedTimer took;
     took.start();
-    for (const std::function<void()>& save : _savers)
-        save();
+    {
+        platform::BackgroundFileWriter::Deferral onWriterThread(_writer);
+        for (const std::function<void()>& save : _savers)
+            save();
+    }
     // The main thread waits meanwhile: a slow disk shows here.
     if (took.elapsed() > 250)
         DebugLogger::logMessage("Saving the settings took " + std::to_string(took.elapsed()) + " ms");

@@ -6,10 +6,13 @@
 // playing still gets a save every few seconds.
 //
 // The savers are the areas' own save functions (the same files and formats as at quit, each
-// written atomically); they run on the main thread, never on the frame thread. Files whose
-// content did not change are not written again (`platform::writeFileAtomically`).
+// written atomically); they run on the main thread, never on the frame thread, and copy what
+// they save under the locks the frame thread takes. The files they write through
+// `platform::writeFileAtomically` go to a writer thread of the autosave's, so neither the main
+// thread nor a lock waits for the disk; files whose content did not change are not written
+// again. The autosave's end (at quit, before the quit's own saves) writes what still waits.
 //
-// Threads: main thread only.
+// Threads: main thread only; the writer thread only writes files.
 #pragma once
 
 #include <QObject>
@@ -18,6 +21,8 @@
 #include <chrono>
 #include <functional>
 #include <vector>
+
+#include "platform/BackgroundFileWriter.h"
 
 namespace prasket {
 
@@ -33,8 +38,11 @@ public:
     // While paused (an export has lent the decks and the sampler to the recording) nothing is
     // saved; a change noted meanwhile is saved a delay after the pause ends.
     void setPaused(bool paused);
-    // Runs every saver now (a pending save is then done).
+    // Runs every saver now (a pending save is then done); their files are written soon after.
     void saveNow();
+    // Returns once the files of the saves so far are written.
+    void waitUntilWritten() { _writer.waitUntilIdle(); }
+    platform::BackgroundFileWriter& writer() { return _writer; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +52,7 @@ private:
     std::vector<std::function<void()>> _savers;
     bool _paused = false;
     bool _changedWhilePaused = false;
+    platform::BackgroundFileWriter _writer;  // last: its end writes what the savers left
 };
 
 }  // namespace prasket

@@ -60,6 +60,17 @@ bool BinaryFileIO::openFileForWriting(const std::string& path)
 {
     closeFile();
     if (!usablePath(path)) return false;
+    if (platform::writesDeferredOnThisThread()) {
+        std::FILE* memory = ::open_memstream(&_memory, &_memorySize);
+        if (!memory) return false;
+        _file = memory;
+        _mode = Mode::Writing;
+        _writeFailed = false;
+        _writeError = 0;
+        _targetPath = path;
+        _temporaryPath.clear();
+        return true;
+    }
     const std::string target = platform::replacementTarget(path);
     std::string temporaryPath;
     const int fd = platform::createTemporaryNextTo(target, temporaryPath);
@@ -109,6 +120,21 @@ bool BinaryFileIO::closeFile()
         return stepSucceeded;
     };
     bool succeeded = !_writeFailed && note(std::fflush(_file) == 0);
+    if (_mode == Mode::Writing && _temporaryPath.empty()) {
+        // Made in memory: the deferred writer writes it (and reports a failure).
+        succeeded = note(std::fclose(_file) == 0) && succeeded;
+        _file = nullptr;
+        if (succeeded) succeeded = platform::writeFileAtomically(_targetPath, std::string(_memory, _memorySize));
+        std::free(_memory);
+        _memory = nullptr;
+        _memorySize = 0;
+        _targetPath.clear();
+        _mode = Mode::None;
+        _fileSize = 0;
+        _writeFailed = false;
+        _writeError = 0;
+        return succeeded;
+    }
     if (_mode == Mode::Writing) succeeded = note(::fsync(fileno(_file)) == 0) && succeeded;
     succeeded = note(std::fclose(_file) == 0) && succeeded;
     _file = nullptr;

@@ -108,6 +108,10 @@ private:
     int _writeError = 0;         // errno of the first failed write
     std::string _targetPath;     // the file a write replaces at close
     std::string _temporaryPath;  // where it is written until then
+    // While the thread's writes are deferred (the autosave), the file is made in memory and
+    // handed on whole at close: no disk work on this thread.
+    char* _memory = nullptr;
+    size_t _memorySize = 0;
 };
 
 // The version number of a version chunk's text: the characters before the first "/" (all of

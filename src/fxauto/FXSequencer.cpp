@@ -7,6 +7,7 @@
 #include "core/BeatGrid.h"
 #include "fxauto/DecimalText.h"
 #include "fxauto/SettingsXML.h"
+#include "platform/FileWriting.h"
 #include "fxauto/XMLNames.h"
 
 namespace prasket {
@@ -188,7 +189,7 @@ void FXSequencer::loadSettings(const std::string& path, std::string* whyUnreadab
     reloadPanel();
 }
 
-bool FXSequencer::saveSettings(const std::string& path)
+std::string FXSequencer::settingsText() const
 {
     _sequencerLock.assertLock();
     pugi::xml_document document;
@@ -196,7 +197,12 @@ bool FXSequencer::saveSettings(const std::string& path)
     pugi::xml_node root = document.append_child("fxsequencer");
     root.append_attribute("mix") = decimalText(_sequencerMix).c_str();
     presetFromSequence().spitXML(root);
-    return writeXMLDocument(document, path);
+    return xmlDocumentText(document);
+}
+
+bool FXSequencer::saveSettings(const std::string& path)
+{
+    return platform::writeFileAtomically(path, settingsText());  // a failure is reported there
 }
 
 }  // namespace prasket

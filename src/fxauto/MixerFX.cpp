@@ -5,6 +5,7 @@
 #include "core/BeatGrid.h"
 #include "fxauto/DecimalText.h"
 #include "fxauto/SettingsXML.h"
+#include "platform/FileWriting.h"
 #include "fxauto/XMLNames.h"
 
 namespace prasket {
@@ -278,7 +279,7 @@ bool MixerFX::loadSettings(const std::string& path, std::string* whyUnreadable)
     return loaded;
 }
 
-bool MixerFX::saveSettings(const std::string& path)
+std::string MixerFX::settingsText() const
 {
     _mixerFXLock.assertLock();
     pugi::xml_document document;
@@ -298,7 +299,12 @@ bool MixerFX::saveSettings(const std::string& path)
     const int selected = selectedFXMapping();
     if (selected >= 0) appendTextElement(root, "selectedfx", decimalText(int64_t(selected)));
     presetFromMappings().spitXML(root);
-    return writeXMLDocument(document, path);
+    return xmlDocumentText(document);
+}
+
+bool MixerFX::saveSettings(const std::string& path)
+{
+    return platform::writeFileAtomically(path, settingsText());  // a failure is reported there
 }
 
 }  // namespace prasket

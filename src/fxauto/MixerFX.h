@@ -104,6 +104,9 @@ public:
     // table was loaded. `whyUnreadable` receives the reason when the file exists but could not
     // be used (damaged, or neither document kind); empty otherwise.
     bool loadSettings(const std::string& path, std::string* whyUnreadable = nullptr);
+    // The settings file's bytes (lock held): taken under the lock and written after it, so that
+    // the frame thread, which takes the lock every frame, never waits for the disk.
+    std::string settingsText() const;
     // Writes the settings file atomically (lock held); false when it could not be written.
     bool saveSettings(const std::string& path);
 

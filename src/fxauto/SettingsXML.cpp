@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "core/XMLFiles.h"
 
@@ -36,6 +37,13 @@ std::unique_ptr<pugi::xml_document> openXML(const std::string& path, std::string
 bool writeXMLDocument(const pugi::xml_document& document, const std::string& path)
 {
     return writeXMLFileAtomically(document, path);  // a failure is reported there
+}
+
+std::string xmlDocumentText(const pugi::xml_document& document)
+{
+    std::ostringstream text;
+    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
+    return text.str();
 }
 
 }  // namespace prasket

@@ -23,5 +23,7 @@ namespace prasket {
 std::unique_ptr<pugi::xml_document> openXML(const std::string& path, std::string* whyUnreadable = nullptr);
 // False, with "Error writing preset XML document..." on the console, when the write failed.
 bool writeXMLDocument(const pugi::xml_document& document, const std::string& path);
+// The bytes writeXMLDocument puts in the file.
+std::string xmlDocumentText(const pugi::xml_document& document);
 
 }  // namespace prasket

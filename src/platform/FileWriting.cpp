@@ -129,7 +129,41 @@ namespace {
 
 std::atomic<SaveFailureHandler> saveFailureHandler{nullptr};
 
+std::atomic<WriteObserver> writeObserver{nullptr};
+
+std::atomic<WriteClaim> writeClaim{nullptr};
+
+thread_local DeferredWrite deferredWrite = nullptr;
+thread_local bool onWriterThread = false;
+thread_local void* deferredWriter = nullptr;
+
 }  // namespace
+
+void deferWritesOnThisThread(DeferredWrite write, void* writer)
+{
+    deferredWrite = write;
+    deferredWriter = write ? writer : nullptr;
+}
+
+bool writesDeferredOnThisThread()
+{
+    return deferredWrite != nullptr;
+}
+
+void setWriteClaim(WriteClaim claim)
+{
+    writeClaim.store(claim);
+}
+
+void markWriterThread()
+{
+    onWriterThread = true;
+}
+
+void setWriteObserverForTests(WriteObserver observer)
+{
+    writeObserver.store(observer);
+}
 
 void setSaveFailureHandler(SaveFailureHandler handler)
 {
@@ -152,6 +186,13 @@ void saveFailed(const std::string& path, const std::string& reason)
 
 bool writeFileAtomically(const std::string& path, const std::string& content)
 {
+    if (deferredWrite) {
+        deferredWrite(deferredWriter, path, content);
+        return true;
+    }
+    if (!onWriterThread)
+        if (WriteClaim claim = writeClaim.load()) claim(path);
+    if (WriteObserver observer = writeObserver.load()) observer(path);
     const std::string target = replacementTarget(path);
     if (holdsExactly(target, content)) return true;
     std::string temporary;

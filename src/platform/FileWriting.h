@@ -31,6 +31,26 @@ void saveFailed(const std::string& path, const std::string& reason);
 // when any step fails.
 bool writeFileAtomically(const std::string& path, const std::string& content);
 
+// A thread can hand its writeFileAtomically calls to a writer of its own (BackgroundFileWriter
+// does, while a Deferral of it lives): each call then passes the path and the content to
+// `write` with `writer` and answers true at once; the write, and the report of a failure to
+// saveFailed, follow on the writer's thread. A null `write` writes at once again.
+using DeferredWrite = void (*)(void* writer, const std::string& path, const std::string& content);
+void deferWritesOnThisThread(DeferredWrite write, void* writer);
+bool writesDeferredOnThisThread();
+// Called with the path before each write made at once (not deferred) on a thread other than
+// the writer's, so that the writer drops an older content it still holds for that file, and
+// finishes one it is writing, before the newer content goes in. Null: none.
+using WriteClaim = void (*)(const std::string& path);
+void setWriteClaim(WriteClaim claim);
+// Marks the calling thread as the writer's own: its writes claim nothing.
+void markWriterThread();
+
+// For tests: called with the path on the writing thread before each writeFileAtomically writes
+// (a deferred one on the writer's thread); null: none.
+using WriteObserver = void (*)(const std::string& path);
+void setWriteObserverForTests(WriteObserver observer);
+
 // The pieces of an atomic replacement, for writers that stream into the temporary file.
 // The file a save of `path` replaces: the link's target when `path` is a symbolic link.
 std::string replacementTarget(const std::string& path);

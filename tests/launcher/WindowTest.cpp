@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "TarnletFixture.h"
 #include "launcher/AppIconView.h"
@@ -204,21 +207,56 @@ public slots:
 
 }  // namespace
 
-TEST(TarnletPreferences, TheUpdatesPaneOpensThePageOfThisVersion)
+TEST(TarnletPreferences, TheUpdatePageIsTheAddressFollowedByTheVersionWithoutDots)
 {
-    PRASKET_REQUIRE_WIDGETS();
     EXPECT_EQ(AppPrefsWindowController::updateUrl("https://x.example/u/", "1.2.3"), QUrl("https://x.example/u/123"));
     EXPECT_EQ(AppPrefsWindowController::updateUrl("https://x.example/u?v=", "2"), QUrl("https://x.example/u?v=2"));
+    // The project has no update page: a build names none unless it is given one.
+    EXPECT_EQ(AppPrefsWindowController::updateAddress(), QString());
+}
 
-    UrlCatcher catcher;
-    const QString scheme = QUrl(AppPrefsWindowController::updateAddress()).scheme();
-    QDesktopServices::setUrlHandler(scheme, &catcher, "open");
-    AppPrefsWindowController preferences;
-    preferences.checkForUpdate();
-    QDesktopServices::unsetUrlHandler(scheme);
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened.front(),
-              QUrl(AppPrefsWindowController::updateAddress() + QString(PRASKET_VERSION).remove('.')));
+// The update check is offered, in the window's right-click menu and the tray's, only when the
+// build names an update page; then it opens that page for this version.
+TEST_F(TarnletTest, PreferencesAndTheUpdateCheckAreOfferedOnlyWithAnUpdateAddress)
+{
+    const auto texts = [](const QList<QAction*>& actions) {
+        QStringList shown;
+        for (const QAction* action : actions)
+            if (!action->isSeparator()) shown.push_back(action->text());
+        return shown;
+    };
+    struct Case {
+        const char* name;
+        std::optional<QString> address;
+        bool offered;
+    };
+    for (const Case& c :
+         {Case{"as built", std::nullopt, false}, Case{"with an address", "https://x.example/u/", true}}) {
+        SCOPED_TRACE(c.name);
+        prasket::tarnlet::AppController launcher(*defaults, {}, c.address);
+        EXPECT_EQ(texts(launcher.mainWindow()->actions()).contains("Preferences…"), c.offered);
+        ASSERT_NE(launcher.trayMenu(), nullptr);
+        EXPECT_EQ(texts(launcher.trayMenu()->actions()).contains("Preferences…"), c.offered);
+        EXPECT_TRUE(texts(launcher.trayMenu()->actions()).contains("Quit Tarnlet"));
+
+        launcher.openPreferencesWindow();
+        AppPrefsWindowController* preferences = launcher.preferencesWindow();
+        EXPECT_EQ(preferences && preferences->isVisible(), c.offered);
+        if (!preferences) {
+            // A window made without an address has nothing to open either.
+            AppPrefsWindowController bare(QString{});
+            EXPECT_EQ(bare.checkButton(), nullptr);
+            continue;
+        }
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        ASSERT_NE(preferences->checkButton(), nullptr);
+        preferences->checkButton()->click();
+        QDesktopServices::unsetUrlHandler("https");
+        ASSERT_EQ(catcher.opened.size(), 1);
+        EXPECT_EQ(catcher.opened.front(), QUrl("https://x.example/u/" + QString(PRASKET_VERSION).remove('.')));
+        preferences->hide();
+    }
 }
 
 #include "WindowTest.moc"
