@@ -102,11 +102,16 @@ protected:
 
     // Waits for the next write of the test's files, looks at the locks as the frame thread takes
     // them and at whether the saver went on, then lets the write go on.
-    DuringTheWrite duringTheNextWrite(const std::atomic<bool>& saverWentOn)
+    // With `saverMayGoOn`, waits (bounded) for the saver to return while this write is held: a
+    // saver that waits for the disk never does, one that does not may still be on its way out.
+    DuringTheWrite duringTheNextWrite(const std::atomic<bool>& saverWentOn, bool saverMayGoOn = false)
     {
         WriteGate& gate = WriteGate::shared();
         DuringTheWrite seen;
         seen.file = std::filesystem::path(gate.waitForWrite()).filename().string();
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (saverMayGoOn && !saverWentOn.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
         seen.saverWentOn = saverWentOn.load();
         FXSequencer& sequencer = fx->fxSequencer();
         MixerFX& mixerFX = fx->mixerFX();
@@ -181,9 +186,9 @@ TEST_F(SettingsWritingTest, TheAutosaveWritesOnItsOwnThreadWithTheFrameThreadsLo
     std::atomic<bool> returned{false};
     DuringTheWrite writes[2], chunks;
     std::thread disk([&] {
-        writes[0] = duringTheNextWrite(returned);
-        writes[1] = duringTheNextWrite(returned);
-        chunks = duringTheNextWrite(returned);
+        writes[0] = duringTheNextWrite(returned, true);
+        writes[1] = duringTheNextWrite(returned, true);
+        chunks = duringTheNextWrite(returned, true);
     });
     autosave.saveNow();
     returned = true;
