@@ -134,7 +134,7 @@ std::optional<std::string> SoundJournal::append(const float* interleaved, size_t
 {
     if (_fd < 0) return std::nullopt;
     if (!platform::writeAll(_fd, std::string(reinterpret_cast<const char*>(interleaved), frames * kFrameBytes)))
-        return errnoText("Unable to write the sound journal");
+        return errnoText("Unable to write the sound journal " + _path);
     // A kill leaves what was written to the system; a power cut only what reached the disk.
     const auto now = std::chrono::steady_clock::now();
     if (now - _lastSync >= kSyncInterval) {
