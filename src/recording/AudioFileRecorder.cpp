@@ -119,7 +119,7 @@ std::optional<std::string> AudioFileRecorder::configureFile(const std::string& p
 {
     if (!_audio) return std::string("No audio input");
     _path = path;
-    _soundEnded = false;
+    _soundEnded = _loggedWriteError = false;
     if (settings.codec != AudioFileCodec::LinearPCM) {
         _mpeg4File = std::make_unique<Mpeg4AudioFileWriter>();
         if (std::optional<std::string> problem = _mpeg4File->open(path, _sampleRate, settings)) {
@@ -195,6 +195,7 @@ void AudioFileRecorder::stop()
         }
         _mpeg4File.reset();
     }
+    logWriteError();
     // A file that did not close whole keeps its journal, from which the next launch rewrites it.
     _journal.close(complete && !_hasWriteError);
 }
@@ -233,11 +234,21 @@ void AudioFileRecorder::writerMain()
     while (_writerRun) {
         guard.unlock();
         drain();
+        logWriteError();
         guard.lock();
         _wake.wait_for(guard, kWriterInterval, [this] { return !_writerRun; });
     }
     guard.unlock();
     drain();
+    logWriteError();
+}
+
+void AudioFileRecorder::logWriteError()
+{
+    // The first write error is logged once, by the writer, whichever thread noted it.
+    if (_loggedWriteError || !_hasWriteError) return;
+    _loggedWriteError = true;
+    DebugLogger::logMessage("Error: " + writeError().value_or("Audio file write failed"));
 }
 
 void AudioFileRecorder::drain()
@@ -262,7 +273,6 @@ void AudioFileRecorder::drain()
     if (_mpeg4File) {
         if (std::optional<std::string> problem = _mpeg4File->write(_drainBuffer.data(), frames)) {
             _soundEnded = true;
-            DebugLogger::logMessage("Error: " + *problem);
             noteError(_hasWriteError, _writeError, *problem);
         } else {
             _framesWritten += frames;
@@ -273,9 +283,7 @@ void AudioFileRecorder::drain()
     if (done > 0) _framesWritten += uint64_t(done);
     if (done != sf_count_t(frames)) {
         _soundEnded = true;
-        const std::string problem = "Audio file write failed: " + _path + ": " + sf_strerror(_file);
-        DebugLogger::logMessage("Error: " + problem);
-        noteError(_hasWriteError, _writeError, problem);
+        noteError(_hasWriteError, _writeError, "Audio file write failed: " + _path + ": " + sf_strerror(_file));
         return;
     }
     const auto now = std::chrono::steady_clock::now();

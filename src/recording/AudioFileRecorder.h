@@ -88,6 +88,7 @@ private:
     void startWriter();
     void writerMain();
     void drain();
+    void logWriteError();
     void noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, std::string_view message);
 
     std::unique_ptr<RtAudio> _audio;
@@ -105,6 +106,7 @@ private:
     // Writer thread only: the sound file took its last frames (a write failed), and when a Wave
     // file's header was last brought up to date.
     bool _soundEnded = false;
+    bool _loggedWriteError = false;
     std::chrono::steady_clock::time_point _lastHeaderUpdate;
 
     std::string _path;

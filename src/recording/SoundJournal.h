@@ -30,7 +30,8 @@ public:
     // Creates the journal of the audio file (replacing an old one); none on success.
     std::optional<std::string> open(const std::string& audioPath, uint32_t sampleRate,
                                     const AudioFileWriterSettings& settings);
-    // Appends interleaved stereo frames; pushed to the disk about once a second.
+    // Appends interleaved stereo frames; pushed to the disk about once a second. Fails, leaving
+    // the space to the sound file, once the disk is almost full.
     std::optional<std::string> append(const float* interleaved, size_t frames);
     // Closes the journal; `remove` deletes it (the audio file is complete).
     void close(bool remove);
@@ -39,6 +40,7 @@ public:
 private:
     int _fd = -1;
     std::string _path;
+    uint64_t _reserveBytes = 0;  // the free space below which the journal gives way
     std::chrono::steady_clock::time_point _lastSync;
 };
 
