@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "OptionsDialogDriver.h"
 #include "app/RecordingFrameAdapter.h"
@@ -244,10 +245,22 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
         recordingWindows->onRecord();
         ASSERT_TRUE(manager.isRecording());
         ASSERT_TRUE(manager.hasAudio());
-        // The frame loop's part: a frame's state every 1/60 s.
+        // The frame loop's part: a frame's state every 1/60 s, until the set ends.
         RecordingFrameAdapter adapter(manager);
         std::atomic<bool> stop{false};
-        std::thread frameLoop([&] {
+        std::thread frameLoop;
+        const auto endFrames = [&] {
+            stop = true;
+            if (frameLoop.joinable()) frameLoop.join();
+        };
+        struct Ends {
+            std::function<void()> end;
+            ~Ends() { end(); }
+        } ends{[&] {
+            endFrames();
+            ::umount2(small.c_str(), MNT_DETACH);
+        }};
+        frameLoop = std::thread([&] {
             for (int frame = 0; !stop; ++frame) {
                 adapter.lock();
                 if (adapter.hasOutputDataRecorder()) {
@@ -280,8 +293,7 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
         recordingWindows->recordingWindow()->grab().save(
             QString(PRASKET_TEST_BINARY_DIR "/recording-window-full-%1.png").arg(format[0]));
         const long long framesWritten = (long long)manager.audioFramesWritten();
-        stop = true;
-        frameLoop.join();
+        endFrames();
         recordingWindows->onStopRecording();
 
         // The sound up to the fill plays, at most its last second and a half lost to the fill.
@@ -300,7 +312,6 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
             lines += line.find("No space left on device") != std::string::npos &&
                      line.find(audioPath) != std::string::npos && line.find(".unfinished") == std::string::npos;
         EXPECT_EQ(lines, 1);
-        ::umount2(small.c_str(), MNT_DETACH);
     }
 }
 
