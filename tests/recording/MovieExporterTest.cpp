@@ -13,6 +13,7 @@
 
 #include "recording/ExportFrameSource.h"
 #include "recording/MovieExporter.h"
+#include "recording/Mpeg4AudioFileWriter.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 
@@ -138,6 +139,41 @@ TEST(MovieExporter, TheSoundIsCutToTheRangeAndASoundThatEndsEarlyIsSaid)
         EXPECT_NEAR(streamDuration(request.path, "v"), c.end - c.start, 0.05);
         EXPECT_NEAR(streamDuration(request.path, "a"), c.soundSeconds, 0.05);
         EXPECT_EQ(result.warning, c.warning);
+    }
+}
+
+// The sound as the recorder writes it (fragments of Apple Lossless), whole and as a kill leaves it
+// (no index of the fragments at its end), is found and cut to a range that starts inside it.
+TEST(MovieExporter, TheRecordersFragmentedSoundIsCutToTheRangeWholeAndAsAKillLeavesIt)
+{
+    const fs::path whole = test::TempHome::path() / "whole.m4a", killed = test::TempHome::path() / "killed.m4a";
+    {
+        Mpeg4AudioFileWriter writer;
+        ASSERT_EQ(writer.open(whole.string(), 48000, AudioFileWriterOptions::defaultSettings("m4a")), std::nullopt);
+        std::vector<float> sine(48000 * 2);
+        for (size_t frame = 0; frame < 48000; ++frame)
+            sine[frame * 2] = sine[frame * 2 + 1] = 0.5f * float(std::sin(2 * M_PI * 440.0 * double(frame) / 48000.0));
+        for (int second = 0; second < 3; ++second)
+            ASSERT_EQ(writer.write(sine.data(), 48000), std::nullopt);
+        fs::copy_file(whole, killed);  // what is on the disk before the end
+        ASSERT_EQ(writer.close(), std::nullopt);
+    }
+    for (const fs::path& sound : {whole, killed}) {
+        SCOPED_TRACE(sound.filename().string());
+        MovieExporter::Request request;
+        request.path = (test::TempHome::path() / "from-fragments.mp4").string();
+        request.startTime = 0.5;
+        request.endTime = 2.0;
+        request.width = 64;
+        request.height = 48;
+        request.settings.muxer = "mp4";
+        request.audioPath = sound.string();
+        GreyFrames frames(size_t(64) * 2 * 48);
+        const MovieExporter::Result result = MovieExporter().run(request, frames);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        EXPECT_TRUE(result.hasSound);
+        EXPECT_EQ(result.warning, "");
+        EXPECT_NEAR(streamDuration(request.path, "a"), 1.5, 0.05);
     }
 }
 
