@@ -228,6 +228,10 @@ TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
         EXPECT_GE(framesAsLeft, framesAtKill - 3 * 48000 / 2);
         EXPECT_LE(framesAsLeft, framesAtKill + 48000);
         EXPECT_EQ(probe(audioPath), std::string(c.codec) + (c.codec[0] == 'a' ? ",s16p,48000,2" : ",s16,48000,2"));
+        // A Wave file's header already tells that length to readers that trust it (mutagen).
+        if (std::string(c.extension) == "wav") {
+            EXPECT_GE(mutagenInfo(audioPath).second, double(framesAtKill) / 48000.0 - 1.5);
+        }
         ASSERT_TRUE(std::filesystem::exists(SoundJournal::journalPath(audioPath)));
 
         RecordingManager manager;
