@@ -1,5 +1,12 @@
 // The recording manager as the frame loop sees it: the frame loop asks whether a recording runs,
 // takes the manager's lock and queues the frame's state into the running recorder.
+//
+// Every look at the recorder happens under the manager's lock: a stop on the main thread takes
+// the recorder away under that lock and releases it. The frame loop also asks whether a new
+// recording needs its session header before it takes the lock for the frame's queueing; such a
+// question takes the lock for itself.
+//
+// Threads: the frame loop's thread only.
 #pragma once
 
 #include "app/FrameServices.h"
@@ -25,6 +32,7 @@ public:
 
 private:
     RecordingManager& _manager;
+    bool _locked = false;  // the frame loop holds the manager's lock through lock()
 };
 
 }  // namespace prasket

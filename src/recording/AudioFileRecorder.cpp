@@ -17,6 +17,9 @@ namespace {
 // About ten seconds of stereo at 48 kHz between the audio thread and the disk.
 constexpr size_t kRingFrames = 1 << 19;
 constexpr auto kWriterInterval = std::chrono::milliseconds(20);
+// How often a Wave file's header is brought up to the sound written, so that the file plays as it
+// is after a kill.
+constexpr auto kWaveHeaderInterval = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -115,6 +118,8 @@ std::optional<std::string> AudioFileRecorder::configureFile(const std::string& p
                                                             const AudioFileWriterSettings& settings)
 {
     if (!_audio) return std::string("No audio input");
+    _path = path;
+    _soundEnded = _loggedWriteError = false;
     if (settings.codec != AudioFileCodec::LinearPCM) {
         _mpeg4File = std::make_unique<Mpeg4AudioFileWriter>();
         if (std::optional<std::string> problem = _mpeg4File->open(path, _sampleRate, settings)) {
@@ -190,6 +195,7 @@ void AudioFileRecorder::stop()
         }
         _mpeg4File.reset();
     }
+    logWriteError();
     // A file that did not close whole keeps its journal, from which the next launch rewrites it.
     _journal.close(complete && !_hasWriteError);
 }
@@ -228,11 +234,21 @@ void AudioFileRecorder::writerMain()
     while (_writerRun) {
         guard.unlock();
         drain();
+        logWriteError();
         guard.lock();
         _wake.wait_for(guard, kWriterInterval, [this] { return !_writerRun; });
     }
     guard.unlock();
     drain();
+    logWriteError();
+}
+
+void AudioFileRecorder::logWriteError()
+{
+    // The first write error is logged once, by the writer, whichever thread noted it.
+    if (_loggedWriteError || !_hasWriteError) return;
+    _loggedWriteError = true;
+    DebugLogger::logMessage("Error: " + writeError().value_or("Audio file write failed"));
 }
 
 void AudioFileRecorder::drain()
@@ -251,25 +267,39 @@ void AudioFileRecorder::drain()
         DebugLogger::logMessage("Error: " + *problem);
         _journal.close(true);
     }
+    // After a failed write (a full disk) the file keeps the sound up to it and takes no more: sound
+    // written after a gap would no longer meet the recording's times.
+    if (_soundEnded) return;
     if (_mpeg4File) {
-        if (std::optional<std::string> problem = _mpeg4File->write(_drainBuffer.data(), frames))
+        if (std::optional<std::string> problem = _mpeg4File->write(_drainBuffer.data(), frames)) {
+            _soundEnded = true;
             noteError(_hasWriteError, _writeError, *problem);
-        else
+        } else {
             _framesWritten += frames;
+        }
         return;
     }
     const sf_count_t done = sf_writef_float(_file, _drainBuffer.data(), sf_count_t(frames));
     if (done > 0) _framesWritten += uint64_t(done);
-    if (done != sf_count_t(frames))
-        noteError(_hasWriteError, _writeError, std::string("Audio file write failed: ") + sf_strerror(_file));
+    if (done != sf_count_t(frames)) {
+        _soundEnded = true;
+        noteError(_hasWriteError, _writeError, "Audio file write failed: " + _path + ": " + sf_strerror(_file));
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - _lastHeaderUpdate >= kWaveHeaderInterval) {
+        sf_command(_file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        _lastHeaderUpdate = now;
+    }
 }
 
-void AudioFileRecorder::noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, const std::string& message)
+void AudioFileRecorder::noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, std::string_view message)
 {
-    // Only the first error of a kind is kept; the audio thread never waits for the lock.
+    // Only the first error of a kind is kept; the audio thread never waits for the lock, and it
+    // makes the text (its one allocation) only the first time.
     if (flag.exchange(true)) return;
     std::unique_lock<std::mutex> guard(_errorLock, std::try_to_lock);
-    if (guard.owns_lock()) slot = message;
+    if (guard.owns_lock()) slot = std::string(message);
 }
 
 std::optional<std::string> AudioFileRecorder::renderError() const

@@ -1,8 +1,11 @@
 // AudioFileRecorder: captures two chosen channels of an audio input device (through RtAudio:
 // JACK, or ALSA where a card exists) and, when given a file, writes exactly those two channels as
 // a stereo Wave file (16- or 24-bit) or an MPEG-4 audio file (Apple Lossless or AAC), as the
-// audio compression settings say, and beside it a journal of the same sound that survives a kill
-// (SoundJournal). Without a file it serves as an input level meter.
+// audio compression settings say, and beside it a journal of the same sound (SoundJournal). The
+// file plays as it is after a kill, without its last second or so: the MPEG-4 file is written in
+// fragments, the Wave file's header is brought up to date every second. When a write fails (a
+// full disk) the file keeps the sound up to the failure and takes no more. Without a file it
+// serves as an input level meter.
 //
 // The input callback runs on the audio system's thread: it allocates nothing and never waits,
 // only measuring the peak and copying the picked channels into a preallocated ring; a writer
@@ -14,12 +17,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,7 +88,8 @@ private:
     void startWriter();
     void writerMain();
     void drain();
-    void noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, const std::string& message);
+    void logWriteError();
+    void noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, std::string_view message);
 
     std::unique_ptr<RtAudio> _audio;
     uint32_t _leftChannel = 0;
@@ -97,7 +103,13 @@ private:
     std::atomic<uint64_t> _ringWritten{0};
     std::atomic<uint64_t> _ringRead{0};
     std::vector<float> _drainBuffer;
+    // Writer thread only: the sound file took its last frames (a write failed), and when a Wave
+    // file's header was last brought up to date.
+    bool _soundEnded = false;
+    bool _loggedWriteError = false;
+    std::chrono::steady_clock::time_point _lastHeaderUpdate;
 
+    std::string _path;
     sf_private_tag* _file = nullptr;
     std::unique_ptr<Mpeg4AudioFileWriter> _mpeg4File;
     SoundJournal _journal;  // the sound again, readable after a kill

@@ -181,6 +181,9 @@ AVPixelFormat videoPixelFormat(ExportVideoCodec codec)
     return AV_PIX_FMT_YUV420P;
 }
 
+// Less than this missing at the end of the sound is the encoders' framing, not a sound that ends.
+constexpr double kSoundEndTolerance = 0.25;
+
 // The sibling sound, decoded, trimmed to the range and re-encoded as AAC.
 class SoundTrack {
 public:
@@ -260,6 +263,10 @@ public:
         if (finish) return _encoder.send(nullptr);
         return std::nullopt;
     }
+
+    // The seconds of the range the sound file had sound for.
+    double secondsEncoded() const { return double(_samplesEncoded) / _sampleRate; }
+    double secondsWanted() const { return double(_sampleCount) / _sampleRate; }
 
 private:
     std::optional<std::string> decodeSome()
@@ -694,6 +701,16 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
         }
         if (!final) continue;
         if (result.hasSound) problem = sound.encodeUntil(0.0, true);
+        // A sound file that ends before the range (its disk filled while recording, a kill without
+        // its journal) leaves the rest of the movie silent: said, not hidden.
+        if (!problem && result.hasSound && sound.secondsEncoded() + kSoundEndTolerance < sound.secondsWanted()) {
+            const std::string ends = "The recording's sound ends early, at " +
+                                     stringFromSeconds(request.startTime + sound.secondsEncoded()) +
+                                     "; the movie is silent from there to its end at " +
+                                     stringFromSeconds(request.endTime) + ".";
+            DebugLogger::logMessage(ends);
+            result.warning += (result.warning.empty() ? "" : "\n\n") + ends;
+        }
         if (!problem) problem = output.finish();
         if (problem) {
             result.error = *problem;

@@ -7,12 +7,23 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace prasket {
 
 namespace {
+
+constexpr int kIOBufferBytes = 1 << 16;
+// Fragments of their own with the header first, so that every fragment written plays without
+// the index at the end; this writer says where a fragment ends.
+constexpr const char* kFragmentFlags = "+frag_custom+empty_moov+default_base_moof";
 
 std::string describe(const std::string& step, int code)
 {
@@ -88,16 +99,39 @@ std::optional<std::string> Mpeg4AudioFileWriter::open(const std::string& path, u
         release();
         return describe("cannot describe the stream", code);
     }
-    if ((code = avio_open(&_format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    _path = path;
+    _failure.reset();
+    _wholeEnd = 0;
+    if ((_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) < 0) {
+        const std::string problem = "Audio file: cannot create " + path + ": " + std::strerror(errno);
         release();
-        return describe("cannot create " + path, code);
+        return problem;
     }
-    if ((code = avformat_write_header(_format, nullptr)) < 0) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferBytes));
+    _format->pb =
+        buffer ? avio_alloc_context(buffer, kIOBufferBytes, 1, this, nullptr, &writePacket, &seekPacket) : nullptr;
+    if (!_format->pb) {
+        av_free(buffer);
         release();
-        return describe("cannot write the header", code);
+        return std::string("Audio file: out of memory");
+    }
+    _format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", kFragmentFlags, 0);
+    code = avformat_write_header(_format, &options);
+    av_dict_free(&options);
+    if (code < 0) {
+        const std::string problem = _failure ? *_failure : describe("cannot write the header", code);
+        release();
+        return problem;
     }
     _headerWritten = true;
     _nextPts = 0;
+    _fragmentStart = 0;
+    if (std::optional<std::string> problem = flushFragment()) {
+        release();
+        return problem;
+    }
     for (auto& channel : _pending)
         channel.reserve(size_t(std::max(_codec->frame_size, 1)) * 2);
     return std::nullopt;
@@ -105,12 +139,69 @@ std::optional<std::string> Mpeg4AudioFileWriter::open(const std::string& path, u
 
 std::optional<std::string> Mpeg4AudioFileWriter::write(const float* interleaved, size_t frames)
 {
+    if (_failure) return _failure;
     if (!_headerWritten) return std::string("Audio file: not open");
     for (size_t frame = 0; frame < frames; ++frame) {
         _pending[0].push_back(interleaved[frame * 2]);
         _pending[1].push_back(interleaved[frame * 2 + 1]);
     }
-    return encodePending(false);
+    if (std::optional<std::string> problem = encodePending(false)) return problem;
+    if (_nextPts - _fragmentStart >= int64_t(_codec->sample_rate)) return flushFragment();
+    return std::nullopt;
+}
+
+std::optional<std::string> Mpeg4AudioFileWriter::flushFragment()
+{
+    // With custom fragments, a packet of nothing ends the fragment gathered so far.
+    const int code = av_write_frame(_format, nullptr);
+    avio_flush(_format->pb);
+    if (_failure) return _failure;
+    if (code < 0) return describe("write failed", code);
+    if (_format->pb->error < 0) return describe("write failed", _format->pb->error);
+    _wholeEnd = avio_tell(_format->pb);
+    _fragmentStart = _nextPts;
+    return std::nullopt;
+}
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int Mpeg4AudioFileWriter::writePacket(void* writer, const uint8_t* bytes, int size)
+#else
+int Mpeg4AudioFileWriter::writePacket(void* writer, uint8_t* bytes, int size)
+#endif
+{
+    auto* self = static_cast<Mpeg4AudioFileWriter*>(writer);
+    if (self->_failure) return AVERROR(EIO);
+    int done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::write(self->_fd, bytes + done, size_t(size - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const int error = wrote < 0 ? errno : ENOSPC;
+            self->failWrite(error);
+            return AVERROR(error);
+        }
+        done += int(wrote);
+    }
+    return size;
+}
+
+int64_t Mpeg4AudioFileWriter::seekPacket(void* writer, int64_t offset, int whence)
+{
+    auto* self = static_cast<Mpeg4AudioFileWriter*>(writer);
+    if (whence == AVSEEK_SIZE) {
+        struct stat status {};
+        return ::fstat(self->_fd, &status) == 0 ? int64_t(status.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(self->_fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+void Mpeg4AudioFileWriter::failWrite(int error)
+{
+    _failure = "Audio file write failed: " + _path + ": " + std::strerror(error);
+    // A fragment cut short in the middle would end the file in bytes no reader understands; the
+    // fragments before it play.
+    if (::ftruncate(_fd, off_t(_wholeEnd)) == 0) ::lseek(_fd, off_t(_wholeEnd), SEEK_SET);
 }
 
 std::optional<std::string> Mpeg4AudioFileWriter::encodePending(bool last)
@@ -146,7 +237,9 @@ std::optional<std::string> Mpeg4AudioFileWriter::encode(AVFrame* frame)
     while ((code = avcodec_receive_packet(_codec, _packet)) >= 0) {
         av_packet_rescale_ts(_packet, _codec->time_base, _stream->time_base);
         _packet->stream_index = _stream->index;
-        code = av_interleaved_write_frame(_format, _packet);
+        code = av_write_frame(_format, _packet);
+        av_packet_unref(_packet);
+        if (_failure) return _failure;
         if (code < 0) return describe("write failed", code);
     }
     return code == AVERROR(EAGAIN) || code == AVERROR_EOF ? std::nullopt
@@ -156,19 +249,27 @@ std::optional<std::string> Mpeg4AudioFileWriter::encode(AVFrame* frame)
 std::optional<std::string> Mpeg4AudioFileWriter::close()
 {
     std::optional<std::string> problem;
-    if (_headerWritten) {
+    if (_headerWritten && !_failure) {
         problem = encodePending(true);
         if (std::optional<std::string> flushed = encode(nullptr); !problem) problem = flushed;
+        // The last fragment and the index of all fragments, which lets readers seek at once.
         if (const int code = av_write_trailer(_format); code < 0 && !problem) problem = describe("write failed", code);
-        _headerWritten = false;
+        avio_flush(_format->pb);
     }
+    if (_headerWritten && _failure) problem = _failure;  // the file ends at its last whole fragment
+    _headerWritten = false;
     release();
     return problem;
 }
 
 void Mpeg4AudioFileWriter::release()
 {
-    if (_format && _format->pb) avio_closep(&_format->pb);
+    if (_format && _format->pb) {
+        av_freep(&_format->pb->buffer);
+        avio_context_free(&_format->pb);
+    }
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
     avformat_free_context(_format);
     _format = nullptr;
     _stream = nullptr;

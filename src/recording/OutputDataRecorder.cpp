@@ -1,8 +1,12 @@
 #include "recording/OutputDataRecorder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "core/BinaryFileIO.h"
 #include "core/BinaryFileObject.h"
@@ -22,7 +26,6 @@ namespace rc = recordingchunks;
 
 namespace {
 
-constexpr uint32_t kMaxLoggedErrors = 32;
 constexpr int kObjectsPerPass = 20;
 constexpr double kPassInterval = 1.0 / 30.0;
 
@@ -317,6 +320,9 @@ void OutputDataRecorder::finishRecording()
     }
     _wake.notify_all();
     _thread.join();
+    if (const uint32_t lost = _numLoggedErrors.load(); lost > 1)
+        DebugLogger::logMessage("Recording write error: " + std::to_string(lost) + " records could not be written to " +
+                                _dataPath);
 }
 
 std::optional<std::string> OutputDataRecorder::firstWriteError() const
@@ -398,25 +404,41 @@ bool OutputDataRecorder::writeQueued(const Queued& object, std::string& kind)
 
 void OutputDataRecorder::noteWriteError(const std::string& kind)
 {
-    const uint32_t count = ++_numLoggedErrors;
-    const std::string message = "Recording write error: " + kind;
-    if (count == 1) {
+    // A full disk fails every record from then on: the first says which file and why, the count
+    // of all is told when the recording ends.
+    if (++_numLoggedErrors != 1) return;
+    std::string message = "Recording write error: " + kind + " could not be written to " + _dataPath;
+    if (!_lastWriteReason.empty()) message += ": " + _lastWriteReason;
+    {
         std::lock_guard<std::mutex> guard(_lock);
         _firstWriteError = message;
     }
-    if (count <= kMaxLoggedErrors) DebugLogger::logMessage(message);
+    DebugLogger::logMessage(message);
 }
 
 bool OutputDataRecorder::appendRecord(const char* tag, const BinaryFileObject& content)
 {
+    _lastWriteReason.clear();
     if (content.bytesFull() == 0) return false;
+    std::error_code sizeUnknown;
+    const uintmax_t sizeBefore = std::filesystem::file_size(_dataPath, sizeUnknown);
     BinaryFileIO file;
-    if (!file.openFileForAppending(_dataPath)) return false;
+    if (!file.openFileForAppending(_dataPath)) {
+        _lastWriteReason = std::strerror(errno);
+        return false;
+    }
     file.setMaxArraySize(content.bytesFull() / 8 + 1);
     file.addHeader(tag);
     const bool added = file.addObject(content) && file.calculateHeaderSize();
     const bool written = added && file.flushBuffer();
-    return file.closeFile() && written;
+    int cause = written ? 0 : errno;
+    const bool closed = file.closeFile();
+    if (closed && written) return true;
+    if (cause == 0) cause = errno;
+    _lastWriteReason = std::strerror(cause);
+    // A record cut short would take the records after it with it: readers go by the sizes.
+    if (!sizeUnknown) (void)::truncate(_dataPath.c_str(), off_t(sizeBefore));
+    return false;
 }
 
 bool OutputDataRecorder::writeFileHeaders()

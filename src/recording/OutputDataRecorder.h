@@ -5,9 +5,10 @@
 // chunk per object, encoding the render state, the sampler channels and the analysis inputs as
 // deltas against what it wrote before.
 //
-// A record that cannot be written (full disk, file gone) is lost, but the delta baselines only
-// move for records that reached the file, so the next record carries the change again. The first
-// write error is kept for the recording manager's status; the first 32 are logged.
+// A record that cannot be written (full disk, file gone) is lost, and what it left of itself is
+// cut off again; the delta baselines only move for records that reached the file, so the next
+// record carries the change again. The first write error, with the file and the reason, is kept
+// for the recording manager's status and logged; the number of lost records is logged at the end.
 //
 // Threads: addObjectToQueue, setMediaPath, setSamplePath and needsSessionHeader on the
 // display-link thread (under the recording manager's lock); beginRecordingToFile and
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<RenderAttributes> _lastRenderAttributes;
     std::unique_ptr<SupportedInputs> _lastSupportedInputs;
     std::unique_ptr<RenderSampleChannelsAttributes> _lastWriteSampleChannelsAttributes;
+    std::string _lastWriteReason;  // why the last record failed
 
     std::thread _thread;
     std::mutex _wakeLock;

@@ -1,6 +1,7 @@
 #include "recording/SoundJournal.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ constexpr char kMagic[8] = {'P', 'R', 'S', 'K', 'S', 'N', 'D', '1'};
 constexpr size_t kHeaderBytes = sizeof kMagic + 4 * sizeof(uint32_t);
 constexpr size_t kFrameBytes = 2 * sizeof(float);
 constexpr auto kSyncInterval = std::chrono::seconds(1);
+// The journal holds the sound again, uncompressed: it gives way while its disk still has this many
+// seconds of it free, so that a filling disk takes nothing from the sound file itself.
+constexpr uint64_t kReserveSeconds = 10;
 constexpr size_t kRecoveryChunkFrames = 1 << 16;
 
 struct Header {
@@ -127,14 +131,19 @@ std::optional<std::string> SoundJournal::open(const std::string& audioPath, uint
         return problem;
     }
     _lastSync = std::chrono::steady_clock::now();
+    _reserveBytes = uint64_t(sampleRate) * kFrameBytes * kReserveSeconds;
     return std::nullopt;
 }
 
 std::optional<std::string> SoundJournal::append(const float* interleaved, size_t frames)
 {
     if (_fd < 0) return std::nullopt;
+    struct statvfs disk {};
+    if (::fstatvfs(_fd, &disk) == 0 && uint64_t(disk.f_bavail) * disk.f_frsize < _reserveBytes)
+        return "The sound journal " + _path + " gives way to the sound file: its disk is almost full (" +
+               std::to_string(uint64_t(disk.f_bavail) * disk.f_frsize / 1024) + " KB left)";
     if (!platform::writeAll(_fd, std::string(reinterpret_cast<const char*>(interleaved), frames * kFrameBytes)))
-        return errnoText("Unable to write the sound journal");
+        return errnoText("Unable to write the sound journal " + _path);
     // A kill leaves what was written to the system; a power cut only what reached the disk.
     const auto now = std::chrono::steady_clock::now();
     if (now - _lastSync >= kSyncInterval) {

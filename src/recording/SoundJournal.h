@@ -1,9 +1,9 @@
 // SoundJournal: the captured sound of a running recording kept beside its audio file as it comes
 // ("<audio file>.unfinished": a small header with the sample rate and the file's settings, then
-// the stereo frames as 32-bit floats). An MPEG-4 or Wave file is only readable once it is closed;
-// when the program is killed or crashes before that, the journal still holds all the sound the
-// writer thread reached and flushed, and `finishUnfinishedAudio` writes the audio file from it.
-// A recording that ends cleanly removes its journal.
+// the stereo frames as 32-bit floats). The audio file itself plays as it is after a kill or a
+// crash, but without its last second or so (the fragment or the Wave header not yet written);
+// the journal holds all the sound the writer thread reached, and `finishUnfinishedAudio` writes
+// the audio file again from it. A recording that ends cleanly removes its journal.
 //
 // Threads: one writer at a time (the capture's writer thread); finishUnfinishedAudio on any.
 #pragma once
@@ -30,7 +30,8 @@ public:
     // Creates the journal of the audio file (replacing an old one); none on success.
     std::optional<std::string> open(const std::string& audioPath, uint32_t sampleRate,
                                     const AudioFileWriterSettings& settings);
-    // Appends interleaved stereo frames; pushed to the disk about once a second.
+    // Appends interleaved stereo frames; pushed to the disk about once a second. Fails, leaving
+    // the space to the sound file, once the disk is almost full.
     std::optional<std::string> append(const float* interleaved, size_t frames);
     // Closes the journal; `remove` deletes it (the audio file is complete).
     void close(bool remove);
@@ -39,6 +40,7 @@ public:
 private:
     int _fd = -1;
     std::string _path;
+    uint64_t _reserveBytes = 0;  // the free space below which the journal gives way
     std::chrono::steady_clock::time_point _lastSync;
 };
 

@@ -346,6 +346,7 @@ void RecordingWindows::onRecord()
 {
     if (_manager.isRecording()) _manager.stopRecording();
     _loggedAudioErrors = false;
+    _writeFailedAt.reset();
     std::optional<RecordingAudioInput> audio;
     if (const AudioFileRecorder::InputDevice* device = selectedDevice()) {
         audio = RecordingAudioInput{device->name, _leftChannel, _rightChannel, _jack};
@@ -435,20 +436,30 @@ std::optional<std::string> RecordingWindows::updateRecording()
             _recordLevel->setAudioLevel(meterValue(_audioInputLevelDetector->peakLevel()));
         return std::nullopt;
     }
-    if (_recordingTimeString)
-        _recordingTimeString->setString(QString::fromStdString(elapsedText(secondsNow() - _recordingStartTime)));
+    const double elapsed = secondsNow() - _recordingStartTime;
     const bool hasAudio = _manager.hasAudio();
     if (_recordingLevel && hasAudio) _recordingLevel->setAudioLevel(meterValue(_manager.audioPeakLevel()));
-    if (!hasAudio || _loggedAudioErrors) return std::nullopt;
     std::optional<std::string> message;
-    if (std::optional<std::string> error = _manager.audioRenderError()) {
+    if (std::optional<std::string> error =
+            hasAudio && !_loggedAudioErrors ? _manager.audioRenderError() : std::nullopt) {
         DebugLogger::logMessage("Error: " + *error);
         _loggedAudioErrors = true;
     }
-    if (std::optional<std::string> error = _manager.audioWriteError()) {
+    // The recording file's or its sound's first failed write (a full disk), which the recorders
+    // have logged: the performer is told at once, whatever the input did before, and the window
+    // keeps showing it.
+    if (std::optional<std::string> error = _writeFailedAt ? std::nullopt : _manager.status()) {
         message = "Error: " + *error;
-        DebugLogger::logMessage(*message);
-        _loggedAudioErrors = true;
+        _writeFailedAt = elapsed;
+        if (_recordingTimeString) {
+            _recordingTimeString->setTextColor(QColor(Qt::red));
+            _recordingTimeString->setToolTip(QString::fromStdString(*error));
+        }
+    }
+    if (_recordingTimeString) {
+        std::string text = elapsedText(elapsed);
+        if (_writeFailedAt) text += "  not saved since " + elapsedText(*_writeFailedAt);
+        _recordingTimeString->setString(QString::fromStdString(text));
     }
     return message;
 }

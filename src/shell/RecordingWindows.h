@@ -7,8 +7,9 @@
 // (property lists in the settings folder), so the next recording starts where the last left off;
 // the format's Options button chooses the compression of its file extension
 // (AudioFileWriterOptions), which the recording's audio file is then written with.
-// `updateRecording` is the main-thread poll: time, meters, and the first audio errors of the
-// running recording (the write error is the answer, for the messages window).
+// `updateRecording` is the main-thread poll: time, meters, and the first errors of the running
+// recording (the first failed write of its file or its sound is the answer, for the messages
+// window; the time then says since when the recording is not saved).
 //
 // Threads: main thread only.
 #pragma once
@@ -136,6 +137,7 @@ private:
     uint32_t _rightChannel = 1;
     double _recordingStartTime = 0.0;
     bool _loggedAudioErrors = false;
+    std::optional<double> _writeFailedAt;  // seconds into the recording when a write first failed
     std::unique_ptr<AudioFileRecorder> _audioInputLevelDetector;
     AlertFunction _alert;
     std::function<std::optional<std::string>()> _savePanel;

@@ -138,7 +138,10 @@ TEST_F(AudioCaptureTest, ARecordingWritesThePickedPairAsAStereoFileBesideIt)
         EXPECT_EQ(probe(audioPath), c.probed);
         const auto [told, length] = mutagenInfo(audioPath);
         EXPECT_EQ(told, c.mutagen);
-        EXPECT_GE(length, 1.15);
+        // An MPEG-4 file written in fragments gives its length in them, not in its header.
+        if (std::string(c.extension) == "wav") {
+            EXPECT_GE(length, 1.15);
+        }
         // The samples as ffmpeg decodes them.
         const std::string decoded = audioPath + ".decoded.wav";
         ASSERT_EQ(
@@ -196,8 +199,9 @@ long long decodedFrames(const std::string& path)
     return frames;
 }
 
-// A recording killed two seconds in keeps its sound: the audio file is written again from the
-// journal, by the launch that finds the note of the running recording, or by the export's read.
+// A recording killed four seconds in keeps its sound: the audio file plays as the kill left it, and
+// is written again whole from the journal by the launch that finds the note of the running
+// recording, or by the export's read.
 TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
 {
     struct Case {
@@ -217,9 +221,16 @@ TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recorder ended with " << status;
         long long framesAtKill = 0;
         std::ifstream(path + ".frames") >> framesAtKill;
-        ASSERT_GE(framesAtKill, 2 * 48000);
-        if (std::string(c.extension) == "m4a") {
-            EXPECT_EQ(probe(audioPath), "unreadable") << "an MPEG-4 file cut short has no index";
+        ASSERT_GE(framesAtKill, 4 * 48000);
+        // Copied off the machine before any relaunch, the file plays as it is, without at most its
+        // last second and a half.
+        const long long framesAsLeft = decodedFrames(audioPath);
+        EXPECT_GE(framesAsLeft, framesAtKill - 3 * 48000 / 2);
+        EXPECT_LE(framesAsLeft, framesAtKill + 48000);
+        EXPECT_EQ(probe(audioPath), std::string(c.codec) + (c.codec[0] == 'a' ? ",s16p,48000,2" : ",s16,48000,2"));
+        // A Wave file's header already tells that length to readers that trust it (mutagen).
+        if (std::string(c.extension) == "wav") {
+            EXPECT_GE(mutagenInfo(audioPath).second, double(framesAtKill) / 48000.0 - 1.5);
         }
         ASSERT_TRUE(std::filesystem::exists(SoundJournal::journalPath(audioPath)));
 
@@ -238,10 +249,12 @@ TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
         const long long frames = decodedFrames(audioPath);
         EXPECT_GE(frames, framesAtKill);
         EXPECT_LE(frames, framesAtKill + 48000);
-        // The length the file's header gives, as mutagen (not ours) reads it.
-        const double length = mutagenInfo(audioPath).second;
-        EXPECT_GE(length, double(framesAtKill) / 48000.0 - 0.01);
-        EXPECT_LE(length, double(framesAtKill) / 48000.0 + 1.0);
+        // The length the Wave file's header gives, as mutagen (not ours) reads it.
+        if (std::string(c.extension) == "wav") {
+            const double length = mutagenInfo(audioPath).second;
+            EXPECT_GE(length, double(framesAtKill) / 48000.0 - 0.01);
+            EXPECT_LE(length, double(framesAtKill) / 48000.0 + 1.0);
+        }
         // A second launch finds nothing more to do.
         EXPECT_FALSE(manager.finishInterruptedRecording());
     }

@@ -1,6 +1,6 @@
 // The exporter alone, fed plain grey frames: the sound of a sibling file made by ffmpeg (AAC in
-// M4A, as older recordings have) is cut to the exported range; frames of a source that keeps
-// them in flight reach the movie in order, each once, even when a read-back fails.
+// M4A, as older recordings have) is cut to the exported range, and one that ends early is said; frames of a source that
+// keeps them in flight reach the movie in order, each once, even when a read-back fails.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 
 #include "recording/ExportFrameSource.h"
 #include "recording/MovieExporter.h"
+#include "recording/Mpeg4AudioFileWriter.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 
@@ -105,25 +106,75 @@ double streamDuration(const fs::path& movie, const std::string& stream)
     return seconds;
 }
 
-TEST(MovieExporter, TheSoundIsCutToTheRange)
+// A range inside the sound gets exactly its part of it; a range past the sound's end (its disk
+// filled while recording) is exported with the sound there is and says where the sound ends.
+TEST(MovieExporter, TheSoundIsCutToTheRangeAndASoundThatEndsEarlyIsSaid)
 {
     const fs::path sound = test::mediaFixture(
         "sine-3s.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:a", "aac"});
-    MovieExporter::Request request;
-    request.path = (test::TempHome::path() / "cut.mp4").string();
-    request.startTime = 0.5;
-    request.endTime = 2.0;
-    request.width = 64;
-    request.height = 48;
-    request.settings.muxer = "mp4";
-    request.audioPath = sound.string();
-    GreyFrames frames(size_t(64) * 2 * 48);
-    const MovieExporter::Result result = MovieExporter().run(request, frames);
-    ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
-    EXPECT_TRUE(result.hasSound);
-    EXPECT_EQ(result.frames, 45);  // 1.5 s at 30 frames a second
-    EXPECT_NEAR(streamDuration(request.path, "v"), 1.5, 0.05);
-    EXPECT_NEAR(streamDuration(request.path, "a"), 1.5, 0.05);
+    struct Case {
+        double start, end;
+        int frames;
+        double soundSeconds;
+        const char* warning;
+    };
+    for (const Case& c : {Case{0.5, 2.0, 45, 1.5, ""},
+                          Case{2.0, 4.5, 75, 1.0,
+                               "The recording's sound ends early, at 00:00:03; the movie is silent from there to its "
+                               "end at 00:00:04."}}) {
+        SCOPED_TRACE(c.start);
+        MovieExporter::Request request;
+        request.path = (test::TempHome::path() / "cut.mp4").string();
+        request.startTime = c.start;
+        request.endTime = c.end;
+        request.width = 64;
+        request.height = 48;
+        request.settings.muxer = "mp4";
+        request.audioPath = sound.string();
+        GreyFrames frames(size_t(64) * 2 * 48);
+        const MovieExporter::Result result = MovieExporter().run(request, frames);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        EXPECT_TRUE(result.hasSound);
+        EXPECT_EQ(result.frames, c.frames);  // at 30 frames a second
+        EXPECT_NEAR(streamDuration(request.path, "v"), c.end - c.start, 0.05);
+        EXPECT_NEAR(streamDuration(request.path, "a"), c.soundSeconds, 0.05);
+        EXPECT_EQ(result.warning, c.warning);
+    }
+}
+
+// The sound as the recorder writes it (fragments of Apple Lossless), whole and as a kill leaves it
+// (no index of the fragments at its end), is found and cut to a range that starts inside it.
+TEST(MovieExporter, TheRecordersFragmentedSoundIsCutToTheRangeWholeAndAsAKillLeavesIt)
+{
+    const fs::path whole = test::TempHome::path() / "whole.m4a", killed = test::TempHome::path() / "killed.m4a";
+    {
+        Mpeg4AudioFileWriter writer;
+        ASSERT_EQ(writer.open(whole.string(), 48000, AudioFileWriterOptions::defaultSettings("m4a")), std::nullopt);
+        std::vector<float> sine(48000 * 2);
+        for (size_t frame = 0; frame < 48000; ++frame)
+            sine[frame * 2] = sine[frame * 2 + 1] = 0.5f * float(std::sin(2 * M_PI * 440.0 * double(frame) / 48000.0));
+        for (int second = 0; second < 3; ++second)
+            ASSERT_EQ(writer.write(sine.data(), 48000), std::nullopt);
+        fs::copy_file(whole, killed);  // what is on the disk before the end
+        ASSERT_EQ(writer.close(), std::nullopt);
+    }
+    for (const fs::path& sound : {whole, killed}) {
+        SCOPED_TRACE(sound.filename().string());
+        MovieExporter::Request request;
+        request.path = (test::TempHome::path() / "from-fragments.mp4").string();
+        request.startTime = 0.5;
+        request.endTime = 2.0;
+        request.width = 64;
+        request.height = 48;
+        request.settings.muxer = "mp4";
+        request.audioPath = sound.string();
+        GreyFrames frames(size_t(64) * 2 * 48);
+        const MovieExporter::Result result = MovieExporter().run(request, frames);
+        ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
+        EXPECT_TRUE(result.hasSound);
+        EXPECT_EQ(result.warning, "");
+        EXPECT_NEAR(streamDuration(request.path, "a"), 1.5, 0.05);
+    }
 }
 
 TEST(MovieExporter, FramesInFlightReachTheMovieInOrderAndAFailedReadBackIsRenderedAgain)

@@ -2,6 +2,9 @@
 // round trip of every recorded kind, write failures, damaged files and thinning.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -323,13 +326,16 @@ TEST_F(RecordingFileTest, AFailedWriteIsCarriedByTheNextRecordAndReachesTheStatu
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return 0;
     });
-    EXPECT_EQ(manager.status(), std::optional<std::string>("Recording write error: RenderAttributes"));
+    // It names the file and the reason.
+    const std::string told = "Recording write error: RenderAttributes could not be written to " + path.string() + ": " +
+                             std::strerror(EFBIG);
+    EXPECT_EQ(manager.status(), told);
 
     auto third = frame(11.0);
     third->transitionAttributes()->mix = 0.7f;
     queue([&](OutputDataRecorder& recorder) { recorder.addObjectToQueue(third); });
     manager.stopRecording();
-    EXPECT_EQ(manager.status(), std::optional<std::string>("Recording write error: RenderAttributes"));
+    EXPECT_EQ(manager.status(), told);
 
     auto reader = read();
     ASSERT_EQ(reader->snapshotCount(), 2u);

@@ -3,7 +3,10 @@
 // the answers are the states the frame loop rendered.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/EffectsServices.h"
 #include "app/OverlayServices.h"
@@ -16,12 +19,15 @@
 #include "recording/RecordingManager.h"
 #include "render/OverlayAttributes.h"
 #include "render/OverlayChangeEvents.h"
+#include "render/RenderAttributes.h"
 #include "support/ControlWriting.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
 namespace prasket {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr ControlEnum kFXO1Select = 130, kFXO1Mix = 131;
 
@@ -216,6 +222,56 @@ void main() { gl_FragColor = vec4(level / 10.0, strobe ? 1.0 : 0.0, 0.0, 1.0); }
     reader.mediaCutPoints(0.1, 0, &start, &end);
     EXPECT_EQ(reader.quartzCompositionInputAttributesForTime(0.1, 0, start, end), nullptr);
     EdgeEffectUtils::cleanEdgeEffectUtils();
+}
+
+// The frame loop asks whether a new recording needs its session header before it takes the
+// manager's lock, then queues the frame under it, while the performer starts and stops
+// recordings on the main thread: no question may meet a recorder being released (the thread
+// sanitizer sees the unguarded look; a plain build may crash on the freed recorder).
+TEST(RecordingFrameAdapterTest, StoppingWhileTheFrameThreadQueuesReleasesNoRecorderInUse)
+{
+    RecordingManager manager;
+    RecordingFrameAdapter adapter{manager};
+    const std::string path = (test::TempHome::path() / "stops.PrasketPerformance").string();
+    std::atomic<bool> done{false};
+    std::atomic<int> framesQueued{0};
+    std::thread frameThread([&] {
+        while (!done) {
+            if (!adapter.isRecording()) {
+                std::this_thread::yield();
+                continue;
+            }
+            const bool startsRecording = adapter.needsSessionHeader();  // as the overlays ask, unlocked
+            adapter.lock();
+            if (adapter.hasOutputDataRecorder()) {
+                if (adapter.needsSessionHeader() || startsRecording) {
+                    RecordingSessionHeader header;
+                    header.numChannels = 2;
+                    adapter.addSessionHeader(header);
+                }
+                auto attributes = std::make_shared<RenderAttributes>(2);
+                attributes->transitionAttributes()->renderTime = double(framesQueued.load()) / 60.0;
+                adapter.addObjectToQueue(attributes);
+                adapter.setMediaPath(std::string("/clips/a.mov"), 0, 0.0);
+                ++framesQueued;
+            }
+            adapter.unlock();
+        }
+    });
+    for (int recording = 0; recording < 40; ++recording) {
+        const int before = framesQueued.load();
+        manager.startRecording(path);
+        // Each recording sees frames, however slowly the machine runs.
+        const auto started = std::chrono::steady_clock::now();
+        while (framesQueued.load() < before + 3 && std::chrono::steady_clock::now() - started < 20s)
+            std::this_thread::yield();
+        manager.stopRecording();
+    }
+    done = true;
+    frameThread.join();
+    EXPECT_GE(framesQueued.load(), 40 * 3);
+    OutputDataReader reader;
+    EXPECT_EQ(reader.readFile(path), std::nullopt);
 }
 
 }  // namespace

@@ -10,10 +10,20 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <sndfile.h>
+#include <sys/mount.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "OptionsDialogDriver.h"
+#include "app/RecordingFrameAdapter.h"
+#include "core/DebugLogger.h"
 #include "panels/recording/AudioCompressionDialog.h"
 #include "shell/RecordingWindows.h"
 #include "recording/OutputDataReader.h"
@@ -185,6 +195,127 @@ TEST_F(RecordingWindowsTest, AVanishedDeviceRecordsWithoutSound)
     EXPECT_TRUE(std::filesystem::exists(recording));
     EXPECT_FALSE(std::filesystem::exists(RecordingManager::audioPathForRecording(recording, "m4a")));
     EXPECT_TRUE(alerts.empty());
+}
+
+// A small tmpfs of its own at `folder`, seen only by this thread and what it starts afterwards (a
+// mount namespace of its own); the reason when this machine does not allow it.
+std::optional<std::string> mountSmallFolder(const std::filesystem::path& folder, const char* size)
+{
+    std::filesystem::create_directories(folder);
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("mounts cannot be made private: ") + std::strerror(errno);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, (std::string("size=") + size).c_str()) != 0)
+        return std::string("no tmpfs: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+// Stereo frames ffmpeg (not ours) decodes from a sound file, -1 when it reports any error.
+long long framesThatPlay(const std::string& path)
+{
+    const std::string decoded = (TempHome::path() / "decoded.wav").string();
+    if (runProgram({"ffmpeg", "-y", "-v", "error", "-xerror", "-i", path, "-c:a", "pcm_s16le", decoded}) != 0)
+        return -1;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(decoded.c_str(), SFM_READ, &info);
+    if (!file) return -1;
+    sf_close(file);
+    return info.frames;
+}
+
+// A recording onto a folder whose disk fills: the performer is told at once (the answer of the
+// poll goes to the messages window) with the file and the reason, the Recording window says since
+// when the set is not saved, the log says it once, and the sound up to the fill plays, as does
+// the recording file.
+TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWhatWasWritten)
+{
+    writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>sines</string>"));
+    for (const char* format : {"Apple Lossless", "Wave"}) {
+        SCOPED_TRACE(format);
+        const std::filesystem::path small = folder / (std::string("small-") + format);
+        if (std::optional<std::string> why = mountSmallFolder(small, "384k")) GTEST_SKIP() << *why;
+        const std::string path = (small / "set.PrasketPerformance").string();
+        const std::string audioPath =
+            RecordingManager::audioPathForRecording(path, std::string(format) == "Wave" ? "wav" : "m4a");
+        writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>" + std::string(format) +
+                                                  "</string><key>AudioChannelLeft</key><integer>0</integer>"
+                                                  "<key>AudioChannelRight</key><integer>1</integer>"));
+        DebugLogger::cleanUpDebugLogger();  // a log of this case's own
+        std::filesystem::remove(folder / "Prasket.log");
+        RecordingManager manager;
+        auto recordingWindows = windows(manager);
+        recordingWindows->showRecordWindow(path);
+        recordingWindows->onRecord();
+        ASSERT_TRUE(manager.isRecording());
+        ASSERT_TRUE(manager.hasAudio());
+        // The frame loop's part: a frame's state every 1/60 s, until the set ends.
+        RecordingFrameAdapter adapter(manager);
+        std::atomic<bool> stop{false};
+        std::thread frameLoop;
+        const auto endFrames = [&] {
+            stop = true;
+            if (frameLoop.joinable()) frameLoop.join();
+        };
+        struct Ends {
+            std::function<void()> end;
+            ~Ends() { end(); }
+        } ends{[&] {
+            endFrames();
+            ::umount2(small.c_str(), MNT_DETACH);
+        }};
+        frameLoop = std::thread([&] {
+            for (int frame = 0; !stop; ++frame) {
+                adapter.lock();
+                if (adapter.hasOutputDataRecorder()) {
+                    if (adapter.needsSessionHeader()) adapter.addSessionHeader(RecordingSessionHeader{2, 8});
+                    auto attributes = std::make_shared<RenderAttributes>(2);
+                    attributes->transitionAttributes()->renderTime = frame / 60.0;
+                    if (RenderChannelAttributes* deck = attributes->channelAttributes(0))
+                        deck->mediaTime = frame / 60.0;
+                    adapter.addObjectToQueue(attributes);
+                }
+                adapter.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        });
+        std::optional<std::string> told;
+        const auto started = std::chrono::steady_clock::now();
+        while (!told && std::chrono::steady_clock::now() - started < std::chrono::seconds(90)) {
+            told = recordingWindows->updateRecording();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        ASSERT_TRUE(told) << "the disk filled without a word";
+        EXPECT_NE(told->find(small.string()), std::string::npos) << *told;
+        EXPECT_NE(told->find("No space left on device"), std::string::npos) << *told;
+        // Told once; the window goes on showing it while the set goes on.
+        pollUntil(*recordingWindows, [] { return false; });
+        EXPECT_EQ(recordingWindows->updateRecording(), std::nullopt);
+        EXPECT_NE(recordingWindows->recordingTimeString()->string().indexOf("not saved since"), -1)
+            << recordingWindows->recordingTimeString()->string().toStdString();
+        recordingWindows->recordingWindow()->grab().save(
+            QString(PRASKET_TEST_BINARY_DIR "/recording-window-full-%1.png").arg(format[0]));
+        const long long framesWritten = (long long)manager.audioFramesWritten();
+        endFrames();
+        recordingWindows->onStopRecording();
+
+        // The sound up to the fill plays, at most its last second and a half lost to the fill.
+        const long long frames = framesThatPlay(audioPath);
+        EXPECT_GE(frames, 48000) << "less than a second of sound";
+        EXPECT_GE(frames, framesWritten - 3 * 48000 / 2);
+        EXPECT_LE(frames, framesWritten + 4096);
+        // So does the recording file: no record cut short in the middle.
+        OutputDataReader reader;
+        EXPECT_EQ(reader.readFile(path), std::nullopt);
+        EXPECT_GT(reader.duration(), 1.0);
+        // The log has each failing file once, not once per lost record.
+        std::ifstream in(DebugLogger::sharedDebugLogger()->logPath());
+        int lines = 0;
+        for (std::string line; std::getline(in, line);)
+            lines += line.find("No space left on device") != std::string::npos &&
+                     line.find(audioPath) != std::string::npos && line.find(".unfinished") == std::string::npos;
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 // The Options button opens the audio options of the selected format's extension; what the user

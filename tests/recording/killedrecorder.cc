@@ -1,6 +1,6 @@
 // A recording killed in the middle: records the JACK client "sines" (channels 1 and 2) into the
 // recording given, with its sound in the format given ("wav" or "m4a") and the running
-// recording noted in the note file given, until two seconds of sound are in the file; then it
+// recording noted in the note file given, until four seconds of sound are in the file; then it
 // writes the frames written so far into "<recording>.frames" and kills itself, as a crash or the
 // keep-alive launcher would end the program.
 #include <csignal>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     manager.outputDataRecorder()->addObjectToQueue(session);
     manager.unlock();
     const auto started = std::chrono::steady_clock::now();
-    while (manager.audioFramesWritten() < 2 * 48000) {
+    while (manager.audioFramesWritten() < 4 * 48000) {
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) return 4;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
