@@ -15,19 +15,34 @@ QMenu* MediaBankView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers
 {
     const bool asks = button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
     if (!asks) return nullptr;
-    select(mediaIndexAtPoint(point));
+    // Qt hides the menu (and so clears the selection below) before the chosen item's action runs:
+    // each action works on the slot the menu was opened over, taken now.
+    const int slot = mediaIndexAtPoint(point);
+    select(slot);
     auto* menu = new QMenu(this);
-    menu->addAction("Delete", this, [this] { onRemoveMedia(); });
-    menu->addAction("Show in File Manager", this, [this] { onRevealMedia(); });
+    const auto onSlot = [this, slot](void (MediaBankView::*action)()) {
+        return [this, slot, action] {
+            select(slot);
+            (this->*action)();
+        };
+    };
+    menu->addAction("Delete", this, onSlot(&MediaBankView::onRemoveMedia));
+    menu->addAction("Show in File Manager", this, onSlot(&MediaBankView::onRevealMedia));
     menu->addSeparator();
-    menu->addAction("Generate Thumbnail", this, [this] { onGenerateThumbnail(); });
-    menu->addAction("Generate All Thumbnails", this, [this] { onGenerateAllThumbnails(); });
+    menu->addAction("Generate Thumbnail", this, onSlot(&MediaBankView::onGenerateThumbnail));
+    menu->addAction("Generate All Thumbnails", this, onSlot(&MediaBankView::onGenerateAllThumbnails));
     menu->addSeparator();
-    menu->addAction("Add Camera", this, [this] { onAddLiveInput(cameraPath()); });
-    menu->addAction("Add Scratch Camera", this, [this] { onAddLiveInput(scratchCameraPath()); });
+    menu->addAction("Add Camera", this, [this, slot] {
+        select(slot);
+        onAddLiveInput(cameraPath());
+    });
+    menu->addAction("Add Scratch Camera", this, [this, slot] {
+        select(slot);
+        onAddLiveInput(scratchCameraPath());
+    });
     menu->addAction("Relocate Missing Files...", this, [this] { onRelocateMissingFiles(); });
     menu->addSeparator();
-    menu->addAction("Clear Media Bank", this, [this] { onClearMediaBank(); });
+    menu->addAction("Clear Media Bank", this, onSlot(&MediaBankView::onClearMediaBank));
     // A menu closed without a choice leaves nothing selected.
     connect(menu, &QMenu::aboutToHide, this, [this] { QMetaObject::invokeMethod(this, [this] { select(-1); }); });
     return menu;
