@@ -78,6 +78,11 @@ public:
 
     std::shared_ptr<MediaSource> mediaSource() const;
     std::optional<std::string> mediaPath() const;
+    // The channel holds a path whose file is not there (live camera inputs are no files); such a
+    // path is kept without a source, so that the pad can still be pointed at the file's new place.
+    bool mediaFileMissing() const;
+    // What the performer is told about a missing file: "<what> <path> on sample pad <n>: ...".
+    std::string missingFileMessage(const std::string& what) const;
     std::optional<std::string> title() const;
     // The clock itself, for callers that hold no lock of the source (tests, the load poll).
     TimeSource* timeSource() const;

@@ -393,6 +393,30 @@ TEST_F(MediaBankViewTest, MissingFilesAreRelocatedInTheirSlotsAndACancelKeepsThe
     EXPECT_EQ(slotPaths()[0], found.string());
 }
 
+// The sampler's pads hold files of their own: the bank asks for their missing ones too (each once,
+// also when a slot holds it) and tells where each was found, so that the pads can follow.
+TEST_F(MediaBankViewTest, RelocationAsksForMissingFilesHeldElsewhereAndTellsWhereEachWent)
+{
+    const std::string inBoth = (folder() / "moved-both.mov").string();
+    const std::string padOnly = (folder() / "moved-pad.mov").string();
+    const fs::path there = clip("there.mov");
+    bank.insertMediaPath(inBoth, 2);
+    view->setMissingElsewhere([&] { return std::vector<std::string>{padOnly, inBoth, there.string()}; });
+    std::vector<std::pair<std::string, std::string>> told;
+    view->setRelocatedAction([&](const std::string& from, const std::string& to) { told.emplace_back(from, to); });
+    std::vector<std::string> asked;
+    const fs::path newBoth = clip("new-both.mov"), newPad = clip("new-pad.mov");
+    view->setRelocateFunction([&](const std::vector<std::string>& missing) {
+        asked = missing;
+        return std::optional<std::vector<std::string>>({newBoth.string(), newPad.string()});
+    });
+    view->onRelocateMissingFiles();
+    EXPECT_EQ(asked, (std::vector<std::string>{inBoth, padOnly}));
+    EXPECT_EQ(slotPaths()[2], newBoth.string());
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{inBoth, newBoth.string()},
+                                                                      {padOnly, newPad.string()}}));
+}
+
 TEST_F(MediaBankViewTest, TheTrashTakesABankItemAndADoubleClickEmptiesTheBank)
 {
     MediaBankPanel panel;

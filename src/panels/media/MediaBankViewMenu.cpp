@@ -1,4 +1,6 @@
 // The media bank view's context menu: removing, revealing, thumbnails, live inputs, relocation.
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QMenu>
 
@@ -115,13 +117,19 @@ void MediaBankView::onRelocateMissingFiles()
 {
     select(-1);
     if (!_mediaBank) return;
-    std::vector<int> missingSlots;
+    std::vector<int> missingSlots;  // per missing path, its bank slot or -1
     std::vector<std::string> missing;
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (const MediaBank::Item item = _mediaBank->itemAtIndex(slot); item && !mediaAvailable(item->path())) {
             missingSlots.push_back(slot);
             missing.push_back(item->path());
         }
+    if (_missingElsewhere)
+        for (const std::string& path : _missingElsewhere())
+            if (std::find(missing.begin(), missing.end(), path) == missing.end() && !mediaAvailable(path)) {
+                missingSlots.push_back(-1);
+                missing.push_back(path);
+            }
     if (missing.empty()) return;
     std::optional<std::vector<std::string>> relocated;
     if (_relocate) {
@@ -131,11 +139,15 @@ void MediaBankView::onRelocateMissingFiles()
         relocated = dialog.relocateLostFiles(missing);
     }
     if (!relocated || relocated->size() != missing.size()) return;
-    for (size_t i = 0; i < missingSlots.size(); ++i) {
+    for (size_t i = 0; i < missing.size(); ++i) {
         // A new place the bank cannot play keeps the old entry, so nothing the user had is lost.
-        if (!MediaSource::canCreateMediaSourceWithFile((*relocated)[i])) continue;
-        _mediaBank->removeMediaAtIndex(missingSlots[i]);
-        _mediaBank->insertMediaPath((*relocated)[i], missingSlots[i]);
+        const std::string& found = (*relocated)[i];
+        if (found == missing[i] || !MediaSource::canCreateMediaSourceWithFile(found)) continue;
+        if (missingSlots[i] >= 0) {
+            _mediaBank->removeMediaAtIndex(missingSlots[i]);
+            _mediaBank->insertMediaPath(found, missingSlots[i]);
+        }
+        if (_relocatedAction) _relocatedAction(missing[i], found);
     }
     update();
 }
