@@ -311,7 +311,8 @@ bool AppController::applicationDidFinishLaunching()
         _shell.get());
     createDJLink();
     createEffects();
-    _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder());
+    _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder(),
+                                                 frameCacheMBPerDeck(requestedFrameCacheMB(defaults()), _totalMemory));
     if (_shell) _shell->setSamplerView(_sampler->createView());
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     _pipVideoInput = std::make_shared<PIPVideoInput>();

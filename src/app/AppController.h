@@ -140,6 +140,7 @@ public:
     ControlInputServices* controlInput() const { return _controlInput.get(); }
     MediaPanels* mediaPanels() const { return _mediaPanels.get(); }
     MixerPanels* mixerPanels() const { return _mixerPanels.get(); }
+    SamplerServices* sampler() const { return _sampler.get(); }
     ShellWindows* shellWindows() const { return _shell.get(); }
     PreferencesWindowServices* preferencesWindow() const { return _preferencesWindow.get(); }
     EffectsServices* effects() const { return _effects.get(); }

@@ -4,6 +4,7 @@
 #include "app/DJLinkController.h"
 #include "app/MediaPanels.h"
 #include "app/OverlayServices.h"
+#include "app/SamplerServices.h"
 #include "shell/ShellWindows.h"
 
 namespace prasket {
@@ -17,6 +18,7 @@ void AppController::createMediaPanels()
     parts.displayLock = _displayLinkLock.get();
     parts.songFollower = [this]() -> const SongLoadFollower* { return _djLink ? &_djLink->follower() : nullptr; };
     parts.overlayComposition = [this] { return _overlays ? _overlays->compositionOverlay() : nullptr; };
+    parts.sampler = _sampler ? &_sampler->manager() : nullptr;
     _mediaPanels = std::make_unique<MediaPanels>(std::move(parts));
     if (!_shell) return;
     _shell->setMediaBankView(_mediaPanels->mediaBankPanel());

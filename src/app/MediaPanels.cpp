@@ -12,9 +12,11 @@
 #include "control/ControlManager.h"
 #include "panels/media/CompositionParametersView.h"
 #include "panels/media/MediaBankPanel.h"
+#include "panels/media/MediaBankView.h"
 #include "panels/media/RenderParametersView.h"
 #include "platform/DisplayLock.h"
 #include "platform/RootGLContext.h"
+#include "sampler/SamplerManager.h"
 
 namespace prasket {
 
@@ -42,6 +44,18 @@ MediaPanels::MediaPanels(MediaPanelsParts parts) : _parts(std::move(parts))
     });
     for (int slot = 0; slot < MediaBankView::kSlotCount; ++slot)
         bankView->setControlKey("Load" + std::to_string(slot + 1), slot);
+    if (SamplerManager* sampler = _parts.sampler) {
+        // A pad's file that moved is found where the bank's are, and the pads take its new place.
+        bankView->setMissingElsewhere([sampler] {
+            std::vector<std::string> paths;
+            for (uint32_t bank = 0; bank < sampler->numSamplerBanks(); ++bank)
+                for (uint32_t pad = 0; pad < SamplerManager::kNumChannels; ++pad)
+                    if (const auto path = sampler->samplerBankAtIndex(bank)->mediaPath(pad)) paths.push_back(*path);
+            return paths;
+        });
+        bankView->setRelocatedAction(
+            [sampler](const std::string& from, const std::string& to) { sampler->relocateMedia(from, to); });
+    }
     for (auto& view : _parametersViews) {
         view = new RenderParametersView;
         view->setPanelRemovedAction([this](CompositionParametersView& panel) {
@@ -60,7 +74,11 @@ MediaPanels::~MediaPanels()
     CompositionSource::setPreviewContext(nullptr);
     // Views a window took are the window's; the others are still ours.
     if (_mediaBankPanel && !_mediaBankPanel->parent()) delete _mediaBankPanel.data();
-    if (MediaBankView* view = mediaBankView()) view->setLoadAction({});
+    if (MediaBankView* view = mediaBankView()) {
+        view->setLoadAction({});
+        view->setMissingElsewhere({});
+        view->setRelocatedAction({});
+    }
     for (auto& view : _parametersViews) {
         if (!view) continue;
         if (!view->parent()) {

@@ -41,6 +41,7 @@ class Deck;
 class DeckManager;
 class IsfRenderer;
 class MediaBankView;
+class SamplerManager;
 class SongLoadFollower;
 
 struct MediaPanelsParts {
@@ -52,6 +53,9 @@ struct MediaPanelsParts {
     std::function<const SongLoadFollower*()> songFollower;
     // The composition overlay's source (main thread, display lock held); may be missing.
     std::function<std::shared_ptr<MediaSource>()> overlayComposition;
+    // The sampler, whose pads' missing files the bank's Relocate Missing Files... finds too; may
+    // be missing.
+    SamplerManager* sampler = nullptr;
 };
 
 class MediaPanels : public CompositionParameterService {

@@ -15,6 +15,7 @@
 #include "app/FrameLoop.h"
 #include "app/MixerPanels.h"
 #include "app/OutputMathController.h"
+#include "app/SamplerServices.h"
 #include "app/PreferenceRanges.h"
 #include "control/ControlKeyUtils.h"
 #include "effects/EffectUtils.h"
@@ -241,6 +242,10 @@ void PreferencesWindowServices::onCacheSizeSlider()
         for (unsigned index = 0; index < 2; ++index)
             if (Deck* deck = _parts.decks->deck(index)) deck->setCacheSize(perDeck);
     }
+    if (_parts.sampler) {
+        const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
+        _parts.sampler->setDeckCacheMB(perDeck);
+    }
     // The lowered total is kept, so the window and the next launch show what is used.
     if (stored != requested) _defaults.setInteger(stored, "cacheMBSize");
 }
@@ -335,6 +340,7 @@ void AppController::createPreferencesWindow()
     PreferencesWindowParts parts;
     parts.frameLoop = _frameLoop.get();
     parts.decks = _deckManager.get();
+    parts.sampler = _sampler.get();
     parts.mixer = _mixerPanels.get();
     parts.effects = _effects.get();
     parts.fxAutomation = _fxAutomation.get();

@@ -36,6 +36,7 @@ class FXAutomationServices;
 class FrameLoop;
 class MixerPanels;
 class PluginOrderList;
+class SamplerServices;
 class UITheme;
 struct RenderSettings;
 
@@ -43,6 +44,7 @@ struct RenderSettings;
 struct PreferencesWindowParts {
     FrameLoop* frameLoop = nullptr;
     DeckManager* decks = nullptr;
+    SamplerServices* sampler = nullptr;
     MixerPanels* mixer = nullptr;
     EffectsServices* effects = nullptr;
     FXAutomationServices* fxAutomation = nullptr;

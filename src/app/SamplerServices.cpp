@@ -1,5 +1,6 @@
 #include "app/SamplerServices.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "app/FrameLoop.h"
@@ -12,9 +13,22 @@
 
 namespace prasket {
 
-SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext, std::string settingsFolder)
+uint32_t SamplerServices::channelCacheMB(uint32_t deckCacheMB)
+{
+    return std::max<uint32_t>(kLeastChannelCacheMB, deckCacheMB / 4);
+}
+
+void SamplerServices::setDeckCacheMB(uint32_t deckCacheMB)
+{
+    for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel)
+        _manager.samplerChannel(channel)->setCacheSize(channelCacheMB(deckCacheMB));
+}
+
+SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext, std::string settingsFolder,
+                                 uint32_t deckCacheMB)
     : _settingsFolder(std::move(settingsFolder))
 {
+    const uint32_t cacheMB = channelCacheMB(deckCacheMB);
     for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel) {
         SamplerChannel& sample = *_manager.samplerChannel(channel);
         sample.setEjectAction(
@@ -22,6 +36,7 @@ SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext,
         sample.setCompleteLoadAction([&frameLoop, channel](SamplerChannel&) { frameLoop.takeSamplerChannel(channel); });
         sample.setGLContext(glContext);
         sample.setSizeProvider(&OutputMathController::sharedQuartzDimensions);
+        sample.setCacheSize(cacheMB);
     }
     const std::string path = settingsPath();
     std::string whyUnreadable;

@@ -1,12 +1,33 @@
 #include "sampler/SamplerChannel.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "media/MediaSource.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
 
 namespace prasket {
+
+namespace {
+
+// Live camera inputs are named by a path with their kind's extension; no such file exists.
+bool isLiveInputPath(const std::string& path)
+{
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension == ".DVInputStream" || extension == ".DVScratchStream";
+}
+
+bool fileMissing(const std::string& path)
+{
+    std::error_code error;
+    return !isLiveInputPath(path) && !std::filesystem::exists(path, error);
+}
+
+}  // namespace
 
 template <typename Use>
 bool SamplerChannel::withClock(Use&& use) const
@@ -72,6 +93,11 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
         const auto guard = _slot.lock();
         _slot.lockedPath() = *path;
     }
+    if (fileMissing(*path)) {
+        // Said at once: a pad that lights up and shows nothing would look like a dead control.
+        reportProblem(missingFileMessage("Cannot load"));
+        return;
+    }
     const Size size = sourceSize();
     if (!MediaSource::canLoadInMainThread(*path) && _hasSeparateDisplayThread.load()) {
         _isLoadedInDisplayThread.store(true);
@@ -110,8 +136,14 @@ void SamplerChannel::completeDisplayThreadLoad()
 void SamplerChannel::ejectMedia()
 {
     if (!mediaSource()) {
-        // A display-thread load still pending is cancelled; the path stays until the next load.
+        // A display-thread load still pending is cancelled; the path stays until the next load,
+        // unless its file is missing: the channel kept that one only to say so and to take the
+        // file's new place, and another bank's pad must not report it.
         _slot.cancelDisplayThreadLoad();
+        if (mediaFileMissing()) {
+            const auto guard = _slot.lock();
+            _slot.lockedPath().reset();
+        }
         return;
     }
     stopLoadTimer();
@@ -172,6 +204,19 @@ std::shared_ptr<MediaSource> SamplerChannel::mediaSource() const
 std::optional<std::string> SamplerChannel::mediaPath() const
 {
     return _slot.path();
+}
+
+bool SamplerChannel::mediaFileMissing() const
+{
+    const std::optional<std::string> path = mediaPath();
+    return path && fileMissing(*path);
+}
+
+std::string SamplerChannel::missingFileMessage(const std::string& what) const
+{
+    return what + " " + mediaPath().value_or("") + " on sample pad " + std::to_string(_sampleChannelID + 1) +
+           ": the file is missing. Point at its new place with Relocate Missing Files... in the media bank's menu, " +
+           "or drop it on the pad again.";
 }
 
 std::optional<std::string> SamplerChannel::title() const

@@ -56,6 +56,7 @@ public:
     void setSizeProvider(std::function<Size()> provider);
     // Frame cache of new sources and the current one, in megabytes.
     void setCacheSize(uint64_t megabytes);
+    uint64_t cacheSize() const { return _cacheSize.load(); }
     // The pool new sources decode into; its buffer size follows the cache size.
     const PixelBufferAllocator& pixelBufferAllocator() const { return *_pixelBufferAllocator; }
     void setHasSeparateDisplayThread(bool separate) { _hasSeparateDisplayThread.store(separate); }
@@ -78,6 +79,11 @@ public:
 
     std::shared_ptr<MediaSource> mediaSource() const;
     std::optional<std::string> mediaPath() const;
+    // The channel holds a path whose file is not there (live camera inputs are no files); such a
+    // path is kept without a source, so that the pad can still be pointed at the file's new place.
+    bool mediaFileMissing() const;
+    // What the performer is told about a missing file: "<what> <path> on sample pad <n>: ...".
+    std::string missingFileMessage(const std::string& what) const;
     std::optional<std::string> title() const;
     // The clock itself, for callers that hold no lock of the source (tests, the load poll).
     TimeSource* timeSource() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/PerformerProblems.h"
 #include "fxauto/DecimalText.h"
 #include "fxauto/MappingGraph.h"
 #include "fxauto/SettingsXML.h"
@@ -82,6 +83,24 @@ void SamplerManager::loadMedia(const std::optional<std::string>& path, uint32_t 
     if (channel >= kNumChannels) return;
     _channels[channel]->loadMedia(path);
     recordPath(path, channel);
+}
+
+std::vector<uint32_t> SamplerManager::relocateMedia(const std::string& from, const std::string& to)
+{
+    std::vector<uint32_t> reloaded;
+    {
+        std::lock_guard guard(_samplerLock);
+        for (uint32_t bank = 0; bank < kNumBanks; ++bank)
+            for (uint32_t pad = 0; pad < kNumChannels; ++pad) {
+                if (_banks[bank].mediaPath(pad) != from) continue;
+                _banks[bank].setMediaPath(to, pad);
+                if (bank == _currentBank) reloaded.push_back(pad);
+            }
+    }
+    for (const uint32_t pad : reloaded)
+        loadMedia(to, pad);
+    if (!reloaded.empty()) runReloadAction();
+    return reloaded;
 }
 
 void SamplerManager::ejectMedia(uint32_t channel)
@@ -201,6 +220,7 @@ void SamplerManager::triggerMedia(bool on, uint32_t channel)
     const int32_t mode = playMode(channel);
     SamplerChannel* sample = samplerChannel(channel);
     if (!sample) return;
+    if (on && sample->mediaFileMissing()) reportProblem(sample->missingFileMessage("Cannot play"));
     switch (mode) {
         case kSamplePlayAll:
             if (on) {

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fxauto/LockPlus.h"
 #include "sampler/SamplerChannel.h"
@@ -75,6 +76,10 @@ public:
 
     // The channel loads the path (none ejects); the current bank then records it.
     void loadMedia(const std::optional<std::string>& path, uint32_t channel);
+    // A file found at a new place: every bank's pads that named the old path take the new one,
+    // and those of the current bank load it (then the reload action runs). The current bank's
+    // pads that were reloaded.
+    std::vector<uint32_t> relocateMedia(const std::string& from, const std::string& to);
     void ejectMedia(uint32_t channel);
     // Changes one pad's settings in the current bank under the lock, then applies them to the
     // channels (the settings editor's way in).

@@ -31,6 +31,8 @@
 #include "app/DeckManager.h"
 #include "app/PreferencesWindowServices.h"
 #include "app/RegisterUserDefaults.h"
+#include "app/SamplerServices.h"
+#include "sampler/SamplerManager.h"
 #include "effects/EffectUtils.h"
 #include "effects/TransitionManager.h"
 #include "effects/RandomTransitionTable.h"
@@ -200,11 +202,17 @@ TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
         EXPECT_TRUE(row.applied()) << row.key << " not applied";
     }
     EXPECT_TRUE(framesAdvance()) << "frames stopped after the changes";
+    // The sample pads follow the decks' share, down to their least while caching is off.
+    SamplerManager& pads = controller->sampler()->manager();
+    EXPECT_EQ(pads.samplerChannel(0)->cacheSize(), SamplerServices::channelCacheMB(0));
 
     // Caching on again: each deck has half of the frame cache again.
     control<QCheckBox>("cacheFrames").click();
     EXPECT_GT(controller->deckManager()->deck(0)->cacheSize(), 0u);
     EXPECT_EQ(controller->deckManager()->deck(1)->cacheSize(), controller->deckManager()->deck(0)->cacheSize());
+    for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel)
+        EXPECT_EQ(pads.samplerChannel(channel)->cacheSize(),
+                  SamplerServices::channelCacheMB(uint32_t(controller->deckManager()->deck(0)->cacheSize())));
 }
 
 // A mapped control moved by MIDI changes the setting once and the window shows it; the window's

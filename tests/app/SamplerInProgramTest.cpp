@@ -63,10 +63,12 @@ protected:
     SamplerManager& sampler() { return *view->samplerManager(); }
     const SamplerSettings& settings(uint32_t pad) { return *sampler().currentSamplerBank().samplerSettings(pad); }
 
+    // Pads do not loop unless told, and a busy machine may take seconds from the trigger to a
+    // still of the output: the clip plays for longer than any of the tests waits.
     static std::string greenClip()
     {
-        return test::mediaFixture("sample-green.mp4", {"-f", "lavfi", "-i", "color=c=0x20E020:s=64x48:r=25:d=2", "-c:v",
-                                                       "libx264", "-pix_fmt", "yuv420p", "-crf", "4"})
+        return test::mediaFixture("sample-green-60s.mp4", {"-f", "lavfi", "-i", "color=c=0x20E020:s=64x48:r=25:d=60",
+                                                           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "4"})
             .string();
     }
 

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "composition/CompositionSource.h"
@@ -275,6 +278,73 @@ TEST_F(MediaBankViewTest, ContextMenuActionsWorkOnTheSlotItWasOpenedOver)
     EXPECT_EQ(bank.mediaCount(), 0u);
 }
 
+// The menu as the performer uses it: opened by a right press on the slot (the view runs it until
+// a choice is made), the item chosen with the mouse or with the keys. Qt hides the menu, and so
+// asks to clear the selection, before the chosen action runs.
+TEST_F(MediaBankViewTest, ItemsChosenInTheOpenMenuActOnTheSlotItWasOpenedOver)
+{
+    view->show();
+    const fs::path a = clip("open-menu-a.mov"), b = clip("open-menu-b.mov"), c = clip("open-menu-c.mov");
+    bank.insertMediaPath(a.string(), 0);
+    bank.insertMediaPath(b.string(), 1);
+    bank.insertMediaPath(c.string(), 2);
+    MediaSourceView::setPreviewImageProvider([](const std::string&) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        return picture;
+    });
+    const auto choose = [&](int slot, const QString& title, bool byKeys) {
+        bool chosen = false;
+        // Runs inside the menu's own event loop, once the menu is up.
+        std::function<void()> pick = [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return QTimer::singleShot(10, pick);
+            QAction* wanted = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == title) wanted = action;
+            if (!wanted) {
+                menu->close();
+                return;
+            }
+            chosen = true;
+            if (!byKeys) {
+                const QPoint at = menu->actionGeometry(wanted).center();
+                mouse(*menu, QEvent::MouseMove, at, Qt::NoButton);
+                mouse(*menu, QEvent::MouseButtonPress, at);
+                return mouse(*menu, QEvent::MouseButtonRelease, at);
+            }
+            menu->setActiveAction(wanted);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &press);
+        };
+        QTimer::singleShot(0, pick);
+        mouse(*view, QEvent::MouseButtonPress, view->mediaRect(slot).center(), Qt::RightButton);
+        mouse(*view, QEvent::MouseButtonRelease, view->mediaRect(slot).center(), Qt::RightButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(chosen) << title.toStdString();
+        EXPECT_EQ(view->selectedMediaNum(), -1) << "nothing stays selected after " << title.toStdString();
+    };
+
+    choose(1, "Delete", false);
+    EXPECT_EQ(slotPaths()[0], a.string());
+    EXPECT_EQ(slotPaths()[1], "") << "Delete with the mouse";
+    choose(2, "Delete", true);
+    EXPECT_EQ(slotPaths()[2], "") << "Delete with the keys";
+
+    fs::remove(MediaSourceView::thumbnailPathForPath(a.string()).toStdString());
+    choose(0, "Generate Thumbnail", false);
+    MediaSourceView::setPreviewImageProvider({});
+    EXPECT_TRUE(fs::exists(MediaSourceView::thumbnailPathForPath(a.string()).toStdString()));
+    EXPECT_FALSE(bank.itemAtIndex(0)->image().isNull());
+
+    // What the bank keeps is what it writes: the deleted slots are gone from the file too.
+    const fs::path file = folder() / "MediaBank.xml";
+    ASSERT_TRUE(bank.saveBankToPath(file.string()));
+    MediaBank reloaded;
+    ASSERT_TRUE(reloaded.loadBankFromPath(file.string()));
+    EXPECT_EQ(reloaded.mediaCount(), 1u);
+}
+
 TEST_F(MediaBankViewTest, GeneratedThumbnailsAreLetterboxedJpegsThatTheSlotShows)
 {
     const fs::path a = clip("thumb-a.mov"), b = clip("thumb-b.mov");
@@ -321,6 +391,30 @@ TEST_F(MediaBankViewTest, MissingFilesAreRelocatedInTheirSlotsAndACancelKeepsThe
     view->onRelocateMissingFiles();
     EXPECT_EQ(slotPaths()[7], replacement.string());
     EXPECT_EQ(slotPaths()[0], found.string());
+}
+
+// The sampler's pads hold files of their own: the bank asks for their missing ones too (each once,
+// also when a slot holds it) and tells where each was found, so that the pads can follow.
+TEST_F(MediaBankViewTest, RelocationAsksForMissingFilesHeldElsewhereAndTellsWhereEachWent)
+{
+    const std::string inBoth = (folder() / "moved-both.mov").string();
+    const std::string padOnly = (folder() / "moved-pad.mov").string();
+    const fs::path there = clip("there.mov");
+    bank.insertMediaPath(inBoth, 2);
+    view->setMissingElsewhere([&] { return std::vector<std::string>{padOnly, inBoth, there.string()}; });
+    std::vector<std::pair<std::string, std::string>> told;
+    view->setRelocatedAction([&](const std::string& from, const std::string& to) { told.emplace_back(from, to); });
+    std::vector<std::string> asked;
+    const fs::path newBoth = clip("new-both.mov"), newPad = clip("new-pad.mov");
+    view->setRelocateFunction([&](const std::vector<std::string>& missing) {
+        asked = missing;
+        return std::optional<std::vector<std::string>>({newBoth.string(), newPad.string()});
+    });
+    view->onRelocateMissingFiles();
+    EXPECT_EQ(asked, (std::vector<std::string>{inBoth, padOnly}));
+    EXPECT_EQ(slotPaths()[2], newBoth.string());
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{inBoth, newBoth.string()},
+                                                                      {padOnly, newPad.string()}}));
 }
 
 TEST_F(MediaBankViewTest, TheTrashTakesABankItemAndADoubleClickEmptiesTheBank)

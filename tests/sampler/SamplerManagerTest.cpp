@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "core/PerformerProblems.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 #include "media/VideoSource.h"
@@ -271,6 +274,48 @@ TEST_F(SamplerManagerTest, SwapExchangesMediaAndSettings)
     sampler.swapChannels(6, 6);
     sampler.swapChannels(6, 8);
     EXPECT_EQ(reloads, 1);
+}
+
+// A pad whose file has gone says so when it loads and at each press, in the media bank's words,
+// and takes the file's new place once it is found: in every bank that named it, the current
+// bank's pad loading it at once.
+TEST_F(SamplerManagerTest, APadWhoseFileHasGoneSaysSoAndTakesTheRelocatedPath)
+{
+    const std::filesystem::path gone = std::filesystem::path(std::getenv("HOME")) / "moved away.mp4";
+    const std::filesystem::path found = std::filesystem::path(std::getenv("HOME")) / "found again.mp4";
+    std::filesystem::copy_file(clip, found, std::filesystem::copy_options::overwrite_existing);
+    takeReportedProblems();
+
+    sampler.loadMedia(gone.string(), 2);
+    EXPECT_EQ(sampler.samplerChannel(2)->mediaPath(), gone.string()) << "the pad keeps what it named";
+    EXPECT_FALSE(sampler.samplerChannel(2)->mediaSource());
+    const std::string missing = "the file is missing";
+    std::vector<std::string> told = takeReportedProblems();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot load " + gone.string() + " on sample pad 3: " + missing, 0), 0u) << told[0];
+    EXPECT_NE(told[0].find("Relocate Missing Files..."), std::string::npos) << told[0];
+
+    sampler.triggerMediaOn(2);
+    told = takeReportedProblems();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Cannot play " + gone.string() + " on sample pad 3: " + missing, 0), 0u) << told[0];
+    sampler.stopMedia(2);
+
+    // Bank B names it too; a pad of another file is left alone.
+    sampler.setCurrentSamplerBank(1);
+    sampler.loadMedia(gone.string(), 5);
+    sampler.setCurrentSamplerBank(0);
+    takeReportedProblems();
+    bool reloaded = false;
+    sampler.setReloadAction([&](SamplerManager&) { reloaded = true; });
+    EXPECT_EQ(sampler.relocateMedia(gone.string(), found.string()), std::vector<uint32_t>{2});
+    sampler.setReloadAction({});
+    EXPECT_TRUE(reloaded) << "the panel shows the new path";
+    EXPECT_EQ(sampler.mediaPath(2), found.string());
+    EXPECT_EQ(sampler.samplerBankAtIndex(1)->mediaPath(5), found.string());
+    EXPECT_TRUE(sampler.samplerChannel(2)->mediaSource()) << "the current bank's pad loads it";
+    EXPECT_TRUE(takeReportedProblems().empty());
+    EXPECT_TRUE(sampler.relocateMedia(clip + ".elsewhere", found.string()).empty());
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ public:
     void setLoadAction(LoadAction action) { _loadAction = std::move(action); }
     // Replaces the dialog that asks where missing files went (tests).
     void setRelocateFunction(RelocateFunction relocate) { _relocate = std::move(relocate); }
+    // Missing files that others hold (the sampler's pads): Relocate Missing Files... asks for them
+    // too, and tells the relocated action of each file found at a new place, the bank's own too.
+    using MissingElsewhere = std::function<std::vector<std::string>()>;
+    using RelocatedAction = std::function<void(const std::string& from, const std::string& to)>;
+    void setMissingElsewhere(MissingElsewhere missing) { _missingElsewhere = std::move(missing); }
+    void setRelocatedAction(RelocatedAction action) { _relocatedAction = std::move(action); }
 
     // The slot's mapping object gets the control key; slots outside 0..15 are ignored.
     void setControlKey(const std::string& key, int slot);
@@ -115,6 +121,8 @@ private:
     MediaBank* _mediaBank = nullptr;
     LoadAction _loadAction;
     RelocateFunction _relocate;
+    MissingElsewhere _missingElsewhere;
+    RelocatedAction _relocatedAction;
     std::array<std::unique_ptr<ControlMapHelper>, kSlotCount> _controlMapHelper;
     int _clickedControlMapHelperIndex = -1;
     uint64_t _randomSelectionMask = 0;

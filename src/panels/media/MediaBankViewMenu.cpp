@@ -1,4 +1,6 @@
 // The media bank view's context menu: removing, revealing, thumbnails, live inputs, relocation.
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QMenu>
 
@@ -15,19 +17,34 @@ QMenu* MediaBankView::menuForEvent(Qt::MouseButton button, Qt::KeyboardModifiers
 {
     const bool asks = button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
     if (!asks) return nullptr;
-    select(mediaIndexAtPoint(point));
+    // Qt hides the menu (and so clears the selection below) before the chosen item's action runs:
+    // each action works on the slot the menu was opened over, taken now.
+    const int slot = mediaIndexAtPoint(point);
+    select(slot);
     auto* menu = new QMenu(this);
-    menu->addAction("Delete", this, [this] { onRemoveMedia(); });
-    menu->addAction("Show in File Manager", this, [this] { onRevealMedia(); });
+    const auto onSlot = [this, slot](void (MediaBankView::*action)()) {
+        return [this, slot, action] {
+            select(slot);
+            (this->*action)();
+        };
+    };
+    menu->addAction("Delete", this, onSlot(&MediaBankView::onRemoveMedia));
+    menu->addAction("Show in File Manager", this, onSlot(&MediaBankView::onRevealMedia));
     menu->addSeparator();
-    menu->addAction("Generate Thumbnail", this, [this] { onGenerateThumbnail(); });
-    menu->addAction("Generate All Thumbnails", this, [this] { onGenerateAllThumbnails(); });
+    menu->addAction("Generate Thumbnail", this, onSlot(&MediaBankView::onGenerateThumbnail));
+    menu->addAction("Generate All Thumbnails", this, onSlot(&MediaBankView::onGenerateAllThumbnails));
     menu->addSeparator();
-    menu->addAction("Add Camera", this, [this] { onAddLiveInput(cameraPath()); });
-    menu->addAction("Add Scratch Camera", this, [this] { onAddLiveInput(scratchCameraPath()); });
+    menu->addAction("Add Camera", this, [this, slot] {
+        select(slot);
+        onAddLiveInput(cameraPath());
+    });
+    menu->addAction("Add Scratch Camera", this, [this, slot] {
+        select(slot);
+        onAddLiveInput(scratchCameraPath());
+    });
     menu->addAction("Relocate Missing Files...", this, [this] { onRelocateMissingFiles(); });
     menu->addSeparator();
-    menu->addAction("Clear Media Bank", this, [this] { onClearMediaBank(); });
+    menu->addAction("Clear Media Bank", this, onSlot(&MediaBankView::onClearMediaBank));
     // A menu closed without a choice leaves nothing selected.
     connect(menu, &QMenu::aboutToHide, this, [this] { QMetaObject::invokeMethod(this, [this] { select(-1); }); });
     return menu;
@@ -100,13 +117,19 @@ void MediaBankView::onRelocateMissingFiles()
 {
     select(-1);
     if (!_mediaBank) return;
-    std::vector<int> missingSlots;
+    std::vector<int> missingSlots;  // per missing path, its bank slot or -1
     std::vector<std::string> missing;
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (const MediaBank::Item item = _mediaBank->itemAtIndex(slot); item && !mediaAvailable(item->path())) {
             missingSlots.push_back(slot);
             missing.push_back(item->path());
         }
+    if (_missingElsewhere)
+        for (const std::string& path : _missingElsewhere())
+            if (std::find(missing.begin(), missing.end(), path) == missing.end() && !mediaAvailable(path)) {
+                missingSlots.push_back(-1);
+                missing.push_back(path);
+            }
     if (missing.empty()) return;
     std::optional<std::vector<std::string>> relocated;
     if (_relocate) {
@@ -116,11 +139,15 @@ void MediaBankView::onRelocateMissingFiles()
         relocated = dialog.relocateLostFiles(missing);
     }
     if (!relocated || relocated->size() != missing.size()) return;
-    for (size_t i = 0; i < missingSlots.size(); ++i) {
+    for (size_t i = 0; i < missing.size(); ++i) {
         // A new place the bank cannot play keeps the old entry, so nothing the user had is lost.
-        if (!MediaSource::canCreateMediaSourceWithFile((*relocated)[i])) continue;
-        _mediaBank->removeMediaAtIndex(missingSlots[i]);
-        _mediaBank->insertMediaPath((*relocated)[i], missingSlots[i]);
+        const std::string& found = (*relocated)[i];
+        if (found == missing[i] || !MediaSource::canCreateMediaSourceWithFile(found)) continue;
+        if (missingSlots[i] >= 0) {
+            _mediaBank->removeMediaAtIndex(missingSlots[i]);
+            _mediaBank->insertMediaPath(found, missingSlots[i]);
+        }
+        if (_relocatedAction) _relocatedAction(missing[i], found);
     }
     update();
 }

@@ -1,15 +1,22 @@
 // The sampler panel and its pads: media dropped on a pad, pads swapped by dragging, copied and
 // pasted through the clipboard, pads pressed with the mouse, and the bank, output and mix
 // controls of the panel.
+#include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
 
 #include "SamplerPanelFixture.h"
 #include "support/ClipboardLock.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "ui/CustomLabel.h"
+#include "ui/DropViews.h"
 #include "ui/NSCustomButton.h"
 #include "ui/NSCustomKnob.h"
 
@@ -130,6 +137,62 @@ TEST_F(SamplerPanelTest, TheMenuOffersMediaItemsOnlyForAPadWithMedia)
     view->pad(0)->onRemoveMediaMenu();
     EXPECT_EQ(manager->mediaPath(0), std::nullopt);
     EXPECT_EQ(manager->samplerChannel(0)->mediaPath(), std::nullopt);
+}
+
+// The pad's menu as the performer uses it: opened by a right press on the pad (the pad runs it
+// until a choice is made), the item chosen with the mouse or the keys. Its items act on the pad
+// that opened it, whatever the menu's hiding does before they run.
+TEST_F(SamplerPanelTest, ItemsChosenInTheOpenMenuActOnItsPad)
+{
+    const std::string media = clip();
+    manager->loadMedia(media, 1);
+    view->reload();
+    view->show();
+    SamplerSlotView& pad = *view->pad(1);
+    const auto send = [](QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &event);
+    };
+    const auto choose = [&](const QString& title, bool byKeys) {
+        bool chosen = false;
+        std::function<void()> pick = [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return QTimer::singleShot(10, pick);
+            QAction* wanted = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == title) wanted = action;
+            if (!wanted) {
+                menu->close();
+                return;
+            }
+            chosen = true;
+            if (byKeys) {
+                menu->setActiveAction(wanted);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(menu, &press);
+                return;
+            }
+            const QPoint at = menu->actionGeometry(wanted).center();
+            send(*menu, QEvent::MouseMove, at, Qt::NoButton);
+            send(*menu, QEvent::MouseButtonPress, at, Qt::LeftButton);
+            send(*menu, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, pick);
+        send(pad, QEvent::MouseButtonPress, pad.rect().center(), Qt::RightButton);
+        send(pad, QEvent::MouseButtonRelease, pad.rect().center(), Qt::RightButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(chosen) << title.toStdString();
+    };
+
+    const std::string thumbnail = MediaSourceView::thumbnailPathForPath(media).toStdString();
+    std::filesystem::remove(thumbnail);
+    choose("Generate Thumbnail", false);
+    EXPECT_TRUE(std::filesystem::exists(thumbnail));
+    choose("Delete", true);
+    EXPECT_EQ(manager->mediaPath(1), std::nullopt);
+    EXPECT_EQ(manager->samplerChannel(1)->mediaPath(), std::nullopt);
+    EXPECT_FALSE(pad.mediaPath());
 }
 
 TEST_F(SamplerPanelTest, GeneratedThumbnailReplacesTheFileIcon)
