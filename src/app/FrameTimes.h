@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 namespace prasket {
 
@@ -43,6 +44,10 @@ struct FrameTimeCounters {
     std::atomic<uint64_t> displayLockMisses;  // refreshes dropped because the display lock was held
     std::atomic<uint64_t> overlongFrames;     // frames whose time was more than one refresh
     std::atomic<uint64_t> decodeMisses;       // decks that had fewer pictures ready than the frame wanted
+    // The processor time of all the program's threads (rasteriser, decoders, window system) from
+    // one frame's start to the next's: the work a frame costs, which the machine's load changes
+    // less than its wall time.
+    std::atomic<uint64_t> processNanoseconds;
     std::atomic<uint64_t> phaseNanoseconds[unsigned(FramePhase::Count)];
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the counters are shared with another process");
@@ -66,7 +71,12 @@ public:
     explicit FrameTimer(int64_t refreshNanoseconds)
         : _counters(frametimes::counters()), _refresh(uint64_t(std::max<int64_t>(refreshNanoseconds, 0)))
     {
-        if (_counters) _start = _lap = std::chrono::steady_clock::now();
+        if (!_counters) return;
+        _start = _lap = std::chrono::steady_clock::now();
+        const uint64_t cpu = processTime();
+        static uint64_t last = cpu;  // the frame thread's own: one FrameTimer at a time
+        frametimes::add(_counters->processNanoseconds, cpu - last);
+        last = cpu;
     }
     ~FrameTimer()
     {
@@ -92,6 +102,12 @@ public:
     void cancel() { _counters = nullptr; }
 
 private:
+    static uint64_t processTime()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return uint64_t(now.tv_sec) * 1'000'000'000u + uint64_t(now.tv_nsec);
+    }
     static uint64_t nanoseconds(std::chrono::steady_clock::duration d)
     {
         return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());

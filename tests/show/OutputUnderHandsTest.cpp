@@ -348,7 +348,7 @@ protected:
 
     // The program's frame-time counters as they are now (all 0 when it keeps none).
     struct FrameTimeTotals {
-        uint64_t magic, frames, frameNanoseconds, displayLockMisses, overlongFrames, decodeMisses,
+        uint64_t magic, frames, frameNanoseconds, displayLockMisses, overlongFrames, decodeMisses, processNanoseconds,
             phaseNanoseconds[unsigned(FramePhase::Count)];
     };
     static_assert(sizeof(FrameTimeTotals) == sizeof(FrameTimeCounters));
@@ -375,10 +375,11 @@ protected:
         for (unsigned phase = 0; phase < unsigned(FramePhase::Count); ++phase)
             line << " " << kFramePhaseNames[phase] << " "
                  << perFrame(before.phaseNanoseconds[phase], after.phaseNanoseconds[phase]);
-        line << " | whole " << perFrame(before.frameNanoseconds, after.frameNanoseconds) << " | frames " << frames
-             << ", over a refresh " << after.overlongFrames - before.overlongFrames << ", display lock held "
-             << after.displayLockMisses - before.displayLockMisses << ", decks without their pictures "
-             << after.decodeMisses - before.decodeMisses;
+        line << " | whole " << perFrame(before.frameNanoseconds, after.frameNanoseconds)
+             << " | processor time (all threads) " << perFrame(before.processNanoseconds, after.processNanoseconds)
+             << " | frames " << frames << ", over a refresh " << after.overlongFrames - before.overlongFrames
+             << ", display lock held " << after.displayLockMisses - before.displayLockMisses
+             << ", decks without their pictures " << after.decodeMisses - before.decodeMisses;
         std::cout << line.str() << std::endl;
     }
 
