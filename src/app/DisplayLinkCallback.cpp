@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "app/FrameTimes.h"
 #include "core/DebugLogger.h"
 
 namespace prasket {
@@ -19,7 +20,10 @@ bool DisplayLinkCallback::outputFrame(const TimeStamp& now, const TimeStamp& out
     // Released however the frame ends.
     std::unique_lock<platform::DisplayLock> held;
     if (displayLock_) {
-        if (!displayLock_->tryLock()) return false;
+        if (!displayLock_->tryLock()) {
+            if (FrameTimeCounters* times = frametimes::counters()) frametimes::add(times->displayLockMisses, 1);
+            return false;
+        }
         held = std::unique_lock(*displayLock_, std::adopt_lock);
     }
 

@@ -1,12 +1,15 @@
 #include "app/FrameLoop.h"
 #include "app/OutputPipeline.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <vector>
 
 #include "composition/GLReleaseList.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/FrameTimes.h"
 #include "app/OutputMathController.h"
 #include "media/MediaBufferProtocol.h"
 #include "media/MediaSource.h"
@@ -119,6 +122,11 @@ void FrameLoop::setOutputTarget(std::shared_ptr<RenderContext> context, Size bou
 void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const platform::DisplayLinkTimeStamp& now,
                          double secondsNow)
 {
+    const int64_t refreshPeriod =
+        now.videoTimeScale > 0
+            ? now.videoRefreshPeriod * platform::DisplayLinkTimeStamp::kNanosecondTimeScale / now.videoTimeScale
+            : 0;
+    FrameTimer timer(refreshPeriod);
     _mixer.run(output, now, secondsNow, _sources, _frame);
 
     OpenGLRenderer* renderer = _parts.renderer;
@@ -136,6 +144,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     if (context) context->setViewShown(shown);
     const bool drawing = context && (shown || mixRead || previewsShown || picturesAreRead()) && context->makeCurrent();
     if (!drawing) {
+        timer.cancel();
         _frame.overlayPresets = {};
         // Nothing is drawn, but the sources loaded here are made in the renderer's context:
         // when it cannot be had either, the loads wait for a later frame.
@@ -146,6 +155,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
         }
         return;
     }
+    timer.lap(FramePhase::Mixer);
     renderer->setFrameOutput(_renderSettings.viewChanging.load());
     renewRecords(_frame.connected);
     if (_supportedInputs) fillSupportedInputs();
@@ -174,6 +184,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
         const std::shared_ptr<MediaSource> overlay = overlays ? overlays->compositionOverlay() : nullptr;
         parameters->updateCompositions({_sources[0].get(), _sources[1].get(), overlay.get()});
     }
+    timer.lap(FramePhase::Prepare);
 
     // Without a reader of the mix's picture after the frame, the renderer may draw the mix
     // straight into the view and keep none; the previews take their pictures at their own size.
@@ -188,19 +199,30 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);
+    timer.lap(FramePhase::Mix);
     renderer->uploadNextPictures();
+    timer.lap(FramePhase::Uploads);
     if (outputPlugin) outputPlugin->renderOutputSlots(*renderer);
     queueToRecorder(geometry);
+    timer.lap(FramePhase::OutputSlots);
+    // Counted apart from the swap, which would wait for the same draws before its copy.
+    if (shown && timer.timing()) {
+        glFinish();
+        timer.lap(FramePhase::MixDrawn);
+    }
 
     if (shown) renderer->openGLContext()->swapBuffers();
+    timer.lap(FramePhase::Swap);
     if (previewsDrawn) drawPreviews();
     if (advancedOutput) advancedOutput->renderEditorPreview(*renderer);
+    timer.lap(FramePhase::Previews);
     captureImages();
     // GL objects of sources another thread let go since the last frame.
     GLReleaseList::releaseForCurrentContext();
     doDisplayThreadLoads();
     clearOverlayFrame(_overlays);
     renderer->openGLContext()->doneCurrent();
+    timer.lap(FramePhase::After);
     _framesRendered.fetch_add(1);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/FrameLoop.h"
+#include "app/FrameTimes.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 #include "render/InternalAssertion.h"
@@ -24,6 +25,8 @@ void FrameLoop::prepareSource(MediaSource* source, RenderChannelAttributes* reco
         if (imagesAvailable) {
             const unsigned wanted = source->supportsFrameBlending() && record->frameBlending ? 2 : 1;
             record->preparedFrames = uint8_t(source->prepareFrames(wanted));
+            if (record->preparedFrames < wanted)
+                if (FrameTimeCounters* times = frametimes::counters()) frametimes::add(times->decodeMisses, 1);
         }
     }
     if (TimeSource* clock = source->timeSource()) {

@@ -15,11 +15,13 @@
 #include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
 
 #include "ShowDesk.h"
+#include "app/FrameTimes.h"
 #include "ShowStage.h"
 #include "support/MediaFixtures.h"
 #include "support/PlatraSimulator.h"
@@ -332,6 +334,7 @@ protected:
             if (!counting && now - begin >= 2s) {
                 if (!counter.start(*desk, kOutput)) return -1.0;
                 counting = true;
+                if (countingStarts) countingStarts();
                 counted = std::chrono::steady_clock::now();
                 before = counter.frames();
             }
@@ -343,14 +346,59 @@ protected:
         return double(counter.frames() - before) / elapsed;
     }
 
+    // The program's frame-time counters as they are now (all 0 when it keeps none).
+    struct FrameTimeTotals {
+        uint64_t magic, frames, frameNanoseconds, displayLockMisses, overlongFrames, decodeMisses, processNanoseconds,
+            phaseNanoseconds[unsigned(FramePhase::Count)];
+    };
+    static_assert(sizeof(FrameTimeTotals) == sizeof(FrameTimeCounters));
+    FrameTimeTotals frameTimes() const
+    {
+        FrameTimeTotals totals{};
+        std::ifstream file(frameTimesPath, std::ios::binary);
+        if (!file.read(reinterpret_cast<char*>(&totals), sizeof totals) || totals.magic != FrameTimeCounters::kMagic)
+            return {};
+        return totals;
+    }
+
+    // Where the frame thread's time went between two readings, per frame drawn.
+    static void printFrameTimes(const std::string& configuration, const FrameTimeTotals& before,
+                                const FrameTimeTotals& after)
+    {
+        const uint64_t frames = after.frames - before.frames;
+        if (frames == 0) return;
+        const auto perFrame = [&](uint64_t b, uint64_t a) { return double(a - b) / double(frames) / 1e6; };
+        std::ostringstream line;
+        line.setf(std::ios::fixed);
+        line.precision(2);
+        line << "frame times | " << configuration << " | ms a frame:";
+        for (unsigned phase = 0; phase < unsigned(FramePhase::Count); ++phase)
+            line << " " << kFramePhaseNames[phase] << " "
+                 << perFrame(before.phaseNanoseconds[phase], after.phaseNanoseconds[phase]);
+        line << " | whole " << perFrame(before.frameNanoseconds, after.frameNanoseconds)
+             << " | processor time (all threads) " << perFrame(before.processNanoseconds, after.processNanoseconds)
+             << " | frames " << frames << ", over a refresh " << after.overlongFrames - before.overlongFrames
+             << ", display lock held " << after.displayLockMisses - before.displayLockMisses
+             << ", decks without their pictures " << after.decodeMisses - before.decodeMisses;
+        std::cout << line.str() << std::endl;
+    }
+
     void report(const std::string& configuration, double seconds)
     {
         const auto shown = desk->window(kOutput);
+        // The counters are read around the counted seconds only: framesPerSecond settles for 2 s first.
+        FrameTimeTotals before{};
+        countingStarts = [&] { before = frameTimes(); };
         const double rate = framesPerSecond(seconds);
+        const FrameTimeTotals after = frameTimes();
         std::cout << "frame rate | " << configuration << " | output " << (shown ? shown->width : 0) << "x"
                   << (shown ? shown->height : 0) << " | " << rate << " frames a second" << std::endl;
+        printFrameTimes(configuration, before, after);
         EXPECT_GT(rate, 0.0) << configuration;
     }
+
+    std::string frameTimesPath;
+    std::function<void()> countingStarts;
 };
 
 TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndHidden)
@@ -361,6 +409,12 @@ TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndH
     // The program chooses its rasteriser threads, as on a performer's machine (the tests' own
     // setting, two threads, would be inherited).
     unsetenv("LP_NUM_THREADS");
+    // The program sums its frame thread's times into this file (see app/FrameTimes.h).
+    frameTimesPath = (TempHome::path() / "frame-times").string();
+    setenv("PRASKET_FRAME_TIMES", frameTimesPath.c_str(), 1);
+    // Preference lines to run with instead of the defaults, e.g. "enableFrameBlending=NO".
+    if (const char* preferences = std::getenv("PRASKET_FRAME_RATE_PREFERENCES"))
+        writePreferences(std::string(preferences) + "\n");
     ASSERT_NO_FATAL_FAILURE(launch());
     loadSong(0, a);
     loadSong(1, b);
@@ -381,6 +435,7 @@ TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndH
     desk->typeControlKey(kControl, XK_1);
     ASSERT_TRUE(desk->waitFor(kMain, true, 5s));
     ASSERT_NO_FATAL_FAILURE(quit());
+    unsetenv("PRASKET_FRAME_TIMES");
 }
 
 }  // namespace
