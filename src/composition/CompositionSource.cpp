@@ -239,10 +239,19 @@ void CompositionSource::unbindFrame(uint32_t)
     boundFrame = {};
 }
 
+Size CompositionSource::size()
+{
+    std::lock_guard locked(_sizeLock);
+    return _size;
+}
+
 void CompositionSource::setSize(Size size)
 {
     if (!(size.width >= 1.0 && size.height >= 1.0)) return;
-    _size = size;
+    {
+        std::lock_guard locked(_sizeLock);
+        _size = size;
+    }
     if (_videoTextureBuffer) _videoTextureBuffer->scaleCacheToSize(float(size.width), float(size.height));
     if (renderer) renderer->setRenderSize(size);
 }

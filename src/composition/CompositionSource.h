@@ -17,11 +17,13 @@
 // renderer's GL context current, in which it draws; the thumbnail is made on the thread that
 // asks, in the preview context the application lends (setPreviewContext). It may be destroyed on
 // any thread: where the context that made it is not current, its GL objects wait in the
-// GLReleaseList for that context. No locks of its own.
+// GLReleaseList for that context. Its size is set on the frame thread (the output's size follows
+// the window) and read by the main thread too (the info window): `_sizeLock` guards that one value.
 #pragma once
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "composition/IsfRenderer.h"
@@ -76,7 +78,7 @@ public:
     void completeLoad() override {}
     void openGLDealloc() override;
     TimeSource* timeSource() override { return &_timeSource; }
-    Size size() override { return _size; }
+    Size size() override;
     void setSize(Size size) override;
     std::string path() override { return _path; }
 
@@ -123,7 +125,8 @@ private:
     uint64_t _frameNumber = 0;
     uint32_t _MBVideoMemory = 0;
     std::string _path;
-    Size _size;
+    mutable std::mutex _sizeLock;
+    Size _size;                        // under _sizeLock
     const void* _glContext = nullptr;  // the native context the GL objects were made in
     TimeSource _timeSource;
     std::unique_ptr<IsfRenderer> renderer;

@@ -16,6 +16,7 @@ extern "C" {
 #include "media/HapFrame.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/QuickTimeSampleTableHelper.h"
+#include "media/SanitizerHandOver.h"
 #include "render/PixelBuffer.h"
 
 namespace prasket {
@@ -156,6 +157,9 @@ int getPoolBuffer(AVCodecContext* context, AVFrame* frame, int flags)
         frame->linesize[plane] = rows[plane];
     }
     frame->extended_data = frame->data;
+    // The block and the frame's fields were written on this frame thread of the decoder; the
+    // picture reaches the thread that receives it through FFmpeg's own atomics.
+    sanitizer::handOverGiven(pool);
     return 0;
 }
 
@@ -367,6 +371,7 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
                 return 0;
             }
             if (status < 0) return status;
+            if (pool_) sanitizer::handOverTaken(pool_.get());  // pictures decoded into the pool
             const int64_t sample = sampleOfFrame(frame_);
             if (sample >= 1) lastDecompressed_ = sample;
             if (sample > target) handler(target, nullptr);

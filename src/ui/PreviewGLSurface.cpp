@@ -1,6 +1,5 @@
 #include "ui/PreviewGLSurface.h"
 
-#include <QMetaObject>
 #include <QOpenGLContext>
 
 #include <cstdio>
@@ -17,15 +16,14 @@ PreviewGLWindow::PreviewGLWindow(QWindow* parent, QWidget* view) : QWindow(paren
     // Input goes to the view below, which takes the clicks, drags and drops.
     setFlag(Qt::WindowTransparentForInput);
     create();
-}
-
-void PreviewGLWindow::pictureShown()
-{
-    _hasPicture.store(true);
-    if (_showPosted.exchange(true)) return;
-    // A member function rather than a lambda: nothing this thread writes for the call is read by
-    // the main thread but Qt's own queue, whose futex locks the thread sanitizer cannot see.
-    QMetaObject::invokeMethod(this, &PreviewGLWindow::showWhileViewVisible, Qt::QueuedConnection);
+    // About a frame's time: the picture shows at most that much after its first swap.
+    _firstPictureWatch.setInterval(15);
+    QObject::connect(&_firstPictureWatch, &QTimer::timeout, this, [this] {
+        if (!_hasPicture.load()) return;
+        _firstPictureWatch.stop();
+        showWhileViewVisible();
+    });
+    _firstPictureWatch.start();
 }
 
 void PreviewGLWindow::showWhileViewVisible()

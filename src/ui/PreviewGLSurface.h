@@ -3,8 +3,10 @@
 // own in the root context's share group, so the pipeline's textures are visible to it).
 //
 // The window starts hidden, so that the view's own background and title show until the
-// first picture; the first swap asks the main thread to show it. It takes no input: clicks,
-// drags and drops reach the view below it.
+// first picture; the first swap sets a flag that the main thread looks at on a short timer of
+// its own, and shows the window (the frame thread posts nothing to the main thread: an event
+// allocated there is handed over by Qt's queue, whose locks the thread sanitizer cannot see).
+// It takes no input: clicks, drags and drops reach the view below it.
 //
 // Threads: the window is made, moved and destroyed on the main thread. The context is used
 // on the render thread. Its surface is attached and detached on the main thread while the
@@ -15,6 +17,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,19 +42,19 @@ public:
     // A child of `parent`'s native window, laid over `view` and shown only while it is visible.
     PreviewGLWindow(QWindow* parent, QWidget* view);
     // Render thread: a picture was shown; the window is shown from the main thread.
-    void pictureShown();
+    void pictureShown() { _hasPicture.store(true); }
     bool hasPicture() const { return _hasPicture.load(); }
     // Held while the window is shown (main thread).
     void setDisplayLock(platform::DisplayLock* displayLock) { _displayLock = displayLock; }
 
 private:
-    // Main thread, queued by pictureShown.
+    // Main thread, once the first picture was shown.
     void showWhileViewVisible();
 
     QPointer<QWidget> _view;
     platform::DisplayLock* _displayLock = nullptr;
     std::atomic<bool> _hasPicture{false};
-    std::atomic<bool> _showPosted{false};
+    QTimer _firstPictureWatch;  // main thread; stops at the first picture
 };
 
 class PreviewGLContext : public RenderContext {

@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <pugixml.hpp>
 
 #include "LaunchedController.h"
 #include "support/PrivateXServer.h"
@@ -246,7 +249,7 @@ TEST_F(AdvancedOutputAppTest, TheEditorFromTheWindowMenuDragsACornerOfTheOutput)
     window->close();
     EXPECT_FALSE(advanced().isOpen());
 
-    // Reopened, the window shows the same mapping; closing wrote no file.
+    // Reopened, the window shows the same mapping.
     advanced().onAddPresetButton();
     item->trigger();
     window = controller->advancedOutput()->window();
@@ -254,7 +257,19 @@ TEST_F(AdvancedOutputAppTest, TheEditorFromTheWindowMenuDragsACornerOfTheOutput)
     EXPECT_TRUE(advanced().isOpen());
     EXPECT_EQ(window->aoPresetListTable()->currentRow(), 1);
     EXPECT_EQ(window->aoMappingView()->projectionMapping().pointAtIndex(2), (CornerPoint{1.0f, 0.75f}));
-    EXPECT_FALSE(fs::exists(mappingFile()));
+
+    // The file is written a few seconds after the drag and at quit, whichever comes first: once
+    // the program has quit it holds both mappings, the moved corner and the selection.
+    controller->applicationWillTerminate();
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(mappingFile().c_str())) << mappingFile();
+    const pugi::xml_node root = saved.child("mappings");
+    std::vector<ProjectionMapping> mappings;
+    for (const pugi::xml_node element : root.children("mapping"))
+        ASSERT_TRUE(mappings.emplace_back().eatXML(element));
+    ASSERT_EQ(mappings.size(), 2u);
+    EXPECT_EQ(root.attribute("selectedindex").as_int(-1), 1);
+    EXPECT_EQ(mappings[1].pointAtIndex(2), (CornerPoint{1.0f, 0.75f}));
 }
 
 TEST_F(AdvancedOutputAppTest, MappingsSurviveARelaunchAndADamagedFileIsKeptAside)

@@ -437,7 +437,8 @@ TEST_F(UnusableSettingsFolder, TheAlertLeavesTheOutputRunning)
     controller->awakeFromNib();
     ASSERT_TRUE(controller->applicationDidFinishLaunching());
     EXPECT_TRUE(framesAdvance(30s));
-    pumpUntil([] { return false; }, 3500ms);  // the alert is still up when the guard looks
+    // The alert is still up when the guard has looked.
+    ASSERT_TRUE(pumpUntil([&] { return !guard.isActive(); }, 60s));
     EXPECT_FALSE(blocked);
     const auto alerts = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [](QWidget* widget) {
@@ -574,12 +575,22 @@ TEST_F(FullScreenWithContour, TheBackgroundTransitionsFadeTheWindowWithTheFrames
     controller->doFullscreen();
     ASSERT_TRUE(controller->isFullScreen());
     ASSERT_TRUE(framesAdvance());
-    pumpUntil([] { return false; }, 1s);  // the smoothed mix settles
-    controller->stopDisplayLink();
-    const double frameMix = controller->frameLoop()->lastMixerFrame().mix;
-    pumpUntil([] { return false; }, 200ms);  // the poll applies the last frame's opacity
-    const double opacity = controller->outputWindow()->windowOpacity();
-    controller->startDisplayLink();
+    // Until the smoothed mix has settled and the poll has applied the last frame's opacity. The
+    // frame's mix is read between two frames; the display lock is not held while events run (the
+    // DJ link's reconnect timer, among others, takes it on this thread).
+    double frameMix = -1.0, opacity = -1.0;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            controller->stopDisplayLink();
+            const double mix = controller->frameLoop()->lastMixerFrame().mix;
+            controller->startDisplayLink();
+            const bool settled = std::fabs(mix - frameMix) < 1e-3;
+            frameMix = mix;
+            opacity = controller->outputWindow()->windowOpacity();
+            return settled && std::fabs(mix - 0.25) > 0.05 && std::fabs(opacity - mix) < 0.01;
+        },
+        30s))
+        << "the frame's mix " << frameMix << ", the window's opacity " << opacity;
     EXPECT_GT(std::fabs(frameMix - 0.25), 0.05) << "the contour bends the mix";
     EXPECT_NEAR(opacity, frameMix, 0.01);
     controller->doFullscreen();

@@ -146,7 +146,7 @@ TEST_F(CompositionReleaseTest, ACompositionLoadedWhileTheOutputIsHiddenPlaysWhen
     controller->outputWindow()->hide();
     ASSERT_TRUE(pumpUntil([&] { return !controller->outputWindow()->outputMixSurface()->isExposed(); }, 10s));
     deckA().loadMedia(red);
-    pumpUntil([] { return false; }, 1s);  // frames come while hidden
+    ASSERT_TRUE(framesAdvance()) << "no frames while the output is hidden";
     controller->outputWindow()->show();
     EXPECT_TRUE(pumpUntil(
         [&] {

@@ -78,8 +78,8 @@ TEST_F(LiveCameraTest, NewestGrabbedFrameIsShownAtTheCamerasSize)
     ASSERT_GE(first, 0);
     EXPECT_EQ(source->mediaSize().width, 64);
     EXPECT_FALSE(source->bindFrame(1));
-    // Half a second later the picture is the newest of about 15 more frames, not the next one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Once about 15 more frames were grabbed, the picture is the newest of them, not the next one.
+    ASSERT_TRUE(waitUntil([&] { return camera->videoFrameNumber() >= uint64_t(first) + 16; }, 30.0));
     const uint64_t grabbed = camera->videoFrameNumber();
     const int later = boundFrameIndex(*source);
     EXPECT_GE(later - first, 8);
