@@ -8,8 +8,7 @@
 #include <iostream>
 #include <memory>
 
-#include "ShowDesk.h"
-#include "ShowStage.h"
+#include "ShowFixture.h"
 #include "support/PlatraSimulator.h"
 #include "support/PrivateXServer.h"
 
@@ -19,10 +18,6 @@ namespace prasket::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* kMain = "Prasket";
-constexpr const char* kControl = "Control";
-constexpr const char* kOutput = "Master Output";
 
 class MenuKeys : public ::testing::Test {
 protected:

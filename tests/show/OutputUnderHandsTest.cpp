@@ -20,7 +20,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ShowDesk.h"
+#include "ShowFixture.h"
 #include "app/FrameTimes.h"
 #include "ShowStage.h"
 #include "support/MediaFixtures.h"
@@ -35,45 +35,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kMain = "Prasket";
-constexpr const char* kControl = "Control";
-constexpr const char* kOutput = "Master Output";
 // The Window menu's title in the main window; Float Panels is its last item.
 constexpr int kWindowMenuX = 205, kWindowMenuY = 8;
 
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-class OutputUnderHands : public ::testing::Test {
+class OutputUnderHands : public DJShowTest {
 protected:
     void SetUp() override
     {
-        if (!xServer.start(screen)) GTEST_SKIP() << "Xvfb did not start";
-        desk = std::make_unique<ShowDesk>();
-        ASSERT_TRUE(desk->open());
+        startStage(screen);
+        if (IsSkipped() || HasFatalFailure()) return;
         media = ShowMedia::make();
-        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
-            setenv(name.c_str(), value.c_str(), 1);
-        const auto settings = PlatraSimulator::linkSettings();
-        dj = std::make_unique<PlatraSimulator>(false, settings.platraDJIdentifier, "1.0",
-                                               PlatraSimulator::keyFolder() / "pllv_shar1");
-        ASSERT_NO_THROW(dj->start());
-    }
-    void TearDown() override
-    {
-        if (HasFailure() && program) std::cerr << "program output:\n" << program->output() << "\n";
-        program.reset();
-        if (dj) dj->stop();
-        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
-            unsetenv(name.c_str());
     }
 
     static void writePreferences(const std::string& lines)
@@ -98,8 +69,6 @@ protected:
         const int status = program->waitForExit(1s);
         return status == -1 ? "" : "the program ended with status " + std::to_string(status);
     }
-
-    void tell(const std::string& command) { EXPECT_EQ(dj->send(command), "ok") << command; }
 
     // The DJ application loads a song whose video is the clip, on the deck, and plays it.
     void loadSong(int deck, const std::string& clip)
@@ -235,10 +204,6 @@ protected:
     }
 
     std::string screen = "1280x800x24";
-    PrivateXServer xServer;
-    std::unique_ptr<ShowDesk> desk;
-    std::unique_ptr<ShowProgram> program;
-    std::unique_ptr<PlatraSimulator> dj;
     ShowMedia media;
 };
 

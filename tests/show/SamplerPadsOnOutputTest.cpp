@@ -17,8 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ShowDesk.h"
-#include "ShowStage.h"
+#include "ShowFixture.h"
 #include "support/MediaFixtures.h"
 #include "support/PlatraSimulator.h"
 #include "support/PrivateXServer.h"
@@ -31,25 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kMain = "Prasket";
-constexpr const char* kControl = "Control";
-constexpr const char* kOutput = "Master Output";
-constexpr const char* kSamples = "Samples";
 // The Window menu's title in the main window and its Sample Player item, counted from the top.
 constexpr int kWindowMenuX = 205, kWindowMenuY = 8, kSamplePlayerItem = 7;
 // Pads sit 66 apart in the Samples window.
 constexpr int kPad1X = 52, kPad2X = 118, kPadY = 24;
-
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // A 1080p H.264 clip as a camera or a render gives it: moving test pictures, keyframes a second
 // apart, B-frames; `box` is painted over part of it in a flat colour.
@@ -65,30 +49,10 @@ std::string hdClip(const std::string& name, const std::string& box, int seconds)
     return path.string();
 }
 
-class SamplerPadsOnOutput : public ::testing::Test {
+class SamplerPadsOnOutput : public DJShowTest {
 protected:
-    void SetUp() override
-    {
-        if (!xServer.start("1920x1080x24")) GTEST_SKIP() << "Xvfb did not start";
-        desk = std::make_unique<ShowDesk>();
-        ASSERT_TRUE(desk->open());
-        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
-            setenv(name.c_str(), value.c_str(), 1);
-        const auto settings = PlatraSimulator::linkSettings();
-        dj = std::make_unique<PlatraSimulator>(false, settings.platraDJIdentifier, "1.0",
-                                               PlatraSimulator::keyFolder() / "pllv_shar1");
-        ASSERT_NO_THROW(dj->start());
-    }
-    void TearDown() override
-    {
-        if (HasFailure() && program) std::cerr << "program output:\n" << program->output() << "\n";
-        program.reset();
-        if (dj) dj->stop();
-        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
-            unsetenv(name.c_str());
-    }
+    void SetUp() override { startStage("1920x1080x24"); }
 
-    void tell(const std::string& command) { EXPECT_EQ(dj->send(command), "ok") << command; }
     void loadSong(int deck, const std::string& clip)
     {
         const std::string d = std::to_string(deck);
@@ -147,11 +111,6 @@ protected:
         }
         return false;
     }
-
-    PrivateXServer xServer;
-    std::unique_ptr<ShowDesk> desk;
-    std::unique_ptr<ShowProgram> program;
-    std::unique_ptr<PlatraSimulator> dj;
 };
 
 TEST_F(SamplerPadsOnOutput, AnH264ClipAndAGIFOnPadsShowOverTwoPlayingHDDecks)

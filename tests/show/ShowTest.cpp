@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ShowDesk.h"
+#include "ShowFixture.h"
 #include "ShowStage.h"
 #include "recording/JackSines.h"
 #include "support/JackServer.h"
@@ -32,12 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Where the widgets sit in their windows (the windows' layouts are fixed).
-constexpr const char* kMain = "Prasket";
-constexpr const char* kControl = "Control";
 constexpr const char* kMedia = "MediaBank";
-constexpr const char* kOutput = "Master Output";
 constexpr const char* kOverlays = "Overlays";
-constexpr const char* kSamples = "Samples";
 constexpr const char* kPresets = "Presets";
 constexpr const char* kSequencer = "FX Sequencer";
 struct Spot {
@@ -206,17 +203,6 @@ protected:
         std::this_thread::sleep_for(500ms);
         desk->clickIn(*question, 105, 90);  // Yes
         ASSERT_EQ(program->waitForExit(60s), 0) << "the program did not end after Yes: " << program->output();
-    }
-
-    template <class Condition>
-    static bool waitUntil(Condition condition, std::chrono::seconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
     }
 
     // Sends the control change until the output's pixel shows the colour.
