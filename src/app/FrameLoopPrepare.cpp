@@ -24,7 +24,7 @@ void FrameLoop::prepareSource(MediaSource* source, RenderChannelAttributes* reco
         source->doBufferedMediaWork();
         if (imagesAvailable) {
             const unsigned wanted = source->supportsFrameBlending() && record->frameBlending ? 2 : 1;
-            record->preparedFrames = uint8_t(source->prepareFrames(wanted));
+            record->preparedFrames = uint8_t(source->prepareFramesWhileLive(wanted));
             if (record->preparedFrames < wanted)
                 if (FrameTimeCounters* times = frametimes::counters()) frametimes::add(times->decodeMisses, 1);
         }
@@ -46,7 +46,7 @@ void FrameLoop::prepareSamplerSource(MediaSource* source, RenderSampleChannelAtt
     if (!sampler) return;
     sampler->updatePlayState(channel);
     if (TimeSource* clock = source->timeSource()) {
-        if (imagesAvailable) record->_preparedFrames = uint8_t(source->prepareFrames(1));
+        if (imagesAvailable) record->_preparedFrames = uint8_t(source->prepareFramesWhileLive(1));
         record->_mediaTime = clock->mediaTime();
     }
 }

@@ -115,6 +115,10 @@ public:
     virtual void doBufferedMediaWork() {}
     // Makes the current frame (offset 0) and, for 2, the next one ready; answers how many are.
     virtual unsigned prepareFrames(unsigned framesWanted) = 0;
+    // The live frame's preparation: as prepareFrames, but while the decoder is behind the play
+    // head a source may let the newest picture it has stand in (an export asks prepareFrames,
+    // which holds out for the picture of the time).
+    virtual unsigned prepareFramesWhileLive(unsigned framesWanted) { return prepareFrames(framesWanted); }
     // Binds that frame as the current texture on the calling thread's context.
     virtual bool bindFrame(unsigned frameOffset) = 0;
     virtual void unbindFrame(unsigned /*frameOffset*/) {}

@@ -119,6 +119,20 @@ bool MediaSourceBuffer::hasFrame(int64_t sampleNumber) const
     return _imageBufferFrameNumber[slotFor(sampleNumber)] == sampleNumber;
 }
 
+int64_t MediaSourceBuffer::decodedFrameNearest(int64_t sampleNumber) const
+{
+    if (sampleNumber < 1) return -1;
+    if (hasFrame(sampleNumber)) return sampleNumber;
+    const int64_t step = _forwards ? -1 : 1;
+    const int64_t reach = std::max(_imageBufferSize / 2, 1);
+    for (int64_t distance = 1; distance <= reach; ++distance) {
+        const int64_t sample = sampleNumber + step * distance;
+        if (sample < 1) break;
+        if (hasFrame(sample) && _imageBuffer[slotFor(sample)]) return sample;
+    }
+    return -1;
+}
+
 std::shared_ptr<PixelBuffer> MediaSourceBuffer::getFrame(int64_t sampleNumber) const
 {
     const int slot = slotFor(sampleNumber);

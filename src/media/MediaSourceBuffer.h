@@ -75,6 +75,9 @@ public:
     void resetDecodingBlock();
 
     bool hasFrame(int64_t sampleNumber) const;
+    // The sample itself when it is decoded; otherwise the nearest decoded sample on the side the
+    // play head comes from, within half a ring (older ones are being let go); -1 when none is.
+    int64_t decodedFrameNearest(int64_t sampleNumber) const;
     std::shared_ptr<PixelBuffer> getFrame(int64_t sampleNumber) const;
     // Stores the picture (or, without one, marks the sample decoded) and moves the block on.
     // Answers the picture it pushed out of the slot, so that the caller can let it go after

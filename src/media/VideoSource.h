@@ -95,7 +95,11 @@ public:
                       double externalVelocity) override;
     bool areImagesAvailableNow() override { return _isReady; }
     void doBufferedMediaWork() override;
-    unsigned prepareFrames(unsigned framesWanted) override;
+    unsigned prepareFrames(unsigned framesWanted) override { return prepareFramesOrStandIn(framesWanted, false); }
+    unsigned prepareFramesWhileLive(unsigned framesWanted) override
+    {
+        return prepareFramesOrStandIn(framesWanted, true);
+    }
     bool bindFrame(unsigned frameOffset) override;
     void unbindFrame(unsigned frameOffset) override;
     bool bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes) override;
@@ -150,6 +154,7 @@ public:
     static bool parseBeatGrid(const std::string& path, BeatGrid& grid, BPMGrid& tempo);
 
 private:
+    unsigned prepareFramesOrStandIn(unsigned framesWanted, bool standInAllowed);
     void loadBeatInformation();
     void asyncLoadInCurrentThread();
     void decodeInThreadMethod();
@@ -203,6 +208,9 @@ private:
     // The next frame's sample that this frame blended in (-1: none): kept in its slot until the
     // next frame's preparation, for readers of the picture shown.
     int64_t _blendedSampleNumber = -1;
+    // A decoded sample shown in place of the play head's until the next preparation, while the
+    // play head's own sample is not decoded yet (live frames only; frame thread); -1 when none.
+    int64_t _standInSampleNumber = -1;
     // Filled by completeLoad before _isReady is set; only read afterwards.
     BeatGrid _beatGrid;
     BPMGrid _bpmGrid;

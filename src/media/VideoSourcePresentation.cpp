@@ -19,9 +19,10 @@ extern "C" {
 
 namespace prasket {
 
-unsigned VideoSource::prepareFrames(unsigned framesWanted)
+unsigned VideoSource::prepareFramesOrStandIn(unsigned framesWanted, bool standInAllowed)
 {
     _blendedSampleNumber = -1;
+    _standInSampleNumber = -1;
     if (!_isReady || !_mediaSourceBuffer) return 0;
     if (!_mediaBuffered) return _unbufferedFrame ? 1 : 0;
     int64_t current, next;
@@ -44,6 +45,16 @@ unsigned VideoSource::prepareFrames(unsigned framesWanted)
             attemptToCopyTRKForSampleNum(next, 1);
             ready = 2;
         }
+    } else if (const int64_t standIn = standInAllowed ? _mediaSourceBuffer->decodedFrameNearest(current) : -1;
+               standIn >= 0) {
+        // The decoder is behind the play head (a busy machine, or an output drawing fewer frames
+        // than the clip has: the play head then jumps past what was decoded ahead). The newest
+        // picture it has stands in, without blending, so the media still moves, and a source that
+        // has shown nothing yet shows its first picture instead of waiting for one that is never
+        // there in time.
+        attemptToCopyTRKForSampleNum(standIn, 0);
+        _standInSampleNumber = standIn;
+        ready = 1;
     }
     _mediaSourceBuffer->unlockObject();
     return ready;
@@ -120,6 +131,7 @@ bool VideoSource::bindPicture(unsigned slot, int64_t sampleNumber, const PixelBu
 // The sample shown at that frame offset (0 the current frame, 1 the next), or -1.
 int64_t VideoSource::frameSampleNumber(unsigned frameOffset)
 {
+    if (frameOffset == 0 && _standInSampleNumber >= 0) return _standInSampleNumber;
     if (_decodeInThread) {
         lockObject();
         const int64_t sampleNumber = SAFEGetNextSampleNum(frameOffset);

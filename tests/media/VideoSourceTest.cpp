@@ -265,6 +265,43 @@ TEST_F(VideoSourceTest, WithoutDecodeThreadTheFrameLoopDecodesAndWarns)
     eject(*source);
 }
 
+// A live frame whose play head has run past what the decoder has shows the newest picture it has,
+// unblended, instead of nothing; an export's preparation still holds out for the picture of the
+// time. (Without a decode thread the test decides what is decoded.)
+TEST_F(VideoSourceTest, ALiveFrameAheadOfTheDecoderShowsTheNewestDecodedPicture)
+{
+    VideoSource::setDecodeThreadsAllowed(false);
+    auto source = loadedSource(test::longGopH264());
+    VideoSource::setDecodeThreadsAllowed(true);
+    ASSERT_TRUE(source && source->isMediaReady());
+    const bool ready = waitUntil([&] {
+        source->setMediaTime(0.4, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        source->doBufferedMediaWork();
+        return source->prepareFrames(1) == 1;
+    });
+    ASSERT_TRUE(ready);
+    const int decoded = boundFrameIndex(*source);
+    ASSERT_EQ(decoded, constantRate(0.4));
+
+    // The play head jumps a second on, past everything decoded so far.
+    source->setMediaTime(1.4, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+    EXPECT_EQ(source->prepareFrames(2), 0u) << "an export must wait for the picture of its time";
+    EXPECT_EQ(source->prepareFramesWhileLive(2), 1u) << "the live frame shows nothing";
+    const int shown = boundFrameIndex(*source);
+    EXPECT_GE(shown, decoded);
+    EXPECT_LT(shown, constantRate(1.4));
+
+    // Once the decoder has the play head's picture, that one is shown.
+    ASSERT_TRUE(waitUntil([&] {
+        source->setMediaTime(1.4, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        source->doBufferedMediaWork();
+        return source->prepareFrames(1) == 1;
+    }));
+    EXPECT_GE(source->prepareFramesWhileLive(2), 1u);
+    EXPECT_EQ(boundFrameIndex(*source), constantRate(1.4));
+    eject(*source);
+}
+
 TEST_F(VideoSourceTest, SinglePictureMoviePlaysUnbuffered)
 {
     auto source =
