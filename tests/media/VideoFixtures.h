@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "media/VideoSource.h"
 #include "support/MediaFixtures.h"
 
 namespace prasket::test {
@@ -105,6 +107,19 @@ inline bool waitUntil(const std::function<bool()>& condition, double seconds = 5
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// A video source of the clip at 320 x 240 with a 20 MB cache, loaded and ready to play; null when
+// it does not load within 20 s.
+inline std::shared_ptr<VideoSource> loadedSource(const std::filesystem::path& path)
+{
+    VideoSource::load();
+    auto source = std::dynamic_pointer_cast<VideoSource>(
+        MediaSource::mediaSourceWithFile(path.string(), nullptr, {320, 240}, 20));
+    if (!source) return nullptr;
+    if (!waitUntil([&] { return source->isMediaAlmostReady(); }, 20.0)) return nullptr;
+    source->completeLoad();
+    return source;
 }
 
 }  // namespace prasket::test

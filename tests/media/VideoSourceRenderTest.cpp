@@ -15,17 +15,6 @@
 namespace prasket::test {
 namespace {
 
-std::shared_ptr<VideoSource> loadedSource(const std::filesystem::path& path)
-{
-    VideoSource::load();
-    auto source = std::dynamic_pointer_cast<VideoSource>(
-        MediaSource::mediaSourceWithFile(path.string(), nullptr, {320, 240}, 20));
-    if (!source) return nullptr;
-    if (!waitUntil([&] { return source->isMediaAlmostReady(); }, 20.0)) return nullptr;
-    source->completeLoad();
-    return source;
-}
-
 // The largest difference of any pixel's red, green or blue (RGBA pixels) from the colour.
 int largestDifferenceFrom(const std::vector<uint8_t>& rgba, const std::array<double, 3>& colour)
 {

@@ -17,18 +17,8 @@
 namespace prasket {
 namespace {
 
+using test::loadedSource;
 using test::waitUntil;
-
-std::shared_ptr<VideoSource> loadedSource(const std::filesystem::path& path)
-{
-    VideoSource::load();
-    auto source = std::dynamic_pointer_cast<VideoSource>(
-        MediaSource::mediaSourceWithFile(path.string(), nullptr, {320, 240}, 20));
-    if (!source) return nullptr;
-    if (!waitUntil([&] { return source->isMediaAlmostReady(); }, 20.0)) return nullptr;
-    source->completeLoad();
-    return source;
-}
 
 // Index of the picture the source binds as its current frame, or -1 when it binds none.
 int boundFrameIndex(VideoSource& source)

@@ -22,34 +22,16 @@
 #include "ui/UIPrasket12Theme.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIRetroLightTheme.h"
+#include "support/ThemePictures.h"
 #include "ui/UIThemeManager.h"
 
 namespace prasket {
 namespace {
 
-struct ThemeCase {
-    const char* name;
-    std::function<std::shared_ptr<UITheme>()> make;
-};
-
-const ThemeCase kThemes[] = {{"dark", [] { return std::make_shared<UIRetroDarkTheme>(); }},
-                             {"light", [] { return std::make_shared<UIRetroLightTheme>(); }},
-                             {"flat", [] { return std::make_shared<UIPrasket12Theme>(); }}};
-
-double lightnessDistance(const QColor& a, const QColor& b)
-{
-    return std::abs(double(a.lightnessF()) - double(b.lightnessF()));
-}
-
-double furthestFrom(const QImage& picture, const QRect& area, const QColor& ground)
-{
-    double furthest = 0.0;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            furthest = std::max(furthest, lightnessDistance(picture.pixelColor(x, y), ground));
-    return furthest;
-}
+using test::furthestFrom;
+using test::kThemes;
+using test::lightnessDistance;
+using test::ThemeCase;
 
 // The face of a textured area: the median grey of its pixels (most of them are face).
 QColor faceOf(const QImage& picture, const QRect& area)

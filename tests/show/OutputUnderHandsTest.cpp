@@ -70,15 +70,6 @@ protected:
         return status == -1 ? "" : "the program ended with status " + std::to_string(status);
     }
 
-    // The DJ application loads a song whose video is the clip, on the deck, and plays it.
-    void loadSong(int deck, const std::string& clip)
-    {
-        const std::string d = std::to_string(deck);
-        tell("song " + d + " video " + clip);
-        tell("velocity " + d + " 1");
-        tell("load " + d);
-    }
-
     // The decks move on, as playing decks do.
     void play()
     {

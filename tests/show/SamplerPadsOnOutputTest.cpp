@@ -53,13 +53,6 @@ class SamplerPadsOnOutput : public DJShowTest {
 protected:
     void SetUp() override { startStage("1920x1080x24"); }
 
-    void loadSong(int deck, const std::string& clip)
-    {
-        const std::string d = std::to_string(deck);
-        tell("song " + d + " video " + clip);
-        tell("velocity " + d + " 1");
-        tell("load " + d);
-    }
     void play()
     {
         tell("play 0 0.1");

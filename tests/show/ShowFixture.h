@@ -42,6 +42,14 @@ protected:
     void startStage(const std::string& screen);
     void TearDown() override;
     void tell(const std::string& command) { EXPECT_EQ(dj->send(command), "ok") << command; }
+    // The DJ application loads a song whose video is the clip, on the deck, and plays it.
+    void loadSong(int deck, const std::string& clip)
+    {
+        const std::string d = std::to_string(deck);
+        tell("song " + d + " video " + clip);
+        tell("velocity " + d + " 1");
+        tell("load " + d);
+    }
 
     PrivateXServer xServer;
     std::unique_ptr<ShowDesk> desk;

@@ -22,31 +22,15 @@
 #include "ui/UIPrasket12Theme.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIRetroLightTheme.h"
+#include "support/ThemePictures.h"
 #include "ui/UIThemeManager.h"
 
 namespace prasket {
 namespace {
 
-struct ThemeCase {
-    const char* name;
-    std::function<std::shared_ptr<UITheme>()> make;
-};
-
-const ThemeCase kThemes[] = {{"dark", [] { return std::make_shared<UIRetroDarkTheme>(); }},
-                             {"light", [] { return std::make_shared<UIRetroLightTheme>(); }},
-                             {"flat", [] { return std::make_shared<UIPrasket12Theme>(); }}};
-
-// How far the pixel of `area` that differs most from `ground` lies from it, in lightness (0..1).
-double furthestFrom(const QImage& picture, const QRect& area, const QColor& ground)
-{
-    double furthest = 0.0;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            furthest =
-                std::max(furthest, double(std::abs(picture.pixelColor(x, y).lightnessF() - ground.lightnessF())));
-    return furthest;
-}
+using test::furthestFrom;
+using test::kThemes;
+using test::ThemeCase;
 
 // A check box or a title a performer reads at a glance stands at least this far from its ground.
 constexpr double kReadable = 0.25;
