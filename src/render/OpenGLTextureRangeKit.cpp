@@ -1,12 +1,16 @@
 #include "render/OpenGLTextureRangeKit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <string_view>
 
 #include "render/AlertPanelKit.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/GLSLYUVToRGB.h"
 #include "render/OpenGLInfo.h"
 #include "render/PixelBuffer.h"
+#include "render/YUV420Packing.h"
 
 namespace prasket {
 namespace {
@@ -19,7 +23,42 @@ GLint edgeWrapMode()
     return mode != 0 ? mode : GL_CLAMP_TO_EDGE;
 }
 
+// Rows packed at a time into the kit's own memory before they go up: a band small enough to stay
+// in the processor's cache between its packing and its upload.
+constexpr size_t kPackedBandRows = 32;
+
+std::atomic<OpenGLTextureRangeKit::PlanarLayout> planarLayout{OpenGLTextureRangeKit::PlanarLayout::Automatic};
+
+// Mesa's software rasterisers name themselves so; their texel fetches run on the processor.
+bool currentContextRasterisesOnProcessor()
+{
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer == nullptr) return false;
+    const std::string_view name(renderer);
+    return name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
+           name.find("Software Rasterizer") != name.npos;
+}
+
+bool packsPlanarFramesOfWidth(size_t width)
+{
+    // Two pixels a texel: an odd width keeps its planes.
+    if (width % 2 != 0) return false;
+    switch (planarLayout.load()) {
+        case OpenGLTextureRangeKit::PlanarLayout::Packed:
+            return true;
+        case OpenGLTextureRangeKit::PlanarLayout::Planes:
+            return false;
+        default:
+            return currentContextRasterisesOnProcessor();
+    }
+}
+
 }  // namespace
+
+void OpenGLTextureRangeKit::setPlanarLayout(PlanarLayout layout)
+{
+    planarLayout.store(layout);
+}
 
 OpenGLTextureRangeKit::OpenGLTextureRangeKit(const Size& size, long rowBytes, PixelOrder order)
     : MemObject(kMemoryTypeHeap, sizeof(OpenGLTextureRangeAttributes))
@@ -102,8 +141,9 @@ void OpenGLTextureRangeKit::newTextureRangeAttributesWithPixelBuffer(const Pixel
     const size_t width = static_cast<size_t>(pixelBuffer.width());
     const size_t height = static_cast<size_t>(pixelBuffer.height());
     const uint32_t pixelFormat = pixelBuffer.pixelFormat();
-    const bool yuv = pixelFormat == PixelFormat::UYVY422 || pixelFormat == PixelFormat::YUYV422;
-    planar = pixelFormat == PixelFormat::YUV420P;
+    packedPlanar = pixelFormat == PixelFormat::YUV420P && packsPlanarFramesOfWidth(width);
+    const bool yuv = pixelFormat == PixelFormat::UYVY422 || pixelFormat == PixelFormat::YUYV422 || packedPlanar;
+    planar = pixelFormat == PixelFormat::YUV420P && !packedPlanar;
     if (planar) {
         // The luma plane in the record; rows tight, one byte per texel.
         texture->samplesPerPixel = 1;
@@ -131,11 +171,12 @@ void OpenGLTextureRangeKit::newTextureRangeAttributesWithPixelBuffer(const Pixel
     texture->target = GL_TEXTURE_RECTANGLE;
     texture->isYUV = yuv;
 
-    size_t rowBytes = pixelBuffer.rowBytes();
+    size_t rowBytes = packedPlanar ? 0 : pixelBuffer.rowBytes();
     if (rowBytes == 0) rowBytes = texture->samplesPerPixel * width;
     texture->textureBuffer = {nullptr, height, width, rowBytes};
     texture->sourceBuffer = {nullptr, height, width, rowBytes};
-    texture->size = static_cast<GLuint>(rowBytes * height);
+    // A packing kit's memory holds one band of packed rows.
+    texture->size = static_cast<GLuint>(rowBytes * (packedPlanar ? std::min(height, kPackedBandRows) : height));
     texture->unpackAlignment = 4;
 
     if (yuv) {
@@ -175,9 +216,13 @@ void OpenGLTextureRangeKit::newTexture()
     glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(texture->target, GL_TEXTURE_WRAP_S, edgeWrapMode());
     glTexParameteri(texture->target, GL_TEXTURE_WRAP_T, edgeWrapMode());
-    glTexImage2D(texture->target, texture->level, static_cast<GLint>(texture->internalFormat), textureWidth(),
-                 static_cast<GLsizei>(texture->textureBuffer.height), texture->border, texture->format, texture->type,
-                 texture->textureBuffer.data);
+    const auto height = static_cast<GLsizei>(texture->textureBuffer.height);
+    glTexImage2D(texture->target, texture->level, static_cast<GLint>(texture->internalFormat), textureWidth(), height,
+                 texture->border, texture->format, texture->type, packedPlanar ? nullptr : texture->textureBuffer.data);
+    // A packing kit's memory holds one band: its texture starts as the others do, band by band.
+    for (GLsizei row = 0; packedPlanar && row < height; row += GLsizei(kPackedBandRows))
+        glTexSubImage2D(texture->target, 0, 0, row, textureWidth(), std::min(GLsizei(kPackedBandRows), height - row),
+                        texture->format, texture->type, texture->textureBuffer.data);
     endUnpack();
     glBindTexture(texture->target, 0);
 }
@@ -289,10 +334,47 @@ void OpenGLTextureRangeKit::updatePlanar(const PixelBuffer& pixelBuffer)
     needsConversion = true;
 }
 
+// Packs the frame a band of rows at a time into the kit's memory and uploads each band into its
+// rows of the texture, top first as packed frames lie. A frame that does not fit leaves the
+// picture as it was.
+void OpenGLTextureRangeKit::packPlanar(const PixelBuffer& pixelBuffer)
+{
+    const size_t width = texture->textureBuffer.width, height = texture->textureBuffer.height;
+    const size_t chromaWidth = width / 2;
+    const bool fits = pixelBuffer.pixelFormat() == PixelFormat::YUV420P &&
+                      static_cast<size_t>(pixelBuffer.height()) >= height &&
+                      static_cast<size_t>(pixelBuffer.width()) >= width && pixelBuffer.rowBytes(0) >= width &&
+                      pixelBuffer.rowBytes(1) >= chromaWidth && pixelBuffer.rowBytes(2) >= chromaWidth &&
+                      pixelBuffer.data(0) && pixelBuffer.data(1) && pixelBuffer.data(2);
+    needsConversion = true;
+    if (!fits) return;
+    const YUV420Planes planes{pixelBuffer.data(0),
+                              pixelBuffer.data(1),
+                              pixelBuffer.data(2),
+                              pixelBuffer.rowBytes(0),
+                              pixelBuffer.rowBytes(1),
+                              pixelBuffer.rowBytes(2),
+                              width,
+                              height};
+    auto* band = static_cast<uint8_t*>(texture->textureBuffer.data);
+    const size_t rowBytes = texture->textureBuffer.rowBytes;
+    glBindTexture(texture->target, texture->name);
+    beginUnpack();
+    for (size_t row = 0; row < height; row += kPackedBandRows) {
+        const size_t rows = std::min(kPackedBandRows, height - row);
+        packYUV420AsUYVY(planes, row, rows, band, rowBytes);
+        glTexSubImage2D(texture->target, texture->level, 0, GLint(row), textureWidth(), GLsizei(rows), texture->format,
+                        texture->type, band);
+    }
+    endUnpack();
+    glBindTexture(texture->target, 0);
+}
+
 void OpenGLTextureRangeKit::update(const PixelBuffer& pixelBuffer, uint64_t)
 {
     if (!texture || !texture->textureBuffer.data) return;
     if (planar) return updatePlanar(pixelBuffer);
+    if (packedPlanar) return packPlanar(pixelBuffer);
     // The frame's pixels are copied out here, while the caller's reference keeps them alive;
     // no pointer into the frame outlives this call.
     const size_t rowBytes = pixelBuffer.rowBytes();

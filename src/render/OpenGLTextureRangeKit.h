@@ -5,7 +5,12 @@
 // uploads it with glTexSubImage2D. Packed 4:2:2 YUV frames are uploaded straight from the frame
 // as they are (two pixels per RGBA texel, top row first) and converted on the GPU into an RGB
 // framebuffer, bottom row first, whose texture is then what the kit binds. Planar 4:2:0 frames
-// go the same way, each plane into a luminance texture of its own (no conversion on the CPU).
+// go the same way, each plane into a luminance texture of its own (no conversion on the CPU);
+// under a software rasteriser they are packed as 4:2:2 instead (YUV420Packing), each chroma
+// sample serving both rows of its block, and go up as packed frames do: there every texel a pass
+// fetches is processor time on the frame's critical path, and the packed picture, the same
+// pixels, is read with one fetch a pixel instead of three, in every pass of every frame that
+// shows it, for a copy of the frame as it is uploaded.
 // The conversion runs when the RGB picture is first bound after an update, so a pass that reads
 // the planes itself (bindPlanes) costs no full-size conversion.
 //
@@ -74,6 +79,14 @@ public:
     OpenGLTextureRangeKit(const Size& size, long rowBytes, PixelOrder order = PixelOrder::BGRA);
     // A kit for a stream of frames of that pixel buffer's size and format.
     explicit OpenGLTextureRangeKit(const PixelBuffer& pixelBuffer);
+
+    // How planar 4:2:0 kits made from now on hold their pictures: packed when the current
+    // context's renderer is a software rasteriser (Automatic, the default), or as told (tests and
+    // benchmarks of either way). Any thread.
+    enum class PlanarLayout { Automatic, Packed, Planes };
+    static void setPlanarLayout(PlanarLayout layout);
+    // Whether this kit packs planar 4:2:0 frames as 4:2:2.
+    bool packsPlanarFrames() const { return packedPlanar; }
     ~OpenGLTextureRangeKit() override;
 
     // Copies a memory picture laid out as the kit was made for (first row at the top) and uploads it.
@@ -118,6 +131,7 @@ private:
     void uploadRows(const void* rows, size_t rowBytes);
     void newChromaTextures();
     void updatePlanar(const PixelBuffer& pixelBuffer);
+    void packPlanar(const PixelBuffer& pixelBuffer);
     void convertYUV();
     GLsizei textureWidth() const;
 
@@ -126,6 +140,7 @@ private:
     std::unique_ptr<GLSLYUVToRGB> yuvConverter;
     std::unique_ptr<OpenGLFBOKit> rgbFBO;
     bool planar = false;              // a planar 4:2:0 kit: the record's texture is the luma plane
+    bool packedPlanar = false;        // a kit for planar 4:2:0 frames that packs them (then not planar)
     GLuint chromaNames[2] = {0, 0};   // the U and V planes of a planar kit
     mutable uint8_t _planesUnit = 0;  // where bindPlanes put the planes, for unbindPlanes
     bool isYUYV = false;              // a packed kit's texels are Y0, U, Y1, V (else U, Y0, V, Y1)
