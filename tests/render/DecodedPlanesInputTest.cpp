@@ -165,13 +165,23 @@ struct Blend {
 };
 constexpr Blend kNoBlend{};
 
-class DecodedPlanesInputTest : public RendererTest {
+// Each case runs with planar 4:2:0 frames kept as planes for the programs that convert them and
+// packed by their kits as 4:2:2 (as under a software rasteriser): both must give the full path's
+// pictures.
+class DecodedPlanesInputTest : public RendererTest,
+                               public ::testing::WithParamInterface<OpenGLTextureRangeKit::PlanarLayout> {
 protected:
+    void SetUp() override
+    {
+        OpenGLTextureRangeKit::setPlanarLayout(GetParam());
+        RendererTest::SetUp();
+    }
     void TearDown() override
     {
         full.reset();
         fullView.reset();
         RendererTest::TearDown();
+        OpenGLTextureRangeKit::setPlanarLayout(OpenGLTextureRangeKit::PlanarLayout::Automatic);
     }
     // The renderer with the shortcuts and the full one, both with an output of that size.
     void makeRenderers(int width, int height)
@@ -211,7 +221,7 @@ protected:
     std::shared_ptr<DecodedSource> decks[2];
 };
 
-TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFullPath)
+TEST_P(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFullPath)
 {
     const struct {
         const char* ffmpegFormat;
@@ -274,7 +284,7 @@ TEST_F(DecodedPlanesInputTest, PlanesConvertedWhileScaledGiveThePictureOfTheFull
     }
 }
 
-TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLeavesPipesThatReadRight)
+TEST_P(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLeavesPipesThatReadRight)
 {
     const struct {
         const char* ffmpegFormat;
@@ -429,7 +439,7 @@ TEST_F(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
     }
 }
 
-TEST_F(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPathsPictures)
+TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPathsPictures)
 {
     const struct {
         const char* ffmpegFormat;
@@ -509,6 +519,13 @@ TEST_F(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
         renderer.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlanarLayouts, DecodedPlanesInputTest,
+                         ::testing::Values(OpenGLTextureRangeKit::PlanarLayout::Planes,
+                                           OpenGLTextureRangeKit::PlanarLayout::Packed),
+                         [](const auto& info) {
+                             return info.param == OpenGLTextureRangeKit::PlanarLayout::Planes ? "Planes" : "Packed";
+                         });
 
 }  // namespace
 }  // namespace prasket::test

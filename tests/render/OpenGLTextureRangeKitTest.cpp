@@ -193,30 +193,25 @@ TEST_F(OpenGLTextureRangeKitTest, PackedYUVUploadedAsItLiesGivesThePictureOfARev
     EXPECT_EQ(picture, textureTexels(target->textureName(), kWidth, kHeight));
 }
 
-// A planar 4:2:0 frame converted by the shader must give, to the byte, the picture that packing it
-// into 4:2:2 on the CPU gave through the packed pass; the packing is swscale's point conversion,
+// Chooses how the planar kits made while it lives hold their pictures, and gives the choice
+// back to the renderer's own afterwards.
+struct PlanarLayoutChoice {
+    explicit PlanarLayoutChoice(OpenGLTextureRangeKit::PlanarLayout layout)
+    {
+        OpenGLTextureRangeKit::setPlanarLayout(layout);
+    }
+    ~PlanarLayoutChoice() { OpenGLTextureRangeKit::setPlanarLayout(OpenGLTextureRangeKit::PlanarLayout::Automatic); }
+};
+
+// A planar 4:2:0 frame must give, to the byte, the picture that packing it into 4:2:2 on the CPU
+// gave through the packed pass, whether the kit keeps its planes for the shader or packs them
+// itself (as it does under a software rasteriser); the packing is swscale's point conversion,
 // which copies luma and gives each row the chroma of its pair of rows. A frame of another layout
 // leaves the picture as it was.
 TEST_F(OpenGLTextureRangeKitTest, PlanarYUVGivesThePictureOfItsPackedConversion)
 {
     const auto planes = testFrame("yuv420p");
     ASSERT_EQ(planes.size(), size_t(kWidth * kHeight * 3 / 2));
-    auto planar = PixelBuffer::create(PixelFormat::YUV420P, kWidth, kHeight);
-    ASSERT_NE(planar, nullptr);
-    const uint8_t* plane = planes.data();
-    for (int p = 0; p < 3; ++p) {
-        const int width = p == 0 ? kWidth : kWidth / 2, height = p == 0 ? kHeight : kHeight / 2;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(planar->data(p) + size_t(y) * planar->rowBytes(p), plane + size_t(y) * width, width);
-        plane += size_t(width) * height;
-    }
-    OpenGLTextureRangeKit kit(*planar);
-    UnpackState::disturb();
-    kit.update(*planar);
-    EXPECT_TRUE(UnpackState::current().isDisturbed());
-    planar.reset();  // the kit must not need the frame any more
-    const auto picture = textureTexels(kit.name(), kWidth, kHeight);
-
     std::vector<uint8_t> packing(size_t(kWidth) * kHeight * 2);
     const uint8_t *luma = planes.data(), *u = luma + kWidth * kHeight, *v = u + kWidth * kHeight / 4;
     for (int y = 0; y < kHeight; ++y)
@@ -232,11 +227,73 @@ TEST_F(OpenGLTextureRangeKitTest, PlanarYUVGivesThePictureOfItsPackedConversion)
     ASSERT_NE(packed, nullptr);
     OpenGLTextureRangeKit packedKit(*packed);
     packedKit.update(*packed);
-    EXPECT_EQ(picture, textureTexels(packedKit.name(), kWidth, kHeight));
+    const auto expected = textureTexels(packedKit.name(), kWidth, kHeight);
 
-    kit.update(*packed);
-    EXPECT_EQ(picture, textureTexels(kit.name(), kWidth, kHeight)) << "a packed frame is not read as planes";
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const auto layout :
+         {OpenGLTextureRangeKit::PlanarLayout::Planes, OpenGLTextureRangeKit::PlanarLayout::Packed}) {
+        const bool packs = layout == OpenGLTextureRangeKit::PlanarLayout::Packed;
+        SCOPED_TRACE(packs ? "packed by the kit" : "planes");
+        const PlanarLayoutChoice choice(layout);
+        auto planar = PixelBuffer::create(PixelFormat::YUV420P, kWidth, kHeight);
+        ASSERT_NE(planar, nullptr);
+        const uint8_t* plane = planes.data();
+        for (int p = 0; p < 3; ++p) {
+            const int width = p == 0 ? kWidth : kWidth / 2, height = p == 0 ? kHeight : kHeight / 2;
+            for (int y = 0; y < height; ++y)
+                std::memcpy(planar->data(p) + size_t(y) * planar->rowBytes(p), plane + size_t(y) * width, width);
+            plane += size_t(width) * height;
+        }
+        OpenGLTextureRangeKit kit(*planar);
+        EXPECT_EQ(kit.packsPlanarFrames(), packs);
+        UnpackState::disturb();
+        kit.update(*planar);
+        EXPECT_TRUE(UnpackState::current().isDisturbed());
+        planar.reset();  // the kit must not need the frame any more
+        EXPECT_EQ(textureTexels(kit.name(), kWidth, kHeight), expected);
+
+        kit.update(*packed);
+        EXPECT_EQ(textureTexels(kit.name(), kWidth, kHeight), expected) << "a packed frame is not read as planes";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// The kit packs a frame in bands of rows, sixteen pixels at a time: pictures whose rows end
+// part way through a step and whose height ends part way through a band must give the pictures
+// their planes give, to the byte, also from the padded rows a decoder's frames have. An odd
+// width keeps its planes.
+TEST_F(OpenGLTextureRangeKitTest, PackedPlanarFramesGiveThePicturesOfTheirPlanes)
+{
+    const struct {
+        int width, height;
+        bool packs;
+    } cases[] = {{34, 70, true}, {258, 33, true}, {64, 48, true}, {2, 1, true}, {33, 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        auto planar = PixelBuffer::create(PixelFormat::YUV420P, c.width, c.height);
+        ASSERT_NE(planar, nullptr);
+        // Every byte of the picture its own value; the padding after each row bright, so that a
+        // packing that read it would show.
+        for (int p = 0; p < 3; ++p) {
+            const int width = p == 0 ? c.width : (c.width + 1) / 2, rows = p == 0 ? c.height : (c.height + 1) / 2;
+            for (int y = 0; y < rows; ++y) {
+                uint8_t* row = planar->data(p) + size_t(y) * planar->rowBytes(p);
+                std::memset(row, 255, planar->rowBytes(p));
+                for (int x = 0; x < width; ++x)
+                    row[x] = uint8_t((x * 37 + y * 11 + p * 101) % 251);
+            }
+        }
+        std::vector<uint8_t> pictures[2];
+        for (int packing = 0; packing < 2; ++packing) {
+            const PlanarLayoutChoice choice(packing ? OpenGLTextureRangeKit::PlanarLayout::Packed
+                                                    : OpenGLTextureRangeKit::PlanarLayout::Planes);
+            OpenGLTextureRangeKit kit(*planar);
+            EXPECT_EQ(kit.packsPlanarFrames(), packing && c.packs);
+            kit.update(*planar);
+            pictures[packing] = textureTexels(kit.name(), c.width, c.height);
+        }
+        EXPECT_EQ(pictures[1], pictures[0]);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(OpenGLTextureRangeKitTest, YUVConversionKeepsTheCallersViewportAndMatrices)
