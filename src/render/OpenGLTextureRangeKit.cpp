@@ -53,6 +53,16 @@ bool packsPlanarFramesOfWidth(size_t width)
     }
 }
 
+// Whether a frame is planar 4:2:0 with planes large enough for a picture of that size.
+bool planarFrameFits(const PixelBuffer& pixelBuffer, size_t width, size_t height)
+{
+    const size_t chromaWidth = (width + 1) / 2;
+    return pixelBuffer.pixelFormat() == PixelFormat::YUV420P && static_cast<size_t>(pixelBuffer.height()) >= height &&
+           static_cast<size_t>(pixelBuffer.width()) >= width && pixelBuffer.rowBytes(0) >= width &&
+           pixelBuffer.rowBytes(1) >= chromaWidth && pixelBuffer.rowBytes(2) >= chromaWidth && pixelBuffer.data(0) &&
+           pixelBuffer.data(1) && pixelBuffer.data(2);
+}
+
 }  // namespace
 
 void OpenGLTextureRangeKit::setPlanarLayout(PlanarLayout layout)
@@ -315,12 +325,7 @@ void OpenGLTextureRangeKit::updatePlanar(const PixelBuffer& pixelBuffer)
     // too small for the kit, leaves the textures (and so the picture) as they were.
     const size_t width = texture->textureBuffer.width, height = texture->textureBuffer.height;
     const size_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
-    const bool fits = pixelBuffer.pixelFormat() == PixelFormat::YUV420P &&
-                      static_cast<size_t>(pixelBuffer.height()) >= height &&
-                      static_cast<size_t>(pixelBuffer.width()) >= width && pixelBuffer.rowBytes(0) >= width &&
-                      pixelBuffer.rowBytes(1) >= chromaWidth && pixelBuffer.rowBytes(2) >= chromaWidth &&
-                      pixelBuffer.data(0) && pixelBuffer.data(1) && pixelBuffer.data(2);
-    if (fits) {
+    if (planarFrameFits(pixelBuffer, width, height)) {
         uploadRows(pixelBuffer.data(0), pixelBuffer.rowBytes(0));
         beginUnpack();
         for (int plane = 1; plane <= 2; ++plane) {
@@ -340,14 +345,8 @@ void OpenGLTextureRangeKit::updatePlanar(const PixelBuffer& pixelBuffer)
 void OpenGLTextureRangeKit::packPlanar(const PixelBuffer& pixelBuffer)
 {
     const size_t width = texture->textureBuffer.width, height = texture->textureBuffer.height;
-    const size_t chromaWidth = width / 2;
-    const bool fits = pixelBuffer.pixelFormat() == PixelFormat::YUV420P &&
-                      static_cast<size_t>(pixelBuffer.height()) >= height &&
-                      static_cast<size_t>(pixelBuffer.width()) >= width && pixelBuffer.rowBytes(0) >= width &&
-                      pixelBuffer.rowBytes(1) >= chromaWidth && pixelBuffer.rowBytes(2) >= chromaWidth &&
-                      pixelBuffer.data(0) && pixelBuffer.data(1) && pixelBuffer.data(2);
     needsConversion = true;
-    if (!fits) return;
+    if (!planarFrameFits(pixelBuffer, width, height)) return;
     const YUV420Planes planes{pixelBuffer.data(0),
                               pixelBuffer.data(1),
                               pixelBuffer.data(2),
