@@ -246,9 +246,14 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
             pipe->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
         else
             pipe->reset(kProjectionPerspective, 0);
+        // The quad writes no depth and is drawn over a cleared depth buffer, so the test would
+        // pass everywhere; left on, a software rasteriser reads the depth of every pixel for it.
+        const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+        if (depthTest) glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         DrawPixelQuad(w, h);
         glDepthMask(GL_TRUE);
+        if (depthTest) glEnable(GL_DEPTH_TEST);
         if (intoPipe) {
             pipe->endUpdate();
             _currentOutputFBO = pipe;
