@@ -35,9 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The Window menu's title in the main window; Float Panels is its last item.
-constexpr int kWindowMenuX = 205, kWindowMenuY = 8;
-
 class OutputUnderHands : public DJShowTest {
 protected:
     void SetUp() override
@@ -77,15 +74,16 @@ protected:
         tell("play 1 0.3");
     }
 
-    // The colour in the middle of the output window as the screen shows it (raised first: other
-    // windows may lie over it), -1 when it is not shown.
-    long outputPixel()
+    // The colour at a fraction of the output window's width and height as the screen shows it
+    // (raised first: other windows may lie over it), -1 when it is not shown.
+    long outputPixelAt(double fx, double fy)
     {
         const auto shown = desk->window(kOutput);
         if (!shown || !shown->mapped) return -1;
         desk->raise(kOutput);
-        return desk->pixel(kOutput, shown->width / 2, shown->height / 2);
+        return desk->pixel(kOutput, int(fx * shown->width), int(fy * shown->height));
     }
+    long outputPixel() { return outputPixelAt(0.5, 0.5); }
     // The output shows the clips' picture: not black, and moving on while the decks play.
     bool outputShowsPicture()
     {
@@ -142,7 +140,7 @@ protected:
     // Window > Float Panels: the menu opened by a click, its last item chosen by keys.
     void floatPanels()
     {
-        ASSERT_TRUE(desk->click(kMain, kWindowMenuX, kWindowMenuY));
+        ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
         std::this_thread::sleep_for(300ms);
         desk->typeKeys({XK_Up, XK_Return});
         ASSERT_TRUE(desk->settle(kMain));
@@ -255,7 +253,8 @@ TEST_F(OutputUnderHands, DISABLED_Soak)
 
 // The frames a second the output window shows while the DJ application plays a 1920x1080 30 fps
 // clip on each deck, windowed and full screen on a 1920x1080 screen, with the main window shown
-// and hidden, counted from outside (bench/output-frame-rate): not a CI test.
+// and hidden, and last full screen with the horizontal wipe half way and an effect on deck A,
+// counted from outside (bench/output-frame-rate): not a CI test.
 class OutputFrameRate : public OutputUnderHands {
 protected:
     OutputFrameRate() { screen = "1920x1080x24"; }
@@ -353,6 +352,55 @@ protected:
         EXPECT_GT(rate, 0.0) << configuration;
     }
 
+    // Invert on deck A at full mix and the horizontal wipe, chosen in the control window, and its
+    // crossfader put half way.
+    void wipeWithAnInvertedDeckA()
+    {
+        ASSERT_TRUE(desk->raise(kControl));
+        ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
+        ASSERT_NO_FATAL_FAILURE(choose(*desk, kControl, kDeckAEffectMenu, kInvertEffect));
+        // The mix starts at 0; a knob rises 0.01 a pixel dragged upward, so two drags of 60 reach
+        // the top without leaving the window.
+        for (int drag = 0; drag < 2; ++drag)
+            ASSERT_TRUE(desk->drag(kControl, kDeckAMixKnob.x, kDeckAMixKnob.y, kControl, kDeckAMixKnob.x,
+                                   kDeckAMixKnob.y - 60));
+        ASSERT_NO_FATAL_FAILURE(choose(*desk, kControl, kTransitionMenu, kHorizontalWipe));
+        ASSERT_TRUE(desk->click(kControl, kCrossfader.x, kCrossfader.y));
+    }
+
+    // The clips' six colour bars (deck A's from red to cyan, deck B's with their hue turned) show
+    // the wipe half way with deck A inverted: across the output, at the outer bars and either side
+    // of the middle, deck A's bars inverted on one half and deck B's on the other. `seen` tells
+    // what the output showed.
+    bool outputShowsTheWipeAndTheEffect(std::string& seen)
+    {
+        // The wipe's soft edge spans an eighth of the width either side of the middle.
+        constexpr double kAcross[4] = {1.0 / 12, 0.36, 0.64, 11.0 / 12};
+        // Deck A (inverted) on the left and B on the right, or B on the left and A on the right.
+        constexpr QRgb kALeft[4] = {qRgb(0, 255, 255), qRgb(0, 0, 255), qRgb(196, 0, 0), qRgb(255, 75, 255)};
+        constexpr QRgb kARight[4] = {qRgb(0, 178, 0), qRgb(55, 255, 255), qRgb(255, 255, 0), qRgb(255, 0, 0)};
+        return waitUntil(
+            [&] {
+                play();
+                long shown[4];
+                std::ostringstream text;
+                text << std::hex << "seen across the output:";
+                for (int point = 0; point < 4; ++point) {
+                    // Low in the picture, under most of the moving pattern (its line crosses at times).
+                    shown[point] = outputPixelAt(kAcross[point], 0.75);
+                    text << " 0x" << shown[point];
+                }
+                seen = text.str();
+                const auto matches = [&](const QRgb(&wanted)[4]) {
+                    for (int point = 0; point < 4; ++point)
+                        if (shown[point] < 0 || !colourNear(QRgb(shown[point]), wanted[point], 60)) return false;
+                    return true;
+                };
+                return matches(kALeft) || matches(kARight);
+            },
+            20s);
+    }
+
     std::string frameTimesPath;
     std::function<void()> countingStarts;
 };
@@ -390,6 +438,15 @@ TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndH
     ASSERT_TRUE(waitUntil([&] { return outputWidth() > 0 && outputWidth() < 1280; }, 5s));
     desk->typeControlKey(kControl, XK_1);
     ASSERT_TRUE(desk->waitFor(kMain, true, 5s));
+    ASSERT_NO_FATAL_FAILURE(wipeWithAnInvertedDeckA());
+    std::string seen;
+    ASSERT_TRUE(outputShowsTheWipeAndTheEffect(seen))
+        << "the output does not show the wipe half way with deck A inverted; " << seen;
+    ASSERT_TRUE(fullScreen(true));
+    ASSERT_TRUE(outputShowsTheWipeAndTheEffect(seen))
+        << "full screen, the output does not show the wipe with deck A inverted: " << seen;
+    report("full screen, Wipe H and an effect on deck A", seconds);
+    ASSERT_TRUE(fullScreen(false));
     ASSERT_NO_FATAL_FAILURE(quit());
     unsetenv("PRASKET_FRAME_TIMES");
 }

@@ -1,6 +1,7 @@
-// What the launched-program tests share: the titles of the program's windows, a wait for a
-// condition, and a fixture that gives a test an X server of its own, the performer's desk on it
-// and the DJ simulator with the link environment the program reads. Main thread of the test only.
+// What the launched-program tests share: the titles of the program's windows, where the widgets
+// more than one test uses sit in them, a wait for a condition, a pop-up's item chosen, and a
+// fixture that gives a test an X server of its own, the performer's desk on it and the DJ
+// simulator with the link environment the program reads. Main thread of the test only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,11 +10,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ShowDesk.h"
 #include "ShowStage.h"
 #include "support/PlatraSimulator.h"
 #include "support/PrivateXServer.h"
+
+#include <X11/keysym.h>
 
 namespace prasket::test {
 
@@ -21,6 +25,19 @@ inline constexpr const char* kMain = "Prasket";
 inline constexpr const char* kControl = "Control";
 inline constexpr const char* kOutput = "Master Output";
 inline constexpr const char* kSamples = "Samples";
+
+// A point inside a window, where its fixed layout places a widget.
+struct Spot {
+    int x, y;
+};
+// The main window's Window menu title (Float Panels is its last item).
+inline constexpr Spot kWindowMenu{205, 8};
+// The control window's deck A effect tab, its effect pop-up and mix knob, the transition pop-up
+// and the crossfader at its middle (a click there puts it half way).
+inline constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob{77, 105};
+inline constexpr Spot kTransitionMenu{439, 40}, kCrossfader{509, 74};
+// Items of those pop-ups, counted from 0.
+inline constexpr int kInvertEffect = 1, kHorizontalWipe = 8;
 
 // Whether the condition held within the limit, looked at every 50 ms.
 template <class Condition>
@@ -33,6 +50,19 @@ bool waitUntil(Condition condition, std::chrono::seconds limit)
         std::this_thread::sleep_for(50ms);
     }
     return true;
+}
+
+// Chooses the menu's item of that index (from 0) in a pop-up button's menu: the menu opens
+// with no item active, so the first Down reaches the first item.
+inline void choose(ShowDesk& desk, const char* title, Spot button, int index)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(desk.click(title, button.x, button.y));
+    std::vector<unsigned long> keys(size_t(index + 1), XK_Down);
+    keys.push_back(XK_Return);
+    std::this_thread::sleep_for(300ms);
+    desk.typeKeys(keys);
+    ASSERT_TRUE(desk.settle(title));
 }
 
 class DJShowTest : public ::testing::Test {

@@ -37,13 +37,8 @@ constexpr const char* kMedia = "MediaBank";
 constexpr const char* kOverlays = "Overlays";
 constexpr const char* kPresets = "Presets";
 constexpr const char* kSequencer = "FX Sequencer";
-struct Spot {
-    int x, y;
-};
-constexpr Spot kDeckAPreview{160, 128}, kDeckBPreview{740, 128}, kApplicationMenu{52, 8};
-constexpr Spot kDeckAEffectTab{26, 30}, kDeckAEffectMenu{139, 40}, kDeckAMixKnob{77, 105};
-constexpr Spot kTransitionMenu{439, 40}, kCrossfader{500, 74}, kDeckALinkToSong{134, 48};
-constexpr Spot kTextOverlaySwitch{55, 39}, kOverlayText{148, 78}, kWindowMenu{205, 8}, kPad1{52, 24}, kPad1Stop{30, 67};
+constexpr Spot kDeckAPreview{160, 128}, kDeckBPreview{740, 128}, kApplicationMenu{52, 8}, kDeckALinkToSong{134, 48};
+constexpr Spot kTextOverlaySwitch{55, 39}, kOverlayText{148, 78}, kPad1{52, 24}, kPad1Stop{30, 67};
 // The Window menu's Sample Player and Presets items, counted from the top (separators are skipped).
 constexpr int kSamplePlayerItem = 7, kSequencerItem = 9, kPresetsItem = 10;
 // The FX sequencer's row 1: its editor button and its first step (the steps are 22 apart).
@@ -226,18 +221,6 @@ protected:
         return waitUntil([&] { return colourNear(QRgb(desk->pixel(kMain, preview.x, preview.y)), colour, 45); }, 30s);
     }
 
-    // Chooses the menu's item of that index (from 0) in a pop-up button's menu: the menu opens
-    // with no item active, so the first Down reaches the first item.
-    void choose(const char* title, Spot button, int index)
-    {
-        ASSERT_TRUE(desk->click(title, button.x, button.y));
-        std::vector<unsigned long> keys(size_t(index + 1), XK_Down);
-        keys.push_back(XK_Return);
-        std::this_thread::sleep_for(300ms);
-        desk->typeKeys(keys);
-        ASSERT_TRUE(desk->settle(title));
-    }
-
     // 1 and 2: launch in a fresh home, the media on the bank, clip 1 on deck A and clip 2 on B.
     void startAndLoadTheDecks()
     {
@@ -381,7 +364,7 @@ protected:
 
         // The wipe saved; a dissolve mixes the two decks on the left too; the preset wipes again.
         ASSERT_NO_FATAL_FAILURE(save(kTransitionPresets));
-        choose(kControl, kTransitionMenu, 0);
+        choose(*desk, kControl, kTransitionMenu, 0);
         EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, false)) << "the dissolve did not come";
         ASSERT_NO_FATAL_FAILURE(recall());
         EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, true) && outputPixelIs(0.9, 0.5, kBlue, true))
@@ -391,7 +374,7 @@ protected:
         ASSERT_TRUE(movedTo(kCrossfaderCC, 0, kRed));
         ASSERT_TRUE(movedTo(kMixCC, 127, kInvertedRed));
         ASSERT_NO_FATAL_FAILURE(save(kEffectPresets));
-        choose(kControl, kDeckAEffectMenu, 0);
+        choose(*desk, kControl, kDeckAEffectMenu, 0);
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
         ASSERT_NO_FATAL_FAILURE(recall());
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not bring Invert back";
@@ -682,7 +665,7 @@ protected:
 
         // Deck A's effect chosen from its pop-up (Invert), its mix knob learned and turned up.
         ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
-        choose(kControl, kDeckAEffectMenu, 1);
+        choose(*desk, kControl, kDeckAEffectMenu, kInvertEffect);
         learn(kControl, kDeckAMixKnob, kMixCC, 0);
         seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
         EXPECT_TRUE(seen && colourNear(pixelAt(*seen, 0.5, 0.5), kRed, 45)) << describe(seen, 0.5, 0.5);
@@ -692,7 +675,7 @@ protected:
         seen = moveUntil(kMixCC, 0, 0.5, 0.5, kRed);
 
         // A horizontal wipe from the transition pop-up: half way, deck A on one side, deck B on the other.
-        choose(kControl, kTransitionMenu, 8);
+        choose(*desk, kControl, kTransitionMenu, kHorizontalWipe);
         controller->controlChange(0, kCrossfaderCC, 64);
         seen = receiver.waitForColour(0.1, 0.5, kRed, 45, 30s);
         ASSERT_TRUE(seen);
@@ -762,7 +745,7 @@ protected:
 
         // The transition preset came back with the program: after a dissolve it wipes again.
         controller->controlChange(0, kCrossfaderCC, 64);
-        choose(kControl, kTransitionMenu, 0);
+        choose(*desk, kControl, kTransitionMenu, 0);
         EXPECT_TRUE(outputPixelIs(0.1, 0.5, kRed, false)) << "the dissolve did not come";
         ASSERT_NO_FATAL_FAILURE(showPresets());
         ASSERT_TRUE(desk->click(kPresets, kTransitionPresets.x, kTransitionPresets.y));
@@ -773,13 +756,13 @@ protected:
         // So did the effect preset: deck A on air without an effect, then Invert at full mix again.
         ASSERT_TRUE(movedTo(kCrossfaderCC, 0, kRed));
         ASSERT_TRUE(desk->click(kControl, kDeckAEffectTab.x, kDeckAEffectTab.y));
-        choose(kControl, kDeckAEffectMenu, 0);
+        choose(*desk, kControl, kDeckAEffectMenu, 0);
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
         ASSERT_NO_FATAL_FAILURE(showPresets());
         ASSERT_TRUE(desk->click(kPresets, kEffectPresets.x, kEffectPresets.y));
         ASSERT_TRUE(desk->click(kPresets, kPreset1.x, kPreset1.y));
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kInvertedRed, true)) << "the effect preset did not come back";
-        choose(kControl, kDeckAEffectMenu, 0);
+        choose(*desk, kControl, kDeckAEffectMenu, 0);
         EXPECT_TRUE(outputPixelIs(0.5, 0.5, kRed, true)) << "None did not take the effect away";
 
         // And the text-overlay preset: the overlay switched on, its words cleared, the preset
