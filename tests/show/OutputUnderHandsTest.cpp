@@ -386,8 +386,9 @@ protected:
                 std::ostringstream text;
                 text << std::hex << "seen across the output:";
                 for (int point = 0; point < 4; ++point) {
-                    // Low in the picture, under most of the moving pattern (its line crosses at times).
-                    shown[point] = outputPixelAt(kAcross[point], 0.75);
+                    // Half way down, clear of the clips' checkered box and dots (their moving line
+                    // crosses at times).
+                    shown[point] = outputPixelAt(kAcross[point], 0.5);
                     text << " 0x" << shown[point];
                 }
                 seen = text.str();
