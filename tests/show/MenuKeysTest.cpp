@@ -46,12 +46,7 @@ protected:
 
 TEST_F(MenuKeys, TheControlWindowAnswersTheMenusKeysWhileTheMainWindowAndTheOutputAreHidden)
 {
-    program = std::make_unique<ShowProgram>();
-    ASSERT_GT(program->pid(), 0);
-    desk->setProcess(program->pid());
-    for (const char* title : {kMain, kControl, kOutput})
-        ASSERT_TRUE(desk->waitFor(title, true, 60s)) << title << " never showed";
-    ASSERT_TRUE(desk->settle(kMain));
+    ASSERT_NO_FATAL_FAILURE(launchProgram(*desk, program));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

@@ -50,15 +50,7 @@ protected:
         std::ofstream(TempHome::path() / ".config/Prasket/Prasket.conf") << "[General]\n" << lines;
     }
 
-    void launch()
-    {
-        program = std::make_unique<ShowProgram>();
-        ASSERT_GT(program->pid(), 0);
-        desk->setProcess(program->pid());
-        for (const char* title : {kMain, kControl, kOutput})
-            ASSERT_TRUE(desk->waitFor(title, true, 60s)) << title << " never showed";
-        ASSERT_TRUE(desk->settle(kMain));
-    }
+    void launch() { launchProgram(*desk, program); }
 
     // Empty while the program runs; how it ended otherwise.
     std::string ended()

@@ -120,12 +120,7 @@ TEST_F(SamplerPadsOnOutput, AnH264ClipAndAGIFOnPadsShowOverTwoPlayingHDDecks)
     const auto gif = TempHome::path() / "Show Media" / "pad yellow.gif";
     std::filesystem::copy_file(gifMade, gif, std::filesystem::copy_options::overwrite_existing);
 
-    program = std::make_unique<ShowProgram>();
-    ASSERT_GT(program->pid(), 0);
-    desk->setProcess(program->pid());
-    for (const char* title : {kMain, kControl, kOutput})
-        ASSERT_TRUE(desk->waitFor(title, true, 60s)) << title << " never showed";
-    ASSERT_TRUE(desk->settle(kMain));
+    ASSERT_NO_FATAL_FAILURE(launchProgram(*desk, program));
     loadSong(0, deckA);
     loadSong(1, deckB);
     ASSERT_TRUE(outputShows(0xDC1410, 0xDC1410, 60s)) << "deck A is not on the output; " << seen();

@@ -65,6 +65,13 @@ inline void choose(ShowDesk& desk, const char* title, Spot button, int index)
     ASSERT_TRUE(desk.settle(title));
 }
 
+// Launches the program on the desk and waits until its main, control and output windows show and
+// the main window settles.
+void launchProgram(ShowDesk& desk, std::unique_ptr<ShowProgram>& program);
+// The DJ simulator, started before the program, which finds it by the names and the key folder
+// this puts into the environment.
+std::unique_ptr<PlatraSimulator> startDJSimulator();
+
 class DJShowTest : public ::testing::Test {
 protected:
     // The X server at `screen` ("1920x1080x24"), the desk on it and the DJ simulator; the test is

@@ -140,15 +140,7 @@ protected:
         std::cerr << "output picture: " << folder << "/show-" << name << ".png\n";
     }
 
-    void launch()
-    {
-        program = std::make_unique<ShowProgram>();
-        ASSERT_GT(program->pid(), 0);
-        desk->setProcess(program->pid());
-        for (const char* title : {kMain, kControl, kOutput})
-            ASSERT_TRUE(desk->waitFor(title, true, 60s)) << title << " never showed";
-        ASSERT_TRUE(desk->settle(kMain));
-    }
+    void launch() { ASSERT_NO_FATAL_FAILURE(launchProgram(*desk, program)); }
 
     // Learns the controller's control change for the widget at the spot: Alt-click opens the
     // learn pop-up, the message closes it.
@@ -243,15 +235,7 @@ protected:
 
     // The DJ application runs before the program starts, which finds it by the names and the key
     // folder in its environment.
-    void startTheDJApplication()
-    {
-        for (const auto& [name, value] : PlatraSimulator::linkEnvironment())
-            setenv(name.c_str(), value.c_str(), 1);
-        const auto settings = PlatraSimulator::linkSettings();
-        dj = std::make_unique<PlatraSimulator>(false, settings.platraDJIdentifier, "1.0",
-                                               PlatraSimulator::keyFolder() / "pllv_shar1");
-        ASSERT_NO_THROW(dj->start());
-    }
+    void startTheDJApplication() { ASSERT_NO_THROW(dj = startDJSimulator()); }
 
     // Deck A's preview shows clip 3 at the frame whose counter is `green`.
     bool deckAShowsGreen(int green)
