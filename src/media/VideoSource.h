@@ -200,7 +200,10 @@ private:
     int _frameDecodeAttempt = 0;
     std::atomic<uint64_t> _packetsDecoded{0};
     std::shared_ptr<PixelBuffer> _unbufferedFrame;  // the single picture of unbuffered media
-    std::array<OpenGLTextureRangeKitAttributes, 2> textureRangeAttributes;
+    // The current picture's slot, the next one's (blended in by frame blending) and, while frame
+    // blending, the one after the next, uploaded beside the frame's draws so that the frame that
+    // moves on to it finds it there instead of uploading while the frame is drawn.
+    std::array<OpenGLTextureRangeKitAttributes, 3> textureRangeAttributes;
     bool _useHap = false;  // the track's frames are S3TC blocks
     std::unique_ptr<HapTextureUploader> _hapTextureUploader;
     std::unique_ptr<OpenGLFBOKit> _hapFBO;

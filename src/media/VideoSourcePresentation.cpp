@@ -67,9 +67,13 @@ void VideoSource::swapTRK(unsigned source, unsigned dest)
 
 void VideoSource::attemptToCopyTRKForSampleNum(int64_t sampleNumber, unsigned frameOffset)
 {
-    // A picture uploaded as the next frame becomes the current one without a new upload.
-    if (textureRangeAttributes[0].sampleNumber == sampleNumber && frameOffset != 0) swapTRK(0, frameOffset);
-    if (textureRangeAttributes[1].sampleNumber == sampleNumber && frameOffset != 1) swapTRK(1, frameOffset);
+    // A picture uploaded ahead becomes the current or next one without a new upload.
+    if (textureRangeAttributes[frameOffset].sampleNumber == sampleNumber) return;
+    for (unsigned slot = 0; slot < textureRangeAttributes.size(); ++slot)
+        if (slot != frameOffset && textureRangeAttributes[slot].sampleNumber == sampleNumber) {
+            swapTRK(slot, frameOffset);
+            return;
+        }
 }
 
 std::shared_ptr<PixelBuffer> VideoSource::frameForSample(int64_t sampleNumber)
@@ -206,14 +210,22 @@ void VideoSource::uploadNextPicture()
     // picture in; the next frame's preparation makes it the current slot without an upload.
     if (!_isReady || !_mediaBuffered || !_mediaSourceBuffer || _useHap) return;
     const int64_t sampleNumber = frameSampleNumber(1);
+    if (sampleNumber < 0 || textureRangeAttributes[0].sampleNumber == sampleNumber) return;
     // A picture blended into the frame shown stays until the next preparation: a stale pipe or a
     // preview drawn after the frame blends it again (and the next frame most likely shows it).
-    if (sampleNumber < 0 || textureRangeAttributes[1].sampleNumber == sampleNumber ||
-        textureRangeAttributes[0].sampleNumber == sampleNumber ||
-        (_blendedSampleNumber >= 0 && textureRangeAttributes[1].sampleNumber == _blendedSampleNumber))
-        return;
-    const auto buffer = frameForSample(sampleNumber);
-    if (buffer && !isBlockFormat(buffer->pixelFormat())) uploadIntoSlot(1, sampleNumber, *buffer);
+    // The picture after it goes into the third slot, which no draw of this frame reads, for the
+    // frame that moves on to blend it in.
+    const bool blended = _blendedSampleNumber >= 0 && textureRangeAttributes[1].sampleNumber == _blendedSampleNumber;
+    unsigned slot = 1;
+    int64_t wanted = sampleNumber;
+    if (blended || textureRangeAttributes[1].sampleNumber == sampleNumber) {
+        if (!blended) return;
+        slot = 2;
+        wanted = _mediaSourceBuffer->nextDisplaySampleNum(sampleNumber);
+        if (wanted < 0 || wanted == sampleNumber || textureRangeAttributes[2].sampleNumber == wanted) return;
+    }
+    const auto buffer = frameForSample(wanted);
+    if (buffer && !isBlockFormat(buffer->pixelFormat())) uploadIntoSlot(slot, wanted, *buffer);
 }
 
 void VideoSource::cleanUpTRA()

@@ -90,24 +90,39 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
         if (fused.blendInput == Input::None) return false;
     }
 
-    const Size size = source->size();
+    fused = planesDeck(*source, _pipelineSize, planes, fused.blendInput != Input::None ? &next : nullptr,
+                       deck->brightness, _fusedBlendMix[channel]);
+    return true;
+}
+
+// A deck's pictures as the one-pass programs draw them into a target of that size: placed by
+// the scaling method as its input pass places them, dimmed by its brightness, the next picture
+// (when given) laid over at the blend's share.
+FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, Size target, const PicturePlanes& first,
+                                                       const PicturePlanes* next, float brightness,
+                                                       float blendShare) const
+{
+    FusedCrossfadeProgram::Deck deck;
+    deck.input = inputOf(first.layout);
+    const Size size = source.size();
     float sW = 1.0f, sH = 1.0f;
-    TextureScales(size, source->mediaSize(), sW, sH);
-    const ScaledQuad quad = ScaledQuadRect(size, _pipelineSize, _scalingMethod);
-    const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
-    fused.picture = planes.picture;
-    fused.placement = {quad.offsetX, quad.offsetY, W * quad.scaleX, H * quad.scaleY};
-    fused.span = {float(size.width) / sW, float(size.height) / sH};
-    fused.level = std::clamp(deck->brightness, 0.0f, 1.0f);
-    fused.pixelOnPixel = PlaneConversionPrograms::pixelOnPixel(fused.picture, fused.placement, fused.span);
-    if (fused.blendInput != Input::None) {
-        fused.blendPicture = next.picture;
-        fused.blendPixelOnPixel = PlaneConversionPrograms::pixelOnPixel(next.picture, fused.placement, fused.span);
-        fused.blendShare = _fusedBlendMix[channel];
+    TextureScales(size, source.mediaSize(), sW, sH);
+    const ScaledQuad quad = ScaledQuadRect(size, target, _scalingMethod);
+    const float W = float(target.width), H = float(target.height);
+    deck.picture = first.picture;
+    deck.placement = {quad.offsetX, quad.offsetY, W * quad.scaleX, H * quad.scaleY};
+    deck.span = {float(size.width) / sW, float(size.height) / sH};
+    deck.level = std::clamp(brightness, 0.0f, 1.0f);
+    deck.pixelOnPixel = PlaneConversionPrograms::pixelOnPixel(deck.picture, deck.placement, deck.span);
+    if (next != nullptr) {
+        deck.blendInput = inputOf(next->layout);
+        deck.blendPicture = next->picture;
+        deck.blendPixelOnPixel = PlaneConversionPrograms::pixelOnPixel(next->picture, deck.placement, deck.span);
+        deck.blendShare = blendShare;
     }
     // A picture at no brightness leaves the pipe as cleared.
-    if (!(fused.level > 0.0f)) fused.placement = {};
-    return true;
+    if (!(deck.level > 0.0f)) deck.placement = {};
+    return deck;
 }
 
 // Whether the frame's mix is a weighted sum of the decks' pictures (the renderer's
@@ -180,6 +195,36 @@ bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Dec
         _mixPreviewKept = true;
     }
     return _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, clearAlpha);
+}
+
+// Frame blending's two pictures drawn into the bound pipe in one pass from their planes: the
+// pass gives each pixel what the two layers would leave there (the first stored in 8 bits, the
+// next laid over it at the blend's share, the pipe's cleared colour around the picture), so the
+// pipe is written once instead of drawn, read back and drawn again. False when the pictures
+// are not both planes the programs read (the caller then draws the two layers).
+bool OpenGLRenderer::drawBlendedPlanes(RenderSource& source, Size target, float brightness, float blendMix,
+                                       bool shownPicture)
+{
+    if (!_passShortcuts || source.hasAlpha()) return false;
+    const auto bind = [&](uint32_t frameOffset, PicturePlanes& planes) {
+        planes.firstUnit = uint8_t(frameOffset == 0 ? 0 : FusedCrossfadeProgram::kBlendUnits);
+        return shownPicture ? source.bindShownFramePlanes(frameOffset, planes)
+                            : source.bindFramePlanes(frameOffset, planes);
+    };
+    PicturePlanes first, next;
+    if (!bind(0, first)) return false;
+    const bool nextBound = bind(1, next);
+    const FusedCrossfadeProgram::Deck deck = planesDeck(source, target, first, &next, brightness, blendMix);
+    if (!_fusedCrossfade) _fusedCrossfade = std::make_unique<FusedCrossfadeProgram>();
+    const bool drawn = nextBound && deck.input != Input::None && deck.blendInput != Input::None &&
+                       _fusedCrossfade->use(deck, {}, CrossfadeWeights{}, GetOpenGLInfo()->clearAlpha);
+    if (drawn) {
+        DrawPixelQuad(float(target.width), float(target.height));
+        FusedCrossfadeProgram::done();
+    }
+    source.unbindFramePlanes(0);
+    if (nextBound) source.unbindFramePlanes(1);
+    return drawn;
 }
 
 void OpenGLRenderer::redrawStalePipe(uint32_t channel)

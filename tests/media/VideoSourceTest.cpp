@@ -20,11 +20,12 @@ namespace {
 using test::loadedSource;
 using test::waitUntil;
 
-// Index of the picture the source binds as its current frame, or -1 when it binds none.
-int boundFrameIndex(VideoSource& source)
+// Index of the picture the source binds as its current frame (frameOffset 1: as the next one),
+// or -1 when it binds none.
+int boundFrameIndex(VideoSource& source, uint32_t frameOffset = 0)
 {
     std::array<uint8_t, 4> texel;
-    if (!test::boundFrameTexel(source, &texel, 0.25)) return -1;
+    if (!test::boundFrameTexel(source, &texel, 0.25, frameOffset)) return -1;
     return test::frameIndexOfColour(texel[0], texel[1]);
 }
 
@@ -134,22 +135,30 @@ TEST_F(VideoSourceTest, EditListClipStartsAtTheEditsFirstFrame)
 }
 
 // With the next picture uploaded after each frame (as the frame loop does while the GPU draws),
-// the frame shown must still be the clock's, never the picture uploaded ahead.
+// the frame shown must still be the clock's, never the picture uploaded ahead; with frame
+// blending (the next picture bound too, and the one after it uploaded ahead) the next picture
+// must be the one after the clock's.
 TEST_F(VideoSourceTest, PlayingAtAnyRateShowsTheFrameOfTheClocksTime)
 {
     auto source = loadedSource(test::longGopH264());
     ASSERT_TRUE(source && source->isMediaReady());
-    for (const bool uploadAhead : {false, true})
+    enum class Mode { Plain, UploadingAhead, Blending };
+    for (const Mode mode : {Mode::Plain, Mode::UploadingAhead, Mode::Blending})
         for (double rate : {1.0, 2.0, 0.5, -0.5, -1.0, -2.0}) {
-            SCOPED_TRACE(std::string(uploadAhead ? "uploading ahead" : "") + " rate " + std::to_string(rate));
+            SCOPED_TRACE(std::string(mode == Mode::Blending         ? "blending, uploading ahead"
+                                     : mode == Mode::UploadingAhead ? "uploading ahead"
+                                                                    : "") +
+                         " rate " + std::to_string(rate));
             source->timeSource()->setRate(rate);
             double reading = 0.0;
             int wrong = 0;
             for (int step = 0; step < 150; ++step) {
                 reading += 1.0 / 60.0;
+                unsigned prepared = 0;
                 const bool ready = waitUntil([&] {
                     source->setMediaTime(reading, kTimeLogicRelative, reading, kTimeLogicRelative, 1.0);
-                    return source->prepareFrames(1) == 1;
+                    prepared = source->prepareFrames(mode == Mode::Blending ? 2 : 1);
+                    return prepared >= 1;
                 });
                 ASSERT_TRUE(ready) << "no frame at step " << step;
                 const int shown = boundFrameIndex(*source), expected = constantRate(mediaTimeOf(*source));
@@ -158,7 +167,15 @@ TEST_F(VideoSourceTest, PlayingAtAnyRateShowsTheFrameOfTheClocksTime)
                     ADD_FAILURE() << "step " << step << " at " << mediaTimeOf(*source) << ": frame " << shown
                                   << " instead of " << expected;
                 }
-                if (uploadAhead) source->uploadNextPicture();
+                if (prepared == 2 && expected < 99) {
+                    const int next = boundFrameIndex(*source, 1);
+                    if (next != expected + 1) {
+                        ++wrong;
+                        ADD_FAILURE() << "step " << step << " at " << mediaTimeOf(*source) << ": next frame " << next
+                                      << " instead of " << expected + 1;
+                    }
+                }
+                if (mode != Mode::Plain) source->uploadNextPicture();
             }
             EXPECT_EQ(wrong, 0);
         }
