@@ -24,6 +24,7 @@
 #include "media/VideoSource.h"
 #include "panels/media/MediaBankPanel.h"
 #include "panels/media/MediaBankView.h"
+#include "support/ContextMenuChoice.h"
 #include "support/MediaFixtures.h"
 #include "support/WidgetTestApp.h"
 #include "ui/ControlMapHelper.h"
@@ -294,34 +295,8 @@ TEST_F(MediaBankViewTest, ItemsChosenInTheOpenMenuActOnTheSlotItWasOpenedOver)
         return picture;
     });
     const auto choose = [&](int slot, const QString& title, bool byKeys) {
-        bool chosen = false;
-        // Runs inside the menu's own event loop, once the menu is up.
-        std::function<void()> pick = [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return QTimer::singleShot(10, pick);
-            QAction* wanted = nullptr;
-            for (QAction* action : menu->actions())
-                if (action->text() == title) wanted = action;
-            if (!wanted) {
-                menu->close();
-                return;
-            }
-            chosen = true;
-            if (!byKeys) {
-                const QPoint at = menu->actionGeometry(wanted).center();
-                mouse(*menu, QEvent::MouseMove, at, Qt::NoButton);
-                mouse(*menu, QEvent::MouseButtonPress, at);
-                return mouse(*menu, QEvent::MouseButtonRelease, at);
-            }
-            menu->setActiveAction(wanted);
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(menu, &press);
-        };
-        QTimer::singleShot(0, pick);
-        mouse(*view, QEvent::MouseButtonPress, view->mediaRect(slot).center(), Qt::RightButton);
-        mouse(*view, QEvent::MouseButtonRelease, view->mediaRect(slot).center(), Qt::RightButton);
-        QApplication::processEvents();
-        EXPECT_TRUE(chosen) << title.toStdString();
+        EXPECT_TRUE(test::chooseFromContextMenu(*view, view->mediaRect(slot).center(), title, byKeys))
+            << title.toStdString();
         EXPECT_EQ(view->selectedMediaNum(), -1) << "nothing stays selected after " << title.toStdString();
     };
 

@@ -14,6 +14,7 @@
 
 #include "SamplerPanelFixture.h"
 #include "support/ClipboardLock.h"
+#include "support/ContextMenuChoice.h"
 #include "panels/sampler/SamplerPanelKit.h"
 #include "ui/CustomLabel.h"
 #include "ui/DropViews.h"
@@ -149,40 +150,8 @@ TEST_F(SamplerPanelTest, ItemsChosenInTheOpenMenuActOnItsPad)
     view->reload();
     view->show();
     SamplerSlotView& pad = *view->pad(1);
-    const auto send = [](QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button) {
-        QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button,
-                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(&widget, &event);
-    };
     const auto choose = [&](const QString& title, bool byKeys) {
-        bool chosen = false;
-        std::function<void()> pick = [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return QTimer::singleShot(10, pick);
-            QAction* wanted = nullptr;
-            for (QAction* action : menu->actions())
-                if (action->text() == title) wanted = action;
-            if (!wanted) {
-                menu->close();
-                return;
-            }
-            chosen = true;
-            if (byKeys) {
-                menu->setActiveAction(wanted);
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                QApplication::sendEvent(menu, &press);
-                return;
-            }
-            const QPoint at = menu->actionGeometry(wanted).center();
-            send(*menu, QEvent::MouseMove, at, Qt::NoButton);
-            send(*menu, QEvent::MouseButtonPress, at, Qt::LeftButton);
-            send(*menu, QEvent::MouseButtonRelease, at, Qt::LeftButton);
-        };
-        QTimer::singleShot(0, pick);
-        send(pad, QEvent::MouseButtonPress, pad.rect().center(), Qt::RightButton);
-        send(pad, QEvent::MouseButtonRelease, pad.rect().center(), Qt::RightButton);
-        QApplication::processEvents();
-        EXPECT_TRUE(chosen) << title.toStdString();
+        EXPECT_TRUE(test::chooseFromContextMenu(pad, pad.rect().center(), title, byKeys)) << title.toStdString();
     };
 
     const std::string thumbnail = MediaSourceView::thumbnailPathForPath(media).toStdString();
