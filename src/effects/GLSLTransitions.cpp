@@ -55,6 +55,13 @@ void GLSLBuiltInTransition::renderTransitionIntoRect(const PluginRect* rect, con
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+bool GLSLBuiltInTransition::drawsDecksFromPlanes() const
+{
+    const GLSLTransitionAttributes* attributes = programAttributes();
+    return programObject() != 0 && attributes != nullptr &&
+           TransitionPlanesPrograms::readsDecksThroughPrologue(attributes->fragmentShaderSource);
+}
+
 GLSLThreeWayTransition::GLSLThreeWayTransition(const char* shaderKey, const PluginSize* size)
     : GLSLBuiltInTransition(shaderKey, size, kSamplers),
       uniformLoc{uniformLocation("mix_left"), uniformLocation("mix_center"), uniformLocation("mix_right")}

@@ -28,6 +28,7 @@ public:
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;
     bool replacesWholeTarget() const override { return true; }
+    bool drawsDecksFromPlanes() const override;
 };
 
 // A first, then the combination of both at the middle, then B.

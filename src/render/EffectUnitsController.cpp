@@ -1,5 +1,6 @@
 #include "render/EffectUnitsController.h"
 
+#include "render/Effect.h"
 #include "render/InternalRenderData.h"
 
 namespace prasket {
@@ -107,6 +108,11 @@ bool EffectUnitsController::queryAnswer(int32_t tag, uint32_t code) const
 {
     PrasketPlugin* unit = effectUnit(tag);
     return unit && unit->respondsToQuery(code) && unit->queryObject(code).boolValue();
+}
+
+bool EffectUnitsController::readsOtherDeck(int32_t tag) const
+{
+    return dynamic_cast<const Effect*>(effectUnit(tag)) == nullptr;
 }
 
 }  // namespace prasket

@@ -53,6 +53,9 @@ public:
     bool manipulatedView(int32_t tag) const { return queryAnswer(tag, kQueryManipulatesView); }
     bool requiresDepthBuffer(int32_t tag) const { return queryAnswer(tag, kQueryDepthBuffer); }
     bool prefersUnblendedFrames(int32_t tag) const { return queryAnswer(tag, kQueryUnblendedFrames); }
+    // Whether the tag's unit may read its second picture (the other deck's): every unit but a
+    // built-in effect, which draws from its first picture only.
+    bool readsOtherDeck(int32_t tag) const;
 
     static int32_t transitionEffectSlotOffset() { return 2; }
     static int32_t sequencerEffectSlotOffset() { return 3; }

@@ -28,11 +28,12 @@ std::string pictureCall(FusedCrossfadeProgram::Input input, bool exact, bool gat
     return (exact ? "planar420Exact(" : gathers ? "planar420Gathered(" : "planar420Picture(") + planes;
 }
 
+}  // namespace
+
 // One deck's colour at view pixel p, as its pipe would hold it there; '@' stands for the deck's
 // prefix. Planes outside the placed picture give the pipe's cleared colour.
-std::string deckFunction(const FusedCrossfadeProgram::Deck& deck, bool gathers, char prefix)
+std::string FusedCrossfadeProgram::deckFunction(const Deck& deck, bool gathers, char prefix)
 {
-    using Input = FusedCrossfadeProgram::Input;
     std::string body;
     switch (deck.input) {
         case Input::None:
@@ -73,7 +74,43 @@ std::string deckFunction(const FusedCrossfadeProgram::Deck& deck, bool gathers, 
         '@', prefix);
 }
 
-}  // namespace
+FusedCrossfadeProgram::DeckUniforms FusedCrossfadeProgram::deckUniforms(GLuint program, int deck)
+{
+    const std::string prefix(1, deck == 0 ? 'a' : 'b');
+    const auto location = [&](const char* name) { return glGetUniformLocation(program, (prefix + name).c_str()); };
+    for (int unit = 0; unit < 6; ++unit)
+        if (const GLint at = location(std::to_string(unit).c_str()); at >= 0)
+            glUniform1i(at, unit < 3 ? deck * kDeckUnits + unit : kBlendUnits + deck * kDeckUnits + unit - 3);
+    DeckUniforms uniforms;
+    uniforms.place = location("place");
+    uniforms.scale = location("scale");
+    uniforms.size = location("size");
+    uniforms.level = location("level");
+    uniforms.blendSize = location("bsize");
+    uniforms.blendShare = location("share");
+    return uniforms;
+}
+
+void FusedCrossfadeProgram::setDeckUniforms(const DeckUniforms& uniforms, const Deck& deck)
+{
+    if (uniforms.place < 0) return;  // a deck drawn from its pipe, or absent
+    const Rect& at = deck.placement;
+    glUniform4f(uniforms.place, float(at.x), float(at.y), float(at.x + at.width), float(at.y + at.height));
+    glUniform2f(uniforms.scale, at.width > 0.0 ? float(deck.span.width / at.width) : 0.0f,
+                at.height > 0.0 ? float(deck.span.height / at.height) : 0.0f);
+    glUniform2f(uniforms.size, float(deck.picture.width), float(deck.picture.height));
+    glUniform1f(uniforms.level, deck.level);
+    if (uniforms.blendShare >= 0) {
+        glUniform2f(uniforms.blendSize, float(deck.blendPicture.width), float(deck.blendPicture.height));
+        glUniform1f(uniforms.blendShare, deck.blendShare);
+    }
+}
+
+int FusedCrossfadeProgram::deckKey(const Deck& deck)
+{
+    return int(deck.input) +
+           kInputs * (int(deck.pixelOnPixel) + 2 * (int(deck.blendInput) + kInputs * int(deck.blendPixelOnPixel)));
+}
 
 FusedCrossfadeProgram::~FusedCrossfadeProgram()
 {
@@ -105,20 +142,8 @@ bool FusedCrossfadeProgram::build(Program& program, const Deck& a, const Deck& b
     if (!built || program.attributes.programObject == 0) return false;
     EnableShader(program.attributes);
     const GLuint object = program.attributes.programObject;
-    for (int deck = 0; deck < 2; ++deck) {
-        const std::string prefix(1, deck == 0 ? 'a' : 'b');
-        const auto location = [&](const char* name) { return glGetUniformLocation(object, (prefix + name).c_str()); };
-        for (int unit = 0; unit < 6; ++unit)
-            if (const GLint at = location(std::to_string(unit).c_str()); at >= 0)
-                glUniform1i(at, unit < 3 ? deck * kDeckUnits + unit : kBlendUnits + deck * kDeckUnits + unit - 3);
-        DeckUniforms& uniforms = program.decks[deck];
-        uniforms.place = location("place");
-        uniforms.scale = location("scale");
-        uniforms.size = location("size");
-        uniforms.level = location("level");
-        uniforms.blendSize = location("bsize");
-        uniforms.blendShare = location("share");
-    }
+    for (int deck = 0; deck < 2; ++deck)
+        program.decks[deck] = deckUniforms(object, deck);
     program.weightA = glGetUniformLocation(program.attributes.programObject, "weightA");
     program.weightB = glGetUniformLocation(program.attributes.programObject, "weightB");
     program.clearAlpha = glGetUniformLocation(program.attributes.programObject, "clearAlpha");
@@ -128,33 +153,15 @@ bool FusedCrossfadeProgram::build(Program& program, const Deck& a, const Deck& b
 
 bool FusedCrossfadeProgram::use(const Deck& deckA, const Deck& deckB, const CrossfadeWeights& weights, float clearAlpha)
 {
-    const auto key = [](const Deck& deck) {
-        return int(deck.input) +
-               kInputs * (int(deck.pixelOnPixel) + 2 * (int(deck.blendInput) + kInputs * int(deck.blendPixelOnPixel)));
-    };
-    Program& program = _programs[{key(deckA), key(deckB)}];
+    Program& program = _programs[{deckKey(deckA), deckKey(deckB)}];
     if (!program.tried) {
         program.tried = true;
         build(program, deckA, deckB);
     }
     if (program.attributes.programObject == 0) return false;
     EnableShader(program.attributes);
-    const Deck* decks[2] = {&deckA, &deckB};
-    for (int index = 0; index < 2; ++index) {
-        const Deck& deck = *decks[index];
-        const DeckUniforms& uniforms = program.decks[index];
-        if (uniforms.place < 0) continue;  // a deck drawn from its pipe, or absent
-        const Rect& at = deck.placement;
-        glUniform4f(uniforms.place, float(at.x), float(at.y), float(at.x + at.width), float(at.y + at.height));
-        glUniform2f(uniforms.scale, at.width > 0.0 ? float(deck.span.width / at.width) : 0.0f,
-                    at.height > 0.0 ? float(deck.span.height / at.height) : 0.0f);
-        glUniform2f(uniforms.size, float(deck.picture.width), float(deck.picture.height));
-        glUniform1f(uniforms.level, deck.level);
-        if (uniforms.blendShare >= 0) {
-            glUniform2f(uniforms.blendSize, float(deck.blendPicture.width), float(deck.blendPicture.height));
-            glUniform1f(uniforms.blendShare, deck.blendShare);
-        }
-    }
+    setDeckUniforms(program.decks[0], deckA);
+    setDeckUniforms(program.decks[1], deckB);
     glUniform4f(program.weightA, weights.colourA, weights.colourA, weights.colourA, weights.alphaA);
     glUniform4f(program.weightB, weights.colourB, weights.colourB, weights.colourB, weights.alphaB);
     if (program.clearAlpha >= 0) glUniform1f(program.clearAlpha, clearAlpha);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "kit/GLSLUtils.h"
@@ -60,10 +61,21 @@ public:
     // Deletes the programs (the context they were made in is current).
     void release();
 
-private:
+    // What the one-pass programs share with a transition's program drawn from the decks' planes
+    // (TransitionPlanesPrograms): the function "vec4 deck<prefix>(vec2 p)" with its uniforms,
+    // which gives the deck's colour at pixel p of the target as its pipe would hold it there (a
+    // deck of input Pipe: its pipe's texture, on the deck's first unit); the lookup of its
+    // uniforms in a program (current), which also sets its samplers to the deck's units (deck
+    // 0 is prefix 'a', 1 'b'); their setting for a frame; and a key of the deck's program.
     struct DeckUniforms {
         GLint place = -1, scale = -1, size = -1, level = -1, blendSize = -1, blendShare = -1;
     };
+    static std::string deckFunction(const Deck& deck, bool gathers, char prefix);
+    static DeckUniforms deckUniforms(GLuint program, int deck);
+    static void setDeckUniforms(const DeckUniforms& uniforms, const Deck& deck);
+    static int deckKey(const Deck& deck);
+
+private:
     struct Program {
         GLSLAttributes attributes = {};
         DeckUniforms decks[2];

@@ -15,6 +15,7 @@
 #include "render/GLSLUniforms.h"
 #include "render/OpenGLQuad.h"
 #include "render/Transition.h"
+#include "render/TransitionPlanesPrograms.h"
 
 namespace prasket {
 
@@ -52,9 +53,21 @@ public:
     void renderTransitionIntoRect(const PluginRect* rect, const TextureInfo* textureInfo1,
                                   const TextureInfo* textureInfo2, RenderTransitionAttributes* transitionAttributes,
                                   const float* transitionValues) override;
+    // Whether renderTransitionFromPlanes can draw the unit: a unit whose drawing between the
+    // ends is its program alone, and whose program reads the pictures through the prologue.
+    virtual bool drawsDecksFromPlanes() const { return false; }
+    // The transition between its ends (the crossfader strictly between 0 and 1) into the bound
+    // framebuffer, with the decks' pictures as `decks` gives them (see TransitionPlanesPrograms);
+    // the caller has bound their textures on the one-pass units. False when the program for them
+    // cannot be built; nothing is drawn then.
+    bool renderTransitionFromPlanes(const TransitionPlanesPrograms::Decks& decks,
+                                    RenderTransitionAttributes* transitionAttributes);
 
 protected:
     std::unique_ptr<OpenGLQuad> quad;
+
+private:
+    std::unique_ptr<TransitionPlanesPrograms> _planesPrograms;  // made on first use
 };
 
 }  // namespace prasket

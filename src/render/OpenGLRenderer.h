@@ -242,6 +242,15 @@ private:
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
     bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
     bool renderFusedCrossfade(bool intoPipe);
+    bool transitionTakesDecksFromPlanes(const RenderTransitionAttributes& transition);
+    bool renderTransitionFromPlanes(const RenderTransitionAttributes* transition, bool intoPipe);
+    // Which textures of each deck a one-pass program has bound.
+    struct OnePassBindings {
+        std::array<bool, kNumRenderChannels> planes{}, next{}, pipe{};
+    };
+    bool bindOnePassDecks(std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks, OnePassBindings& bound,
+                          bool noneAllowed);
+    void unbindOnePassDecks(const OnePassBindings& bound);
     bool transitionIsTheMix(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
                             const PIPVideoInputData* pip);
     bool transitionPipeFromPlanes(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,

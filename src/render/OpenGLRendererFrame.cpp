@@ -76,10 +76,18 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     const bool intoPipe = !intoView && transitionPipeFromPlanes(transition, renderSampleAttributes, pipVideoInputData);
     const bool weightedSum =
         (intoView || intoPipe) && borderFillAttributes != nullptr && mixIsWeightedSumOfDecks(*transition);
+    // Any other transition whose unit takes the decks as the one-pass programs give them.
+    const bool planesTransition = !weightedSum && (intoView || intoPipe) && borderFillAttributes != nullptr &&
+                                  transitionTakesDecksFromPlanes(*transition);
+    const auto onePassMix = [&](bool intoTransitionPipe) {
+        return weightedSum ? renderFusedCrossfade(intoTransitionPipe)
+                           : renderTransitionFromPlanes(transition, intoTransitionPipe);
+    };
     bool fused = false;
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
-        if (weightedSum && deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes,
-                                                 renderSampleChannelsAttributes, *borderFillAttributes)) {
+        if ((weightedSum || planesTransition) &&
+            deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes, renderSampleChannelsAttributes,
+                                  *borderFillAttributes)) {
             _currentChannelFBO[channel] = skipChannelInput(channel);
             fused = true;
             continue;
@@ -109,13 +117,13 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
         // before its pass, so that the mix is not tested against it and lost.
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        if (!fused || !renderFusedCrossfade(false)) renderTransitionIntoView(transition);
+        if (!fused || !onePassMix(false)) renderTransitionIntoView(transition);
         keepViewForMixPreview();
         renderEnd();
         _stages->endFrame();
         return;
     }
-    if (!fused || !renderFusedCrossfade(true)) renderTransitionStage(transition);
+    if (!fused || !onePassMix(true)) renderTransitionStage(transition);
     renderTransitionEffectStage(transition);
     renderFXSequencerStage(transition);
     if (renderSampleAttributes != nullptr && renderSampleAttributes->_outputChannel == 2)

@@ -18,11 +18,16 @@ namespace {
 
 using Input = FusedCrossfadeProgram::Input;
 
-// A deck's own effect or mixer FX may read either deck's input, so any of them keeps both pipes drawn.
-bool deckEffectsRun(const RenderChannelAttributes& deck)
+// Whether a deck's effect or mixer FX runs; with `readingOtherDeck`, only one that may read the
+// other deck's picture, which the deck's effects are handed as their second picture.
+bool deckEffectsRun(const RenderChannelAttributes& deck, OpenGLRendererStages* readingOtherDeck = nullptr)
 {
-    return deck.channelEffect.runs() || std::any_of(std::begin(deck.mixerFXEffects), std::end(deck.mixerFXEffects),
-                                                    [](const RenderEffectAttributes& effect) { return effect.runs(); });
+    const auto counts = [&](const RenderEffectAttributes& effect) {
+        return effect.runs() &&
+               (readingOtherDeck == nullptr || readingOtherDeck->effectReadsOtherDeck(effect.effectTag));
+    };
+    return counts(deck.channelEffect) ||
+           std::any_of(std::begin(deck.mixerFXEffects), std::end(deck.mixerFXEffects), counts);
 }
 
 Input inputOf(PicturePlanes::Layout layout)
@@ -62,8 +67,9 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     const bool frameBlending = source->supportsFrameBlending() && deck->frameBlending && deck->preparedFrames > 1;
     const bool overlays =
         !_overlayRenderers.empty() && (_textOverlayChannel == channel || _imageOverlayChannel == channel);
-    for (uint32_t other = 0; other < kNumRenderChannels; ++other)
-        if (attributes.channelAttributes(other) && deckEffectsRun(*attributes.channelAttributes(other))) return false;
+    // The deck's own effects change its picture; the other deck's may read its pipe.
+    const RenderChannelAttributes* other = attributes.channelAttributes(channel == 0 ? 1 : 0);
+    if (deckEffectsRun(*deck) || (other != nullptr && deckEffectsRun(*other, _stages.get()))) return false;
     // The sampler's channels are laid over the deck only while one of them is shown.
     const bool samplerOverDeck =
         sample != nullptr && sample->_outputChannel == int32_t(channel) && samplerChannelShown(channels);
@@ -135,6 +141,15 @@ bool OpenGLRenderer::mixIsWeightedSumOfDecks(const RenderTransitionAttributes& t
     const float m = std::clamp(transition.mix, 0.0f, 1.0f);
     _fusedWeights = {1.0f - m, 1.0f - m, m, m};
     return true;
+}
+
+// Whether the frame's transition unit can take the decks straight from their planes (or from
+// their pipes) in its own pass: a built-in GLSL unit between the crossfader's ends, where it
+// draws its program over both pictures.
+bool OpenGLRenderer::transitionTakesDecksFromPlanes(const RenderTransitionAttributes& transition)
+{
+    return _passShortcuts && _stages->hasTransitionUnits() && transition.mix > 0.0f && transition.mix < 1.0f &&
+           _stages->transitionDrawsDecksFromPlanes(transition.transitionTag);
 }
 
 // Whether the sampler's input stage will draw any channel this frame (as renderSamplerInputs decides).
@@ -254,34 +269,10 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
     const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
     if (_pipeTransition == nullptr) _pipeTransition = NewTransitionPipe(w, h, false);
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
-    bool bound[kNumRenderChannels] = {}, boundNext[kNumRenderChannels] = {};
-    bool drawn = _pipeTransition != nullptr && _pipeTransition->fbo;
-    for (uint32_t channel = 0; channel < kNumRenderChannels && drawn; ++channel) {
-        FusedCrossfadeProgram::Deck& deck = decks[channel];
-        const GLenum unit = GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits);
-        if (deck.input == Input::None) {
-            const OpenGLFBOKit* fbo = _currentChannelFBO[channel];
-            // A unit's weights hold for two pictures; only the renderer's crossfade takes none as black.
-            if (fbo == nullptr) {
-                drawn = !_stages->hasTransitionUnits();
-                continue;
-            }
-            deck.input = Input::Pipe;
-            glActiveTexture(unit);
-            glBindTexture(fbo->textureTarget(), fbo->textureName());
-            glActiveTexture(GL_TEXTURE0);
-        } else {
-            PicturePlanes planes;
-            bound[channel] = bindFusedPlanes(channel, 0, planes);
-            drawn = bound[channel] && inputOf(planes.layout) == deck.input;
-            if (drawn && deck.blendInput != Input::None) {
-                boundNext[channel] = bindFusedPlanes(channel, 1, planes);
-                drawn = boundNext[channel] && inputOf(planes.layout) == deck.blendInput;
-            }
-            continue;
-        }
-        bound[channel] = true;
-    }
+    OnePassBindings bound;
+    // A unit's weights hold for two pictures; only the renderer's crossfade takes none as black.
+    bool drawn = _pipeTransition != nullptr && _pipeTransition->fbo &&
+                 bindOnePassDecks(decks, bound, !_stages->hasTransitionUnits());
     OpenGLFBOKit* pipe = drawn ? _pipeTransition->fbo.get() : nullptr;
     if (drawn) drawn = _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha);
     if (drawn && !intoPipe) drawn = fusedMixPreview(decks);
@@ -305,21 +296,93 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
         }
         FusedCrossfadeProgram::done();
     }
-    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
-        if (!bound[channel]) continue;
-        if (decks[channel].input != Input::Pipe) {
-            _mediaSources[channel]->unbindFramePlanes(0);
-            if (boundNext[channel]) _mediaSources[channel]->unbindFramePlanes(1);
-            continue;
-        }
-        glActiveTexture(GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits));
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        glActiveTexture(GL_TEXTURE0);
-    }
+    unbindOnePassDecks(bound);
     if (!drawn)
         for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
             redrawStalePipe(channel);
     return drawn;
+}
+
+// The transition's unit drawn between its ends into the view (bound since the frame began) or
+// into the transition's pipe, the decks whose input stage was left out taken from their planes
+// and the others from their pipes. False when the unit cannot draw so; the pipes are then drawn
+// and the caller draws the transition from them.
+bool OpenGLRenderer::renderTransitionFromPlanes(const RenderTransitionAttributes* transition, bool intoPipe)
+{
+    const float w = float(_pipelineSize.width), h = float(_pipelineSize.height);
+    if (_pipeTransition == nullptr) _pipeTransition = NewTransitionPipe(w, h, false);
+    std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
+    OnePassBindings bound;
+    bool drawn = _pipeTransition != nullptr && _pipeTransition->fbo && !_pipeTransition->fbo->hasDepthBuffer() &&
+                 bindOnePassDecks(decks, bound, false);
+    if (drawn) {
+        OpenGLFBOKit* pipe = _pipeTransition->fbo.get();
+        if (intoPipe)
+            pipe->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
+        else
+            pipe->reset(kProjectionPerspective, 0);
+        // The unit's program writes no depth over a cleared depth buffer (or none), so the test
+        // would pass everywhere, as for the one-pass crossfade.
+        const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+        if (depthTest) glDisable(GL_DEPTH_TEST);
+        drawn = _stages->renderTransitionFromPlanes(transition->transitionTag, decks);
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+        if (intoPipe) {
+            pipe->endUpdate();
+            if (drawn) _currentOutputFBO = pipe;
+        }
+    }
+    unbindOnePassDecks(bound);
+    if (!drawn)
+        for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+            redrawStalePipe(channel);
+    return drawn;
+}
+
+// Binds each deck's textures for a one-pass program on the deck's units: a deck whose input stage
+// was left out its planes (and its blended next picture's), any other its pipe (its input becomes
+// Pipe). A deck without a pipe stays None when noneAllowed, else nothing is drawn. False when a
+// deck's textures cannot be bound as the frame found them; what was bound is in `bound` either way.
+bool OpenGLRenderer::bindOnePassDecks(std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks,
+                                      OnePassBindings& bound, bool noneAllowed)
+{
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
+        FusedCrossfadeProgram::Deck& deck = decks[channel];
+        if (deck.input == Input::None) {
+            const OpenGLFBOKit* fbo = _currentChannelFBO[channel];
+            if (fbo == nullptr) {
+                if (!noneAllowed) return false;
+                continue;
+            }
+            deck.input = Input::Pipe;
+            glActiveTexture(GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits));
+            glBindTexture(fbo->textureTarget(), fbo->textureName());
+            glActiveTexture(GL_TEXTURE0);
+            bound.pipe[channel] = true;
+            continue;
+        }
+        PicturePlanes planes;
+        bound.planes[channel] = bindFusedPlanes(channel, 0, planes);
+        if (!bound.planes[channel] || inputOf(planes.layout) != deck.input) return false;
+        if (deck.blendInput != Input::None) {
+            bound.next[channel] = bindFusedPlanes(channel, 1, planes);
+            if (!bound.next[channel] || inputOf(planes.layout) != deck.blendInput) return false;
+        }
+    }
+    return true;
+}
+
+void OpenGLRenderer::unbindOnePassDecks(const OnePassBindings& bound)
+{
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
+        if (bound.planes[channel]) _mediaSources[channel]->unbindFramePlanes(0);
+        if (bound.next[channel]) _mediaSources[channel]->unbindFramePlanes(1);
+        if (bound.pipe[channel]) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits));
+            glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+            glActiveTexture(GL_TEXTURE0);
+        }
+    }
 }
 
 }  // namespace prasket

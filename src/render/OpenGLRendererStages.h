@@ -15,11 +15,13 @@
 // colours (1, 1, 1, 1).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "render/FusedCrossfadeProgram.h"
 #include "render/Geometry.h"
 #include "render/TextureInfo.h"
 #include "sdk/PrasketPlugin.h"
@@ -187,6 +189,9 @@ public:
     // Effect unit controller's answers for an effect tag.
     virtual bool prefersUnblendedFrames(uint16_t) { return false; }
     virtual bool requiresDepthBuffer(uint16_t) { return false; }
+    // Whether the tag's unit may read the other deck's picture, which a deck's effects are
+    // handed as their second picture: a plug-in or composition may, a built-in effect does not.
+    virtual bool effectReadsOtherDeck(uint16_t) { return true; }
 
     // Overlays: routing at the start of the frame, the depth need of a deck's overlays, drawing
     // the overlays routed to a channel (0, 1 decks, 2 the mix; fbo null = the bound target;
@@ -238,6 +243,15 @@ public:
     // it can draw straight into the view with the transition pipe's viewport and projection.
     virtual bool transitionReplacesWholeMix(uint16_t) { return false; }
     virtual void renderTransition(uint16_t, const TransitionRenderArgs&) {}
+    // Whether the tag's unit can take the decks' pictures as the one-pass programs give them
+    // (straight from a deck's planes, or from its pipe; see TransitionPlanesPrograms), and
+    // drawing it so between its ends into the bound framebuffer, the decks' textures bound on
+    // the one-pass units; false when nothing was drawn.
+    virtual bool transitionDrawsDecksFromPlanes(uint16_t) { return false; }
+    virtual bool renderTransitionFromPlanes(uint16_t, const std::array<FusedCrossfadeProgram::Deck, 2>&)
+    {
+        return false;
+    }
     // Whether the tag's unit draws a weighted sum of the two pictures over the whole mix at that
     // crossfader value, and with which weights, so that the mix may be drawn another way.
     virtual bool transitionCrossfadeWeights(uint16_t, float /*mix*/, CrossfadeWeights&) { return false; }

@@ -129,4 +129,31 @@ bool TransitionUnitController::replacesWholePicture(int32_t tag) const
     return unit != builtInTransitionUnits.end() && unit->second->replacesWholeTarget() && !requiresDepthBuffer(tag);
 }
 
+GLSLTransitionUnit* TransitionUnitController::planesUnit(int32_t tag) const
+{
+    if (!isBuiltInTransitionTag(tag)) return nullptr;
+    const auto unit = builtInTransitionUnits.find(uint32_t(tag));
+    if (unit == builtInTransitionUnits.end()) return nullptr;
+    auto* glsl = dynamic_cast<GLSLTransitionUnit*>(unit->second.get());
+    return glsl != nullptr && glsl->drawsDecksFromPlanes() ? glsl : nullptr;
+}
+
+bool TransitionUnitController::drawsDecksFromPlanes(int32_t tag) const
+{
+    return planesUnit(tag) != nullptr;
+}
+
+bool TransitionUnitController::renderTransitionFromPlanes(int32_t tag, const TransitionPlanesPrograms::Decks& decks,
+                                                          RenderTransitionAttributes* attributes)
+{
+    GLSLTransitionUnit* unit = planesUnit(tag);
+    if (unit == nullptr) return false;
+    if (unit != _current) {
+        if (_current) _current->endUsingSlot(0);
+        _current = unit;
+        unit->beginUsingSlot(0);
+    }
+    return unit->renderTransitionFromPlanes(decks, attributes);
+}
+
 }  // namespace prasket

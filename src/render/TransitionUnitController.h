@@ -13,6 +13,7 @@
 
 #include "render/BuiltInUnits.h"
 #include "render/GLSLDefaultUnit.h"
+#include "render/GLSLTransitionUnit.h"
 #include "render/PluginGroup.h"
 #include "render/Transition.h"
 
@@ -46,10 +47,18 @@ public:
     // Whether the tag's unit replaces every pixel of its target in every frame and needs no depth
     // buffer: only built-in units that say so; a plug-in's or composition's drawing is not known.
     bool replacesWholePicture(int32_t tag) const;
+    // Whether the tag's unit is a built-in GLSL unit that can draw with the decks' pictures as
+    // the one-pass deck functions give them, and drawing it so into the bound framebuffer (see
+    // GLSLTransitionUnit::renderTransitionFromPlanes); false when it was not drawn.
+    bool drawsDecksFromPlanes(int32_t tag) const;
+    bool renderTransitionFromPlanes(int32_t tag, const TransitionPlanesPrograms::Decks& decks,
+                                    RenderTransitionAttributes* attributes);
 
     PrasketPlugin* currentTransitionUnit() const { return _current; }
 
 private:
+    GLSLTransitionUnit* planesUnit(int32_t tag) const;
+
     std::shared_ptr<const BuiltInUnits> builtInUnits;
     std::shared_ptr<const PluginGroup> pluginGroup;
     std::shared_ptr<const QCPluginGroup> _qcPluginGroup;

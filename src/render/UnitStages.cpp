@@ -105,6 +105,11 @@ bool UnitStages::prefersUnblendedFrames(uint16_t tag)
     return effectUnits && effectUnits->prefersUnblendedFrames(tag);
 }
 
+bool UnitStages::effectReadsOtherDeck(uint16_t tag)
+{
+    return !effectUnits || effectUnits->readsOtherDeck(tag);
+}
+
 bool UnitStages::requiresDepthBuffer(uint16_t tag)
 {
     return effectUnits && effectUnits->requiresDepthBuffer(tag);
@@ -364,6 +369,18 @@ void UnitStages::renderTransition(uint16_t tag, const TransitionRenderArgs& args
     data._texuteInfo[0] = args.textures[0];
     data._texuteInfo[1] = args.textures[1];
     transitionUnits->renderTransition(tag, &data);
+}
+
+bool UnitStages::transitionDrawsDecksFromPlanes(uint16_t tag)
+{
+    return transitionUnits && transitionUnits->drawsDecksFromPlanes(tag);
+}
+
+bool UnitStages::renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks)
+{
+    if (!transitionUnits || !renderData || !renderData->renderAttributes()) return false;
+    return transitionUnits->renderTransitionFromPlanes(tag, decks,
+                                                       renderData->renderAttributes()->transitionAttributes());
 }
 
 bool UnitStages::transitionCrossfadeWeights(uint16_t tag, float mix, CrossfadeWeights& weights)

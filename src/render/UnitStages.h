@@ -60,6 +60,7 @@ public:
     void endFrame() override { renderData.reset(); }
 
     bool prefersUnblendedFrames(uint16_t tag) override;
+    bool effectReadsOtherDeck(uint16_t tag) override;
     bool requiresDepthBuffer(uint16_t tag) override;
 
     OpenGLFBOKit* renderEffect(OpenGLRenderer& renderer, const RenderEffectAttributes* effect, OpenGLEffectPipe* pipe,
@@ -103,6 +104,8 @@ public:
     bool transitionReplacesWholeMix(uint16_t tag) override;
     void renderTransition(uint16_t tag, const TransitionRenderArgs& args) override;
     bool transitionCrossfadeWeights(uint16_t tag, float mix, CrossfadeWeights& weights) override;
+    bool transitionDrawsDecksFromPlanes(uint16_t tag) override;
+    bool renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks) override;
 
     EffectUnitsController* effectUnitsController() const { return effectUnits.get(); }
     TransitionUnitController* transitionUnitController() const { return transitionUnits.get(); }

@@ -58,6 +58,16 @@ public:
     uint32_t tag = 1;
 };
 
+// Deck A's effect slot with one effect at full mix.
+class ChosenEffect : public EffectSlot {
+public:
+    uint16_t SAFESelectTag() override { return tag; }
+    double SAFEMix() override { return 1.0; }
+    double SAFECalculateValue1() override { return 0.5; }
+    double SAFECalculateValue2() override { return 0.5; }
+    uint16_t tag = 1;  // Invert
+};
+
 int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     int largest = a.size() == b.size() ? 0 : 255;
@@ -124,12 +134,22 @@ protected:
         return renderer->outputFBO() == nullptr;
     }
 
-    // The last frame's view, and whether its mix went straight there; then the same frame the
-    // full way, every pass drawn, must give the same view within one level.
-    bool viewMatchesTheFullPath(const std::string& what)
+    // Whether the last frame left both decks' pipes undrawn (each deck taken from its planes).
+    bool bothDecksFromPlanes()
+    {
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            if (!renderer->pipeInput(deck) || !renderer->pipeInput(deck)->stale) return false;
+        return true;
+    }
+
+    // The last frame's view, and whether its mix went straight there (and whether it took both
+    // decks from their planes, into fromPlanes); then the same frame the full way, every pass
+    // drawn, must give the same view within one level.
+    bool viewMatchesTheFullPath(const std::string& what, bool* fromPlanes = nullptr)
     {
         renderer->setPassShortcutsEnabled(true);
         const bool direct = twoFramesWentDirect();
+        if (fromPlanes) *fromPlanes = bothDecksFromPlanes();
         const std::vector<uint8_t> shortcut = viewPixels();
         renderer->setPassShortcutsEnabled(false);
         step();
@@ -151,26 +171,31 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
         uint32_t tag;
         float mix;
         bool direct;
+        // Both decks drawn straight from their planes in the transition's own pass.
+        bool fromPlanes;
         const char* what;
     };
     const Case cases[] = {
-        {1, 0.0f, true, "Dissolve at 0"},
-        {1, 0.5f, true, "Dissolve at 0.5"},
-        {1, 1.0f, true, "Dissolve at 1"},
-        {17, 0.3f, true, "Fade To Black"},
-        {6, 0.5f, false, "Slide: moves the pictures"},
-        {9, 0.0f, true, "Wipe H at 0: deck A plainly"},
-        {9, 0.5f, true, "Wipe H: a program of its own over the whole mix"},
-        {9, 1.0f, true, "Wipe H at 1: deck B plainly"},
-        {2, 0.4f, true, "Difference: a three-way program"},
-        {18, 0.3f, false, "Cube: a perspective turn"},
-        {0, 0.5f, false, "None: the default unit draws nothing for a missing deck"},
-        {kDepthDissolveTag, 0.5f, false, "a unit that needs a depth buffer"},
+        {1, 0.0f, true, true, "Dissolve at 0"},
+        {1, 0.5f, true, true, "Dissolve at 0.5"},
+        {1, 1.0f, true, true, "Dissolve at 1"},
+        {17, 0.3f, true, false, "Fade To Black"},
+        {6, 0.5f, false, false, "Slide: moves the pictures"},
+        {9, 0.0f, true, false, "Wipe H at 0: deck A plainly"},
+        {9, 0.5f, true, true, "Wipe H: a program of its own over the whole mix"},
+        {9, 1.0f, true, false, "Wipe H at 1: deck B plainly"},
+        {2, 0.4f, true, true, "Difference: a three-way program"},
+        {15, 0.6f, true, true, "Luma Key: a key program"},
+        {18, 0.3f, false, false, "Cube: a perspective turn"},
+        {0, 0.5f, false, false, "None: the default unit draws nothing for a missing deck"},
+        {kDepthDissolveTag, 0.5f, false, false, "a unit that needs a depth buffer"},
     };
     for (const Case& c : cases) {
         transition.tag = c.tag;
         deckManager.setSmoothedMix(c.mix);
-        EXPECT_EQ(viewMatchesTheFullPath(c.what), c.direct) << c.what;
+        bool fromPlanes = false;
+        EXPECT_EQ(viewMatchesTheFullPath(c.what, &fromPlanes), c.direct) << c.what;
+        EXPECT_EQ(fromPlanes, c.fromPlanes) << c.what;
     }
     // With deck B empty: what the view held from the frames before must not show through.
     decks[1]->ejectMedia();
@@ -188,6 +213,38 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
     step();
     EXPECT_LE(largestDifference(shortcut, viewPixels()), 1) << "the last frame's picture shows through";
     renderer->setPassShortcutsEnabled(true);
+}
+
+// A built-in effect on deck A draws from deck A's picture alone, so deck B still goes into the
+// transition's pass straight from its planes (deck A from its effect's pipe), and the view is
+// the full path's.
+TEST_F(FrameDirectPathTest, AnEffectOnOneDeckLeavesTheOtherToItsPlanes)
+{
+    ASSERT_TRUE(loadStillDecks());
+    ChosenEffect effect;
+    parts.mixer.services.fxManagers[0] = &effect;
+    loop.setParts(parts);
+    const struct {
+        uint32_t tag;
+        const char* what;
+    } cases[] = {{1, "Dissolve: one pass, deck A from its effect"}, {9, "Wipe H: its own program"}};
+    for (const auto& c : cases) {
+        transition.tag = c.tag;
+        deckManager.setSmoothedMix(0.5f);
+        EXPECT_TRUE(viewMatchesTheFullPath(c.what)) << c.what;
+        renderer->setPassShortcutsEnabled(true);
+        step();
+        ASSERT_TRUE(renderer->pipeInput(0) && renderer->pipeInput(1));
+        EXPECT_FALSE(renderer->pipeInput(0)->stale) << c.what << ": deck A's effect reads its pipe";
+        EXPECT_TRUE(renderer->pipeInput(1)->stale) << c.what << ": deck B from its planes";
+    }
+    // The inverted deck A shows: the full path without the effect differs.
+    const std::vector<uint8_t> withEffect = viewPixels();
+    parts.mixer.services.fxManagers[0] = nullptr;
+    loop.setParts(parts);
+    step();
+    step();
+    EXPECT_GT(largestDifference(withEffect, viewPixels()), 100);
 }
 
 // The output plug-in with the loader's test bundle, switched by the same settings as frame

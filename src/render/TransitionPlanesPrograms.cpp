@@ -1,0 +1,139 @@
+#include "render/TransitionPlanesPrograms.h"
+
+#include <cstring>
+
+#include "render/ColourConversionShaders.h"
+#include "render/OpenGLInfo.h"
+
+namespace prasket {
+
+namespace {
+
+// The prologue's functions that read the two pictures.
+constexpr const char* kLeft = "vec4 left() { return texture2DRect(tex_left, gl_TexCoord[0].st); }\n";
+constexpr const char* kRight = "vec4 right() { return texture2DRect(tex_right, gl_TexCoord[1].st); }\n";
+
+bool replace(std::string& text, const char* what, const std::string& with)
+{
+    const size_t at = text.find(what);
+    if (at == std::string::npos) return false;
+    text.replace(at, std::strlen(what), with);
+    return true;
+}
+
+// The uniform types whose values are copied; samplers are set to the decks' units instead.
+bool copiedType(GLenum type)
+{
+    switch (type) {
+        case GL_FLOAT:
+        case GL_FLOAT_VEC2:
+        case GL_FLOAT_VEC3:
+        case GL_FLOAT_VEC4:
+        case GL_INT:
+        case GL_INT_VEC2:
+        case GL_INT_VEC3:
+        case GL_INT_VEC4:
+        case GL_BOOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void copyValue(GLuint original, GLint from, GLint to, GLenum type)
+{
+    if (type == GL_FLOAT || type == GL_FLOAT_VEC2 || type == GL_FLOAT_VEC3 || type == GL_FLOAT_VEC4) {
+        GLfloat value[4] = {};
+        glGetUniformfv(original, from, value);
+        if (type == GL_FLOAT) glUniform1fv(to, 1, value);
+        if (type == GL_FLOAT_VEC2) glUniform2fv(to, 1, value);
+        if (type == GL_FLOAT_VEC3) glUniform3fv(to, 1, value);
+        if (type == GL_FLOAT_VEC4) glUniform4fv(to, 1, value);
+        return;
+    }
+    GLint value[4] = {};
+    glGetUniformiv(original, from, value);
+    if (type == GL_INT || type == GL_BOOL) glUniform1iv(to, 1, value);
+    if (type == GL_INT_VEC2) glUniform2iv(to, 1, value);
+    if (type == GL_INT_VEC3) glUniform3iv(to, 1, value);
+    if (type == GL_INT_VEC4) glUniform4iv(to, 1, value);
+}
+
+}  // namespace
+
+TransitionPlanesPrograms::~TransitionPlanesPrograms()
+{
+    release();
+}
+
+bool TransitionPlanesPrograms::readsDecksThroughPrologue(const char* fragmentSource)
+{
+    return fragmentSource != nullptr && std::strstr(fragmentSource, kLeft) != nullptr &&
+           std::strstr(fragmentSource, kRight) != nullptr;
+}
+
+bool TransitionPlanesPrograms::build(Program& program, GLuint original, const char* vertexSource,
+                                     const char* fragmentSource, const Decks& decks, bool reversed)
+{
+    if (original == 0 || !readsDecksThroughPrologue(fragmentSource)) return false;
+    // The deck functions are written for GLSL 1.10 with rectangle textures, as the transitions are.
+    std::string functions = std::string(kPlanePictureFunctions) + "uniform float clearAlpha;\n" +
+                            FusedCrossfadeProgram::deckFunction(decks[0], false, 'a') +
+                            FusedCrossfadeProgram::deckFunction(decks[1], false, 'b');
+    const char first = reversed ? 'b' : 'a', second = reversed ? 'a' : 'b';
+    std::string source = fragmentSource;
+    replace(source, kLeft, functions + "vec4 left() { return deck" + first + "(gl_TexCoord[0].st); }\n");
+    replace(source, kRight, std::string("vec4 right() { return deck") + second + "(gl_TexCoord[1].st); }\n");
+    program.attributes.vertexShaderSource = vertexSource;
+    program.attributes.fragmentShaderSource = source.c_str();
+    const bool built = GetAndValidateProgramObject(program.attributes, "transition_from_planes");
+    program.attributes.vertexShaderSource = nullptr;
+    program.attributes.fragmentShaderSource = nullptr;
+    if (!built || program.attributes.programObject == 0) return false;
+    const GLuint object = program.attributes.programObject;
+    EnableShader(program.attributes);
+    for (int deck = 0; deck < 2; ++deck)
+        program.decks[deck] = FusedCrossfadeProgram::deckUniforms(object, deck);
+    program.clearAlpha = glGetUniformLocation(object, "clearAlpha");
+    GLint count = 0;
+    glGetProgramiv(original, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint index = 0; index < count; ++index) {
+        char name[256] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(original, GLuint(index), sizeof name, nullptr, &size, &type, name);
+        if (!copiedType(type) || size != 1 || std::strncmp(name, "gl_", 3) == 0) continue;
+        const GLint from = glGetUniformLocation(original, name), to = glGetUniformLocation(object, name);
+        if (from >= 0 && to >= 0) program.copied.push_back({from, to, type});
+    }
+    DisableShader();
+    return true;
+}
+
+bool TransitionPlanesPrograms::use(GLuint original, const char* vertexSource, const char* fragmentSource,
+                                   const Decks& decks, bool reversed)
+{
+    Program& program =
+        _programs[{FusedCrossfadeProgram::deckKey(decks[0]), FusedCrossfadeProgram::deckKey(decks[1]), reversed}];
+    if (!program.tried) {
+        program.tried = true;
+        build(program, original, vertexSource, fragmentSource, decks, reversed);
+    }
+    if (program.attributes.programObject == 0) return false;
+    EnableShader(program.attributes);
+    for (int deck = 0; deck < 2; ++deck)
+        FusedCrossfadeProgram::setDeckUniforms(program.decks[deck], decks[deck]);
+    if (program.clearAlpha >= 0) glUniform1f(program.clearAlpha, GetOpenGLInfo()->clearAlpha);
+    for (const Copied& uniform : program.copied)
+        copyValue(original, uniform.from, uniform.to, uniform.type);
+    return true;
+}
+
+void TransitionPlanesPrograms::release()
+{
+    for (auto& [inputs, program] : _programs)
+        if (program.attributes.programObject != 0) DeleteProgramObject(program.attributes);
+    _programs.clear();
+}
+
+}  // namespace prasket
