@@ -106,6 +106,17 @@ void FusedCrossfadeProgram::setDeckUniforms(const DeckUniforms& uniforms, const 
     }
 }
 
+bool FusedCrossfadeProgram::buildProgram(GLSLAttributes& attributes, const char* vertexSource,
+                                         const std::string& fragmentSource, const char* name)
+{
+    attributes.vertexShaderSource = vertexSource;
+    attributes.fragmentShaderSource = fragmentSource.c_str();
+    const bool built = GetAndValidateProgramObject(attributes, name);
+    attributes.vertexShaderSource = nullptr;
+    attributes.fragmentShaderSource = nullptr;
+    return built && attributes.programObject != 0;
+}
+
 int FusedCrossfadeProgram::deckKey(const Deck& deck)
 {
     return int(deck.input) +
@@ -134,12 +145,7 @@ bool FusedCrossfadeProgram::build(Program& program, const Deck& a, const Deck& b
         "    vec2 p = gl_TexCoord[0].st;\n"
         "    gl_FragColor = weightA * decka(p) + weightB * deckb(p);\n"
         "}\n";
-    program.attributes.vertexShaderSource = kPassThroughVertexShader;
-    program.attributes.fragmentShaderSource = source.c_str();
-    const bool built = GetAndValidateProgramObject(program.attributes, "fused_crossfade");
-    program.attributes.vertexShaderSource = nullptr;
-    program.attributes.fragmentShaderSource = nullptr;
-    if (!built || program.attributes.programObject == 0) return false;
+    if (!buildProgram(program.attributes, kPassThroughVertexShader, source, "fused_crossfade")) return false;
     EnableShader(program.attributes);
     const GLuint object = program.attributes.programObject;
     for (int deck = 0; deck < 2; ++deck)

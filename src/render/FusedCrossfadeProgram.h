@@ -74,6 +74,9 @@ public:
     static DeckUniforms deckUniforms(GLuint program, int deck);
     static void setDeckUniforms(const DeckUniforms& uniforms, const Deck& deck);
     static int deckKey(const Deck& deck);
+    // Builds the record's program from those sources (the record keeps no pointer to them).
+    static bool buildProgram(GLSLAttributes& attributes, const char* vertexSource, const std::string& fragmentSource,
+                             const char* name);
 
 private:
     struct Program {

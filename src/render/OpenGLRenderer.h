@@ -272,7 +272,6 @@ private:
                                          bool& frameBlending);
     void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness, float blendMix,
                        const BorderFillAttributes* borderFill, bool shownPicture = false);
-    bool drawBlendedPlanes(RenderSource& source, Size target, float brightness, float blendMix, bool shownPicture);
     // Draws a deck's pipe whose last picture went into the mix straight from its planes.
     void redrawStalePipe(uint32_t channel);
     bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, Size target,

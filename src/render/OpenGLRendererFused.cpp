@@ -44,6 +44,25 @@ Input inputOf(PicturePlanes::Layout layout)
     }
 }
 
+// A one-pass draw of the mix: into the transition's pipe (intoPipe), or into the view (bound
+// since the frame began) with the viewport and projection the pipe would give it. The pass
+// writes no depth over a cleared depth buffer (or none), so the depth test would pass
+// everywhere; it is left off, as a software rasteriser would read the depth of every pixel.
+template <class Draw>
+bool drawOnePassMix(OpenGLFBOKit& pipe, bool intoPipe, Draw&& draw)
+{
+    if (intoPipe)
+        pipe.beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
+    else
+        pipe.reset(kProjectionPerspective, 0);
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    if (depthTest) glDisable(GL_DEPTH_TEST);
+    const bool drawn = draw();
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+    if (intoPipe) pipe.endUpdate();
+    return drawn;
+}
+
 }  // namespace
 
 // Whether the deck's picture would reach the crossfade exactly as its input pass draws it (an
@@ -212,36 +231,6 @@ bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Dec
     return _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, clearAlpha);
 }
 
-// Frame blending's two pictures drawn into the bound pipe in one pass from their planes: the
-// pass gives each pixel what the two layers would leave there (the first stored in 8 bits, the
-// next laid over it at the blend's share, the pipe's cleared colour around the picture), so the
-// pipe is written once instead of drawn, read back and drawn again. False when the pictures
-// are not both planes the programs read (the caller then draws the two layers).
-bool OpenGLRenderer::drawBlendedPlanes(RenderSource& source, Size target, float brightness, float blendMix,
-                                       bool shownPicture)
-{
-    if (!_passShortcuts || source.hasAlpha()) return false;
-    const auto bind = [&](uint32_t frameOffset, PicturePlanes& planes) {
-        planes.firstUnit = uint8_t(frameOffset == 0 ? 0 : FusedCrossfadeProgram::kBlendUnits);
-        return shownPicture ? source.bindShownFramePlanes(frameOffset, planes)
-                            : source.bindFramePlanes(frameOffset, planes);
-    };
-    PicturePlanes first, next;
-    if (!bind(0, first)) return false;
-    const bool nextBound = bind(1, next);
-    const FusedCrossfadeProgram::Deck deck = planesDeck(source, target, first, &next, brightness, blendMix);
-    if (!_fusedCrossfade) _fusedCrossfade = std::make_unique<FusedCrossfadeProgram>();
-    const bool drawn = nextBound && deck.input != Input::None && deck.blendInput != Input::None &&
-                       _fusedCrossfade->use(deck, {}, CrossfadeWeights{}, GetOpenGLInfo()->clearAlpha);
-    if (drawn) {
-        DrawPixelQuad(float(target.width), float(target.height));
-        FusedCrossfadeProgram::done();
-    }
-    source.unbindFramePlanes(0);
-    if (nextBound) source.unbindFramePlanes(1);
-    return drawn;
-}
-
 void OpenGLRenderer::redrawStalePipe(uint32_t channel)
 {
     if (channel >= kNumRenderChannels) return;
@@ -278,22 +267,13 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
     if (drawn && !intoPipe) drawn = fusedMixPreview(decks);
     if (drawn) {
         // The pass replaces every pixel: only a depth buffer left from a unit that needed one is cleared.
-        if (intoPipe)
-            pipe->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
-        else
-            pipe->reset(kProjectionPerspective, 0);
-        // The quad writes no depth and is drawn over a cleared depth buffer, so the test would
-        // pass everywhere; left on, a software rasteriser reads the depth of every pixel for it.
-        const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-        if (depthTest) glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        DrawPixelQuad(w, h);
-        glDepthMask(GL_TRUE);
-        if (depthTest) glEnable(GL_DEPTH_TEST);
-        if (intoPipe) {
-            pipe->endUpdate();
-            _currentOutputFBO = pipe;
-        }
+        drawOnePassMix(*pipe, intoPipe, [&] {
+            glDepthMask(GL_FALSE);
+            DrawPixelQuad(w, h);
+            glDepthMask(GL_TRUE);
+            return true;
+        });
+        if (intoPipe) _currentOutputFBO = pipe;
         FusedCrossfadeProgram::done();
     }
     unbindOnePassDecks(bound);
@@ -317,20 +297,9 @@ bool OpenGLRenderer::renderTransitionFromPlanes(const RenderTransitionAttributes
                  bindOnePassDecks(decks, bound, false);
     if (drawn) {
         OpenGLFBOKit* pipe = _pipeTransition->fbo.get();
-        if (intoPipe)
-            pipe->beginUpdate(kProjectionPerspective, GL_DEPTH_BUFFER_BIT);
-        else
-            pipe->reset(kProjectionPerspective, 0);
-        // The unit's program writes no depth over a cleared depth buffer (or none), so the test
-        // would pass everywhere, as for the one-pass crossfade.
-        const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-        if (depthTest) glDisable(GL_DEPTH_TEST);
-        drawn = _stages->renderTransitionFromPlanes(transition->transitionTag, decks);
-        if (depthTest) glEnable(GL_DEPTH_TEST);
-        if (intoPipe) {
-            pipe->endUpdate();
-            if (drawn) _currentOutputFBO = pipe;
-        }
+        drawn = drawOnePassMix(*pipe, intoPipe,
+                               [&] { return _stages->renderTransitionFromPlanes(transition->transitionTag, decks); });
+        if (drawn && intoPipe) _currentOutputFBO = pipe;
     }
     unbindOnePassDecks(bound);
     if (!drawn)

@@ -84,12 +84,8 @@ bool TransitionPlanesPrograms::build(Program& program, GLuint original, const ch
     std::string source = fragmentSource;
     replace(source, kLeft, functions + "vec4 left() { return deck" + first + "(gl_TexCoord[0].st); }\n");
     replace(source, kRight, std::string("vec4 right() { return deck") + second + "(gl_TexCoord[1].st); }\n");
-    program.attributes.vertexShaderSource = vertexSource;
-    program.attributes.fragmentShaderSource = source.c_str();
-    const bool built = GetAndValidateProgramObject(program.attributes, "transition_from_planes");
-    program.attributes.vertexShaderSource = nullptr;
-    program.attributes.fragmentShaderSource = nullptr;
-    if (!built || program.attributes.programObject == 0) return false;
+    if (!FusedCrossfadeProgram::buildProgram(program.attributes, vertexSource, source, "transition_from_planes"))
+        return false;
     const GLuint object = program.attributes.programObject;
     EnableShader(program.attributes);
     for (int deck = 0; deck < 2; ++deck)
