@@ -237,8 +237,8 @@ private:
                                const BorderFillAttributes& borderFill);
     bool samplerChannelShown(const RenderSampleChannelsAttributes* channels) const;
     bool bindFusedPlanes(uint32_t channel, uint32_t frameOffset, PicturePlanes& planes);
-    FusedCrossfadeProgram::Deck planesDeck(RenderSource& source, Size target, const PicturePlanes& first,
-                                           const PicturePlanes* next, float brightness, float blendShare) const;
+    FusedCrossfadeProgram::Deck planesDeck(RenderSource& source, const PicturePlanes& first, const PicturePlanes* next,
+                                           float brightness, float blendShare) const;
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
     bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
     bool renderFusedCrossfade(bool intoPipe);

@@ -115,15 +115,15 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
         if (fused.blendInput == Input::None) return false;
     }
 
-    fused = planesDeck(*source, _pipelineSize, planes, fused.blendInput != Input::None ? &next : nullptr,
-                       deck->brightness, _fusedBlendMix[channel]);
+    fused = planesDeck(*source, planes, fused.blendInput != Input::None ? &next : nullptr, deck->brightness,
+                       _fusedBlendMix[channel]);
     return true;
 }
 
-// A deck's pictures as the one-pass programs draw them into a target of that size: placed by
+// A deck's pictures as the one-pass programs draw them into the pipeline: placed by
 // the scaling method as its input pass places them, dimmed by its brightness, the next picture
 // (when given) laid over at the blend's share.
-FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, Size target, const PicturePlanes& first,
+FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, const PicturePlanes& first,
                                                        const PicturePlanes* next, float brightness,
                                                        float blendShare) const
 {
@@ -132,8 +132,8 @@ FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, Siz
     const Size size = source.size();
     float sW = 1.0f, sH = 1.0f;
     TextureScales(size, source.mediaSize(), sW, sH);
-    const ScaledQuad quad = ScaledQuadRect(size, target, _scalingMethod);
-    const float W = float(target.width), H = float(target.height);
+    const ScaledQuad quad = ScaledQuadRect(size, _pipelineSize, _scalingMethod);
+    const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
     deck.picture = first.picture;
     deck.placement = {quad.offsetX, quad.offsetY, W * quad.scaleX, H * quad.scaleY};
     deck.span = {float(size.width) / sW, float(size.height) / sH};
