@@ -169,6 +169,17 @@ void GLSLBrightnessFilterUnit::renderEffectInto(const PluginRect* rect, const fl
     if (values) unitFor(values[kEffectValue1]).renderEffectInto(rect, values, texture, slot);
 }
 
+bool GLSLBrightnessFilterUnit::drawsFromPlanes() const
+{
+    return _brightnessDownUnit->drawsFromPlanes() && _brightnessUpUnit->drawsFromPlanes();
+}
+
+bool GLSLBrightnessFilterUnit::drawEffectFromPlanes(const PluginRect* rect, const float* values,
+                                                    const FusedCrossfadeProgram::Deck& deck, int channel)
+{
+    return values && unitFor(values[kEffectValue1]).drawEffectFromPlanes(rect, values, deck, channel);
+}
+
 std::optional<std::string> GLSLBrightnessFilterUnit::humanReadableTitleFor(int32_t code, const PluginObject&)
 {
     return parameterTitle(code, "Brght.", nullptr);

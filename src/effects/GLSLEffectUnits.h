@@ -99,6 +99,9 @@ public:
     explicit GLSLBrightnessFilterUnit(const PluginSize* size);
     void updateUniformsWithEffectValues(const float* values, const PluginRect* rect);
     void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
+    bool drawsFromPlanes() const override;
+    bool drawEffectFromPlanes(const PluginRect* rect, const float* values, const FusedCrossfadeProgram::Deck& deck,
+                              int channel) override;
     static std::string name() { return "Brightness"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);
@@ -126,6 +129,7 @@ public:
     explicit GLSLEdgesFilterUnit(const PluginSize* size);
     void updateUniformsWithEffectValues(const float* values, const PluginRect* rect) override;
     void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
+    bool drawsFromPlanes() const override { return false; }
     static std::string name() { return "Edges"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
 
@@ -194,6 +198,7 @@ public:
     explicit GLSLSharpenFilterUnit(const PluginSize* size);
     void updateUniformsWithEffectValues(const float* values, const PluginRect* rect) override;
     void renderEffectInto(const PluginRect* rect, const float* values, TextureInfo* texture, uint32_t slot) override;
+    bool drawsFromPlanes() const override { return false; }
     static std::string name() { return "Sharpen"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
 };

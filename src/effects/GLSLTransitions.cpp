@@ -59,7 +59,7 @@ bool GLSLBuiltInTransition::drawsDecksFromPlanes() const
 {
     const GLSLTransitionAttributes* attributes = programAttributes();
     return programObject() != 0 && attributes != nullptr &&
-           TransitionPlanesPrograms::readsDecksThroughPrologue(attributes->fragmentShaderSource);
+           UnitPlanesPrograms::readsDecksThroughPrologue(attributes->fragmentShaderSource);
 }
 
 GLSLThreeWayTransition::GLSLThreeWayTransition(const char* shaderKey, const PluginSize* size)

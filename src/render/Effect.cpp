@@ -21,14 +21,32 @@ PluginObject Effect::queryObject(uint32_t code)
     }
 }
 
+namespace {
+
+struct EffectValues {
+    explicit EffectValues(PluginRenderData& data)
+        : rect(data.rect()), values{float(data.parameter(0)), float(data.parameter(1)), float(data.renderTime())}
+    {
+    }
+    PluginRect rect;
+    float values[3];
+};
+
+}  // namespace
+
 void Effect::renderEffect(PluginRenderData* renderData)
 {
     if (!renderData) return;
-    const PluginRect rect = renderData->rect();
-    const float effectValues[3] = {float(renderData->parameter(0)), float(renderData->parameter(1)),
-                                   float(renderData->renderTime())};
+    const EffectValues effect(*renderData);
     TextureInfo texture{GLenum(renderData->textureTarget(0)), GLuint(renderData->textureID(0))};
-    renderEffectInto(&rect, effectValues, &texture, renderData->slot());
+    renderEffectInto(&effect.rect, effect.values, &texture, renderData->slot());
+}
+
+bool Effect::renderEffectFromPlanes(PluginRenderData* renderData, const FusedCrossfadeProgram::Deck& deck, int channel)
+{
+    if (!renderData) return false;
+    const EffectValues effect(*renderData);
+    return drawEffectFromPlanes(&effect.rect, effect.values, deck, channel);
 }
 
 }  // namespace prasket

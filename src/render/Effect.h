@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "render/FusedCrossfadeProgram.h"
 #include "render/TextureInfo.h"
 #include "sdk/PrasketPlugin.h"
 
@@ -31,6 +32,16 @@ public:
     // value 1, value 2 and the render time (seconds, as a 32-bit float).
     virtual void renderEffectInto(const PluginRect* rect, const float* effectValues, TextureInfo* textureInfo,
                                   uint32_t effectSlot) = 0;
+    // Whether the unit can draw its effect of a deck's picture straight from the deck's planes
+    // (drawEffectFromPlanes): its picture is its program over its input, which it reads only at
+    // the pixel it draws.
+    virtual bool drawsFromPlanes() const { return false; }
+    // As renderEffectInto, the picture being deck `channel`'s as `deck` gives it (its textures bound
+    // on the one-pass programs' units for that deck); false when it was not drawn.
+    virtual bool drawEffectFromPlanes(const PluginRect*, const float*, const FusedCrossfadeProgram::Deck&, int)
+    {
+        return false;
+    }
     // YES for a unit that changes its target's view.
     virtual bool manipulatedView() { return false; }
     // Units that keep per-slot state override these.
@@ -42,6 +53,8 @@ public:
     bool respondsToQuery(uint32_t code) override;
     PluginObject queryObject(uint32_t code) override;
     void renderEffect(PluginRenderData* renderData) override;
+    // renderEffect's drawing through drawEffectFromPlanes.
+    bool renderEffectFromPlanes(PluginRenderData* renderData, const FusedCrossfadeProgram::Deck& deck, int channel);
     EffectPlugin* asEffectPlugin() override { return this; }
 
     static std::string name() { return "Effect"; }

@@ -90,18 +90,37 @@ PrasketPlugin* EffectUnitsController::effectUnit(int32_t tag) const
     return instance == pluginInstances.end() ? nullptr : instance->second.get();
 }
 
-void EffectUnitsController::renderEffect(int32_t tag, PluginRenderData* renderData)
+bool EffectUnitsController::takeSlot(PrasketPlugin* unit, uint32_t slot)
 {
-    PrasketPlugin* unit = effectUnit(tag);
-    if (!unit || !renderData) return;
-    const uint32_t slot = renderData->slot();
-    if (slot >= kNumEffectSlots) return;
+    if (slot >= kNumEffectSlots) return false;
     if (unit != _current[slot]) {
         if (_current[slot]) _current[slot]->endUsingSlot(slot);
         _current[slot] = unit;
         unit->beginUsingSlot(slot);
     }
+    return true;
+}
+
+void EffectUnitsController::renderEffect(int32_t tag, PluginRenderData* renderData)
+{
+    PrasketPlugin* unit = effectUnit(tag);
+    if (!unit || !renderData || !takeSlot(unit, renderData->slot())) return;
     if (EffectPlugin* effect = unit->asEffectPlugin()) effect->renderEffect(renderData);
+}
+
+Effect* EffectUnitsController::planesUnit(int32_t tag) const
+{
+    if (tag < 1 || tag > int32_t(kNumBuiltInEffectTags)) return nullptr;
+    const auto unit = builtInEffectUnits.find(uint32_t(tag));
+    return unit != builtInEffectUnits.end() && unit->second->drawsFromPlanes() ? unit->second.get() : nullptr;
+}
+
+bool EffectUnitsController::renderEffectFromPlanes(int32_t tag, PluginRenderData* renderData,
+                                                   const FusedCrossfadeProgram::Deck& deck, int channel)
+{
+    Effect* unit = planesUnit(tag);
+    if (!unit || !renderData || !takeSlot(unit, renderData->slot())) return false;
+    return unit->renderEffectFromPlanes(renderData, deck, channel);
 }
 
 bool EffectUnitsController::queryAnswer(int32_t tag, uint32_t code) const

@@ -56,6 +56,12 @@ public:
     // Whether the tag's unit may read its second picture (the other deck's): every unit but a
     // built-in effect, which draws from its first picture only.
     bool readsOtherDeck(int32_t tag) const;
+    // Whether the tag's unit can draw a deck's effect straight from the deck's planes
+    // (Effect::drawsFromPlanes), and that drawing in the render data's slot; false when it was not
+    // drawn (the slot has still changed to the unit).
+    bool drawsFromPlanes(int32_t tag) const { return planesUnit(tag) != nullptr; }
+    bool renderEffectFromPlanes(int32_t tag, PluginRenderData* renderData, const FusedCrossfadeProgram::Deck& deck,
+                                int channel);
 
     static int32_t transitionEffectSlotOffset() { return 2; }
     static int32_t sequencerEffectSlotOffset() { return 3; }
@@ -66,6 +72,9 @@ public:
 
 private:
     bool queryAnswer(int32_t tag, uint32_t code) const;
+    Effect* planesUnit(int32_t tag) const;
+    // The slot changes to the unit (telling the one it used before); false for a slot out of range.
+    bool takeSlot(PrasketPlugin* unit, uint32_t slot);
     void makePluginInstances(PluginInitData* initData);
 
     std::shared_ptr<const BuiltInUnits> builtInUnits;

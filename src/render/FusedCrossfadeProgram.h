@@ -62,7 +62,7 @@ public:
     void release();
 
     // What the one-pass programs share with a transition's program drawn from the decks' planes
-    // (TransitionPlanesPrograms): the function "vec4 deck<prefix>(vec2 p)" with its uniforms,
+    // (UnitPlanesPrograms): the function "vec4 deck<prefix>(vec2 p)" with its uniforms,
     // which gives the deck's colour at pixel p of the target as its pipe would hold it there (a
     // deck of input Pipe: its pipe's texture, on the deck's first unit); the lookup of its
     // uniforms in a program (current), which also sets its samplers to the deck's units (deck

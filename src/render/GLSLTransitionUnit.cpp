@@ -139,16 +139,16 @@ void GLSLTransitionUnit::renderTransitionIntoRect(const PluginRect*, const Textu
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-bool GLSLTransitionUnit::renderTransitionFromPlanes(const TransitionPlanesPrograms::Decks& decks,
+bool GLSLTransitionUnit::renderTransitionFromPlanes(const UnitPlanesPrograms::Decks& decks,
                                                     RenderTransitionAttributes* transitionAttributes)
 {
     const GLSLTransitionAttributes* attributes = programAttributes();
     if (!transitionAttributes || !attributes || programObject() == 0) return false;
     // The unit sets its uniforms on its own program, from which the values are copied.
     updateUniformsWithTransitionAttributes(transitionAttributes);
-    if (!_planesPrograms) _planesPrograms = std::make_unique<TransitionPlanesPrograms>();
-    if (!_planesPrograms->use(programObject(), attributes->vertexShaderSource, attributes->fragmentShaderSource, decks,
-                              reverseTextures()))
+    if (!_planesPrograms) _planesPrograms = std::make_unique<UnitPlanesPrograms>();
+    if (!_planesPrograms->useForTransition(programObject(), attributes->vertexShaderSource,
+                                           attributes->fragmentShaderSource, decks, reverseTextures()))
         return false;
     glDepthMask(GL_FALSE);
     quad->draw();

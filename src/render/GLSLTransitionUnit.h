@@ -15,7 +15,7 @@
 #include "render/GLSLUniforms.h"
 #include "render/OpenGLQuad.h"
 #include "render/Transition.h"
-#include "render/TransitionPlanesPrograms.h"
+#include "render/UnitPlanesPrograms.h"
 
 namespace prasket {
 
@@ -57,17 +57,17 @@ public:
     // ends is its program alone, and whose program reads the pictures through the prologue.
     virtual bool drawsDecksFromPlanes() const { return false; }
     // The transition between its ends (the crossfader strictly between 0 and 1) into the bound
-    // framebuffer, with the decks' pictures as `decks` gives them (see TransitionPlanesPrograms);
+    // framebuffer, with the decks' pictures as `decks` gives them (see UnitPlanesPrograms);
     // the caller has bound their textures on the one-pass units. False when the program for them
     // cannot be built; nothing is drawn then.
-    bool renderTransitionFromPlanes(const TransitionPlanesPrograms::Decks& decks,
+    bool renderTransitionFromPlanes(const UnitPlanesPrograms::Decks& decks,
                                     RenderTransitionAttributes* transitionAttributes);
 
 protected:
     std::unique_ptr<OpenGLQuad> quad;
 
 private:
-    std::unique_ptr<TransitionPlanesPrograms> _planesPrograms;  // made on first use
+    std::unique_ptr<UnitPlanesPrograms> _planesPrograms;  // made on first use
 };
 
 }  // namespace prasket

@@ -57,6 +57,31 @@ void GLSLUnit::renderEffectInto(const PluginRect* rect, const float* effectValue
     glDepthMask(GL_TRUE);
 }
 
+bool GLSLUnit::drawsFromPlanes() const
+{
+    const GLSLAttributes* attributes = programAttributes();
+    return programObject() != 0 && attributes != nullptr &&
+           UnitPlanesPrograms::readsOnlyItsOwnPixel(attributes->fragmentShaderSource);
+}
+
+bool GLSLUnit::drawEffectFromPlanes(const PluginRect* rect, const float* effectValues,
+                                    const FusedCrossfadeProgram::Deck& deck, int channel)
+{
+    const GLSLAttributes* attributes = programAttributes();
+    if (!drawsFromPlanes()) return false;
+    // The unit sets its uniforms on its own program, from which the values are copied.
+    updateUniformsWithEffectValues(effectValues, rect);
+    if (!_planesPrograms) _planesPrograms = std::make_unique<UnitPlanesPrograms>();
+    if (!_planesPrograms->useForEffect(programObject(), attributes->vertexShaderSource,
+                                       attributes->fragmentShaderSource, deck, channel))
+        return false;
+    glDepthMask(GL_FALSE);
+    quad->draw();
+    glDepthMask(GL_TRUE);
+    DisableShader();
+    return true;
+}
+
 void GLSLUnit::setQuad(std::shared_ptr<OpenGLQuad> newQuad)
 {
     if (newQuad && newQuad != quad) quad = std::move(newQuad);

@@ -14,6 +14,7 @@
 #include "render/GLSLKitProgram.h"
 #include "render/GLSLUniforms.h"
 #include "render/OpenGLQuad.h"
+#include "render/UnitPlanesPrograms.h"
 
 namespace prasket {
 
@@ -42,11 +43,19 @@ public:
     virtual bool clampToBorder() { return false; }
     void renderEffectInto(const PluginRect* rect, const float* effectValues, TextureInfo* textureInfo,
                           uint32_t effectSlot) override;
+    // A unit drawn by renderEffectInto whose program reads its picture only at the pixel drawn
+    // (UnitPlanesPrograms::readsOnlyItsOwnPixel); a unit that draws otherwise says no.
+    bool drawsFromPlanes() const override;
+    bool drawEffectFromPlanes(const PluginRect* rect, const float* effectValues,
+                              const FusedCrossfadeProgram::Deck& deck, int channel) override;
     // Draws with another quad from now on; the renderer's output colour correction uses its own.
     void setQuad(std::shared_ptr<OpenGLQuad> newQuad);
 
 protected:
     std::shared_ptr<OpenGLQuad> quad;
+
+private:
+    std::unique_ptr<UnitPlanesPrograms> _planesPrograms;  // made on first use
 };
 
 }  // namespace prasket

@@ -250,7 +250,10 @@ private:
     };
     bool bindOnePassDecks(std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks, OnePassBindings& bound,
                           bool noneAllowed);
+    bool bindOnePassDeck(uint32_t channel, FusedCrossfadeProgram::Deck& deck, OnePassBindings& bound, bool noneAllowed);
     void unbindOnePassDecks(const OnePassBindings& bound);
+    bool effectDrawnFromPlanes(const RenderChannelAttributes& deck);
+    OpenGLFBOKit* renderChannelEffectFromPlanes(uint32_t channel, const RenderChannelAttributes* attributes);
     bool transitionIsTheMix(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
                             const PIPVideoInputData* pip);
     bool transitionPipeFromPlanes(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
@@ -322,6 +325,10 @@ private:
     CrossfadeWeights _fusedWeights;
     std::array<bool, kNumRenderChannels> _fusedShownPicture{};  // no new picture: the one last shown
     std::array<float, kNumRenderChannels> _fusedBlendMix{};     // the next picture's blend mix, or 0
+    // The decks whose effect draws their picture from their planes (their planes as _fusedDecks
+    // gave them before the mix, where such a deck is a pipe).
+    std::array<bool, kNumRenderChannels> _effectFromPlanes{};
+    std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> _effectDecks{};
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;

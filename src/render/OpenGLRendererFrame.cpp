@@ -89,9 +89,16 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
             deckGoesStraightToMix(channel, *renderAttributes, renderSampleAttributes, renderSampleChannelsAttributes,
                                   *borderFillAttributes)) {
             _currentChannelFBO[channel] = skipChannelInput(channel);
-            fused = true;
+            if (_effectFromPlanes[channel]) {
+                // The deck's effect takes the planes; the mix takes the effect's picture.
+                _effectDecks[channel] = _fusedDecks[channel];
+                _fusedDecks[channel] = {};
+            } else {
+                fused = true;
+            }
             continue;
         }
+        _effectFromPlanes[channel] = false;
         _fusedDecks[channel] = {};
         _currentChannelFBO[channel] =
             renderChannelInput(int32_t(channel), renderAttributes->channelAttributes(channel), borderFillAttributes);
@@ -100,10 +107,14 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     compositeSamplerOverDeck(renderSampleAttributes, renderSampleChannelsAttributes);
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
         renderMixerFX(channel, renderAttributes->channelAttributes(channel), effectTime);
-    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
+        RenderChannelAttributes* deck = renderAttributes->channelAttributes(channel);
+        OpenGLFBOKit* fromPlanes = _effectFromPlanes[channel] ? renderChannelEffectFromPlanes(channel, deck) : nullptr;
         _currentChannelFBO[channel] =
-            _stages->renderChannelEffect(*this, int32_t(channel), _currentChannelFBO[channel],
-                                         renderAttributes->channelAttributes(channel), effectTime);
+            fromPlanes != nullptr
+                ? fromPlanes
+                : _stages->renderChannelEffect(*this, int32_t(channel), _currentChannelFBO[channel], deck, effectTime);
+    }
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
     // The previews of decks that go into the mix from their planes are drawn ahead of the mix.
     if (fused && _previewsShown)

@@ -19,14 +19,16 @@ namespace {
 using Input = FusedCrossfadeProgram::Input;
 
 // Whether a deck's effect or mixer FX runs; with `readingOtherDeck`, only one that may read the
-// other deck's picture, which the deck's effects are handed as their second picture.
-bool deckEffectsRun(const RenderChannelAttributes& deck, OpenGLRendererStages* readingOtherDeck = nullptr)
+// other deck's picture, which the deck's effects are handed as their second picture; with
+// `withEffect` false, only its mixer FX.
+bool deckEffectsRun(const RenderChannelAttributes& deck, OpenGLRendererStages* readingOtherDeck = nullptr,
+                    bool withEffect = true)
 {
     const auto counts = [&](const RenderEffectAttributes& effect) {
         return effect.runs() &&
                (readingOtherDeck == nullptr || readingOtherDeck->effectReadsOtherDeck(effect.effectTag));
     };
-    return counts(deck.channelEffect) ||
+    return (withEffect && counts(deck.channelEffect)) ||
            std::any_of(std::begin(deck.mixerFXEffects), std::end(deck.mixerFXEffects), counts);
 }
 
@@ -86,9 +88,13 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     const bool frameBlending = source->supportsFrameBlending() && deck->frameBlending && deck->preparedFrames > 1;
     const bool overlays =
         !_overlayRenderers.empty() && (_textOverlayChannel == channel || _imageOverlayChannel == channel);
-    // The deck's own effects change its picture; the other deck's may read its pipe.
+    // The deck's own effects change its picture (but one may draw it from the planes); the other
+    // deck's may read its pipe.
+    _effectFromPlanes[channel] = effectDrawnFromPlanes(*deck);
     const RenderChannelAttributes* other = attributes.channelAttributes(channel == 0 ? 1 : 0);
-    if (deckEffectsRun(*deck) || (other != nullptr && deckEffectsRun(*other, _stages.get()))) return false;
+    if (deckEffectsRun(*deck, nullptr, !_effectFromPlanes[channel]) ||
+        (other != nullptr && deckEffectsRun(*other, _stages.get())))
+        return false;
     // The sampler's channels are laid over the deck only while one of them is shown.
     const bool samplerOverDeck =
         sample != nullptr && sample->_outputChannel == int32_t(channel) && samplerChannelShown(channels);
@@ -118,6 +124,29 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
     fused = planesDeck(*source, planes, fused.blendInput != Input::None ? &next : nullptr, deck->brightness,
                        _fusedBlendMix[channel]);
     return true;
+}
+
+// Whether the deck's own effect (the only one of its effects that runs) can take its picture
+// straight from its planes: a unit that can, drawn whole (its result laid over nothing).
+bool OpenGLRenderer::effectDrawnFromPlanes(const RenderChannelAttributes& deck)
+{
+    const RenderEffectAttributes& effect = deck.channelEffect;
+    return effect.runs() && effect.mix >= 1.0f && effect.blendMode == 0 &&
+           !_stages->prefersUnblendedFrames(effect.effectTag) && _stages->effectDrawsFromPlanes(effect.effectTag);
+}
+
+// The deck's effect drawn from its planes into its effect pipe; null when it could not be, and
+// the deck's input pipe is then drawn for the effect's usual pass.
+OpenGLFBOKit* OpenGLRenderer::renderChannelEffectFromPlanes(uint32_t channel, const RenderChannelAttributes* attributes)
+{
+    FusedCrossfadeProgram::Deck deck = _effectDecks[channel];
+    OnePassBindings bound;
+    OpenGLFBOKit* drawn = bindOnePassDeck(channel, deck, bound, false)
+                              ? _stages->renderChannelEffectFromPlanes(*this, int32_t(channel), attributes, deck)
+                              : nullptr;
+    unbindOnePassDecks(bound);
+    if (drawn == nullptr) redrawStalePipe(channel);
+    return drawn;
 }
 
 // A deck's pictures as the one-pass programs draw them into the pipeline: placed by
@@ -315,28 +344,30 @@ bool OpenGLRenderer::renderTransitionFromPlanes(const RenderTransitionAttributes
 bool OpenGLRenderer::bindOnePassDecks(std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks,
                                       OnePassBindings& bound, bool noneAllowed)
 {
-    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
-        FusedCrossfadeProgram::Deck& deck = decks[channel];
-        if (deck.input == Input::None) {
-            const OpenGLFBOKit* fbo = _currentChannelFBO[channel];
-            if (fbo == nullptr) {
-                if (!noneAllowed) return false;
-                continue;
-            }
-            deck.input = Input::Pipe;
-            glActiveTexture(GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits));
-            glBindTexture(fbo->textureTarget(), fbo->textureName());
-            glActiveTexture(GL_TEXTURE0);
-            bound.pipe[channel] = true;
-            continue;
-        }
-        PicturePlanes planes;
-        bound.planes[channel] = bindFusedPlanes(channel, 0, planes);
-        if (!bound.planes[channel] || inputOf(planes.layout) != deck.input) return false;
-        if (deck.blendInput != Input::None) {
-            bound.next[channel] = bindFusedPlanes(channel, 1, planes);
-            if (!bound.next[channel] || inputOf(planes.layout) != deck.blendInput) return false;
-        }
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+        if (!bindOnePassDeck(channel, decks[channel], bound, noneAllowed)) return false;
+    return true;
+}
+
+bool OpenGLRenderer::bindOnePassDeck(uint32_t channel, FusedCrossfadeProgram::Deck& deck, OnePassBindings& bound,
+                                     bool noneAllowed)
+{
+    if (deck.input == Input::None) {
+        const OpenGLFBOKit* fbo = _currentChannelFBO[channel];
+        if (fbo == nullptr) return noneAllowed;
+        deck.input = Input::Pipe;
+        glActiveTexture(GLenum(GL_TEXTURE0 + channel * FusedCrossfadeProgram::kDeckUnits));
+        glBindTexture(fbo->textureTarget(), fbo->textureName());
+        glActiveTexture(GL_TEXTURE0);
+        bound.pipe[channel] = true;
+        return true;
+    }
+    PicturePlanes planes;
+    bound.planes[channel] = bindFusedPlanes(channel, 0, planes);
+    if (!bound.planes[channel] || inputOf(planes.layout) != deck.input) return false;
+    if (deck.blendInput != Input::None) {
+        bound.next[channel] = bindFusedPlanes(channel, 1, planes);
+        if (!bound.next[channel] || inputOf(planes.layout) != deck.blendInput) return false;
     }
     return true;
 }

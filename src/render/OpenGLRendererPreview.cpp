@@ -153,7 +153,10 @@ void OpenGLRenderer::renderPreviewChannel(uint32_t channel, bool shouldFlushCont
     const OpenGLFBOKit* picture = _deckPreviewDrawn[channel];
     if (picture == nullptr) picture = deckPreviewFromPlanes(channel);
     if (picture == nullptr) {
-        redrawStalePipe(channel);
+        // Only a preview of the deck's input pipe needs it drawn; an effect's picture may have
+        // been drawn from the planes without it.
+        const OpenGLInputPipe* input = _pipeInputs[channel];
+        if (input != nullptr && frameBufferObjectForChannel(channel) == input->fbo.get()) redrawStalePipe(channel);
         picture = frameBufferObjectForChannel(channel);
     }
     renderPreview(_previewChannelContext[channel].get(), shouldFlushContext, _previewChannelSize[channel], picture,

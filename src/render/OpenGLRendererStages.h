@@ -192,6 +192,9 @@ public:
     // Whether the tag's unit may read the other deck's picture, which a deck's effects are
     // handed as their second picture: a plug-in or composition may, a built-in effect does not.
     virtual bool effectReadsOtherDeck(uint16_t) { return true; }
+    // Whether the tag's unit can draw a deck's effect straight from the deck's planes (see
+    // UnitPlanesPrograms), so that the deck's input pass is left out.
+    virtual bool effectDrawsFromPlanes(uint16_t) { return false; }
 
     // Overlays: routing at the start of the frame, the depth need of a deck's overlays, drawing
     // the overlays routed to a channel (0, 1 decks, 2 the mix; fbo null = the bound target;
@@ -229,6 +232,14 @@ public:
     {
         return inputFBO;
     }
+    // The deck's effect drawn so into the deck's effect pipe, the deck's textures bound on the
+    // one-pass units for the deck; null when nothing was drawn.
+    virtual OpenGLFBOKit* renderChannelEffectFromPlanes(OpenGLRenderer&, int32_t /*deck*/,
+                                                        const RenderChannelAttributes*,
+                                                        const FusedCrossfadeProgram::Deck&)
+    {
+        return nullptr;
+    }
     virtual OpenGLFBOKit* renderEffect(OpenGLRenderer&, const RenderEffectAttributes*, OpenGLEffectPipe*,
                                        OpenGLFBOKit* inputFBO, int32_t /*effectSlot*/, double /*time*/)
     {
@@ -244,7 +255,7 @@ public:
     virtual bool transitionReplacesWholeMix(uint16_t) { return false; }
     virtual void renderTransition(uint16_t, const TransitionRenderArgs&) {}
     // Whether the tag's unit can take the decks' pictures as the one-pass programs give them
-    // (straight from a deck's planes, or from its pipe; see TransitionPlanesPrograms), and
+    // (straight from a deck's planes, or from its pipe; see UnitPlanesPrograms), and
     // drawing it so between its ends into the bound framebuffer, the decks' textures bound on
     // the one-pass units; false when nothing was drawn.
     virtual bool transitionDrawsDecksFromPlanes(uint16_t) { return false; }

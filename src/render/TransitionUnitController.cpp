@@ -143,7 +143,7 @@ bool TransitionUnitController::drawsDecksFromPlanes(int32_t tag) const
     return planesUnit(tag) != nullptr;
 }
 
-bool TransitionUnitController::renderTransitionFromPlanes(int32_t tag, const TransitionPlanesPrograms::Decks& decks,
+bool TransitionUnitController::renderTransitionFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
                                                           RenderTransitionAttributes* attributes)
 {
     GLSLTransitionUnit* unit = planesUnit(tag);

@@ -51,7 +51,7 @@ public:
     // the one-pass deck functions give them, and drawing it so into the bound framebuffer (see
     // GLSLTransitionUnit::renderTransitionFromPlanes); false when it was not drawn.
     bool drawsDecksFromPlanes(int32_t tag) const;
-    bool renderTransitionFromPlanes(int32_t tag, const TransitionPlanesPrograms::Decks& decks,
+    bool renderTransitionFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
                                     RenderTransitionAttributes* attributes);
 
     PrasketPlugin* currentTransitionUnit() const { return _current; }

@@ -110,6 +110,11 @@ bool UnitStages::effectReadsOtherDeck(uint16_t tag)
     return !effectUnits || effectUnits->readsOtherDeck(tag);
 }
 
+bool UnitStages::effectDrawsFromPlanes(uint16_t tag)
+{
+    return effectUnits && effectUnits->drawsFromPlanes(tag);
+}
+
 bool UnitStages::requiresDepthBuffer(uint16_t tag)
 {
     return effectUnits && effectUnits->requiresDepthBuffer(tag);
@@ -155,6 +160,53 @@ OpenGLFBOKit* UnitStages::renderChannelEffect(OpenGLRenderer& renderer, int32_t 
     return result;
 }
 
+// Drawn as renderChannelEffect would draw it over the deck's input pipe, which is not drawn: the
+// unit's program converts the deck's planes at each pixel it draws.
+OpenGLFBOKit* UnitStages::renderChannelEffectFromPlanes(OpenGLRenderer& renderer, int32_t deck,
+                                                        const RenderChannelAttributes* attributes,
+                                                        const FusedCrossfadeProgram::Deck& planes)
+{
+    // As there, the deck's effect runs only while the other deck has its pipe.
+    if (!attributes || !renderData || !effectUnits || !otherDeckInput(renderer, deck)) return nullptr;
+    const RenderEffectAttributes& effect = attributes->channelEffect;
+    const Size size = renderer.pipelineSize();
+    OpenGLEffectPipe*& pipe = renderer.pipeEffect(uint32_t(deck));
+    if (!pipe) pipe = NewEffectPipe(float(size.width), float(size.height), false, true);
+    if (!pipe || !pipe->fbo) return nullptr;
+    OpenGLFBOKit& target = *pipe->fbo;
+    pipe->useBlendFBO = 0;
+    target.beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+    // The pass replaces every pixel: no blend, which would read the pipe back for each.
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    InternalRenderData& data = effectData(effect, deck, size, nullptr, nullptr);
+    const bool drawn = effectUnits->renderEffectFromPlanes(effect.effectTag, &data, planes, deck);
+    glDepthMask(GL_TRUE);
+    target.endUpdate();
+    pipe->active = drawn ? 1 : 0;
+    if (!drawn) return nullptr;
+    renderOverlaysForChannel(renderer, deck, &target);
+    return &target;
+}
+
+InternalRenderData& UnitStages::effectData(const RenderEffectAttributes& effect, int32_t effectSlot, Size size,
+                                           OpenGLFBOKit* inputFBO, OpenGLFBOKit* other)
+{
+    InternalRenderData& data = *renderData;
+    data._rect = pipelineRect(size);
+    data._numParameters = 2;
+    data._parameters[0] = effect.value1;
+    data._parameters[1] = effect.value2;
+    data._slot = uint32_t(effectSlot);
+    data._texuteInfo[0] = textureOf(inputFBO);
+    data._numTextures = 1;
+    if (other) {
+        data._texuteInfo[1] = textureOf(other);
+        data._numTextures = 2;
+    }
+    return data;
+}
+
 OpenGLFBOKit* UnitStages::runEffect(OpenGLRenderer& renderer, const RenderEffectAttributes* effect,
                                     OpenGLEffectPipe* pipe, OpenGLFBOKit* inputFBO, int32_t effectSlot,
                                     OpenGLFBOKit* other, bool remakeForDepth)
@@ -188,18 +240,7 @@ OpenGLFBOKit* UnitStages::runEffect(OpenGLRenderer& renderer, const RenderEffect
 
     bool viewChanged = false;
     if (renderData && effectUnits) {
-        InternalRenderData& data = *renderData;
-        data._rect = pipelineRect(size);
-        data._numParameters = 2;
-        data._parameters[0] = effect->value1;
-        data._parameters[1] = effect->value2;
-        data._slot = uint32_t(effectSlot);
-        data._texuteInfo[0] = textureOf(inputFBO);
-        data._numTextures = 1;
-        if (other) {
-            data._texuteInfo[1] = textureOf(other);
-            data._numTextures = 2;
-        }
+        InternalRenderData& data = effectData(*effect, effectSlot, size, inputFBO, other);
         effectUnits->renderEffect(effect->effectTag, &data);
         viewChanged = effectUnits->manipulatedView(effect->effectTag);
     }

@@ -61,6 +61,7 @@ public:
 
     bool prefersUnblendedFrames(uint16_t tag) override;
     bool effectReadsOtherDeck(uint16_t tag) override;
+    bool effectDrawsFromPlanes(uint16_t tag) override;
     bool requiresDepthBuffer(uint16_t tag) override;
 
     OpenGLFBOKit* renderEffect(OpenGLRenderer& renderer, const RenderEffectAttributes* effect, OpenGLEffectPipe* pipe,
@@ -70,6 +71,9 @@ public:
                                       double time) override;
     OpenGLFBOKit* renderChannelEffect(OpenGLRenderer& renderer, int32_t deck, OpenGLFBOKit* inputFBO,
                                       const RenderChannelAttributes* attributes, double time) override;
+    OpenGLFBOKit* renderChannelEffectFromPlanes(OpenGLRenderer& renderer, int32_t deck,
+                                                const RenderChannelAttributes* attributes,
+                                                const FusedCrossfadeProgram::Deck& planes) override;
 
     OpenGLFBOKit* compositeSampleOutputsWithFBO(OpenGLRenderer& renderer, OpenGLFBOKit* fbo,
                                                 const RenderSampleAttributes* sample,
@@ -123,6 +127,9 @@ private:
     OpenGLFBOKit* runEffect(OpenGLRenderer& renderer, const RenderEffectAttributes* effect, OpenGLEffectPipe* pipe,
                             OpenGLFBOKit* inputFBO, int32_t effectSlot, OpenGLFBOKit* other, bool remakeForDepth);
     OpenGLFBOKit* otherDeckInput(OpenGLRenderer& renderer, int32_t deck);
+    // The frame's render data set up for the effect in that slot over its input (and `other`).
+    InternalRenderData& effectData(const RenderEffectAttributes& effect, int32_t effectSlot, Size size,
+                                   OpenGLFBOKit* inputFBO, OpenGLFBOKit* other);
     void makeMissingPasses(const PluginSize& size);
     void renderTextOverlay(OpenGLRenderer& renderer);
     void renderImageOverlay(OpenGLRenderer& renderer);

@@ -63,9 +63,10 @@ class ChosenEffect : public EffectSlot {
 public:
     uint16_t SAFESelectTag() override { return tag; }
     double SAFEMix() override { return 1.0; }
-    double SAFECalculateValue1() override { return 0.5; }
+    double SAFECalculateValue1() override { return value1; }
     double SAFECalculateValue2() override { return 0.5; }
     uint16_t tag = 1;  // Invert
+    double value1 = 0.5;
 };
 
 int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -216,35 +217,52 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
 }
 
 // A built-in effect on deck A draws from deck A's picture alone, so deck B still goes into the
-// transition's pass straight from its planes (deck A from its effect's pipe), and the view is
-// the full path's.
+// transition's pass straight from its planes (deck A from its effect's pipe); an effect that reads
+// its picture only at the pixel it draws takes deck A's planes itself, so deck A's input pipe is
+// not drawn either. The view is the full path's, and the effect shows.
 TEST_F(FrameDirectPathTest, AnEffectOnOneDeckLeavesTheOtherToItsPlanes)
 {
     ASSERT_TRUE(loadStillDecks());
     ChosenEffect effect;
-    parts.mixer.services.fxManagers[0] = &effect;
-    loop.setParts(parts);
     const struct {
-        uint32_t tag;
+        uint16_t effect;
+        double value1;
+        uint32_t transition;
+        bool deckAFromPlanes;
         const char* what;
-    } cases[] = {{1, "Dissolve: one pass, deck A from its effect"}, {9, "Wipe H: its own program"}};
+    } cases[] = {
+        {1, 0.5, 1, true, "Invert, Dissolve: one pass for the mix, one for deck A's effect"},
+        {1, 0.5, 9, true, "Invert, Wipe H"},
+        {2, 0.25, 9, true, "Hue"},
+        {4, 0.5, 1, true, "Sepia Tone"},
+        {7, 0.2, 9, true, "Brightness, darker"},
+        {7, 0.8, 1, true, "Brightness, brighter"},
+        {10, 0.5, 9, true, "Posterize"},
+        {22, 0.5, 1, true, "Colour Tone"},
+        {3, 0.5, 9, false, "Kaleidoscope reads other pixels: deck A's pipe is drawn"},
+        {12, 0.5, 9, false, "Edges draws through programs of its own"},
+    };
     for (const auto& c : cases) {
-        transition.tag = c.tag;
+        effect.tag = c.effect;
+        effect.value1 = c.value1;
+        parts.mixer.services.fxManagers[0] = &effect;
+        loop.setParts(parts);
+        transition.tag = c.transition;
         deckManager.setSmoothedMix(0.5f);
         EXPECT_TRUE(viewMatchesTheFullPath(c.what)) << c.what;
         renderer->setPassShortcutsEnabled(true);
         step();
         ASSERT_TRUE(renderer->pipeInput(0) && renderer->pipeInput(1));
-        EXPECT_FALSE(renderer->pipeInput(0)->stale) << c.what << ": deck A's effect reads its pipe";
+        EXPECT_EQ(renderer->pipeInput(0)->stale, c.deckAFromPlanes) << c.what << ": deck A's input pipe";
         EXPECT_TRUE(renderer->pipeInput(1)->stale) << c.what << ": deck B from its planes";
+        // The effect shows: the same frame without it differs.
+        const std::vector<uint8_t> withEffect = viewPixels();
+        parts.mixer.services.fxManagers[0] = nullptr;
+        loop.setParts(parts);
+        step();
+        step();
+        EXPECT_GT(largestDifference(withEffect, viewPixels()), 40) << c.what;
     }
-    // The inverted deck A shows: the full path without the effect differs.
-    const std::vector<uint8_t> withEffect = viewPixels();
-    parts.mixer.services.fxManagers[0] = nullptr;
-    loop.setParts(parts);
-    step();
-    step();
-    EXPECT_GT(largestDifference(withEffect, viewPixels()), 100);
 }
 
 // The output plug-in with the loader's test bundle, switched by the same settings as frame

@@ -1,0 +1,74 @@
+// A built-in unit's program made again so that it takes the decks' pictures through the one-pass
+// deck functions (FusedCrossfadeProgram::deckFunction) instead of from framebuffers: a deck whose
+// picture nothing else changes on its way is converted, scaled, dimmed and blended straight from
+// its decoded planes, as its input pass would have drawn its pipe, so the pipe is not drawn; a
+// deck of input Pipe is sampled from its pipe.
+//
+// - A transition's source must read the decks only through the functions left() and right() of
+//   the transitions' prologue; they are replaced.
+// - An effect's source must read its picture only at the pixel it draws, through the one lookup
+//   "texture2DRect(tex, gl_TexCoord[0].st)"; the lookup is replaced, so a per-pixel effect and its
+//   deck's input pass become one pass.
+//
+// Everything else of the program is kept, and the values of its uniforms are copied from the
+// unit's own program at each use. One program per arrangement of the decks' inputs, built on
+// first use; the unit owns them. Render thread with the unit's context current.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "render/FusedCrossfadeProgram.h"
+
+namespace prasket {
+
+class UnitPlanesPrograms {
+public:
+    using Decks = std::array<FusedCrossfadeProgram::Deck, 2>;
+
+    UnitPlanesPrograms() = default;
+    ~UnitPlanesPrograms();
+    UnitPlanesPrograms(const UnitPlanesPrograms&) = delete;
+    UnitPlanesPrograms& operator=(const UnitPlanesPrograms&) = delete;
+
+    // Whether a transition of that fragment source can be drawn this way.
+    static bool readsDecksThroughPrologue(const char* fragmentSource);
+    // Whether an effect of that fragment source can be drawn this way.
+    static bool readsOnlyItsOwnPixel(const char* fragmentSource);
+
+    // Makes the transition's program for these decks current (deck A's textures on the one-pass
+    // program's units for deck A, deck B's on deck B's), with the uniform values that the unit's
+    // program `original` holds; `reversed`: the transition's first picture is deck B. False when
+    // it cannot be built (nothing is current then).
+    bool useForTransition(GLuint original, const char* vertexSource, const char* fragmentSource, const Decks& decks,
+                          bool reversed);
+    // The same for an effect over deck `channel` (0 or 1), its textures on that deck's units.
+    bool useForEffect(GLuint original, const char* vertexSource, const char* fragmentSource,
+                      const FusedCrossfadeProgram::Deck& deck, int channel);
+    // Deletes the programs (the context they were made in is current).
+    void release();
+
+private:
+    struct Copied {
+        GLint from = -1, to = -1;
+        GLenum type = 0;
+    };
+    struct Program {
+        GLSLAttributes attributes = {};
+        FusedCrossfadeProgram::DeckUniforms decks[2];
+        GLint clearAlpha = -1;
+        std::vector<Copied> copied;
+        bool tried = false;
+    };
+    // By both decks' inputs and the variant: a transition's reversal (0, 1), or 2 + an effect's deck.
+    using Key = std::tuple<int, int, int>;
+    template <class Source>
+    bool use(const Key& key, GLuint original, const char* vertexSource, const Decks& decks, Source&& source);
+    bool build(Program& program, GLuint original, const char* vertexSource, const std::string& fragmentSource);
+    std::map<Key, Program> _programs;
+};
+
+}  // namespace prasket
