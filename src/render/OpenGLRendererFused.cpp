@@ -115,15 +115,15 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
         if (fused.blendInput == Input::None) return false;
     }
 
-    fused = planesDeck(*source, planes, fused.blendInput != Input::None ? &next : nullptr, deck->brightness,
-                       _fusedBlendMix[channel]);
+    fused = planesDeck(*source, _pipelineSize, planes, fused.blendInput != Input::None ? &next : nullptr,
+                       deck->brightness, _fusedBlendMix[channel]);
     return true;
 }
 
-// A deck's pictures as the one-pass programs draw them into the pipeline: placed by
+// A deck's pictures as the one-pass programs draw them into a target of that size: placed by
 // the scaling method as its input pass places them, dimmed by its brightness, the next picture
 // (when given) laid over at the blend's share.
-FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, const PicturePlanes& first,
+FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, Size target, const PicturePlanes& first,
                                                        const PicturePlanes* next, float brightness,
                                                        float blendShare) const
 {
@@ -132,8 +132,8 @@ FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, con
     const Size size = source.size();
     float sW = 1.0f, sH = 1.0f;
     TextureScales(size, source.mediaSize(), sW, sH);
-    const ScaledQuad quad = ScaledQuadRect(size, _pipelineSize, _scalingMethod);
-    const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
+    const ScaledQuad quad = ScaledQuadRect(size, target, _scalingMethod);
+    const float W = float(target.width), H = float(target.height);
     deck.picture = first.picture;
     deck.placement = {quad.offsetX, quad.offsetY, W * quad.scaleX, H * quad.scaleY};
     deck.span = {float(size.width) / sW, float(size.height) / sH};
@@ -229,6 +229,43 @@ bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Dec
         _mixPreviewKept = true;
     }
     return _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, clearAlpha);
+}
+
+// Frame blending's two pictures drawn into the bound pipe in one pass from their planes: the
+// pass gives each pixel what the two layers would leave there (the first stored in 8 bits, the
+// next laid over it at the blend's share, the pipe's cleared colour around the picture), so the
+// pipe is written once instead of drawn, read back and drawn again. False when the pictures
+// are not both planes the programs read (the caller then draws the two layers).
+bool OpenGLRenderer::drawBlendedPlanes(RenderSource& source, Size target, float brightness, float blendMix,
+                                       bool shownPicture)
+{
+    if (!_passShortcuts || source.hasAlpha()) return false;
+    const auto bind = [&](uint32_t frameOffset, PicturePlanes& planes) {
+        planes.firstUnit = uint8_t(frameOffset == 0 ? 0 : FusedCrossfadeProgram::kBlendUnits);
+        return shownPicture ? source.bindShownFramePlanes(frameOffset, planes)
+                            : source.bindFramePlanes(frameOffset, planes);
+    };
+    // The next picture first: binding a picture may upload it first (one not uploaded ahead, as
+    // just after a clip is loaded), and the upload binds its textures on the active unit, the
+    // first picture's first unit. Bound after it, the first picture's planes stay where the
+    // pass reads them.
+    PicturePlanes first, next;
+    if (!bind(1, next)) return false;
+    if (!bind(0, first)) {
+        source.unbindFramePlanes(1);
+        return false;
+    }
+    const FusedCrossfadeProgram::Deck deck = planesDeck(source, target, first, &next, brightness, blendMix);
+    if (!_fusedCrossfade) _fusedCrossfade = std::make_unique<FusedCrossfadeProgram>();
+    const bool drawn = deck.input != Input::None && deck.blendInput != Input::None &&
+                       _fusedCrossfade->use(deck, {}, CrossfadeWeights{}, GetOpenGLInfo()->clearAlpha);
+    if (drawn) {
+        DrawPixelQuad(float(target.width), float(target.height));
+        FusedCrossfadeProgram::done();
+    }
+    source.unbindFramePlanes(0);
+    source.unbindFramePlanes(1);
+    return drawn;
 }
 
 void OpenGLRenderer::redrawStalePipe(uint32_t channel)
