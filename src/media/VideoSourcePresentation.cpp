@@ -87,6 +87,10 @@ std::shared_ptr<PixelBuffer> VideoSource::frameForSample(int64_t sampleNumber)
 
 OpenGLTextureRangeKit* VideoSource::uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer)
 {
+    // A picture is uploaded when it is bound if it was not uploaded ahead (just after a clip is
+    // loaded): the upload binds on the active unit, where a program drawing several pictures may
+    // have bound another one's texture already.
+    const KeptRectangleBinding kept;
     OpenGLTextureRangeKitAttributes& attributes = textureRangeAttributes[slot];
     if (!attributes.textureRangeKit || attributes.width != buffer.width() || attributes.height != buffer.height() ||
         attributes.pixelFormat != buffer.pixelFormat()) {

@@ -237,8 +237,8 @@ private:
                                const BorderFillAttributes& borderFill);
     bool samplerChannelShown(const RenderSampleChannelsAttributes* channels) const;
     bool bindFusedPlanes(uint32_t channel, uint32_t frameOffset, PicturePlanes& planes);
-    FusedCrossfadeProgram::Deck planesDeck(RenderSource& source, const PicturePlanes& first, const PicturePlanes* next,
-                                           float brightness, float blendShare) const;
+    FusedCrossfadeProgram::Deck planesDeck(RenderSource& source, Size target, const PicturePlanes& first,
+                                           const PicturePlanes* next, float brightness, float blendShare) const;
     OpenGLFBOKit* skipChannelInput(uint32_t channel);
     bool mixIsWeightedSumOfDecks(const RenderTransitionAttributes& transition);
     bool renderFusedCrossfade(bool intoPipe);
@@ -275,6 +275,7 @@ private:
                                          bool& frameBlending);
     void drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSource* source, float brightness, float blendMix,
                        const BorderFillAttributes* borderFill, bool shownPicture = false);
+    bool drawBlendedPlanes(RenderSource& source, Size target, float brightness, float blendMix, bool shownPicture);
     // Draws a deck's pipe whose last picture went into the mix straight from its planes.
     void redrawStalePipe(uint32_t channel);
     bool bindDeckPicture(RenderSource* source, uint32_t frameOffset, bool& planes, Size target,

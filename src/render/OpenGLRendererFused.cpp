@@ -121,8 +121,8 @@ bool OpenGLRenderer::deckGoesStraightToMix(uint32_t channel, const RenderAttribu
         if (fused.blendInput == Input::None) return false;
     }
 
-    fused = planesDeck(*source, planes, fused.blendInput != Input::None ? &next : nullptr, deck->brightness,
-                       _fusedBlendMix[channel]);
+    fused = planesDeck(*source, _pipelineSize, planes, fused.blendInput != Input::None ? &next : nullptr,
+                       deck->brightness, _fusedBlendMix[channel]);
     return true;
 }
 
@@ -149,10 +149,10 @@ OpenGLFBOKit* OpenGLRenderer::renderChannelEffectFromPlanes(uint32_t channel, co
     return drawn;
 }
 
-// A deck's pictures as the one-pass programs draw them into the pipeline: placed by
+// A deck's pictures as the one-pass programs draw them into a target of that size: placed by
 // the scaling method as its input pass places them, dimmed by its brightness, the next picture
 // (when given) laid over at the blend's share.
-FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, const PicturePlanes& first,
+FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, Size target, const PicturePlanes& first,
                                                        const PicturePlanes* next, float brightness,
                                                        float blendShare) const
 {
@@ -161,8 +161,8 @@ FusedCrossfadeProgram::Deck OpenGLRenderer::planesDeck(RenderSource& source, con
     const Size size = source.size();
     float sW = 1.0f, sH = 1.0f;
     TextureScales(size, source.mediaSize(), sW, sH);
-    const ScaledQuad quad = ScaledQuadRect(size, _pipelineSize, _scalingMethod);
-    const float W = float(_pipelineSize.width), H = float(_pipelineSize.height);
+    const ScaledQuad quad = ScaledQuadRect(size, target, _scalingMethod);
+    const float W = float(target.width), H = float(target.height);
     deck.picture = first.picture;
     deck.placement = {quad.offsetX, quad.offsetY, W * quad.scaleX, H * quad.scaleY};
     deck.span = {float(size.width) / sW, float(size.height) / sH};
@@ -258,6 +258,39 @@ bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Dec
         _mixPreviewKept = true;
     }
     return _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, clearAlpha);
+}
+
+// Frame blending's two pictures drawn into the bound pipe in one pass from their planes: the
+// pass gives each pixel what the two layers would leave there (the first stored in 8 bits, the
+// next laid over it at the blend's share, the pipe's cleared colour around the picture), so the
+// pipe is written once instead of drawn, read back and drawn again. False when the pictures
+// are not both planes the programs read (the caller then draws the two layers).
+bool OpenGLRenderer::drawBlendedPlanes(RenderSource& source, Size target, float brightness, float blendMix,
+                                       bool shownPicture)
+{
+    if (!_passShortcuts || source.hasAlpha()) return false;
+    const auto bind = [&](uint32_t frameOffset, PicturePlanes& planes) {
+        planes.firstUnit = uint8_t(frameOffset == 0 ? 0 : FusedCrossfadeProgram::kBlendUnits);
+        return shownPicture ? source.bindShownFramePlanes(frameOffset, planes)
+                            : source.bindFramePlanes(frameOffset, planes);
+    };
+    PicturePlanes first, next;
+    if (!bind(0, first)) return false;
+    if (!bind(1, next)) {
+        source.unbindFramePlanes(0);
+        return false;
+    }
+    const FusedCrossfadeProgram::Deck deck = planesDeck(source, target, first, &next, brightness, blendMix);
+    if (!_fusedCrossfade) _fusedCrossfade = std::make_unique<FusedCrossfadeProgram>();
+    const bool drawn = deck.input != Input::None && deck.blendInput != Input::None &&
+                       _fusedCrossfade->use(deck, {}, CrossfadeWeights{}, GetOpenGLInfo()->clearAlpha);
+    if (drawn) {
+        DrawPixelQuad(float(target.width), float(target.height));
+        FusedCrossfadeProgram::done();
+    }
+    source.unbindFramePlanes(0);
+    source.unbindFramePlanes(1);
+    return drawn;
 }
 
 void OpenGLRenderer::redrawStalePipe(uint32_t channel)

@@ -114,6 +114,18 @@ void OpenGLRenderer::drawDeckFrame(uint32_t channel, OpenGLFBOKit* fbo, RenderSo
                                    float blendMix, const BorderFillAttributes* borderFill, bool shownPicture)
 {
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    if (blendMix > 0.0f && drawBlendedPlanes(*source, fbo->quadSize(), brightness, blendMix, shownPicture)) {
+        if (borderFill != nullptr) {
+            glEnable(GL_BLEND);
+            drawBorderFill(channel, _mediaSources[channel], brightness, *borderFill);
+            glDisable(GL_BLEND);
+        }
+        glDepthMask(GL_TRUE);
+        fbo->endUpdate();
+        return;
+    }
+    glDepthMask(GL_TRUE);
     bool planes = false;
     if (bindDeckPicture(source, 0, planes, fbo->quadSize(), shownPicture)) {
         const bool hasAlpha = source->hasAlpha();

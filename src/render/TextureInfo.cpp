@@ -54,11 +54,8 @@ GLuint NewRectangleTexture(int width, int height, GLenum internalFormat, const v
 
 GLuint NewRectangleTextureKeepingBinding(int width, int height, GLenum internalFormat)
 {
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-    const GLuint name = NewRectangleTexture(width, height, internalFormat);
-    glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
-    return name;
+    const KeptRectangleBinding kept;
+    return NewRectangleTexture(width, height, internalFormat);
 }
 
 void TextureScales(Size size, Size media, float& sW, float& sH)

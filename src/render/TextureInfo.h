@@ -44,6 +44,19 @@ GLuint NewRectangleTexture(int width, int height, GLenum internalFormat, const v
 // The same, left undefined, for a stage drawing between binds: the rectangle binding stays as it was.
 GLuint NewRectangleTextureKeepingBinding(int width, int height, GLenum internalFormat);
 
+// Keeps the active unit's rectangle texture binding over its scope, for work that binds
+// textures of its own in the middle of a stage's binds (an upload, a texture made).
+class KeptRectangleBinding {
+public:
+    KeptRectangleBinding() { glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &_previous); }
+    ~KeptRectangleBinding() { glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(_previous)); }
+    KeptRectangleBinding(const KeptRectangleBinding&) = delete;
+    KeptRectangleBinding& operator=(const KeptRectangleBinding&) = delete;
+
+private:
+    GLint _previous = 0;
+};
+
 // A quad covering the target, translated by the offsets and scaled by the scales, shows the
 // picture centred in the target.
 struct ScaledQuad {

@@ -117,5 +117,40 @@ TEST_F(VideoSourceRenderTest, ABlendedDimmedFrameShowsTheSameBlendUntilANewPictu
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The first blended frame of a clip just loaded, with the deck's preview shown so that its input
+// pass draws the pipe: neither picture was uploaded ahead, so binding each one uploads it first,
+// and the pipe must still hold both pictures at the blend's share.
+TEST_F(VideoSourceRenderTest, TheFirstBlendedFrameOfAClipBlendsBothPicturesIntoThePipe)
+{
+    source = loadedSource(shortGopH264());
+    ASSERT_TRUE(source && source->isMediaReady());
+    makeRenderer(64, 48);
+    renderer->setScalingMethod(kScalingStretch);
+    renderer->setPreviewContext(std::make_shared<ViewContext>(context(), 8, 8), 0);
+    renderer->setMediaSource(source, 0);
+    RenderChannelAttributes& deck = *attributes.channelAttributes(0);
+
+    deck.frameBlending = 1;
+    ASSERT_EQ(prepareAt(0.78, 2), 2);
+    const double mix = source->getFrameBlendingMix();
+    ASSERT_GT(mix, 0.4);
+    ASSERT_LT(mix, 0.6);
+    const std::vector<uint8_t> shown = frame(2);
+    ASSERT_FALSE(renderer->pipeInput(0)->stale) << "the deck's pipe was not drawn";
+
+    // Frames 19 and 20 as drawn alone.
+    deck.frameBlending = 0;
+    std::array<double, 3> blend{};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(prepareAt(0.762 + 0.04 * k, 1), 1);
+        frame(1);
+        const RGBA pixel = viewPixel(32, 24);
+        for (size_t c = 0; c < 3; ++c)
+            blend[c] += double(pixel[c]) * (k == 0 ? 1.0 - mix : mix);
+    }
+    EXPECT_LE(largestDifferenceFrom(shown, blend), 3) << "the blend";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 }  // namespace
 }  // namespace prasket::test
