@@ -5,7 +5,8 @@
 // reading the mix. BM_PerformerFrame: the frame performers run, a 1920 x 1080 view with the main
 // window's three previews (decks A and B and the output, 288 x 216 each, as the main window's
 // default size gives them) drawn every frame; "dissolve" with the default transition, "wipe_effect"
-// with Wipe H and the Sepia Tone effect on deck A, "previews_hidden" the default transition with
+// with Wipe H and the Sepia Tone effect on deck A ("wipe_effect_blending" with Invert and frame blending
+// on, the launched program's benchmark set-up), "previews_hidden" the default transition with
 // the main window hidden, "frame_blending" the default transition with frame blending on (the
 // program's default) and the display link stepped by half the clip's frame period, as a 60 Hz
 // projector steps a 30 fps clip, so that every frame blends the clip's two pictures. Otherwise the
@@ -283,6 +284,12 @@ BENCHMARK(BM_FrameEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 BENCHMARK_CAPTURE(BM_PerformerFrame, dissolve, true, 1, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 // Wipe H (tag 9) and Sepia Tone (tag 4) on deck A.
 BENCHMARK_CAPTURE(BM_PerformerFrame, wipe_effect, true, 9, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
+// The same with frame blending on, as performers have it, and Invert (tag 1) as the launched
+// program's benchmark chooses.
+BENCHMARK_CAPTURE(BM_PerformerFrame, wipe_effect_blending, true, 9, 1, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(5.0);

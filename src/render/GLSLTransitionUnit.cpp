@@ -150,10 +150,7 @@ bool GLSLTransitionUnit::renderTransitionFromPlanes(const UnitPlanesPrograms::De
     if (!_planesPrograms->useForTransition(programObject(), attributes->vertexShaderSource,
                                            attributes->fragmentShaderSource, decks, reverseTextures()))
         return false;
-    glDepthMask(GL_FALSE);
-    quad->draw();
-    glDepthMask(GL_TRUE);
-    DisableShader();
+    UnitPlanesPrograms::drawQuad(*quad);
     return true;
 }
 

@@ -75,10 +75,7 @@ bool GLSLUnit::drawEffectFromPlanes(const PluginRect* rect, const float* effectV
     if (!_planesPrograms->useForEffect(programObject(), attributes->vertexShaderSource,
                                        attributes->fragmentShaderSource, deck, channel))
         return false;
-    glDepthMask(GL_FALSE);
-    quad->draw();
-    glDepthMask(GL_TRUE);
-    DisableShader();
+    UnitPlanesPrograms::drawQuad(*quad);
     return true;
 }
 

@@ -192,6 +192,14 @@ bool UnitPlanesPrograms::useForEffect(GLuint original, const char* vertexSource,
     });
 }
 
+void UnitPlanesPrograms::drawQuad(OpenGLQuad& quad)
+{
+    glDepthMask(GL_FALSE);
+    quad.draw();
+    glDepthMask(GL_TRUE);
+    DisableShader();
+}
+
 void UnitPlanesPrograms::release()
 {
     for (auto& [inputs, program] : _programs)

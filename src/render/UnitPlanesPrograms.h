@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "render/FusedCrossfadeProgram.h"
+#include "render/OpenGLQuad.h"
 
 namespace prasket {
 
@@ -48,6 +49,8 @@ public:
     // The same for an effect over deck `channel` (0 or 1), its textures on that deck's units.
     bool useForEffect(GLuint original, const char* vertexSource, const char* fragmentSource,
                       const FusedCrossfadeProgram::Deck& deck, int channel);
+    // Draws the unit's quad with the program made current by a use, after which none is current.
+    static void drawQuad(OpenGLQuad& quad);
     // Deletes the programs (the context they were made in is current).
     void release();
 

@@ -62,11 +62,12 @@ public:
 class ChosenEffect : public EffectSlot {
 public:
     uint16_t SAFESelectTag() override { return tag; }
-    double SAFEMix() override { return 1.0; }
+    double SAFEMix() override { return mix; }
     double SAFECalculateValue1() override { return value1; }
     double SAFECalculateValue2() override { return 0.5; }
     uint16_t tag = 1;  // Invert
     double value1 = 0.5;
+    double mix = 1.0;
 };
 
 int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -226,25 +227,27 @@ TEST_F(FrameDirectPathTest, AnEffectOnOneDeckLeavesTheOtherToItsPlanes)
     ChosenEffect effect;
     const struct {
         uint16_t effect;
-        double value1;
+        double value1, mix;
         uint32_t transition;
         bool deckAFromPlanes;
         const char* what;
     } cases[] = {
-        {1, 0.5, 1, true, "Invert, Dissolve: one pass for the mix, one for deck A's effect"},
-        {1, 0.5, 9, true, "Invert, Wipe H"},
-        {2, 0.25, 9, true, "Hue"},
-        {4, 0.5, 1, true, "Sepia Tone"},
-        {7, 0.2, 9, true, "Brightness, darker"},
-        {7, 0.8, 1, true, "Brightness, brighter"},
-        {10, 0.5, 9, true, "Posterize"},
-        {22, 0.5, 1, true, "Colour Tone"},
-        {3, 0.5, 9, false, "Kaleidoscope reads other pixels: deck A's pipe is drawn"},
-        {12, 0.5, 9, false, "Edges draws through programs of its own"},
+        {1, 0.5, 1.0, 1, true, "Invert, Dissolve: one pass for the mix, one for deck A's effect"},
+        {1, 0.5, 1.0, 9, true, "Invert, Wipe H"},
+        {2, 0.25, 1.0, 9, true, "Hue"},
+        {4, 0.5, 1.0, 1, true, "Sepia Tone"},
+        {7, 0.2, 1.0, 9, true, "Brightness, darker"},
+        {7, 0.8, 1.0, 1, true, "Brightness, brighter"},
+        {10, 0.5, 1.0, 9, true, "Posterize"},
+        {22, 0.5, 1.0, 1, true, "Colour Tone"},
+        {1, 0.5, 0.6, 9, false, "Invert at part mix is laid over deck A's pipe"},
+        {3, 0.5, 1.0, 9, false, "Kaleidoscope reads other pixels: deck A's pipe is drawn"},
+        {12, 0.5, 1.0, 9, false, "Edges draws through programs of its own"},
     };
     for (const auto& c : cases) {
         effect.tag = c.effect;
         effect.value1 = c.value1;
+        effect.mix = c.mix;
         parts.mixer.services.fxManagers[0] = &effect;
         loop.setParts(parts);
         transition.tag = c.transition;
