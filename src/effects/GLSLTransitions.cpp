@@ -57,9 +57,12 @@ void GLSLBuiltInTransition::renderTransitionIntoRect(const PluginRect* rect, con
 
 bool GLSLBuiltInTransition::drawsDecksFromPlanes() const
 {
-    const GLSLTransitionAttributes* attributes = programAttributes();
-    return programObject() != 0 && attributes != nullptr &&
-           UnitPlanesPrograms::readsDecksThroughPrologue(attributes->fragmentShaderSource);
+    if (!_readsDecksThroughPrologue) {
+        const GLSLTransitionAttributes* attributes = programAttributes();
+        _readsDecksThroughPrologue = programObject() != 0 && attributes != nullptr &&
+                                     UnitPlanesPrograms::readsDecksThroughPrologue(attributes->fragmentShaderSource);
+    }
+    return *_readsDecksThroughPrologue;
 }
 
 GLSLThreeWayTransition::GLSLThreeWayTransition(const char* shaderKey, const PluginSize* size)

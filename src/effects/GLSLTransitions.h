@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "render/GLSLTransitionUnit.h"
 
@@ -29,6 +30,10 @@ public:
                                   const float* transitionValues) override;
     bool replacesWholeTarget() const override { return true; }
     bool drawsDecksFromPlanes() const override;
+
+private:
+    // The program is built once, so its source is read once, not on every frame.
+    mutable std::optional<bool> _readsDecksThroughPrologue;
 };
 
 // A first, then the combination of both at the middle, then B.

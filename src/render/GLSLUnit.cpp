@@ -59,9 +59,12 @@ void GLSLUnit::renderEffectInto(const PluginRect* rect, const float* effectValue
 
 bool GLSLUnit::drawsFromPlanes() const
 {
-    const GLSLAttributes* attributes = programAttributes();
-    return programObject() != 0 && attributes != nullptr &&
-           UnitPlanesPrograms::readsOnlyItsOwnPixel(attributes->fragmentShaderSource);
+    if (!_readsOnlyItsOwnPixel) {
+        const GLSLAttributes* attributes = programAttributes();
+        _readsOnlyItsOwnPixel = programObject() != 0 && attributes != nullptr &&
+                                UnitPlanesPrograms::readsOnlyItsOwnPixel(attributes->fragmentShaderSource);
+    }
+    return *_readsOnlyItsOwnPixel;
 }
 
 bool GLSLUnit::drawEffectFromPlanes(const PluginRect* rect, const float* effectValues,

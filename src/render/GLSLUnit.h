@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "render/Effect.h"
@@ -56,6 +57,8 @@ protected:
 
 private:
     std::unique_ptr<UnitPlanesPrograms> _planesPrograms;  // made on first use
+    // The program is built once, so its source is read once, not on every frame.
+    mutable std::optional<bool> _readsOnlyItsOwnPixel;
 };
 
 }  // namespace prasket
