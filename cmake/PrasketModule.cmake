@@ -25,7 +25,9 @@ set(PRASKET_TEST_TIMEOUT 300 CACHE STRING "Time limit of each test, in seconds")
 # prasket_test(<name> LINKS ... [LABELS ...] [RESOURCE_LOCK ...]): one GoogleTest program per
 # test folder, every .cpp in it; tests that share a RESOURCE_LOCK never run at the same time.
 function(prasket_test name)
-  cmake_parse_arguments(ARG "" "" "LINKS;LABELS;RESOURCE_LOCK" ${ARGN})
+  # EXCLUDE: suites (GoogleTest patterns, e.g. "Suite.*") that the program holds but that CTest runs
+  # as tests of their own (add_test), so that they are not listed twice.
+  cmake_parse_arguments(ARG "" "" "LINKS;LABELS;RESOURCE_LOCK;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -48,5 +50,10 @@ function(prasket_test name)
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
+  set(filter "")
+  if(ARG_EXCLUDE)
+    list(JOIN ARG_EXCLUDE ":" excluded)
+    set(filter TEST_FILTER "-${excluded}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 ${filter} PROPERTIES ${properties})
 endfunction()

@@ -79,6 +79,13 @@ public:
     }
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
+    // True until the process ends; the process is left unreaped, so waitForExit still reads its status.
+    bool running() const
+    {
+        if (pid_ <= 0 || exited_) return false;
+        siginfo_t info{};
+        return waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
     // Waits for the process to end; its exit status, or -1 when it did not end in time.
     int waitForExit(std::chrono::seconds limit)
     {
@@ -147,11 +154,18 @@ int countStartingWith(const std::vector<std::string>& lines, const std::string& 
     return count;
 }
 
-bool waitForLogLine(const std::string& prefix, std::chrono::seconds limit)
+// How long a start-up may take: the program compiles its shaders on the processor under a
+// software rasteriser, which took over a minute at load 85.
+constexpr std::chrono::seconds kStartUpLimit = 240s;
+
+// Waits until the log holds `count` lines starting with `prefix` while `program` runs: false as
+// soon as the program has ended without writing them (no point waiting then), or after the limit.
+bool waitForLogLine(const RunningPrasket& program, const std::string& prefix, int count = 1)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + kStartUpLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (countStartingWith(programLogMessages(), prefix) > 0) return true;
+        if (countStartingWith(programLogMessages(), prefix) >= count) return true;
+        if (!program.running()) return countStartingWith(programLogMessages(), prefix) >= count;
         std::this_thread::sleep_for(50ms);
     }
     return false;
@@ -188,7 +202,8 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
 
     RunningPrasket prasket;
     ASSERT_TRUE(prasket.started());
-    ASSERT_TRUE(waitForLogLine("GPU: ", 60s)) << "no GPU line in the log";
+    ASSERT_TRUE(waitForLogLine(prasket, "GPU: "))
+        << "no GPU line in the log; running: " << prasket.running() << ", standard error: " << prasket.standardError();
     EXPECT_FALSE(std::filesystem::exists(stale));
 
     // The lock does not depend on where the program lies or what it is called.
@@ -242,7 +257,7 @@ TEST_F(LaunchAndQuit, StartsRefusesOtherCopiesAndClosesOnSigterm)
 
     // Once it has quit, the next start is not refused.
     RunningPrasket next;
-    ASSERT_TRUE(waitFor([&] { return countStartingWith(programLogMessages(), "GPU: ") == 2; }, 60s));
+    ASSERT_TRUE(waitForLogLine(next, "GPU: ", 2)) << next.standardError();
     next.terminate();
     EXPECT_EQ(next.waitForExit(30s), 0);
 }
@@ -265,7 +280,7 @@ TEST_F(LaunchAndQuit, HangUpAndAnEarlyTerminationQuitAsTheQuitCommandDoes)
             // Caught before the program has written anything that quit must close.
             EXPECT_FALSE(std::filesystem::exists(TempHome::path() / "Videos/Prasket/Prasket.log"));
         } else {
-            ASSERT_TRUE(waitForLogLine("GPU: ", 60s));
+            ASSERT_TRUE(waitForLogLine(prasket, "GPU: ")) << prasket.standardError();
         }
         prasket.signal(c.signal);
         EXPECT_EQ(prasket.waitForExit(60s), 0) << prasket.standardError();
@@ -283,7 +298,7 @@ TEST_F(LaunchAndQuit, CtrlCInAVirtualDisplayQuitsAndSaves)
     RunningPrasket job({"DISPLAY", "WAYLAND_DISPLAY"}, PRASKET_EXECUTABLE,
                        {PRASKET_SOURCE_DIR "/scripts/with-virtual-display", PRASKET_EXECUTABLE});
     ASSERT_TRUE(job.started());
-    ASSERT_TRUE(waitForLogLine("GPU: ", 60s)) << job.standardError();
+    ASSERT_TRUE(waitForLogLine(job, "GPU: ")) << job.standardError();
     std::this_thread::sleep_for(300ms);
     job.signalGroup(SIGINT);
     EXPECT_EQ(job.waitForExit(60s), 0) << job.standardError();

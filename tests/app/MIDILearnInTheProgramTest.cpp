@@ -5,8 +5,8 @@
 // in the editor, the next message switches the button and the modifier bits of every received
 // event, and quitting keeps the mapping in _AUTOSAVE.xml.
 //
-// The test talks to a JACK server, so it runs as the CTest test AppMIDILearnJack, which takes
-// turns with the other JACK tests; the copy that test discovery lists skips.
+// The test talks to a JACK server, so CTest runs it as the test AppMIDILearnJack, which takes
+// turns with the other JACK tests (test discovery leaves it out).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,8 +72,6 @@ class AppMIDILearnJack : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("PRASKET_JACK_TURN"))
-            GTEST_SKIP() << "runs as the CTest test AppMIDILearnJack, which takes turns with the other JACK tests";
         PRASKET_REQUIRE_WIDGETS();
         ASSERT_TRUE(server.start()) << "jackd did not start";
         AppController::initialize();
