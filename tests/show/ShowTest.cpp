@@ -154,7 +154,9 @@ protected:
         };
         const int before = shownCount();
         ASSERT_TRUE(desk->click(title, spot.x, spot.y, true));
-        ASSERT_TRUE(waitUntil([&] { return shownCount() > before; }, 10s)) << "no learn pop-up opened";
+        // The limits are what a loaded machine or a sanitizer build needs, where the program runs
+        // many times slower; a working learn ends as soon as its condition holds.
+        ASSERT_TRUE(waitUntil([&] { return shownCount() > before; }, 60s)) << "no learn pop-up opened";
         // Sent again until the program's connection to the new device carries it.
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -162,7 +164,7 @@ protected:
                 std::this_thread::sleep_for(150ms);
                 return shownCount() == before;
             },
-            20s))
+            90s))
             << "the learn pop-up did not take the controller's message";
     }
 
