@@ -1,16 +1,30 @@
 #include "overlays/OverlayFonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 namespace prasket {
+
+namespace {
+
+// The font database reads a bracketed name as "Family [foundry]" and ignores what follows the
+// "]", so "C059 [urw] Bold" would pass for a family and lose its style: a bracketed name is a
+// family only when nothing follows its "]".
+bool isFamily(const QString& name)
+{
+    if (name.contains(QLatin1Char('[')) && !name.endsWith(QLatin1Char(']'))) return false;
+    return QFontDatabase::hasFamily(name);
+}
+
+}  // namespace
 
 std::optional<QFont> installedOverlayFont(const std::string& name)
 {
     const QString wanted = QString::fromStdString(name).trimmed();
     if (wanted.isEmpty()) return std::nullopt;
     QFont font;
-    if (QFontDatabase::hasFamily(wanted)) {
+    if (isFamily(wanted)) {
         font.setFamily(wanted);
         return font;
     }
@@ -19,7 +33,7 @@ std::optional<QFont> installedOverlayFont(const std::string& name)
          space = wanted.lastIndexOf(QLatin1Char(' '), space - 1)) {
         const QString family = wanted.left(space);
         const QString style = wanted.mid(space + 1);
-        if (!QFontDatabase::hasFamily(family)) continue;
+        if (!isFamily(family)) continue;
         for (const QString& known : QFontDatabase::styles(family)) {
             if (known.compare(style, Qt::CaseInsensitive) != 0) continue;
             font.setFamily(family);
@@ -28,6 +42,19 @@ std::optional<QFont> installedOverlayFont(const std::string& name)
         }
     }
     return std::nullopt;
+}
+
+QFont overlayFont(const std::string& name)
+{
+    return installedOverlayFont(name).value_or(QFont());
+}
+
+QFont listedOverlayFace(const QFont& font)
+{
+    const QFontInfo drawn(font);
+    QFont face(drawn.family());
+    face.setStyleName(drawn.styleName());
+    return face;
 }
 
 bool overlayFontNameIsUsable(const std::string& name)

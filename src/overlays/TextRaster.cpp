@@ -28,12 +28,6 @@ double italicAngle(const QFont& font)
     return double(fixed) / 65536.0;
 }
 
-// The font a stored name stands for; the default font for a name no installed font has.
-QFont fontNamed(const std::string& name)
-{
-    return installedOverlayFont(name).value_or(QFont());
-}
-
 struct Layout {
     std::unique_ptr<QTextLayout> layout;
     double factor = 1.0;  // from the laid-out pixel size to the asked-for size
@@ -45,7 +39,7 @@ struct Layout {
 // scaled by the remaining factor, which keeps every size exactly in proportion.
 Layout layOut(const TextRasterRequest& request, double scale)
 {
-    QFont font = fontNamed(request.font);
+    QFont font = overlayFont(request.font);
     // At 72 dots per inch a point is a pixel.
     const double pixels = double(float(overlayFontPointSize(request.outputWidth, request.height, scale)));
     const int wholePixels = std::max(1, int(std::ceil(pixels)));

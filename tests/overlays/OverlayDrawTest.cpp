@@ -2,9 +2,11 @@
 // place, size, opacity and colour, each effect at chosen times, and the GL state each leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "overlays/BracketedFontFamilies.h"
 #include "overlays/OverlayEffectUnits.h"
 #include "overlays/OverlayRenderer.h"
 #include "overlays/OverlayTestSupport.h"
@@ -51,8 +53,20 @@ protected:
         return test::litBox(*target);
     }
 
+    // The text's coverage summed over the framebuffer: a bold face covers more than its roman.
+    double inkWithFont(const std::string& font)
+    {
+        if (renderer->needsNewFont(++fontCount)) renderer->setFont(font);
+        drawText(*text(), "HHhh");
+        double ink = 0;
+        const std::vector<uint8_t> pixels = target->read();
+        for (size_t index = 0; index < pixels.size(); index += 4)
+            ink += pixels[index];
+        return ink;
+    }
+
     std::unique_ptr<OverlayRenderer> renderer;
-    uint32_t textCount = 0;
+    uint32_t textCount = 0, fontCount = 0;
 };
 
 TEST_F(OverlayDrawTest, TextIsPlacedByOffsetsInHalfOutputWidths)
@@ -120,6 +134,28 @@ TEST_F(OverlayDrawTest, DisabledOrEmptyTextDrawsNothingAndMovesDoNotRebuild)
     moved->_textOverlayOutputChannel = 5;
     EXPECT_TRUE(renderer->updatedTextAttributes(moved.get()));
     EXPECT_EQ(renderer->textOverlayOutputChannel(), 5u);
+}
+
+// A family made by two foundries is listed as "C059 [urw]"; its Bold face must reach the output,
+// drawn as the same family's Bold named without the foundry is, not as its roman.
+TEST_F(OverlayDrawTest, AFaceOfAFamilyListedWithItsFoundryIsDrawn)
+{
+    int checked = 0;
+    for (const QString& family : test::bracketedFontFamilies()) {
+        const QStringList styles = QFontDatabase::styles(family);
+        const auto regular = std::find_if(styles.begin(), styles.end(), [](const QString& style) {
+            return style == "Roman" || style == "Regular" || style == "Book";
+        });
+        if (!styles.contains("Bold") || regular == styles.end()) continue;
+        SCOPED_TRACE(family.toStdString());
+        const double bold = inkWithFont(family.toStdString() + " Bold");
+        const double roman = inkWithFont((family + " " + *regular).toStdString());
+        const double plainBold = inkWithFont(test::withoutFoundry(family).toStdString() + " Bold");
+        EXPECT_GT(bold, roman * 1.1);
+        EXPECT_NEAR(bold, plainBold, plainBold * 0.05);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no font family here is listed with its foundry and has a Bold face";
 }
 
 // ---- Effect units over a plain picture ----

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "overlays/BracketedFontFamilies.h"
+#include "overlays/OverlayFonts.h"
 #include "overlays/TextRaster.h"
 #include "overlays/OverlayTestSupport.h"
 
@@ -112,6 +114,36 @@ TEST_F(TextRasterTest, EmptyTextDrawsNothingAndUnknownFontFallsBack)
     TextRasterRequest r = request("W");
     r.font = "No Such Font Family";
     EXPECT_GT(rasteriseOverlayText(r).width, 1);
+}
+
+// A face is stored as its family and style in one name; for a family that Qt lists with its
+// foundry ("C059 [urw] Bold") the name must bring back that family and that face.
+TEST_F(TextRasterTest, EveryFaceOfAFamilyListedWithItsFoundryComesBackFromItsStoredName)
+{
+    const QStringList bracketed = test::bracketedFontFamilies();
+    if (bracketed.isEmpty()) GTEST_SKIP() << "no font family here is listed with its foundry";
+    for (const QString& family : bracketed) {
+        for (const QString& style : QFontDatabase::styles(family)) {
+            const std::string name = overlayFontName(QFontDatabase::font(family, style, 12));
+            SCOPED_TRACE(name);
+            EXPECT_EQ(name, (family + " " + style).toStdString());
+            const std::optional<QFont> font = installedOverlayFont(name);
+            ASSERT_TRUE(font.has_value());
+            EXPECT_EQ(font->family().toStdString(), family.toStdString());
+            EXPECT_EQ(font->styleName().toStdString(), style.toStdString());
+        }
+    }
+    const std::string family = bracketed.front().toStdString();
+    struct Case {
+        std::string name;
+        bool installed;
+    };
+    for (const Case& c : {Case{family, true}, Case{family + " No Such Style", false},
+                          Case{family.substr(0, family.size() - 1), false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(installedOverlayFont(c.name).has_value(), c.installed);
+        EXPECT_EQ(overlayFontNameIsUsable(c.name), c.installed);
+    }
 }
 
 }  // namespace

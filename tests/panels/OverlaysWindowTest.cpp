@@ -5,16 +5,21 @@
 
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QListView>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "control/ControlManager.h"
 #include "media/PIPVideoInput.h"
+#include "overlays/BracketedFontFamilies.h"
 #include "overlays/OverlayEffectSettings.h"
+#include "overlays/OverlayFonts.h"
 #include "overlays/OverlayStateModel.h"
 #include "panels/overlays/ImageSourceView.h"
 #include "panels/overlays/NSOverlaysWindowController.h"
@@ -285,6 +290,69 @@ TEST_F(OverlaysWindowTest, TheFontPanelHandsOverTheFaceAndComesBackOnTheCurrentO
     window->setFontString("Prasket Missing Face Bold");
     EXPECT_EQ(model.font(), "DejaVu Sans Mono Oblique");
     EXPECT_EQ(model.fontCount(), count);
+}
+
+// Qt lists a family that two foundries make as "C059 [urw]": a face chosen in it is stored with
+// the foundry, and the panel comes back on that family and that face, not on the first style.
+TEST_F(OverlaysWindowTest, TheFontPanelComesBackOnAFaceOfAFamilyListedWithItsFoundry)
+{
+    const QStringList bracketed = test::bracketedFontFamilies();
+    const auto family = std::find_if(bracketed.begin(), bracketed.end(),
+                                     [](const QString& name) { return QFontDatabase::styles(name).size() > 1; });
+    if (family == bracketed.end()) GTEST_SKIP() << "no font family here is listed with its foundry";
+    // The panel falls back on a family's first style: the last one tells a face kept from that.
+    const QString style = QFontDatabase::styles(*family).last();
+    const std::string name = (*family + " " + style).toStdString();
+
+    test::clickWidget(*window->textFontButton());
+    QFontDialog* panel = window->fontPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setCurrentFont(QFontDatabase::font(*family, style, 12));
+    EXPECT_EQ(model.font(), name);
+    panel->hide();
+    model.setFont("DejaVu Sans Mono Oblique");
+    model.setFont(name);
+    EXPECT_EQ(model.font(), name);
+    test::clickWidget(*window->textFontButton());
+    EXPECT_EQ(panel->currentFont().family().toStdString(), family->toStdString());
+    EXPECT_EQ(QFontDatabase::styleString(panel->currentFont()).toStdString(), style.toStdString());
+}
+
+// Without a font file the overlay is drawn in the default font: the panel opens on that face, and
+// a click on a size alone keeps the face the output draws.
+TEST_F(OverlaysWindowTest, OnAFreshStartTheFontPanelOpensOnTheDefaultFontInUse)
+{
+    ASSERT_EQ(model.font(), "");
+    // The renderer draws the application's default font for the empty name.
+    const QFontInfo drawn{QFont()};
+    test::clickWidget(*window->textFontButton());
+    QFontDialog* panel = window->fontPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->currentFont().family().toStdString(), drawn.family().toStdString());
+    EXPECT_EQ(QFontDatabase::styleString(panel->currentFont()).toStdString(), drawn.styleName().toStdString());
+    EXPECT_EQ(model.font(), "");
+
+    // The size list is the panel's list of numbers.
+    QListView* sizes = nullptr;
+    for (QListView* list : panel->findChildren<QListView*>())
+        if (list->model() && list->model()->rowCount() > 1 && list->model()->index(0, 0).data().toString().toInt() > 0)
+            sizes = list;
+    ASSERT_NE(sizes, nullptr);
+    const QModelIndex other = sizes->model()->index(sizes->currentIndex().row() == 1 ? 2 : 1, 0);
+    const QRect place = sizes->visualRect(other);
+    ASSERT_FALSE(place.isEmpty());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(place.center()), sizes->viewport()->mapToGlobal(QPointF(place.center())),
+                          Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(sizes->viewport(), &event);
+    }
+    ASSERT_NE(model.font(), "") << "the click on a size reached the panel";
+    const std::optional<QFont> font = installedOverlayFont(model.font());
+    ASSERT_TRUE(font.has_value());
+    const QFontInfo chosen(*font);
+    EXPECT_EQ(chosen.family().toStdString(), drawn.family().toStdString());
+    EXPECT_EQ(chosen.styleName().toStdString(), drawn.styleName().toStdString());
 }
 
 TEST_F(OverlaysWindowTest, TheImageWellTakesOnePictureAndHandsItsPathToTheModel)

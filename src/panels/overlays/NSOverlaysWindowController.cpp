@@ -202,10 +202,12 @@ void NSOverlaysWindowController::onFontSelect()
         QObject::connect(_fontPanel, &QFontDialog::currentFontChanged,
                          [this](const QFont& font) { setFontString(overlayFontName(font)); });
     }
-    if (const std::optional<QFont> current = installedOverlayFont(_model.font())) {
-        // Showing the current font is no choice of the user's.
+    {
+        // The panel opens on the face the output draws, the default font too (no font chosen
+        // yet): opened on its first entries, a click on a size alone would choose those. Showing
+        // the current font is no choice of the user's.
         const QSignalBlocker quiet(_fontPanel.data());
-        _fontPanel->setCurrentFont(*current);
+        _fontPanel->setCurrentFont(listedOverlayFace(overlayFont(_model.font())));
     }
     _fontPanel->show();
     _fontPanel->raise();
