@@ -84,12 +84,13 @@ private:
 // the program's application object exists, moves this process to a server of its own, kept until
 // the process ends (the application object holds its connection to the last). With an
 // application object already made (a whole test program run by hand), the test stays on the
-// shared server.
+// shared server: DISPLAY must keep naming the server the application's windows are on, or the
+// test's own connections would look for them on another.
 inline void useOwnXServer(bool applicationExists)
 {
     static PrivateXServer server;
     static bool started = false;
-    if (started || applicationExists) return;
+    if (started || applicationExists || QCoreApplication::instance()) return;
     started = server.start();
 }
 
