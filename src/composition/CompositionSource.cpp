@@ -119,11 +119,17 @@ const std::string& CompositionSource::keyForSupportedInput(unsigned input)
     return input < keys.size() ? keys[input] : none;
 }
 
-std::shared_ptr<MediaSource> CompositionSource::create(const std::string& path, RenderContext*, Size size,
+std::shared_ptr<MediaSource> CompositionSource::create(const std::string& path, RenderContext* openGLContext, Size size,
                                                        uint32_t videoMemory)
 {
+    // The frame thread makes its compositions with its context current. A deck or pad that loads
+    // on the thread that asks (the export's loads) may have had the context taken away by the
+    // hand-over of the medium it replaced: the context it creates with is made current for the
+    // creation and let go again, so that the thread is left as it was found.
+    const bool madeCurrent = openGLContext && !currentNativeGLContext() && openGLContext->makeCurrent();
     std::string error;
     auto source = open(path, size, videoMemory, &error);
+    if (madeCurrent) openGLContext->doneCurrent();
     if (!source) ConsoleLog("Composition %s refused: %s", path.c_str(), error.c_str());
     return source;
 }
@@ -139,6 +145,9 @@ std::shared_ptr<CompositionSource> CompositionSource::open(const std::string& pa
     if (!(size.width >= 1.0 && size.height >= 1.0)) return fail("the render size is empty");
     IsfReadResult read = readIsfFile(path);
     if (!read.document) return fail(read.error.text());
+    // Its shaders and textures are made at once: without a context the first GL call would end
+    // the program.
+    if (!currentNativeGLContext()) return fail("no GL context is current to make it in");
 
     std::shared_ptr<CompositionSource> source(new CompositionSource());
     source->_MBVideoMemory = videoMemory;

@@ -14,11 +14,13 @@
 // that publishes none runs on the deck's media time and so follows scratching and pitch.
 //
 // Threads: created and driven on the display-link thread (loadsInDisplayThread) with the
-// renderer's GL context current, in which it draws; the thumbnail is made on the thread that
-// asks, in the preview context the application lends (setPreviewContext). It may be destroyed on
-// any thread: where the context that made it is not current, its GL objects wait in the
-// GLReleaseList for that context. Its size is set on the frame thread (the output's size follows
-// the window) and read by the main thread too (the info window): `_sizeLock` guards that one value.
+// renderer's GL context current, in which it draws; during a movie export, on the main thread
+// with the export's context current, which the factory makes current when it finds none. The
+// thumbnail is made on the thread that asks, in the preview context the application lends
+// (setPreviewContext). It may be destroyed on any thread: where the context that made it is not
+// current, its GL objects wait in the GLReleaseList for that context. Its size is set on the frame
+// thread (the output's size follows the window) and read by the main thread too (the info
+// window): `_sizeLock` guards that one value.
 #pragma once
 
 #include <array>
@@ -47,11 +49,13 @@ public:
     // A 640 x 480 picture of the composition at a random time from 1 to 58 s (BGRA); null when
     // the file cannot be played or there is no preview context.
     static std::shared_ptr<PixelBuffer> createPreviewImageForFile(const std::string& path);
-    // The factory's initialiser: the composition built on the current GL context, or null
-    // (after a console line with the reason).
+    // The factory's initialiser: the composition built on the current GL context or, when none
+    // is current, on `openGLContext` (made current for the call), or null (after a console line
+    // with the reason).
     static std::shared_ptr<MediaSource> create(const std::string& path, RenderContext* openGLContext, Size size,
                                                uint32_t videoMemory);
-    // The same, with the reason for a refusal in error.
+    // The same on the current GL context, with the reason for a refusal in error (also when no
+    // context is current).
     static std::shared_ptr<CompositionSource> open(const std::string& path, Size size, uint32_t videoMemory,
                                                    std::string* error);
     // The key of a well-known input index; empty beyond the list.
