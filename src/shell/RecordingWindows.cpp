@@ -466,8 +466,8 @@ std::optional<std::string> RecordingWindows::updateRecording()
         _silentSince = std::max(0.0, elapsed - silent);
         const std::string warning = "The audio input of " + _recordingPath + " has had no sound since " +
                                     elapsedText(*_silentSince) + ": it is silent or no longer connected";
-        DebugLogger::logMessage("Error: " + warning);
-        message = "Error: " + warning;
+        DebugLogger::logMessage("Warning: " + warning);
+        message = "Warning: " + warning;
         if (_recordingTimeString && !_writeFailedAt) _recordingTimeString->setToolTip(QString::fromStdString(warning));
     }
     if (_recordingTimeString) {

@@ -265,6 +265,33 @@ TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
     }
 }
 
+// Two recordings killed one after the other before a launch could finish the first: the note
+// names both, and the launch finishes both.
+TEST_F(AudioCaptureTest, EveryInterruptedRecordingOfTheNoteIsFinished)
+{
+    const std::string note = (test::TempHome::path() / "UnfinishedRecording.txt").string();
+    std::vector<std::string> audioPaths;
+    for (const char* name : {"first", "second"}) {
+        const std::string path = (test::TempHome::path() / (std::string(name) + ".PrasketPerformance")).string();
+        audioPaths.push_back(RecordingManager::audioPathForRecording(path, "wav"));
+        pid_t child = test::spawnProcess({PRASKET_KILLEDRECORDER, path, "wav", note});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recorder ended with " << status;
+    }
+    RecordingManager manager;
+    manager.setUnfinishedNotePath(note);
+    EXPECT_TRUE(manager.finishInterruptedRecording());
+    manager.waitForRecovery();
+    for (const std::string& audioPath : audioPaths) {
+        SCOPED_TRACE(audioPath);
+        EXPECT_FALSE(std::filesystem::exists(SoundJournal::journalPath(audioPath)));
+        EXPECT_GE(decodedFrames(audioPath), 4 * 48000);
+    }
+    EXPECT_FALSE(std::filesystem::exists(note));
+}
+
 // A writer that stalls for longer than the ring between the audio thread and the disk holds (a
 // disk that stops answering for a quarter of a minute): the journal beside the file is a pipe that
 // nobody reads, so the writer blocks in its first seconds until the test starts reading it. The
