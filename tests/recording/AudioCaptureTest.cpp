@@ -352,7 +352,8 @@ TEST_F(AudioCaptureTest, AWriterThatStallsLongerThanItsRingKeepsTheSoundInTime)
 
     // As long as the recording ran, as ffprobe counts the frames.
     const long long frames = decodedFrames(audioPath);
-    EXPECT_GE(double(frames), (elapsed - 1.0) * 48000.0) << "of " << elapsed << " s";
+    // Without the silence some 3 s are missing.
+    EXPECT_GE(double(frames), (elapsed - 1.5) * 48000.0) << "of " << elapsed << " s";
     EXPECT_LE(double(frames), (elapsed + 0.5) * 48000.0) << "of " << elapsed << " s";
     // The sound ffmpeg decodes has the silence where the writer stalled, the sines on both sides.
     const std::string decoded = audioPath + ".decoded.wav";

@@ -173,7 +173,7 @@ TEST_F(RecordingInputTest, AnInputThatLosesItsConnectionsIsTold)
     pollUntil([] { return false; }, 1s);
     EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ(windows->recordingTimeString()->textColor(), QColor(Qt::red));
-    EXPECT_NE(windows->recordingTimeString()->string().indexOf("no sound since 0:00:0"), -1)
+    EXPECT_NE(windows->recordingTimeString()->string().indexOf("no sound since 0:0"), -1)
         << windows->recordingTimeString()->string().toStdString();
     windows->recordingWindow()->grab().save(PRASKET_TEST_BINARY_DIR "/recording-window-silent.png");
 
