@@ -20,6 +20,14 @@ constexpr auto kWriterInterval = std::chrono::milliseconds(20);
 // How often a Wave file's header is brought up to the sound written, so that the file plays as it
 // is after a kill.
 constexpr auto kWaveHeaderInterval = std::chrono::seconds(1);
+// A buffer whose largest square stays below this (-80 dBFS) carries no sound.
+constexpr double kSoundPower = 1e-8;
+
+int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -99,6 +107,8 @@ std::optional<std::string> AudioFileRecorder::configureInput(const std::string& 
         _audio->openStream(nullptr, &input, RTAUDIO_FLOAT32, _sampleRate, &bufferFrames,
                            reinterpret_cast<RtAudioCallback>(&AudioFileRecorder::inputProc), this, &options);
         _sampleRate = _audio->getStreamSampleRate();
+        _deviceName = deviceName;
+        _jack = jack;
         DebugLogger::logMessage("Audio Configuration Information: SampleRate: " + std::to_string(_sampleRate) +
                                 " ChannelsPerFrame: " + std::to_string(_openChannels) +
                                 " BufferFrames: " + std::to_string(bufferFrames));
@@ -107,6 +117,12 @@ std::optional<std::string> AudioFileRecorder::configureInput(const std::string& 
         return std::string("Audio input: ") + error.what();
     }
     return std::nullopt;
+}
+
+bool AudioFileRecorder::capturesInput(const std::string& deviceName, uint32_t left, uint32_t right, bool jack) const
+{
+    return _audio && _audio->isStreamOpen() && deviceName == _deviceName && left == _leftChannel &&
+           right == _rightChannel && jack == _jack;
 }
 
 std::optional<std::string> AudioFileRecorder::configureFile(const std::string& path)
@@ -119,7 +135,7 @@ std::optional<std::string> AudioFileRecorder::configureFile(const std::string& p
 {
     if (!_audio) return std::string("No audio input");
     _path = path;
-    _soundEnded = _loggedWriteError = false;
+    _soundEnded = _loggedWriteError = _keptJournal = false;
     if (settings.codec != AudioFileCodec::LinearPCM) {
         _mpeg4File = std::make_unique<Mpeg4AudioFileWriter>();
         if (std::optional<std::string> problem = _mpeg4File->open(path, _sampleRate, settings)) {
@@ -143,7 +159,8 @@ void AudioFileRecorder::startWriter()
 {
     _ring.assign(kRingFrames * 2, 0.0f);
     _drainBuffer.assign(kRingFrames * 2, 0.0f);
-    _ringWritten = _ringRead = 0;
+    _ringWritten = _ringRead = _gapFrames = 0;
+    _lastSoundAt = steadyNanoseconds();
     {
         std::lock_guard<std::mutex> guard(_wakeLock);
         _writerRun = true;
@@ -155,6 +172,7 @@ void AudioFileRecorder::startWriter()
 std::optional<std::string> AudioFileRecorder::start()
 {
     if (!_audio) return std::string("No audio input");
+    if (_audio->isStreamRunning()) return std::nullopt;
     try {
         _audio->startStream();
     } catch (const RtAudioError& error) {
@@ -197,7 +215,10 @@ void AudioFileRecorder::stop()
     }
     logWriteError();
     // A file that did not close whole keeps its journal, from which the next launch rewrites it.
-    _journal.close(complete && !_hasWriteError);
+    // Sound the writer fell behind on is silence in both, which leaves the file whole.
+    const bool whole = complete && !_soundEnded;
+    _keptJournal = !whole && _journal.isOpen();
+    _journal.close(whole);
 }
 
 int AudioFileRecorder::inputProc(void*, void* input, unsigned int frames, double, unsigned int status, void* recorder)
@@ -212,10 +233,16 @@ int AudioFileRecorder::capture(const float* input, unsigned int frames, unsigned
     // Non-interleaved: channel c's frames start at c x frames.
     const float* left = input + size_t(_leftChannel) * frames;
     const float* right = input + size_t(_rightChannel) * frames;
-    _peakLevel = std::max(peakPower(left, frames), peakPower(right, frames));
+    const double peak = std::max(peakPower(left, frames), peakPower(right, frames));
+    _peakLevel = peak;
     if (!_isWriting) return 0;
+    if (peak > kSoundPower) _lastSoundAt.store(steadyNanoseconds(), std::memory_order_relaxed);
     const uint64_t written = _ringWritten.load(std::memory_order_relaxed);
-    if (written + frames - _ringRead.load(std::memory_order_acquire) > kRingFrames) {
+    // Once the ring overflowed, the frames go on counting the gap until the writer has taken the
+    // ring's frames before it and the gap itself: the gap stays where the frames went missing.
+    if (_gapFrames.load(std::memory_order_acquire) != 0 ||
+        written + frames - _ringRead.load(std::memory_order_acquire) > kRingFrames) {
+        _gapFrames.fetch_add(frames, std::memory_order_release);
         noteError(_hasWriteError, _writeError, "Audio file writer fell behind; sound was lost");
         return 0;
     }
@@ -253,6 +280,9 @@ void AudioFileRecorder::logWriteError()
 
 void AudioFileRecorder::drain()
 {
+    // Read before the ring's end: while a gap is counted the callback leaves the ring alone, so
+    // the frames below drained are all those before the gap.
+    const bool gap = _gapFrames.load(std::memory_order_acquire) != 0;
     const uint64_t written = _ringWritten.load(std::memory_order_acquire);
     uint64_t read = _ringRead.load(std::memory_order_relaxed);
     size_t frames = 0;
@@ -262,8 +292,26 @@ void AudioFileRecorder::drain()
         _drainBuffer[frames * 2 + 1] = _ring[at + 1];
     }
     _ringRead.store(read + frames, std::memory_order_release);
-    if (frames == 0) return;
-    if (std::optional<std::string> problem = _journal.append(_drainBuffer.data(), frames)) {
+    if (frames > 0) writeFrames(_drainBuffer.data(), frames);
+    if (!gap) return;
+    // Sound the writer could not keep becomes silence of its length: what follows stays in time
+    // with the recording's pictures.
+    const uint64_t lost = _gapFrames.exchange(0, std::memory_order_acq_rel);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", double(lost) / double(std::max<uint32_t>(_sampleRate, 1)));
+    DebugLogger::logMessage("Error: the audio file writer fell behind: " + std::string(seconds) +
+                            " s of sound were lost and are silence in " + _path);
+    std::fill(_drainBuffer.begin(), _drainBuffer.end(), 0.0f);
+    for (uint64_t done = 0; done < lost;) {
+        const size_t chunk = size_t(std::min<uint64_t>(lost - done, _drainBuffer.size() / 2));
+        writeFrames(_drainBuffer.data(), chunk);
+        done += chunk;
+    }
+}
+
+void AudioFileRecorder::writeFrames(const float* interleaved, size_t frames)
+{
+    if (std::optional<std::string> problem = _journal.append(interleaved, frames)) {
         DebugLogger::logMessage("Error: " + *problem);
         _journal.close(true);
     }
@@ -271,7 +319,7 @@ void AudioFileRecorder::drain()
     // written after a gap would no longer meet the recording's times.
     if (_soundEnded) return;
     if (_mpeg4File) {
-        if (std::optional<std::string> problem = _mpeg4File->write(_drainBuffer.data(), frames)) {
+        if (std::optional<std::string> problem = _mpeg4File->write(interleaved, frames)) {
             _soundEnded = true;
             noteError(_hasWriteError, _writeError, *problem);
         } else {
@@ -279,7 +327,7 @@ void AudioFileRecorder::drain()
         }
         return;
     }
-    const sf_count_t done = sf_writef_float(_file, _drainBuffer.data(), sf_count_t(frames));
+    const sf_count_t done = sf_writef_float(_file, interleaved, sf_count_t(frames));
     if (done > 0) _framesWritten += uint64_t(done);
     if (done != sf_count_t(frames)) {
         _soundEnded = true;
@@ -300,6 +348,12 @@ void AudioFileRecorder::noteError(std::atomic<bool>& flag, std::optional<std::st
     if (flag.exchange(true)) return;
     std::unique_lock<std::mutex> guard(_errorLock, std::try_to_lock);
     if (guard.owns_lock()) slot = std::string(message);
+}
+
+double AudioFileRecorder::secondsWithoutSound() const
+{
+    if (!_isWriting) return 0.0;
+    return double(steadyNanoseconds() - _lastSoundAt.load(std::memory_order_relaxed)) / 1e9;
 }
 
 std::optional<std::string> AudioFileRecorder::renderError() const

@@ -4,8 +4,11 @@
 // audio compression settings say, and beside it a journal of the same sound (SoundJournal). The
 // file plays as it is after a kill, without its last second or so: the MPEG-4 file is written in
 // fragments, the Wave file's header is brought up to date every second. When a write fails (a
-// full disk) the file keeps the sound up to the failure and takes no more. Without a file it
-// serves as an input level meter.
+// full disk) the file keeps the sound up to the failure and takes no more. When the writer falls
+// so far behind that the ring between the two threads overflows, the sound it could not keep is
+// replaced by silence of the same length, so that what follows stays in time with the picture.
+// Without a file it serves as an input level meter; a running meter may then be given a file and
+// goes on as the recording's capture, with the same input ports (and what was connected to them).
 //
 // The input callback runs on the audio system's thread: it allocates nothing and never waits,
 // only measuring the peak and copying the picked channels into a preallocated ring; a writer
@@ -58,22 +61,36 @@ public:
     // the pair (0, 0)). None on success, else what failed.
     std::optional<std::string> configureInput(const std::string& deviceName, uint32_t left, uint32_t right,
                                               bool jack = false);
+    // Whether the input is open on that device and pair, as configureInput was asked.
+    bool capturesInput(const std::string& deviceName, uint32_t left, uint32_t right, bool jack) const;
     // Creates the file (replacing one of that name) the captured pair is written to, at the
     // input's sample rate: a Wave file for linear PCM, an MPEG-4 audio file for Apple Lossless
-    // and AAC.
+    // and AAC. The input may already run (the level meter): the file takes its sound from then on.
     std::optional<std::string> configureFile(const std::string& path, const AudioFileWriterSettings& settings);
     // The same with the default settings of the path's extension (Apple Lossless for ".m4a").
     std::optional<std::string> configureFile(const std::string& path);
+    // Starts the input; nothing when it already runs.
     std::optional<std::string> start();
     // Stops the input; the file is complete when it returns.
     void stop();
+    // After stop: the file did not close whole and its journal was kept, from which the file is to
+    // be written again.
+    bool keptJournal() const { return _keptJournal; }
 
     double peakLevel() const { return _peakLevel.load(); }
     uint32_t sampleRate() const { return _sampleRate; }
     uint64_t framesWritten() const { return _framesWritten.load(); }
+    // The file given to configureFile; empty without one.
+    const std::string& path() const { return _path; }
     // The first input and write errors; none while all is well.
     std::optional<std::string> renderError() const;
     std::optional<std::string> writeError() const;
+    // While a file is written: the seconds since the picked pair last carried sound (a sample above
+    // -80 dBFS), counted from the file's start. A JACK input that lost its connections reads as
+    // silence, and so does an input whose callbacks stopped coming.
+    double secondsWithoutSound() const;
+    // How long an input stays silent before the recording tells the performer.
+    static constexpr double kSilentInputSeconds = 5.0;
 
     // A new stereo Wave file, 16- or 24-bit; null when it cannot be created.
     static sf_private_tag* openWaveFile(const std::string& path, uint32_t sampleRate, int bitsPerChannel);
@@ -88,10 +105,13 @@ private:
     void startWriter();
     void writerMain();
     void drain();
+    void writeFrames(const float* interleaved, size_t frames);
     void logWriteError();
     void noteError(std::atomic<bool>& flag, std::optional<std::string>& slot, std::string_view message);
 
     std::unique_ptr<RtAudio> _audio;
+    std::string _deviceName;
+    bool _jack = false;
     uint32_t _leftChannel = 0;
     uint32_t _rightChannel = 1;
     uint32_t _openChannels = 0;
@@ -102,7 +122,12 @@ private:
     std::vector<float> _ring;
     std::atomic<uint64_t> _ringWritten{0};
     std::atomic<uint64_t> _ringRead{0};
+    // Frames the input gave while the ring was full, not yet replaced by silence in the file: while
+    // it is above zero the callback adds to it rather than to the ring, so the gap lies exactly
+    // after the ring's frames.
+    std::atomic<uint64_t> _gapFrames{0};
     std::vector<float> _drainBuffer;
+    std::atomic<int64_t> _lastSoundAt{0};  // steady clock, nanoseconds
     // Writer thread only: the sound file took its last frames (a write failed), and when a Wave
     // file's header was last brought up to date.
     bool _soundEnded = false;
@@ -114,6 +139,7 @@ private:
     std::unique_ptr<Mpeg4AudioFileWriter> _mpeg4File;
     SoundJournal _journal;  // the sound again, readable after a kill
     std::atomic<bool> _isWriting{false};
+    bool _keptJournal = false;
     std::atomic<uint64_t> _framesWritten{0};
     std::thread _writer;
     std::mutex _wakeLock;

@@ -2,7 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <vector>
 
 #include "core/DebugLogger.h"
 #include "media/RelocationList.h"
@@ -13,6 +14,33 @@
 #include "recording/OutputDataRecorder.h"
 
 namespace prasket {
+
+namespace {
+
+// The note of unfinished recordings: one audio file path a line.
+std::vector<std::string> readNote(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) paths.push_back(line);
+    return paths;
+}
+
+bool writeNote(const std::string& path, const std::vector<std::string>& paths)
+{
+    if (paths.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return true;
+    }
+    std::string text;
+    for (const std::string& line : paths)
+        text += line + "\n";
+    return platform::writeFileAtomically(path, text);
+}
+
+}  // namespace
 
 RecordingManager::RecordingManager(RecordingTitles titles) : _titles(std::move(titles)) {}
 
@@ -33,7 +61,8 @@ std::string RecordingManager::audioExtensionForFormat(RecordingAudioFormat forma
 }
 
 std::optional<std::string> RecordingManager::startRecording(const std::string& path,
-                                                            const std::optional<RecordingAudioInput>& audio)
+                                                            const std::optional<RecordingAudioInput>& audio,
+                                                            std::unique_ptr<AudioFileRecorder> inputCapture)
 {
     stopRecording();
     DebugLogger::logMessage("Start Recording.");
@@ -50,9 +79,15 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
         DebugLogger::logMessage("Audio path: " + audioPath);
         std::error_code error;
         std::filesystem::remove(audioPath, error);
-        audioRecorder = std::make_unique<AudioFileRecorder>();
-        audioProblem =
-            audioRecorder->configureInput(audio->deviceName, audio->leftChannel, audio->rightChannel, audio->jack);
+        if (inputCapture &&
+            inputCapture->capturesInput(audio->deviceName, audio->leftChannel, audio->rightChannel, audio->jack)) {
+            audioRecorder = std::move(inputCapture);
+        } else {
+            inputCapture.reset();  // the device is given up before it is opened again
+            audioRecorder = std::make_unique<AudioFileRecorder>();
+            audioProblem =
+                audioRecorder->configureInput(audio->deviceName, audio->leftChannel, audio->rightChannel, audio->jack);
+        }
         // Settings that do not fit the extension (AAC in a Wave file) give way to its defaults.
         AudioFileWriterSettings fileSettings = AudioFileWriterOptions::defaultSettings(extension);
         if (audio->fileSettings && AudioFileWriterOptions::acceptable(extension, *audio->fileSettings))
@@ -64,8 +99,13 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
             audioRecorder.reset();
         } else {
             recorder->updateAudioStartTime();
-            if (!_unfinishedNotePath.empty() && !platform::writeFileAtomically(_unfinishedNotePath, audioPath))
-                DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
+            if (!_unfinishedNotePath.empty()) {
+                std::lock_guard<std::mutex> note(_noteLock);
+                std::vector<std::string> paths = readNote(_unfinishedNotePath);
+                if (std::find(paths.begin(), paths.end(), audioPath) == paths.end()) paths.push_back(audioPath);
+                if (!writeNote(_unfinishedNotePath, paths))
+                    DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
+            }
         }
     }
     std::lock_guard<std::mutex> guard(_lock);
@@ -88,8 +128,15 @@ void RecordingManager::stopRecording()
     }
     if (audioRecorder) {
         audioRecorder->stop();
-        std::error_code ignored;
-        if (!_unfinishedNotePath.empty()) std::filesystem::remove(_unfinishedNotePath, ignored);
+        // A sound file that closed whole leaves the note; one that did not stays in it beside its
+        // journal, and the next launch writes it again.
+        if (!_unfinishedNotePath.empty() && !audioRecorder->keptJournal()) {
+            std::lock_guard<std::mutex> note(_noteLock);
+            std::vector<std::string> paths = readNote(_unfinishedNotePath);
+            std::erase(paths, audioRecorder->path());
+            if (!writeNote(_unfinishedNotePath, paths))
+                DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
+        }
     }
     if (!recorder) return;
     DebugLogger::logMessage("Stop Recording.");
@@ -120,6 +167,12 @@ double RecordingManager::audioPeakLevel() const
 {
     std::lock_guard<std::mutex> guard(_lock);
     return _audioRecorder ? _audioRecorder->peakLevel() : 0.0;
+}
+
+double RecordingManager::audioSecondsWithoutSound() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _audioRecorder ? _audioRecorder->secondsWithoutSound() : 0.0;
 }
 
 uint64_t RecordingManager::audioFramesWritten() const
@@ -161,18 +214,33 @@ std::optional<std::string> RecordingManager::readDataFromFile(const std::string&
 bool RecordingManager::finishInterruptedRecording()
 {
     if (_unfinishedNotePath.empty() || _recovery.joinable()) return false;
-    std::ifstream in(_unfinishedNotePath, std::ios::binary);
-    const std::string audioPath{std::istreambuf_iterator<char>(in), {}};
-    std::error_code ignored;
-    if (audioPath.empty() || !std::filesystem::exists(SoundJournal::journalPath(audioPath), ignored)) {
-        std::filesystem::remove(_unfinishedNotePath, ignored);
-        return false;
-    }
-    DebugLogger::logMessage("Finishing the sound of an interrupted recording: " + audioPath);
-    _recovery = std::thread([this, audioPath] {
-        std::lock_guard<std::mutex> guard(_recoveryLock);
+    std::vector<std::string> audioPaths;
+    {
+        std::lock_guard<std::mutex> note(_noteLock);
+        std::vector<std::string> paths = readNote(_unfinishedNotePath);
         std::error_code ignored;
-        if (finishUnfinishedAudio(audioPath)) std::filesystem::remove(_unfinishedNotePath, ignored);
+        // A path without its journal has nothing left to finish.
+        std::erase_if(paths, [&](const std::string& audioPath) {
+            return !std::filesystem::exists(SoundJournal::journalPath(audioPath), ignored);
+        });
+        if (!writeNote(_unfinishedNotePath, paths))
+            DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
+        audioPaths = std::move(paths);
+    }
+    if (audioPaths.empty()) return false;
+    for (const std::string& audioPath : audioPaths)
+        DebugLogger::logMessage("Finishing the sound of an interrupted recording: " + audioPath);
+    _recovery = std::thread([this, audioPaths] {
+        std::lock_guard<std::mutex> guard(_recoveryLock);
+        for (const std::string& audioPath : audioPaths) {
+            if (!finishUnfinishedAudio(audioPath)) continue;
+            // Only the finished path leaves the note: a recording started meanwhile is in it too.
+            std::lock_guard<std::mutex> note(_noteLock);
+            std::vector<std::string> paths = readNote(_unfinishedNotePath);
+            std::erase(paths, audioPath);
+            if (!writeNote(_unfinishedNotePath, paths))
+                DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
+        }
     });
     return true;
 }

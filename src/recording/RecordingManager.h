@@ -17,12 +17,12 @@
 #include <string>
 #include <thread>
 
+#include "recording/AudioFileRecorder.h"
 #include "recording/AudioFileWriterOptions.h"
 #include "recording/RecordingTitles.h"
 
 namespace prasket {
 
-class AudioFileRecorder;
 class OutputDataReader;
 class OutputDataRecorder;
 
@@ -53,10 +53,15 @@ public:
 
     // Starts a recording to `path`, with the sound of `audio` in the sibling audio file when
     // given. A failure of the audio side is answered but never stops the recording itself. A
-    // running recording is stopped first.
+    // running recording is stopped first. `inputCapture`, a running capture of the same input (the
+    // Record window's level meter), becomes the recording's: its input ports stay, and with them
+    // what the performer connected to them; one of another input is closed first.
     std::optional<std::string> startRecording(const std::string& path,
-                                              const std::optional<RecordingAudioInput>& audio = std::nullopt);
-    // Stops the recording after everything queued reached the file.
+                                              const std::optional<RecordingAudioInput>& audio = std::nullopt,
+                                              std::unique_ptr<AudioFileRecorder> inputCapture = nullptr);
+    // Stops the recording after everything queued reached the file. A sound file that did not
+    // close whole stays in the note of unfinished recordings, with its journal, for the next
+    // launch to write again.
     void stopRecording();
     bool isRecording() const { return _isRecording.load(); }
     // The first write error of the running or last recording; none while all is well.
@@ -67,6 +72,8 @@ public:
     // each kind. Main thread.
     bool hasAudio() const;
     double audioPeakLevel() const;
+    // Seconds since the running recording's input last carried sound; 0 without audio.
+    double audioSecondsWithoutSound() const;
     uint64_t audioFramesWritten() const;
     std::optional<std::string> audioRenderError() const;
     std::optional<std::string> audioWriteError() const;
@@ -77,11 +84,12 @@ public:
     OutputDataRecorder* outputDataRecorder() { return _recorder.get(); }
 
     // The file where the running recording's audio path is noted while it runs (in the settings
-    // folder), so that the launch after a kill or a crash finds the sound to finish.
+    // folder), so that the launch after a kill or a crash finds the sound to finish; one path a
+    // line, a recording whose sound file did not close whole staying in it.
     void setUnfinishedNotePath(std::string path) { _unfinishedNotePath = std::move(path); }
-    // At launch: writes the audio file of the recording that a kill or a crash interrupted from
-    // its journal, on a thread of its own (waited for by the manager's end). False when there is
-    // none.
+    // At launch: writes the audio files of the recordings that a kill, a crash or a failed file
+    // left unfinished from their journals, on a thread of its own (waited for by the manager's
+    // end). False when there is none.
     bool finishInterruptedRecording();
     // Waits until the sound of an interrupted recording is finished.
     void waitForRecovery();
@@ -100,6 +108,7 @@ private:
     std::optional<std::string> _lastError;
     std::unique_ptr<OutputDataReader> _reader;
     std::string _unfinishedNotePath;
+    std::mutex _noteLock;      // the note is read and rewritten by the main thread and the recovery
     std::mutex _recoveryLock;  // one finishing of a journal at a time
     std::thread _recovery;
 };

@@ -347,6 +347,7 @@ void RecordingWindows::onRecord()
     if (_manager.isRecording()) _manager.stopRecording();
     _loggedAudioErrors = false;
     _writeFailedAt.reset();
+    _silentSince.reset();
     std::optional<RecordingAudioInput> audio;
     if (const AudioFileRecorder::InputDevice* device = selectedDevice()) {
         audio = RecordingAudioInput{device->name, _leftChannel, _rightChannel, _jack};
@@ -354,9 +355,11 @@ void RecordingWindows::onRecord()
         audio->format = RecordingAudioFormat(format.value_or(int32_t(RecordingAudioFormat::AppleLossless)));
         audio->fileSettings = _audioFileWriterOptions.settingsForExtension(selectedAudioExtension());
     }
-    // The idle capture gives the device up before the recording opens it.
-    stopLevelDetector();
-    const std::optional<std::string> audioProblem = _manager.startRecording(_recordingPath, audio);
+    // The idle capture goes on as the recording's (it gives the device up first when it captures
+    // another input): its JACK ports stay, with what the performer connected to them while the
+    // meter showed the level.
+    const std::optional<std::string> audioProblem =
+        _manager.startRecording(_recordingPath, audio, std::move(_audioInputLevelDetector));
     if (audioProblem && _alert)
         _alert("Error",
                "An error occurred while configuring audio recording: " + QString::fromStdString(*audioProblem));
@@ -451,15 +454,31 @@ std::optional<std::string> RecordingWindows::updateRecording()
     if (std::optional<std::string> error = _writeFailedAt ? std::nullopt : _manager.status()) {
         message = "Error: " + *error;
         _writeFailedAt = elapsed;
-        if (_recordingTimeString) {
-            _recordingTimeString->setTextColor(QColor(Qt::red));
-            _recordingTimeString->setToolTip(QString::fromStdString(*error));
-        }
+        if (_recordingTimeString) _recordingTimeString->setToolTip(QString::fromStdString(*error));
+    }
+    // An input that fell silent (a JACK input that lost its connections reads as silence, and so
+    // does one whose audio system stopped) is told the same way, once each time it falls silent;
+    // the window shows it while it lasts.
+    const double silent = hasAudio ? _manager.audioSecondsWithoutSound() : 0.0;
+    if (silent < AudioFileRecorder::kSilentInputSeconds) {
+        _silentSince.reset();
+    } else if (!_silentSince && !message) {
+        _silentSince = std::max(0.0, elapsed - silent);
+        const std::string warning = "The audio input of " + _recordingPath + " has had no sound since " +
+                                    elapsedText(*_silentSince) + ": it is silent or no longer connected";
+        DebugLogger::logMessage("Warning: " + warning);
+        message = "Warning: " + warning;
+        if (_recordingTimeString && !_writeFailedAt) _recordingTimeString->setToolTip(QString::fromStdString(warning));
     }
     if (_recordingTimeString) {
         std::string text = elapsedText(elapsed);
         if (_writeFailedAt) text += "  not saved since " + elapsedText(*_writeFailedAt);
+        if (_silentSince) text += "  no sound since " + elapsedText(*_silentSince);
         _recordingTimeString->setString(QString::fromStdString(text));
+        _recordingTimeString->setTextColor(_writeFailedAt || _silentSince ? std::optional<QColor>(QColor(Qt::red))
+                                                                          : std::nullopt);
+        if (!_writeFailedAt && !_silentSince && !_recordingTimeString->toolTip().isEmpty())
+            _recordingTimeString->setToolTip(QString());
     }
     return message;
 }

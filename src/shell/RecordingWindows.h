@@ -138,6 +138,7 @@ private:
     double _recordingStartTime = 0.0;
     bool _loggedAudioErrors = false;
     std::optional<double> _writeFailedAt;  // seconds into the recording when a write first failed
+    std::optional<double> _silentSince;    // seconds into the recording when the input fell silent
     std::unique_ptr<AudioFileRecorder> _audioInputLevelDetector;
     AlertFunction _alert;
     std::function<std::optional<std::string>()> _savePanel;

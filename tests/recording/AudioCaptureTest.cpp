@@ -4,8 +4,12 @@
 // frequencies.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/DebugLogger.h"
 #include "recording/AudioFileRecorder.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
@@ -258,6 +263,125 @@ TEST_F(AudioCaptureTest, TheSoundOfAKilledRecordingComesBack)
         // A second launch finds nothing more to do.
         EXPECT_FALSE(manager.finishInterruptedRecording());
     }
+}
+
+// Two recordings killed one after the other before a launch could finish the first: the note
+// names both, and the launch finishes both.
+TEST_F(AudioCaptureTest, EveryInterruptedRecordingOfTheNoteIsFinished)
+{
+    const std::string note = (test::TempHome::path() / "UnfinishedRecording.txt").string();
+    std::vector<std::string> audioPaths;
+    for (const char* name : {"first", "second"}) {
+        const std::string path = (test::TempHome::path() / (std::string(name) + ".PrasketPerformance")).string();
+        audioPaths.push_back(RecordingManager::audioPathForRecording(path, "wav"));
+        pid_t child = test::spawnProcess({PRASKET_KILLEDRECORDER, path, "wav", note});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recorder ended with " << status;
+    }
+    RecordingManager manager;
+    manager.setUnfinishedNotePath(note);
+    EXPECT_TRUE(manager.finishInterruptedRecording());
+    manager.waitForRecovery();
+    for (const std::string& audioPath : audioPaths) {
+        SCOPED_TRACE(audioPath);
+        EXPECT_FALSE(std::filesystem::exists(SoundJournal::journalPath(audioPath)));
+        EXPECT_GE(decodedFrames(audioPath), 4 * 48000);
+    }
+    EXPECT_FALSE(std::filesystem::exists(note));
+}
+
+// A writer that stalls for longer than the ring between the audio thread and the disk holds (a
+// disk that stops answering for a quarter of a minute): the journal beside the file is a pipe that
+// nobody reads, so the writer blocks in its first seconds until the test starts reading it. The
+// sound it could not keep is silence of its length, so the file lasts as long as the recording,
+// and Stop leaves no journal behind, nor a note for the next launch.
+TEST_F(AudioCaptureTest, AWriterThatStallsLongerThanItsRingKeepsTheSoundInTime)
+{
+    const std::string path = (test::TempHome::path() / "stalled.PrasketPerformance").string();
+    const std::string note = (test::TempHome::path() / "UnfinishedRecording.txt").string();
+    const std::string audioPath = RecordingManager::audioPathForRecording(path, "m4a");
+    const std::string journal = SoundJournal::journalPath(audioPath);
+    DebugLogger::cleanUpDebugLogger();  // a log in this test's own home
+    ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    const int stalled = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stalled, 0);
+    RecordingManager manager;
+    manager.setUnfinishedNotePath(note);
+    ASSERT_EQ(
+        manager.startRecording(path, RecordingAudioInput{"sines", 0, 1, true, RecordingAudioFormat::AppleLossless}),
+        std::nullopt);
+    const auto started = std::chrono::steady_clock::now();
+    manager.lock();
+    auto session = std::make_shared<RecordingSessionGlobalData>();
+    session->numChannels = 2;
+    manager.outputDataRecorder()->addObjectToQueue(session);
+    manager.unlock();
+    // The ring (about 11 s) overflows; the performer hears of it; 3 s more are lost.
+    while (!manager.audioWriteError() && std::chrono::steady_clock::now() - started < 60s)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_NE(manager.audioWriteError(), std::nullopt) << "the writer did not stall";
+    EXPECT_EQ(manager.status(), manager.audioWriteError());
+    const auto overflowed = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - overflowed < 3s)
+        std::this_thread::sleep_for(10ms);
+    // The disk answers again: the journal is read until the recorder closes it.
+    std::thread reader([stalled] {
+        char bytes[65536];
+        for (;;) {
+            pollfd wait{stalled, POLLIN, 0};
+            ::poll(&wait, 1, 100);
+            const ssize_t got = ::read(stalled, bytes, sizeof bytes);
+            if (got == 0) break;
+            if (got < 0 && errno != EAGAIN && errno != EINTR) break;
+        }
+    });
+    // Until the writer caught up with the input, however slowly the machine runs.
+    const auto caughtUp = [&] {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return double(manager.audioFramesWritten()) >= (elapsed - 1.0) * 48000.0;
+    };
+    const auto resumed = std::chrono::steady_clock::now();
+    while (!caughtUp() && std::chrono::steady_clock::now() - resumed < 30s)
+        std::this_thread::sleep_for(10ms);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    manager.stopRecording();
+    reader.join();
+    ::close(stalled);
+
+    // As long as the recording ran, as ffprobe counts the frames.
+    const long long frames = decodedFrames(audioPath);
+    // Without the silence some 3 s are missing.
+    EXPECT_GE(double(frames), (elapsed - 1.5) * 48000.0) << "of " << elapsed << " s";
+    EXPECT_LE(double(frames), (elapsed + 0.5) * 48000.0) << "of " << elapsed << " s";
+    // The sound ffmpeg decodes has the silence where the writer stalled, the sines on both sides.
+    const std::string decoded = audioPath + ".decoded.wav";
+    ASSERT_EQ(test::runProgram({"ffmpeg", "-y", "-loglevel", "error", "-i", audioPath, "-c:a", "pcm_f32le", decoded}),
+              0);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(decoded.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> samples(size_t(info.frames) * 2);
+    ASSERT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    size_t silentFrames = 0;
+    for (size_t frame = 0; frame < samples.size() / 2; ++frame)
+        silentFrames += samples[frame * 2] == 0.0f && samples[frame * 2 + 1] == 0.0f;
+    EXPECT_GE(double(silentFrames), 2.0 * 48000.0);
+    const std::vector<float> last(samples.end() - 48000 * 2, samples.end());
+    EXPECT_NEAR(frequency(last, 0, 48000), kFrequencies[0], 10.0);
+    // The log says how long the gap is: the 3 s after the overflow and what the ring lacked then.
+    std::ifstream log(DebugLogger::sharedDebugLogger()->logPath());
+    double gapSeconds = 0.0;
+    for (std::string line; std::getline(log, line);)
+        if (const size_t at = line.find("fell behind: "); at != std::string::npos)
+            gapSeconds += std::strtod(line.c_str() + at + 13, nullptr);
+    EXPECT_GE(gapSeconds, 2.5);
+    EXPECT_LE(gapSeconds, elapsed);
+    // Nothing is left for a next launch to finish.
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_FALSE(std::filesystem::exists(note));
 }
 
 }  // namespace
