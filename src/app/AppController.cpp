@@ -9,10 +9,13 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
-#include <QWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QTimer>
+#include <QWindow>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -125,19 +128,22 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standardUserDefaults();
 }
 
-// The alert about an unusable settings folder, over the windows that are up by now: it belongs
+// The alert about an unusable settings folder, over the program's windows: shown once the
+// event loop runs and the window system has answered what the start asked of it (the main
+// window's activation raises its panels), so that nothing the start put up covers it. It belongs
 // to the window the performer works in (the main window, else the output), so that a window
-// manager keeps it above that one, and it is raised above all the program's others.
-void showSettingsFolderAlert(QMessageBox* alert, ShellWindows* shell, QWidget* output)
+// manager keeps it above that one.
+void showSettingsFolderAlert(QMessageBox* alert, QWidget* principal, QWidget* output)
 {
     if (!alert) return;
-    QWidget* owner = shell ? shell->windowManager().principalWindow() : nullptr;
-    if (!owner || !owner->isVisible()) owner = output;
-    alert->winId();  // its native window, to name the owner before it is mapped
-    if (owner && owner->windowHandle() && alert->windowHandle())
-        alert->windowHandle()->setTransientParent(owner->windowHandle());
-    alert->show();
-    platform::bringToFront(*alert, true);
+    QTimer::singleShot(0, alert, [alert, principal = QPointer<QWidget>(principal), output = QPointer<QWidget>(output)] {
+        QGuiApplication::sync();
+        QWidget* owner = principal && principal->isVisible() ? principal.data() : output.data();
+        alert->winId();  // its native window, to name the owner before it is mapped
+        if (owner && owner->windowHandle() && alert->windowHandle())
+            alert->windowHandle()->setTransientParent(owner->windowHandle());
+        platform::bringToFront(*alert, true);
+    });
 }
 
 // The full-screen log line: the screen, the pipeline the output arithmetic makes of it (the
@@ -359,7 +365,8 @@ bool AppController::applicationDidFinishLaunching()
     updateScreenSelector();
     if (defaults().boolForKey("fullScreenOnStart") && platform::outputScreenTitles().size() > 1) doFullscreen();
     if (_splashWindow) _splashWindow->orderOut();
-    showSettingsFolderAlert(_settingsFolderAlert.get(), _shell.get(), _outputWindow.get());
+    showSettingsFolderAlert(_settingsFolderAlert.get(), _shell ? _shell->windowManager().principalWindow() : nullptr,
+                            _outputWindow.get());
     return true;
 }
 
