@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "AppIconView.h"
@@ -21,6 +22,7 @@
 #include "TimeUtilities.h"
 #include "ui/CustomNSContentView.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowStacking.h"
 #include "platform/Workspace.h"
 
 namespace prasket::tarnlet {
@@ -54,7 +56,9 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& frame)
 AppController::AppController(platform::UserDefaults& defaults, Clock clock, std::optional<QString> updateAddress)
     : defaults_(defaults),
       clock_(clock ? std::move(clock) : Clock(secondsNow)),
-      updateAddress_(updateAddress.value_or(AppPrefsWindowController::updateAddress()))
+      updateAddress_(updateAddress.value_or(AppPrefsWindowController::updateAddress())),
+      // Taken once: the environment, and so the runtime folder, is the one the started copies get.
+      lockPath_(platform::Workspace::instanceLockPath(platform::kPrasketInstanceLock))
 {
     registerDefaults(defaults_);
     buildWindow();
@@ -190,20 +194,37 @@ void AppController::applicationDidFinishLaunching()
     _externalLoadTimer.start();
 }
 
+bool AppController::prasketRuns(const std::vector<platform::RunningApplication>& applications) const
+{
+    // Each Prasket holds a lock in its login's runtime folder while it runs: that is this login's
+    // copy, wherever it was started from, and not a copy of another login of the same user.
+    switch (platform::Workspace::instanceLockState(lockPath_)) {
+        case platform::Workspace::LockState::held:
+            return true;
+        case platform::Workspace::LockState::free:
+            return false;
+        case platform::Workspace::LockState::unknown:
+            break;
+    }
+    // Without a usable runtime folder Prasket runs without its lock: only the configured program
+    // among this user's processes can tell. The kernel names a process's executable with every
+    // link resolved, so the configured path is resolved too.
+    const QString path = prasketAppIconView_->appPath();
+    if (path.isEmpty()) return false;
+    const std::string executable = platform::Workspace::resolvedPath(path.toStdString());
+    return std::any_of(applications.begin(), applications.end(),
+                       [&](const auto& application) { return application.executablePath == executable; });
+}
+
 void AppController::pollLoadTimer()
 {
     const auto applications = platform::Workspace::runningApplications();
     if (applications.empty()) return;
     const bool enabled = defaults_.boolForKey("launchPrasket");
     const QString path = prasketAppIconView_->appPath();
-    // The kernel names a process's executable with every link resolved, so the configured path
-    // is resolved too: a path through a link must not look like a program that is gone.
-    const std::string executable =
-        path.isEmpty() ? std::string() : platform::Workspace::resolvedPath(path.toStdString());
-    bool running = false;
-    for (const auto& application : applications) {
-        if (!executable.empty() && application.executablePath == executable) running = true;
-    }
+    // A copy started while another one runs quits at once ("already running"): it holds no lock,
+    // and the one that does counts, so no copy is started every few seconds beside it.
+    const bool running = prasketRuns(applications);
     prasketRunningString_->setText(running ? "YES" : "NO");
     if (running) showLaunchError({});
     if (running || !enabled) return;
@@ -279,9 +300,7 @@ void AppController::openPreferencesWindow()
 {
     if (updateAddress_.isEmpty()) return;
     if (!preferencesWindow_) preferencesWindow_ = std::make_unique<AppPrefsWindowController>(updateAddress_);
-    preferencesWindow_->show();
-    preferencesWindow_->raise();
-    preferencesWindow_->activateWindow();
+    platform::bringToFront(*preferencesWindow_, true);  // out of its minimised state too
 }
 
 void AppController::saveWindowFrame()

@@ -4,9 +4,12 @@
 // every 4 seconds. The window shows "YES" or "NO", the number of launches since Tarnlet
 // started and, when the system refuses a launch, why. A refused launch is not counted.
 //
-// "Running" means a process of this user whose executable is the configured program, both
-// with every symbolic link resolved. Without a usable program path nothing counts as running,
-// and the window says why nothing can be started.
+// "Running" means that this login's Prasket runs: the process that holds Prasket's single-instance
+// lock in this login's runtime folder, whatever path it was started from. A copy of another
+// login of the same user (another runtime folder) does not count. Only where that folder cannot
+// be used (and Prasket runs without its lock) is it a process of this user whose executable is
+// the configured program, both with every symbolic link resolved. Without a usable program path
+// nothing is started, and the window says why.
 //
 // Main thread only; the watchdog is a timer of the main event loop. The clock is injected
 // so that tests can step time without waiting.
@@ -20,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -27,7 +32,8 @@ class QSystemTrayIcon;
 
 namespace prasket::platform {
 class UserDefaults;
-}
+struct RunningApplication;
+}  // namespace prasket::platform
 
 namespace prasket::tarnlet {
 
@@ -81,6 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool prasketRuns(const std::vector<platform::RunningApplication>& applications) const;
     void buildWindow();
     void buildMenus();
     void putWindowAway();
@@ -104,6 +111,7 @@ private:
     QTimer frameSaveTimer_;
     QString lastLaunchError_;  // logged once until it changes
     QString configuredPath_;   // as stored, even when it names no program
+    std::string lockPath_;     // Prasket's single-instance lock in this login's runtime folder
 };
 
 }  // namespace prasket::tarnlet

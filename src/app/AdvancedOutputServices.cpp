@@ -6,6 +6,7 @@
 #include "platform/DisplayLock.h"
 #include "platform/RootGLContext.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowStacking.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLRenderer.h"
 #include "shell/ShellWindows.h"
@@ -91,8 +92,7 @@ void AdvancedOutputServices::showAdvancedOutputWindow()
 {
     if (_quit) return;
     if (_window && _window->isOpen() && _window->isVisible()) {
-        _window->raise();
-        _window->activateWindow();
+        platform::bringToFront(*_window, true);  // minimised too
         return;
     }
     // A closed window is made anew, so that its preview gets a fresh surface.

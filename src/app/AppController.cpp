@@ -9,9 +9,13 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QTimer>
+#include <QWindow>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -85,6 +89,7 @@
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
+#include "platform/WindowStacking.h"
 #include "platform/Workspace.h"
 #include "render/AlertPanelKit.h"
 #include "render/OpenGLInfo.h"
@@ -121,6 +126,24 @@ void consoleMessage(const char* message)
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standardUserDefaults();
+}
+
+// The alert about an unusable settings folder, over the program's windows: shown once the
+// event loop runs and the window system has answered what the start asked of it (the main
+// window's activation raises its panels), so that nothing the start put up covers it. It belongs
+// to the window the performer works in (the main window, else the output), so that a window
+// manager keeps it above that one.
+void showSettingsFolderAlert(QMessageBox* alert, QWidget* principal, QWidget* output)
+{
+    if (!alert) return;
+    QTimer::singleShot(0, alert, [alert, principal = QPointer<QWidget>(principal), output = QPointer<QWidget>(output)] {
+        QGuiApplication::sync();
+        QWidget* owner = principal && principal->isVisible() ? principal.data() : output.data();
+        alert->winId();  // its native window, to name the owner before it is mapped
+        if (owner && owner->windowHandle() && alert->windowHandle())
+            alert->windowHandle()->setTransientParent(owner->windowHandle());
+        platform::bringToFront(*alert, true);
+    });
 }
 
 // The full-screen log line: the screen, the pipeline the output arithmetic makes of it (the
@@ -199,7 +222,7 @@ bool AppController::isOneInstanceOfApplication() const
 {
     int holder = 0;
     std::string error;
-    if (platform::Workspace::holdInstanceLock("prasket", holder, error)) return true;
+    if (platform::Workspace::holdInstanceLock(platform::kPrasketInstanceLock, holder, error)) return true;
     // A lock that cannot be used at all must not keep Prasket from a show: it runs unguarded.
     if (!error.empty()) {
         std::fprintf(stderr, "Prasket: cannot take the single-instance lock %s\n", error.c_str());
@@ -229,13 +252,15 @@ void AppController::reportUnusableSettingsFolder()
     const std::string message = "Prasket cannot write its settings folder " + folder + ": " + problem +
                                 ". Nothing you change will be saved, and there is no log.";
     consoleMessage(message.c_str());
+    // Told in the messages as well, so that the Warnings button stays lit after the alert is gone.
+    reportLoggedProblem(message);
     // Not modal: a copy restarted during a show must draw its output while the alert waits
-    // for someone to read it.
+    // for someone to read it. Shown once the program's windows are up (see showSettingsFolderAlert),
+    // or they would open over it and hide it.
     _settingsFolderAlert = std::make_unique<QMessageBox>(QMessageBox::Warning, "Prasket",
                                                          QString::fromStdString(message), QMessageBox::Ok);
     _settingsFolderAlert->setInformativeText("Make it a folder you may write to, then start Prasket again.");
     _settingsFolderAlert->setWindowModality(Qt::NonModal);
-    _settingsFolderAlert->show();
 }
 
 void AppController::removeStaleTemporaries()
@@ -340,6 +365,8 @@ bool AppController::applicationDidFinishLaunching()
     updateScreenSelector();
     if (defaults().boolForKey("fullScreenOnStart") && platform::outputScreenTitles().size() > 1) doFullscreen();
     if (_splashWindow) _splashWindow->orderOut();
+    showSettingsFolderAlert(_settingsFolderAlert.get(), _shell ? _shell->windowManager().principalWindow() : nullptr,
+                            _outputWindow.get());
     return true;
 }
 

@@ -90,4 +90,18 @@ std::optional<bool> isWindowAbove(const QWidget& upper, const QWidget& lower)
     return above(children(xcb, root), rootChild(xcb, root, up), rootChild(xcb, root, low));
 }
 
+bool isShownToUser(const QWidget& window)
+{
+    return window.isVisible() && !window.isMinimized();
+}
+
+void bringToFront(QWidget& window, bool activate)
+{
+    // show() and raise() leave a minimised window iconic; only a change of its state maps it again.
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    if (activate) window.activateWindow();
+}
+
 }  // namespace prasket::platform

@@ -10,13 +10,17 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <system_error>
 
 extern char** environ;
@@ -52,6 +56,45 @@ std::string executableOf(const std::string& processFolder)
     static const std::string deleted = " (deleted)";
     if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
     return path;
+}
+
+// Whether the kernel's table of file locks has a whole-file lock (flock) on this file. Taking the
+// lock to see whether it is free would make a copy starting at that moment give up.
+bool flockHeld(const struct stat& file)
+{
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:408224 0 EOF"; a waiter's line has "->" after
+        // the number and holds nothing.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, place;
+        if (!(fields >> number >> kind) || kind != "FLOCK") continue;
+        if (!(fields >> mode >> access >> pid >> place)) continue;
+        unsigned deviceMajor = 0, deviceMinor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(place.c_str(), "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3) continue;
+        if (inode == file.st_ino && deviceMajor == major(file.st_dev) && deviceMinor == minor(file.st_dev)) return true;
+    }
+    return false;
+}
+
+bool processHasFileOpen(long pid, const struct stat& file)
+{
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* descriptors = opendir(folder.c_str());
+    if (!descriptors) return false;
+    bool open = false;
+    while (const dirent* entry = readdir(descriptors)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat target {};
+        if (::stat((folder + "/" + entry->d_name).c_str(), &target) == 0 && target.st_dev == file.st_dev &&
+            target.st_ino == file.st_ino) {
+            open = true;
+            break;
+        }
+    }
+    closedir(descriptors);
+    return open;
 }
 
 }  // namespace
@@ -109,8 +152,7 @@ bool Workspace::holdInstanceLock(const std::string& name, int& holder, std::stri
     static std::set<std::string> held;
     std::lock_guard lock(heldMutex);
     if (held.contains(name)) return true;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const std::string path = (folder.isEmpty() ? std::string("/tmp") : folder.toStdString()) + "/" + name + ".lock";
+    const std::string path = instanceLockPath(name);
     // Kept open (and so locked) until the process ends; an ended process, however it ended,
     // releases its lock with its descriptors.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -133,6 +175,31 @@ bool Workspace::holdInstanceLock(const std::string& name, int& holder, std::stri
     }
     held.insert(name);
     return true;
+}
+
+std::string Workspace::instanceLockPath(const std::string& name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return (folder.isEmpty() ? std::string("/tmp") : folder.toStdString()) + "/" + name + ".lock";
+}
+
+Workspace::LockState Workspace::instanceLockState(const std::string& lockPath)
+{
+    struct stat lockFile {};
+    if (::stat(lockPath.c_str(), &lockFile) != 0) {
+        if (errno != ENOENT) return LockState::unknown;
+        // No copy has taken it here yet; but where its folder cannot be written, copies run
+        // without the lock and only their processes tell.
+        const std::string folder = std::filesystem::path(lockPath).parent_path().string();
+        return ::access(folder.c_str(), W_OK | X_OK) == 0 ? LockState::free : LockState::unknown;
+    }
+    if (flockHeld(lockFile)) return LockState::held;
+    // The holder writes its id into the file; it is the holder while it keeps the file open (the
+    // devices that /proc/locks names are not those of every file system's files).
+    std::ifstream text(lockPath);
+    long holder = 0;
+    if (text >> holder && holder > 0 && processHasFileOpen(holder, lockFile)) return LockState::held;
+    return LockState::free;
 }
 
 bool Workspace::otherProcessRunning(const std::string& executablePath, int excludingProcess)

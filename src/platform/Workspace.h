@@ -13,6 +13,9 @@
 
 namespace prasket::platform {
 
+// The lock each running Prasket holds (holdInstanceLock), and by which its watchdog knows it runs.
+inline constexpr char kPrasketInstanceLock[] = "prasket";
+
 struct RunningApplication {
     int processIdentifier = 0;
     std::string executablePath;    // as the kernel resolved it (symbolic links followed)
@@ -49,6 +52,17 @@ public:
     // this process holds it; otherwise `holder` receives the process that holds it (0 when that
     // cannot be told) and `errorText` says why when the lock file could not be used at all.
     static bool holdInstanceLock(const std::string& name, int& holder, std::string& errorText);
+    // The file of that lock: "<runtime folder>/<name>.lock", the runtime folder being this
+    // login's (XDG_RUNTIME_DIR), so that another login of the same user has a lock of its own.
+    static std::string instanceLockPath(const std::string& name);
+    enum class LockState {
+        held,     // a process has it: that copy runs in this login, wherever it was started from
+        free,     // nobody has it (a copy that ended or crashed released it)
+        unknown,  // its folder cannot be used, so copies run without it
+    };
+    // Whether some process holds the lock at `lockPath`, told without taking it: a copy
+    // starting at that moment must not find it busy.
+    static LockState instanceLockState(const std::string& lockPath);
     static bool otherProcessRunning(const std::string& executablePath, int excludingProcess);
 
     // Starts the executable at `path` literally (no shell, no arguments) in a session of its

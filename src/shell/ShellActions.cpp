@@ -16,6 +16,7 @@
 
 #include "core/DebugLogger.h"
 #include "platform/WindowLevel.h"
+#include "platform/WindowStacking.h"
 #include "platform/UserDefaults.h"
 #include "shell/ShellFrames.h"
 #include "shell/ShellGeometry.h"
@@ -37,19 +38,8 @@ using namespace shell;
 
 namespace {
 
-// A window minimised from its title bar is out of sight: its key and menu item bring it back
-// rather than hide it.
-bool isShownToUser(const QWidget& window)
-{
-    return window.isVisible() && !window.isMinimized();
-}
-
-void showInFront(QWidget& window)
-{
-    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    window.show();
-    window.raise();
-}
+using platform::bringToFront;
+using platform::isShownToUser;
 
 const char* const kDisplayKeys[ShellWindows::kNumPanels] = {
     "displayEffects", "displayFXSequencer", "displayMixerFX",       "displayMediaBank",
@@ -81,14 +71,24 @@ bool ShellWindows::panelVisible(Panel panel) const
     return window ? window->isVisible() : _defaults.boolForKey(kDisplayKeys[panel]);
 }
 
+// A window minimised from its title bar is out of sight: its key and menu item bring it back
+// rather than hide it.
 void ShellWindows::showHidePanel(Panel panel)
 {
+    if (QWidget* window = panelWindow(panel); window && window->isVisible() && window->isMinimized()) {
+        bringToFront(*window);
+        return;
+    }
     setPanelVisible(panel, !panelVisible(panel));
 }
 
 void ShellWindows::showHideMainWindow()
 {
-    _windowManager->togglePrincipalVisibility();
+    QWidget* shown = _windowManager->principalWindow();
+    if (shown && shown->isVisible() && shown->isMinimized())
+        bringToFront(*shown);
+    else
+        _windowManager->togglePrincipalVisibility();
     if (QWidget* principal = _windowManager->principalWindow())
         _togglePreviewWindowButton->setState(principal->isVisible() ? 1 : 0);
 }
@@ -96,8 +96,11 @@ void ShellWindows::showHideMainWindow()
 void ShellWindows::showHideOutputWindow()
 {
     if (!_outputWindow || (_hooks.isFullScreen && _hooks.isFullScreen())) return;
-    const bool visible = !_outputWindow->isVisible();
-    _outputWindow->setVisible(visible);
+    const bool visible = !isShownToUser(*_outputWindow);
+    if (visible)
+        bringToFront(*_outputWindow);
+    else
+        _outputWindow->hide();
     _toggleOutputWindow->setState(visible ? 1 : 0);
     checkThatWindowIsOnScreen(_outputWindow);
 }
@@ -106,7 +109,7 @@ void ShellWindows::showHideInfoWindow()
 {
     const bool visible = !isShownToUser(*_infoWindow);
     if (visible)
-        showInFront(*_infoWindow);
+        bringToFront(*_infoWindow);
     else
         _infoWindow->hide();
     _defaults.setBool(visible, "infoScreenVisible");
@@ -119,11 +122,12 @@ void ShellWindows::showHideParameters(int panel)
     if (!window) return;
     const char* const keys[3] = {"parametersWindow1Visible", "parametersWindow2Visible",
                                  "parametersWindowQCOverlayVisible"};
-    const bool visible = !window->isVisible();
-    window->setVisible(visible);
+    const bool visible = !isShownToUser(*window);
     if (visible) {
-        window->raise();
+        bringToFront(*window);
         checkThatWindowIsOnScreen(window);
+    } else {
+        window->hide();
     }
     _defaults.setBool(visible, keys[panel]);
     updateSettingsPanel(panel);
@@ -143,7 +147,7 @@ void ShellWindows::onMessages()
         _messagesWindow->hide();
     } else {
         _messages->showWindow();
-        showInFront(*_messagesWindow);
+        bringToFront(*_messagesWindow);
     }
 }
 

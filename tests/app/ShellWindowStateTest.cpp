@@ -19,12 +19,16 @@
 
 #include "LaunchedController.h"
 #include "app/AdvancedOutputServices.h"
+#include "app/ControlInputServices.h"
 #include "app/PreferencesWindowServices.h"
+#include "panels/advout/AdvancedOutputWindow.h"
+#include "panels/control/MIDIMessagesWindowController.h"
 #include "panels/prefs/AppPrefsWindowController.h"
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderContext.h"
+#include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
 #include "support/PrivateXServer.h"
@@ -36,6 +40,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "support/XWindowQueries.h"
 
 namespace prasket {
 namespace {
@@ -171,6 +177,84 @@ TEST_F(ShellWindowState, ThePreviewsStopOnlyWhileTheOutputAroundTheMainWindowLie
         (mainInFront ? static_cast<QWidget&>(main) : output).raise();
         EXPECT_TRUE(pumpUntil([&] { return drawn() == mainInFront; }, 20s));
     }
+}
+
+// A window minimised from its title bar comes back, shown and in front, by the menu item that
+// opens it and by that item's key typed in another window; none stays minimised and none is
+// hidden instead.
+TEST_F(ShellWindowState, EveryWindowAMenuItemOrKeyOpensComesBackFromMinimised)
+{
+    launch();
+    QWidget& main = *shell().mainWindow();
+    QWidget& output = *controller->outputWindow();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const auto panel = [this](ShellWindows::Panel which) {
+        return [this, which] { return shell().panelWindow(which); };
+    };
+    const auto parameters = [this](int which) { return [this, which] { return shell().parametersPanel(which); }; };
+    const auto midi = [this]() -> QWidget* { return controller->controlInput()->midiWindow()->window(); };
+    const struct {
+        const char* menu;
+        const char* title;
+        KeySym key;  // 0: the item has none
+        std::function<QWidget*()> window;
+    } cases[] = {
+        {"Prasket", "Preferences...", XK_comma, [this] { return controller->preferencesWindow()->window().window(); }},
+        {"MIDI", "MIDI Settings...", 0, midi},
+        {"Window", "MIDI", XK_8, midi},
+        {"Window", "Advanced Output...", 0, [this]() -> QWidget* { return controller->advancedOutput()->window(); }},
+        {"Window", "Prasket", XK_1, [&]() -> QWidget* { return &main; }},
+        {"Window", "Output", XK_2, [&]() -> QWidget* { return &output; }},
+        {"Window", "Control", XK_3, panel(ShellWindows::Control)},
+        {"Window", "MediaBank", XK_4, panel(ShellWindows::Media)},
+        {"Window", "Overlays", XK_5, panel(ShellWindows::Overlays)},
+        {"Window", "Sample Player", 0, panel(ShellWindows::Sampler)},
+        {"Window", "Mixer FX", 0, panel(ShellWindows::MixerFX)},
+        {"Window", "FX Sequencer", 0, panel(ShellWindows::FXSequencer)},
+        {"Window", "Presets", 0, panel(ShellWindows::Presets)},
+        {"Window", "Parameters 1", XK_6, parameters(0)},
+        {"Window", "Parameters 2", XK_7, parameters(1)},
+        {"Window", "Overlay Parameters", 0, parameters(2)},
+        {"Window", "Messages", XK_9, [this] { return shell().messagesWindow(); }},
+        {"Window", "Info", XK_0, [this] { return shell().infoWindow(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAction* item = shell().menus().item(c.menu, c.title);
+        ASSERT_NE(item, nullptr);
+        QWidget* window = c.window();
+        if (!window || !window->isVisible()) {
+            item->trigger();
+            window = c.window();
+        }
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return window->isVisible(); }, 10s));
+        // The window it is compared with, and the one the key is typed in.
+        QWidget& other = window == &main ? output : main;
+        if (!other.isVisible()) other.show();
+        const auto cameBack = [&] {
+            return pumpUntil(
+                [&] {
+                    return window->isVisible() && !window->isMinimized() &&
+                           test::stackingIndex(display, window->winId()) > test::stackingIndex(display, other.winId());
+                },
+                10s);
+        };
+
+        window->showMinimized();
+        ASSERT_TRUE(pumpUntil([&] { return window->isMinimized(); }, 10s));
+        item->trigger();
+        EXPECT_TRUE(cameBack()) << "by the menu item";
+        if (c.key) {
+            window->showMinimized();
+            ASSERT_TRUE(pumpUntil([&] { return window->isMinimized(); }, 10s));
+            ASSERT_TRUE(typeControlKey(other, c.key));
+            EXPECT_TRUE(cameBack()) << "by its key";
+        }
+        if (window != &main && window != &output) window->hide();
+    }
+    XCloseDisplay(display);
 }
 
 TEST_F(ShellWindowState, TheInfoWindowShowsTheSizeTheFrameIsDrawnAt)

@@ -2,10 +2,16 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "TarnletFixture.h"
 #include "launcher/AppIconView.h"
@@ -14,6 +20,42 @@ using prasket::platform::Workspace;
 using prasket::test::StandInProgram;
 using prasket::test::TarnletTest;
 using prasket::test::TempHome;
+
+extern char** environ;
+
+namespace {
+
+// Starts `program` as another login of the same user would: the same environment but for its
+// runtime folder. Its process id, or -1.
+pid_t startInAnotherLogin(const std::filesystem::path& program, const std::filesystem::path& runtimeFolder)
+{
+    std::filesystem::create_directories(runtimeFolder);
+    std::filesystem::permissions(runtimeFolder, std::filesystem::perms::owner_all);
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0) variables.emplace_back(*entry);
+    variables.push_back("XDG_RUNTIME_DIR=" + runtimeFolder.string());
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string argument0 = program.string();
+    char* argv[] = {argument0.data(), nullptr};
+    pid_t pid = -1;
+    return posix_spawn(&pid, argument0.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+}
+
+Workspace::LockState lockIn(const std::filesystem::path& runtimeFolder)
+{
+    return Workspace::instanceLockState((runtimeFolder / "prasket.lock").string());
+}
+
+std::filesystem::path thisLoginsRuntimeFolder()
+{
+    return std::getenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
 
 TEST_F(TarnletTest, StartsTheProgramWhenItIsMissingAndNotWhileItRuns)
 {
@@ -175,6 +217,81 @@ TEST_F(TarnletTest, AProgramReachedThroughALinkIsRecognisedAsRunning)
     }
     EXPECT_EQ(launchesText(), "1");
     EXPECT_EQ(standIn->startedProcesses().size(), 1u);
+}
+
+// Tarnlet keeps this login's Prasket running: a copy of the same program run by another login of
+// the same user (its own runtime folder, its own lock) does not stand in for it, so this login's
+// copy is started, and started again after it crashed.
+TEST_F(TarnletTest, AnotherLoginsCopyOfTheProgramDoesNotCountAsRunning)
+{
+    standIn->setStays(true);
+    const pid_t otherLogin = startInAnotherLogin(standIn->path(), TempHome::path() / "other-login");
+    ASSERT_GT(otherLogin, 0);
+    ASSERT_TRUE(StandInProgram::waitUntil(
+        [&] { return lockIn(TempHome::path() / "other-login") == Workspace::LockState::held; }));
+    ASSERT_TRUE(standInRuns());
+    EXPECT_EQ(lockIn(thisLoginsRuntimeFolder()), Workspace::LockState::free);
+
+    start();
+    tickAt(10);
+    EXPECT_EQ(runningText(), "NO");
+    EXPECT_EQ(launchesText(), "1");
+    ASSERT_TRUE(standIn->waitForStarts(2));
+    ASSERT_TRUE(
+        StandInProgram::waitUntil([&] { return lockIn(thisLoginsRuntimeFolder()) == Workspace::LockState::held; }));
+    tickAt(20);
+    EXPECT_EQ(runningText(), "YES");
+
+    // This login's copy crashes; the lock file stays behind with its process id.
+    const pid_t ours = standIn->startedProcesses().back();
+    ASSERT_NE(ours, otherLogin);
+    kill(ours, SIGKILL);
+    ASSERT_TRUE(StandInProgram::waitUntil([&] { return !standIn->isOurs(ours); }));
+    ASSERT_TRUE(std::filesystem::exists(thisLoginsRuntimeFolder() / "prasket.lock"));
+    EXPECT_EQ(lockIn(thisLoginsRuntimeFolder()), Workspace::LockState::free);
+    tickAt(30);
+    EXPECT_EQ(runningText(), "NO");
+    EXPECT_EQ(launchesText(), "2");
+    ASSERT_TRUE(standIn->waitForStarts(3));
+    ASSERT_TRUE(
+        StandInProgram::waitUntil([&] { return lockIn(thisLoginsRuntimeFolder()) == Workspace::LockState::held; }));
+    tickAt(40);
+    EXPECT_EQ(runningText(), "YES");
+    EXPECT_EQ(launchesText(), "2");
+
+    kill(otherLogin, SIGKILL);
+    waitpid(otherLogin, nullptr, 0);
+}
+
+// This login's Prasket started from another path (a build tree, while Tarnlet points at the
+// installed one) holds the lock: it counts as running, and no copy is started beside it to quit
+// at once as "already running".
+TEST_F(TarnletTest, ThisLoginsCopyFromAnotherPathCountsAsRunning)
+{
+    const auto otherFolder = TempHome::path() / "build tree" / "src";
+    std::filesystem::create_directories(otherFolder);
+    std::filesystem::copy_file(standIn->path(), otherFolder / "prasket");
+    std::ofstream(otherFolder / "stay").put('\n');
+    ASSERT_TRUE(Workspace::launchApplication((otherFolder / "prasket").string()).launched);
+    ASSERT_TRUE(
+        StandInProgram::waitUntil([&] { return lockIn(thisLoginsRuntimeFolder()) == Workspace::LockState::held; }));
+
+    start();
+    for (double at : {10.0, 15.0, 20.0, 25.0}) {
+        tickAt(at);
+        EXPECT_EQ(runningText(), "YES") << "at " << at;
+    }
+    EXPECT_EQ(launchesText(), "0");
+    EXPECT_TRUE(standIn->startedProcesses().empty());
+
+    // Once it has quit, Tarnlet's own program is started.
+    std::filesystem::remove(otherFolder / "stay");
+    ASSERT_TRUE(
+        StandInProgram::waitUntil([&] { return lockIn(thisLoginsRuntimeFolder()) == Workspace::LockState::free; }));
+    tickAt(30);
+    EXPECT_EQ(runningText(), "NO");
+    EXPECT_EQ(launchesText(), "1");
+    EXPECT_TRUE(standIn->waitForStarts(1));
 }
 
 // Without a chosen program, Tarnlet starts the Prasket installed or built beside it.

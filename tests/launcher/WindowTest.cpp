@@ -211,12 +211,12 @@ TEST(TarnletPreferences, TheUpdatePageIsTheAddressFollowedByTheVersionWithoutDot
 {
     EXPECT_EQ(AppPrefsWindowController::updateUrl("https://x.example/u/", "1.2.3"), QUrl("https://x.example/u/123"));
     EXPECT_EQ(AppPrefsWindowController::updateUrl("https://x.example/u?v=", "2"), QUrl("https://x.example/u?v=2"));
-    // The project has no update page: a build names none unless it is given one.
-    EXPECT_EQ(AppPrefsWindowController::updateAddress(), QString());
+    // The build names its update page, or none (the project has none of its own).
+    EXPECT_EQ(AppPrefsWindowController::updateAddress(), QString(TARNLET_UPDATE_ADDRESS));
 }
 
-// The update check is offered, in the window's right-click menu and the tray's, only when the
-// build names an update page; then it opens that page for this version.
+// The update check is offered, in the window's right-click menu and the tray's, only when there
+// is an update page (the build's, or one given); then it opens that page for this version.
 TEST_F(TarnletTest, PreferencesAndTheUpdateCheckAreOfferedOnlyWithAnUpdateAddress)
 {
     const auto texts = [](const QList<QAction*>& actions) {
@@ -228,33 +228,43 @@ TEST_F(TarnletTest, PreferencesAndTheUpdateCheckAreOfferedOnlyWithAnUpdateAddres
     struct Case {
         const char* name;
         std::optional<QString> address;
-        bool offered;
+        QString page;  // the address in effect
     };
-    for (const Case& c :
-         {Case{"as built", std::nullopt, false}, Case{"with an address", "https://x.example/u/", true}}) {
+    for (const Case& c : {Case{"as built", std::nullopt, QString(TARNLET_UPDATE_ADDRESS)},
+                          Case{"with an address", "https://x.example/u/", "https://x.example/u/"},
+                          Case{"with none", QString(), QString()}}) {
         SCOPED_TRACE(c.name);
+        const bool offered = !c.page.isEmpty();
         prasket::tarnlet::AppController launcher(*defaults, {}, c.address);
-        EXPECT_EQ(texts(launcher.mainWindow()->actions()).contains("Preferences…"), c.offered);
+        EXPECT_EQ(texts(launcher.mainWindow()->actions()).contains("Preferences…"), offered);
         ASSERT_NE(launcher.trayMenu(), nullptr);
-        EXPECT_EQ(texts(launcher.trayMenu()->actions()).contains("Preferences…"), c.offered);
+        EXPECT_EQ(texts(launcher.trayMenu()->actions()).contains("Preferences…"), offered);
         EXPECT_TRUE(texts(launcher.trayMenu()->actions()).contains("Quit Tarnlet"));
 
         launcher.openPreferencesWindow();
         AppPrefsWindowController* preferences = launcher.preferencesWindow();
-        EXPECT_EQ(preferences && preferences->isVisible(), c.offered);
+        EXPECT_EQ(preferences && preferences->isVisible(), offered);
         if (!preferences) {
             // A window made without an address has nothing to open either.
             AppPrefsWindowController bare(QString{});
             EXPECT_EQ(bare.checkButton(), nullptr);
             continue;
         }
+        // Minimised, it comes back by the same item.
+        preferences->showMinimized();
+        ASSERT_TRUE(preferences->isMinimized());
+        launcher.openPreferencesWindow();
+        EXPECT_TRUE(preferences->isVisible() && !preferences->isMinimized());
+
+        // Caught whatever the page's scheme, so that no browser opens.
+        const QString scheme = QUrl(c.page).scheme();
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
         ASSERT_NE(preferences->checkButton(), nullptr);
         preferences->checkButton()->click();
-        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler(scheme);
         ASSERT_EQ(catcher.opened.size(), 1);
-        EXPECT_EQ(catcher.opened.front(), QUrl("https://x.example/u/" + QString(PRASKET_VERSION).remove('.')));
+        EXPECT_EQ(catcher.opened.front(), QUrl(c.page + QString(PRASKET_VERSION).remove('.')));
         preferences->hide();
     }
 }

@@ -18,6 +18,7 @@
 #include "control/MIDIControl.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
+#include "platform/WindowStacking.h"
 #include "ui/ColorManager.h"
 #include "ui/CustomLabel.h"
 #include "ui/NSCustomButton.h"
@@ -199,8 +200,7 @@ void MIDIMessagesWindowController::buildMessageViews()
 
 void MIDIMessagesWindowController::showWindow()
 {
-    _window->show();
-    _window->raise();
+    platform::bringToFront(*_window);
     // Laid out only now, the views would open scrolled to their cursor at the end of the last line.
     for (QPlainTextEdit* view : {_statusMessageView, _dataMessageView})
         if (view) view->horizontalScrollBar()->setValue(0);
@@ -208,7 +208,8 @@ void MIDIMessagesWindowController::showWindow()
 
 void MIDIMessagesWindowController::toggleWindow()
 {
-    if (_window->isVisible())
+    // A minimised window is brought back, not hidden.
+    if (platform::isShownToUser(*_window))
         _window->hide();
     else
         showWindow();

@@ -16,6 +16,7 @@
 #include "platform/HotKeyManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowFrames.h"
+#include "platform/WindowStacking.h"
 
 namespace prasket {
 
@@ -131,9 +132,8 @@ void AppPrefsWindowController::setupToolbar()
 void AppPrefsWindowController::showWindow()
 {
     setupToolbar();
-    _window->show();
-    _window->raise();
-    _window->activateWindow();
+    // Out of its minimised state too: the menu item and Ctrl+, are how the performer gets it back.
+    platform::bringToFront(*_window, true);
 }
 
 QString AppPrefsWindowController::delayCompensationText(double milliseconds)
