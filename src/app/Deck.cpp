@@ -108,6 +108,9 @@ void Deck::loadMedia(const std::optional<std::string>& path)
             noteLoadFailure(loadPath, mediaOpenFailure(loadPath, nullptr));
             return;
         }
+        // While a recording is exported the caller renders offline and waits for the load anyway:
+        // the file is opened now, so that the load has taken over or failed when this returns.
+        if (!_hasSeparateDisplayThread.load()) source->finishLoading();
         _openingSource = std::move(source);
         _openingPath = loadPath;
         startLoadTimer();
@@ -169,6 +172,12 @@ void Deck::dropOpeningSource()
     if (const std::shared_ptr<MediaSource> source = std::exchange(_openingSource, nullptr)) tearDownSource(source);
 }
 
+void Deck::finishLoading()
+{
+    if (const auto source = mediaSource()) source->finishLoading();
+    if (_openingSource) _openingSource->finishLoading();
+}
+
 void Deck::noteLoadFailure(const std::string& path, const std::string& reason)
 {
     _loadFailure = cannotLoadMessage(path, reason);
@@ -221,6 +230,12 @@ void Deck::ejectMedia()
 
 bool Deck::isMediaReady()
 {
+    // A load still opening is driven here too (an export asks without running the event loop);
+    // until it has taken over, the deck's load is not ready.
+    if (_openingSource) {
+        pollOpeningSource();
+        if (_openingSource) return false;
+    }
     const auto source = mediaSource();
     if (!source) return false;
     if (source->isMediaReady()) {

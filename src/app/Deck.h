@@ -79,10 +79,14 @@ public:
     // Sends the eject action, then frees the source and forgets the path; a load still opening
     // is dropped.
     void ejectMedia();
+    // Waits for the work that loads started on other threads (opening a file) to end, for the
+    // playing source and one still opening; both stay as they are. At quit.
+    void finishLoading();
     // Why the last load made no source ("Cannot load <path>: <reason>", also logged), once;
     // the poll shows it in the messages window. Main thread.
     std::optional<std::string> takeLoadFailure();
-    // Whether the source can be shown; completes an almost-ready source. Safe at any time.
+    // Whether the source can be shown; completes an almost-ready source, and takes one step of a
+    // load still opening (false until it took over). Main thread.
     bool isMediaReady();
     void startLoadTimer();
     void stopLoadTimer();
