@@ -111,6 +111,10 @@ TEST_F(DeckLoadInProgram, AFileThatCannotBeOpenedOnTheDeckOnAirLeavesItsPictureA
         EXPECT_EQ(controller->deckManager()->deck(1)->mediaPath(), std::optional<std::string>(red.string()));
     }
     EXPECT_FALSE(messages->toPlainText().contains("Failed to open Media"));
+    // The messages as the performer reads them, for a reviewer.
+    const fs::path gallery = fs::path(PRASKET_TEST_BINARY_DIR) / "gallery";
+    fs::create_directories(gallery);
+    shell->messagesWindow()->grab().save(QString::fromStdString((gallery / "deck-load-messages.png").string()));
 }
 
 }  // namespace
