@@ -1,5 +1,6 @@
-// The deck's load protocol over test media sources: main-thread loads polled by the load timer,
-// display-thread loads made by a second thread and completed by the main-thread poll, eject,
+// The deck's load protocol over test media sources: main-thread loads opened beside the playing
+// source and polled by the load timer, display-thread loads made by a second thread and completed
+// by the main-thread poll, eject, files that cannot be opened (which leave the deck as it was),
 // and the transport state handed to each new source.
 #include <QCoreApplication>
 #include <QElapsedTimer>
