@@ -97,10 +97,11 @@ void Deck::loadMedia(const std::optional<std::string>& path)
     const std::string loadPath = *path;
     const Size size = sourceSize();
 
+    // The new file is opened while the deck goes on playing: a file that cannot be opened must
+    // not take the picture off the output. An earlier load still opening gives way.
+    dropOpeningSource();
     if (MediaSource::canLoadInMainThread(loadPath) || !_hasSeparateDisplayThread.load()) {
-        // The new file is opened while the deck goes on playing: a file that cannot be opened
-        // must not take the picture off the output. An earlier load still opening gives way.
-        dropOpeningSource();
+        if (const auto made = _slot.dropReplacement()) tearDownSource(made);
         // Only the main thread makes sources on this path, so the source is made unlocked.
         auto source = createSource(loadPath, size);
         if (!source) {
@@ -118,11 +119,10 @@ void Deck::loadMedia(const std::optional<std::string>& path)
         return;
     }
 
-    ejectMedia();
-    // The frame loop makes the source; the load timer of an earlier load must not complete it too.
+    // The frame loop makes the source beside the playing one; the poll swaps it in.
     stopLoadTimer();
     _isLoadedInDisplayThread.store(true);
-    _slot.requestDisplayThreadLoad(loadPath);
+    if (const auto made = _slot.requestReplacementLoad(loadPath)) tearDownSource(made);
 }
 
 std::optional<std::string> Deck::openingPath() const
@@ -187,28 +187,31 @@ void Deck::noteLoadFailure(const std::string& path, const std::string& reason)
 void Deck::doDisplayThreadLoad()
 {
     const Size size = sourceSize();
-    _slot.loadOnDisplayThread([&](const std::string& path) {
-        auto source = createSource(path, size);
-        // Why is asked on the main thread: it reads the file again.
-        if (!source) _displayThreadLoadFailed.store(true);
-        return source;
-    });
+    _slot.loadReplacementOnDisplayThread([&](const std::string& path) { return createSource(path, size); });
 }
 
 std::optional<std::string> Deck::takeLoadFailure()
 {
-    if (_displayThreadLoadFailed.exchange(false)) {
-        if (const std::optional<std::string> path = mediaPath(); path && !mediaSource())
-            noteLoadFailure(*path, mediaOpenFailure(*path, nullptr));
-    }
     return std::exchange(_loadFailure, std::nullopt);
 }
 
 void Deck::completeDisplayThreadLoad()
 {
-    if (!_slot.takeDisplayThreadLoadCompletion()) return;
-    const auto source = mediaSource();
-    if (!source) return;
+    const auto made = _slot.takeReplacement();
+    if (!made) return;
+    const auto& [path, source] = *made;
+    if (!source) {  // the deck plays on as it did; why is asked here: it reads the file again
+        noteLoadFailure(path, mediaOpenFailure(path, nullptr));
+        return;
+    }
+    // It was made: now the playing source is let go (the eject action), and the new one takes over.
+    ejectMedia();
+    _isLoadedInDisplayThread.store(true);
+    {
+        const auto guard = _slot.lock();
+        _slot.lockedPath() = path;
+        _slot.lockedSource() = source;
+    }
     if (source->isMediaReady()) {
         stopLoadTimer();
         syncPlayState();
@@ -222,6 +225,7 @@ void Deck::ejectMedia()
     // A timer still polling would otherwise complete the next load a second time.
     stopLoadTimer();
     dropOpeningSource();
+    if (const auto made = _slot.dropReplacement()) tearDownSource(made);
     // Sent also when nothing is loaded: it is the notice that a load begins.
     if (_onEjectAction) _onEjectAction->performActionWithObject(this);
 
@@ -289,12 +293,12 @@ bool Deck::isLoadedInDisplayThread() const
 
 bool Deck::needsDisplayThreadLoad() const
 {
-    return _slot.needsDisplayThreadLoad();
+    return _slot.needsReplacementLoad();
 }
 
 bool Deck::needsDisplayThreadLoadCompletion() const
 {
-    return _slot.needsDisplayThreadLoadCompletion();
+    return _slot.replacementMade();
 }
 
 // --- The source and its clock ---

@@ -8,8 +8,9 @@
 // source go), installs the new source and polls it until it is ready. A file that cannot be
 // opened leaves the deck as it was and says why (takeLoadFailure). Sources whose kind must be
 // created with the renderer's GL context current (compositions) are created by the frame loop
-// on the display-link thread (doDisplayThreadLoad), after the eject action, and the main-thread
-// poll completes the load (completeDisplayThreadLoad). Once a load is complete the deck sends
+// on the display-link thread (doDisplayThreadLoad), beside the playing source too, and the
+// main-thread poll swaps it in with the eject action, or says why none could be made
+// (completeDisplayThreadLoad). Once a load is complete the deck sends
 // the complete-load action, exactly once per load. Both actions run on the main thread.
 //
 // Threads: everything runs on the main thread except doDisplayThreadLoad, which the frame loop
@@ -67,14 +68,14 @@ public:
     void setHasSeparateDisplayThread(bool separate);
 
     // --- Loading ---
-    // Starts loading `path`; a missing path does nothing. A main-thread kind is opened first and
-    // replaces the playing source only once it opened; a display-thread kind ejects at once.
+    // Starts loading `path`; a missing path does nothing. The new source is opened first and
+    // replaces the playing one (the eject action, then the swap) only once it opened.
     void loadMedia(const std::optional<std::string>& path);
     // The path being opened beside the playing source, none when no such load waits.
     std::optional<std::string> openingPath() const;
     // Display-link thread: creates the source of a pending display-thread load.
     void doDisplayThreadLoad();
-    // Main-thread poll: finishes a display-thread load whose source was created.
+    // Main-thread poll: swaps in the source a display-thread load made, or tells why none was.
     void completeDisplayThreadLoad();
     // Sends the eject action, then frees the source and forgets the path; a load still opening
     // is dropped.
@@ -159,7 +160,6 @@ private:
     // The source being opened beside the playing one, and its path (main thread).
     std::shared_ptr<MediaSource> _openingSource;
     std::string _openingPath;
-    std::atomic<bool> _displayThreadLoadFailed{false};  // set by the display-link thread
 
     std::atomic<bool> _fastForward{false};
     std::atomic<bool> _rewind{false};

@@ -79,6 +79,8 @@ TEST_F(DeckLoadInProgram, AFileThatCannotBeOpenedOnTheDeckOnAirLeavesItsPictureA
     ASSERT_FALSE(red.empty() || large.empty());
     const fs::path letter = test::TempHome::path() / "letter.mp4";
     std::ofstream(letter) << "Dear DJ, this is a letter and not a movie.\n";
+    const fs::path broken = test::TempHome::path() / "broken.fs";
+    std::ofstream(broken) << "/*{}*/\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0) }\n";
     launch();
     ShellWindows* shell = controller->shellWindows();
     ASSERT_TRUE(shell);
@@ -99,6 +101,8 @@ TEST_F(DeckLoadInProgram, AFileThatCannotBeOpenedOnTheDeckOnAirLeavesItsPictureA
     } cases[] = {
         {letter, "the file is not a video"},
         {large, "the picture is 9000 x 8000 pixels, too large to open"},
+        // A composition is made by the frame loop on its own thread, beside the playing clip too.
+        {broken, "the file could not be opened"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -122,7 +122,7 @@ TEST_F(DeckFixture, SourceGetsTheDecksContextSizeAndBudgets)
 
     // A display-thread source gets the same.
     deck->loadMedia(std::string("/media/b.tdisp"));
-    runFrame(*deck);
+    runLoad(*deck, 1);
     ASSERT_NE(source(), nullptr);
     EXPECT_EQ(source()->videoMemory, 20u);
     EXPECT_EQ(source()->cacheSize.load(), 60);
@@ -206,7 +206,25 @@ TEST_F(DeckFixture, EjectCancelsAPendingDisplayThreadLoad)
     EXPECT_EQ(TestSourceCounts::created.load(), createdBefore);
     EXPECT_FALSE(deck->needsDisplayThreadLoadCompletion());
     deck->completeDisplayThreadLoad();
-    EXPECT_EQ(actions(), (std::vector<std::string>{"eject", "eject"}));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"eject"})) << "only the eject itself";
+}
+
+// A display-thread load is made beside the playing source too: until the poll swaps it in, the
+// deck and the renderer keep what plays.
+TEST_F(DeckFixture, ADisplayThreadLoadIsSwappedInByThePoll)
+{
+    deck->loadMedia(std::string("playing.tready"));
+    const std::shared_ptr<MediaSource> playing = deck->mediaSource();
+    deck->loadMedia(std::string("/media/comp.tdisp"));
+    runFrame(*deck);
+    EXPECT_EQ(deck->mediaSource(), playing);
+    EXPECT_EQ(deck->mediaPath(), std::optional<std::string>("playing.tready"));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"eject", "complete"}));
+    deck->completeDisplayThreadLoad();
+    EXPECT_EQ(deck->mediaPath(), std::optional<std::string>("/media/comp.tdisp"));
+    ASSERT_EQ(actions(), (std::vector<std::string>{"eject", "complete", "eject", "complete"}));
+    EXPECT_EQ(events[2].source, playing) << "the eject action comes while the deck still holds what played";
+    EXPECT_EQ(events[3].source, deck->mediaSource());
 }
 
 TEST_F(DeckFixture, TransportAndProgressGoToTheClock)
