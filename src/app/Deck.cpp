@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/DebugLogger.h"
 #include "app/OutputMathController.h"
