@@ -1006,7 +1006,7 @@ void AppController::applicationWillTerminate()
     _terminated = true;
     // A file still opening on another thread would write its warnings after the closing line.
     for (auto& deck : _decks)
-        if (const auto source = deck ? deck->mediaSource() : nullptr) source->finishLoading();
+        if (deck) deck->finishLoading();
     if (_sampler)
         for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel)
             if (const auto source = _sampler->manager().samplerChannel(channel)->mediaSource()) source->finishLoading();

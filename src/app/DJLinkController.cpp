@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/FrameMixer.h"
+#include "app/PreferenceRanges.h"
 #include "djlink/PlatraExternalControl.h"
 #include "platform/DisplayLock.h"
 #include "platform/UserDefaults.h"
@@ -83,7 +84,8 @@ void DJLinkController::connectWithDisplayLock()
 
 void DJLinkController::launch()
 {
-    const long selected = defaults().integerForKey("externalControllerSelect");
+    // Text that is not a number reads as the registered choice, not as "no DJ software".
+    const long selected = integerPreference(defaults(), "externalControllerSelect");
     if (_displayLock) _displayLock->lock();
     _externalControl->setSelectedController(selected < 0 ? 2u : unsigned(selected));
     _externalControl->connect();

@@ -4,27 +4,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "core/DebugLogger.h"
 #include "app/OutputMathController.h"
-#include "media/ImageSource.h"
+#include "media/MediaOpenFailure.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
 
 namespace prasket {
 
 namespace {
-
-// Why no source could be made for `path`, in the words the log and the messages window use.
-std::string loadFailureReason(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return "the file does not exist";
-    if (!MediaSource::canCreateMediaSourceWithFile(path)) return "no media kind opens files of this type";
-    if (std::string tooLarge = ImageSource::whyUnreadable(path); !tooLarge.empty()) return tooLarge;
-    return "the file could not be opened (damaged, or not a movie, picture or composition)";
-}
 
 // Takes a source out of service on the main thread once the renderer has let it go.
 void tearDownSource(const std::shared_ptr<MediaSource>& source)
@@ -38,7 +27,10 @@ void tearDownSource(const std::shared_ptr<MediaSource>& source)
 
 Deck::Deck() : _pixelBufferAllocator(std::make_shared<PixelBufferAllocator>()) {}
 
-Deck::~Deck() = default;
+Deck::~Deck()
+{
+    dropOpeningSource();
+}
 
 // --- Set-up ---
 
@@ -71,6 +63,7 @@ void Deck::setCacheSize(uint32_t megabytes)
 {
     _cacheSize.store(megabytes);
     if (const auto source = mediaSource()) source->setCacheSize(megabytes);
+    if (_openingSource) _openingSource->setCacheSize(megabytes);
     _pixelBufferAllocator->setBufferSize(uint64_t(megabytes) * 1048576u);
 }
 
@@ -100,66 +93,124 @@ void Deck::loadMedia(const std::optional<std::string>& path)
 {
     if (!path) return;
     DebugLogger::logMessage("Loading " + *path);
-    ejectMedia();
     const std::string loadPath = *path;
     const Size size = sourceSize();
 
+    // The new file is opened while the deck goes on playing: a file that cannot be opened must
+    // not take the picture off the output. An earlier load still opening gives way.
+    dropOpeningSource();
     if (MediaSource::canLoadInMainThread(loadPath) || !_hasSeparateDisplayThread.load()) {
-        _isLoadedInDisplayThread.store(false);
-        _slot.cancelDisplayThreadLoad();
-        {
-            const auto guard = _slot.lock();
-            _slot.lockedPath() = loadPath;
-        }
-        // Only the main thread fills an empty deck on this path, so the source is made unlocked.
+        if (const auto made = _slot.dropReplacement()) tearDownSource(made);
+        // Only the main thread makes sources on this path, so the source is made unlocked.
         auto source = createSource(loadPath, size);
-        if (!source) {  // the deck keeps the path, and the performer learns why it stays dark
-            const std::string failure = "Cannot load " + loadPath + ": " + loadFailureReason(loadPath);
-            DebugLogger::logMessage(failure);
-            _loadFailure = failure;
+        if (!source) {
+            stopLoadTimer();
+            noteLoadFailure(loadPath, mediaOpenFailure(loadPath, nullptr));
             return;
         }
-        {
-            const auto guard = _slot.lock();
-            _slot.lockedSource() = std::move(source);
-        }
+        // While a recording is exported the caller renders offline and waits for the load anyway:
+        // the file is opened now, so that the load has taken over or failed when this returns.
+        if (!_hasSeparateDisplayThread.load()) source->finishLoading();
+        _openingSource = std::move(source);
+        _openingPath = loadPath;
         startLoadTimer();
+        pollOpeningSource();  // a source that opens at once (a picture) takes over now
         return;
     }
 
-    // The frame loop makes the source; the load timer of an earlier load must not complete it too.
+    // The frame loop makes the source beside the playing one; the poll swaps it in.
     stopLoadTimer();
     _isLoadedInDisplayThread.store(true);
-    _slot.requestDisplayThreadLoad(loadPath);
+    if (const auto made = _slot.requestReplacementLoad(loadPath)) tearDownSource(made);
+}
+
+std::optional<std::string> Deck::openingPath() const
+{
+    return _openingSource ? std::optional<std::string>(_openingPath) : std::nullopt;
+}
+
+void Deck::pollOpeningSource()
+{
+    const std::shared_ptr<MediaSource> source = _openingSource;
+    if (!source) return;
+    const bool ready = source->isMediaReady();
+    if (!ready && !source->isMediaAlmostReady()) return;  // still opening: the timer asks again
+    const std::string path = std::exchange(_openingPath, {});
+    _openingSource.reset();
+
+    if (const std::string reason = mediaOpenFailure(path, source.get()); !reason.empty()) {
+        // The deck plays on as it did.
+        stopLoadTimer();
+        tearDownSource(source);
+        noteLoadFailure(path, reason);
+        return;
+    }
+
+    // It opened: now the playing source is let go (the eject action), and the new one takes over.
+    ejectMedia();
+    _isLoadedInDisplayThread.store(false);
+    {
+        const auto guard = _slot.lock();
+        _slot.lockedPath() = path;
+        _slot.lockedSource() = source;
+    }
+    if (!ready) {
+        source->completeLoad();
+        syncPlayState();
+        // Still not ready: the load ends without a complete-load action.
+        if (!source->isMediaReady()) return;
+    } else {
+        syncPlayState();
+    }
+    sendCompleteLoad();
+}
+
+void Deck::dropOpeningSource()
+{
+    _openingPath.clear();
+    if (const std::shared_ptr<MediaSource> source = std::exchange(_openingSource, nullptr)) tearDownSource(source);
+}
+
+void Deck::finishLoading()
+{
+    if (const auto source = mediaSource()) source->finishLoading();
+    if (_openingSource) _openingSource->finishLoading();
+}
+
+void Deck::noteLoadFailure(const std::string& path, const std::string& reason)
+{
+    _loadFailure = cannotLoadMessage(path, reason);
+    DebugLogger::logMessage(*_loadFailure);
 }
 
 void Deck::doDisplayThreadLoad()
 {
     const Size size = sourceSize();
-    _slot.loadOnDisplayThread([&](const std::string& path) {
-        auto source = createSource(path, size);
-        // Why is asked on the main thread: it reads the file again.
-        if (!source) _displayThreadLoadFailed.store(true);
-        return source;
-    });
+    _slot.loadReplacementOnDisplayThread([&](const std::string& path) { return createSource(path, size); });
 }
 
 std::optional<std::string> Deck::takeLoadFailure()
 {
-    if (_displayThreadLoadFailed.exchange(false)) {
-        if (const std::optional<std::string> path = mediaPath(); path && !mediaSource()) {
-            _loadFailure = "Cannot load " + *path + ": " + loadFailureReason(*path);
-            DebugLogger::logMessage(*_loadFailure);
-        }
-    }
     return std::exchange(_loadFailure, std::nullopt);
 }
 
 void Deck::completeDisplayThreadLoad()
 {
-    if (!_slot.takeDisplayThreadLoadCompletion()) return;
-    const auto source = mediaSource();
-    if (!source) return;
+    const auto made = _slot.takeReplacement();
+    if (!made) return;
+    const auto& [path, source] = *made;
+    if (!source) {  // the deck plays on as it did; why is asked here: it reads the file again
+        noteLoadFailure(path, mediaOpenFailure(path, nullptr));
+        return;
+    }
+    // It was made: now the playing source is let go (the eject action), and the new one takes over.
+    ejectMedia();
+    _isLoadedInDisplayThread.store(true);
+    {
+        const auto guard = _slot.lock();
+        _slot.lockedPath() = path;
+        _slot.lockedSource() = source;
+    }
     if (source->isMediaReady()) {
         stopLoadTimer();
         syncPlayState();
@@ -172,6 +223,8 @@ void Deck::ejectMedia()
 {
     // A timer still polling would otherwise complete the next load a second time.
     stopLoadTimer();
+    dropOpeningSource();
+    if (const auto made = _slot.dropReplacement()) tearDownSource(made);
     // Sent also when nothing is loaded: it is the notice that a load begins.
     if (_onEjectAction) _onEjectAction->performActionWithObject(this);
 
@@ -180,6 +233,12 @@ void Deck::ejectMedia()
 
 bool Deck::isMediaReady()
 {
+    // A load still opening is driven here too (an export asks without running the event loop);
+    // until it has taken over, the deck's load is not ready.
+    if (_openingSource) {
+        pollOpeningSource();
+        if (_openingSource) return false;
+    }
     const auto source = mediaSource();
     if (!source) return false;
     if (source->isMediaReady()) {
@@ -214,6 +273,10 @@ bool Deck::isLoadTimerRunning() const
 
 void Deck::pollDeckLoadTimer()
 {
+    if (_openingSource) {
+        pollOpeningSource();
+        return;
+    }
     if (isMediaReady()) sendCompleteLoad();
 }
 
@@ -229,12 +292,12 @@ bool Deck::isLoadedInDisplayThread() const
 
 bool Deck::needsDisplayThreadLoad() const
 {
-    return _slot.needsDisplayThreadLoad();
+    return _slot.needsReplacementLoad();
 }
 
 bool Deck::needsDisplayThreadLoadCompletion() const
 {
-    return _slot.needsDisplayThreadLoadCompletion();
+    return _slot.replacementMade();
 }
 
 // --- The source and its clock ---

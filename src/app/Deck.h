@@ -2,12 +2,16 @@
 // media source that turns the path into textures, and the transport state that the user set
 // (play, direction, fast forward, rewind, rate, looping), which it hands to every new source.
 //
-// Loading: most sources are created at once on the main thread, after which a 0.02 s timer
-// polls the source until it is ready. Sources whose kind must be created with the renderer's
-// GL context current (compositions) are created by the frame loop on the display-link thread
-// (doDisplayThreadLoad), after which the main-thread poll completes the load
-// (completeDisplayThreadLoad). A load begins by sending the eject action; once complete the
-// deck sends the complete-load action, exactly once per load. Both run on the main thread.
+// Loading: most sources are created at once on the main thread and opened while the deck goes
+// on playing what it played (the new source waits beside it, polled by a 0.02 s timer). Only a
+// source that opened takes over: the deck sends the eject action (the renderer lets the playing
+// source go), installs the new source and polls it until it is ready. A file that cannot be
+// opened leaves the deck as it was and says why (takeLoadFailure). Sources whose kind must be
+// created with the renderer's GL context current (compositions) are created by the frame loop
+// on the display-link thread (doDisplayThreadLoad), beside the playing source too, and the
+// main-thread poll swaps it in with the eject action, or says why none could be made
+// (completeDisplayThreadLoad). Once a load is complete the deck sends
+// the complete-load action, exactly once per load. Both actions run on the main thread.
 //
 // Threads: everything runs on the main thread except doDisplayThreadLoad, which the frame loop
 // calls on the display-link thread (under the display lock) and the flag and beat readers.
@@ -64,18 +68,26 @@ public:
     void setHasSeparateDisplayThread(bool separate);
 
     // --- Loading ---
-    // Ejects, then starts loading `path`; a missing path does nothing.
+    // Starts loading `path`; a missing path does nothing. The new source is opened first and
+    // replaces the playing one (the eject action, then the swap) only once it opened.
     void loadMedia(const std::optional<std::string>& path);
+    // The path being opened beside the playing source, none when no such load waits.
+    std::optional<std::string> openingPath() const;
     // Display-link thread: creates the source of a pending display-thread load.
     void doDisplayThreadLoad();
-    // Main-thread poll: finishes a display-thread load whose source was created.
+    // Main-thread poll: swaps in the source a display-thread load made, or tells why none was.
     void completeDisplayThreadLoad();
-    // Sends the eject action, then frees the source and forgets the path.
+    // Sends the eject action, then frees the source and forgets the path; a load still opening
+    // is dropped.
     void ejectMedia();
+    // Waits for the work that loads started on other threads (opening a file) to end, for the
+    // playing source and one still opening; both stay as they are. At quit.
+    void finishLoading();
     // Why the last load made no source ("Cannot load <path>: <reason>", also logged), once;
     // the poll shows it in the messages window. Main thread.
     std::optional<std::string> takeLoadFailure();
-    // Whether the source can be shown; completes an almost-ready source. Safe at any time.
+    // Whether the source can be shown; completes an almost-ready source, and takes one step of a
+    // load still opening (false until it took over). Main thread.
     bool isMediaReady();
     void startLoadTimer();
     void stopLoadTimer();
@@ -123,6 +135,11 @@ private:
     // Creates a source for `path` with the deck's context, budgets and allocator; null when none.
     std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
     void sendCompleteLoad();
+    // One look at the source being opened: once its opening ended it takes over, or it is let
+    // go and the reason is told.
+    void pollOpeningSource();
+    void dropOpeningSource();
+    void noteLoadFailure(const std::string& path, const std::string& reason);
 
     // Main thread.
     Action _onEjectAction;
@@ -139,8 +156,10 @@ private:
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};
-    std::optional<std::string> _loadFailure;            // main thread
-    std::atomic<bool> _displayThreadLoadFailed{false};  // set by the display-link thread
+    std::optional<std::string> _loadFailure;  // main thread
+    // The source being opened beside the playing one, and its path (main thread).
+    std::shared_ptr<MediaSource> _openingSource;
+    std::string _openingPath;
 
     std::atomic<bool> _fastForward{false};
     std::atomic<bool> _rewind{false};

@@ -41,10 +41,10 @@ public:
     {
         Channel* channel = _channel(index);
         if (!channel) return;
-        if (path.empty())
-            channel->ejectMedia();
-        else
-            channel->loadMedia(path);
+        // The movie shows the recorded file or nothing: what played before is let go first, also
+        // when the recorded file cannot be opened.
+        channel->ejectMedia();
+        if (!path.empty()) channel->loadMedia(path);
     }
     void ejectMedia(uint32_t index) override
     {

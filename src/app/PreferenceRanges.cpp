@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <variant>
@@ -13,6 +14,8 @@
 namespace prasket {
 
 namespace {
+
+constexpr double kAnyNumber = std::numeric_limits<double>::infinity();
 
 // Whether the text begins with a decimal number, as the store's typed readers read it.
 bool startsWithNumber(const std::string& text)
@@ -76,6 +79,8 @@ const std::vector<NumericPreferenceRange>& numericPreferenceRanges()
         {"outputBrightness", 0, 200, 100},
         {"outputContrast", 0, 200, 100},
         {"outputSaturation", 0, 200, 100},
+        // Checked for its type only: the DJ link takes the indexes it knows and ignores others.
+        {"externalControllerSelect", -kAnyNumber, kAnyNumber, 1},
     };
     return ranges;
 }
@@ -109,9 +114,11 @@ std::vector<std::string> correctStoredPreferences(platform::UserDefaults& defaul
         const double used = realPreference(defaults, range.key);
         if (readsAsNumber(defaults, range.key) && stored == used) continue;
         const std::string usedText = numberText(used);
-        DebugLogger::logMessage("The preference " + std::string(range.key) + " = \"" + *text +
-                                "\" is not a number from " + numberText(range.minimum) + " to " +
-                                numberText(range.maximum) + "; " + usedText + " is used and stored instead.");
+        const bool bounded = std::isfinite(range.minimum) || std::isfinite(range.maximum);
+        const std::string wanted =
+            bounded ? "a number from " + numberText(range.minimum) + " to " + numberText(range.maximum) : "a number";
+        DebugLogger::logMessage("The preference " + std::string(range.key) + " = \"" + *text + "\" is not " + wanted +
+                                "; " + usedText + " is used and stored instead.");
         defaults.setString(usedText, range.key);
         corrected.emplace_back(range.key);
     }

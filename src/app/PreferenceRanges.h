@@ -20,6 +20,7 @@ struct NumericPreferenceRange {
     double minimum;
     double maximum;
     double fallback;  // the registered default, for text that is not a number
+    // A key checked only for being a number has the infinite range.
 };
 
 // Every numeric preference the program reads, with its range.

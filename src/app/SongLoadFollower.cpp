@@ -95,7 +95,11 @@ void SongLoadFollower::followDeck(unsigned deck)
 
     if (chosen && MediaSource::canCreateMediaSourceWithFile(*chosen) && _parts.deckManager) {
         const Deck* target = _parts.deckManager->deck(deck);
-        if (target && target->mediaPath() != chosen) _parts.deckManager->loadMedia(chosen, deck);
+        // The clip the deck plays, loaded again, is loaded only when its file is gone: the deck
+        // then keeps its picture and says that the file is missing.
+        std::error_code error;
+        if (target && (target->mediaPath() != chosen || !std::filesystem::exists(*chosen, error)))
+            _parts.deckManager->loadMedia(chosen, deck);
     }
     if (_parts.linkButton) {
         const bool anyField = !song.name.empty() || !song.artist.empty() || !song.album.empty() || !song.genre.empty();

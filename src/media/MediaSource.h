@@ -148,6 +148,10 @@ public:
     virtual void completeLoad() = 0;
     virtual bool isMediaReady() { return true; }
     virtual bool isMediaAlmostReady() { return true; }
+    // Why the file could not be opened, once the opening has ended (isMediaReady or
+    // isMediaAlmostReady answered yes): "the file is not a video" and the like; empty when it
+    // opened. An owner lets its playing source go only for a source that opened.
+    virtual std::string openFailure() { return {}; }
     virtual void prepareForEject() {}
     // Waits for work that the load started on other threads (opening the file, reading a cover)
     // to end; the source stays loaded and usable. At quit, so that no load writes to the log late.

@@ -27,6 +27,31 @@ std::shared_ptr<MediaSource> MediaSourceSlot::clear()
     return std::exchange(_source, nullptr);
 }
 
+std::shared_ptr<MediaSource> MediaSourceSlot::requestReplacementLoad(const std::string& path)
+{
+    const auto guard = lock();
+    _replacementMade.store(false);
+    _replacementPath = path;
+    _needsReplacement.store(true);
+    return std::exchange(_replacement, nullptr);
+}
+
+std::optional<std::pair<std::string, std::shared_ptr<MediaSource>>> MediaSourceSlot::takeReplacement()
+{
+    const auto guard = lock();
+    if (!_replacementMade.exchange(false)) return std::nullopt;
+    return std::make_pair(std::exchange(_replacementPath, {}), std::exchange(_replacement, nullptr));
+}
+
+std::shared_ptr<MediaSource> MediaSourceSlot::dropReplacement()
+{
+    const auto guard = lock();
+    _needsReplacement.store(false);
+    _replacementMade.store(false);
+    _replacementPath.clear();
+    return std::exchange(_replacement, nullptr);
+}
+
 std::optional<std::string> MediaSourceSlot::title() const
 {
     const auto current = path();

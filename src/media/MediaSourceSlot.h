@@ -5,7 +5,8 @@
 //
 // It also carries a load that the display-link thread finishes: the main thread requests it with
 // the path, the display-link thread makes the source (loadOnDisplayThread) and the main thread
-// takes the completion once. An eject or a new load cancels a request not yet run.
+// takes the completion once. An eject or a new load cancels a request not yet run. A replacement
+// load is the same made beside the held source, which the main thread then swaps in or not.
 // Any thread.
 #pragma once
 
@@ -70,12 +71,39 @@ public:
     // Main thread. Cancels a pending load and empties the slot; the source it held, if any.
     std::shared_ptr<MediaSource> clear();
 
+    // A load that the display-link thread makes beside the held source, which stays until the
+    // main thread takes the new one over (a file that cannot be opened then changes nothing).
+    // Main thread: requests it, replacing an earlier request; answers the source made for the
+    // earlier one and not yet taken, if any, for the caller to let go.
+    std::shared_ptr<MediaSource> requestReplacementLoad(const std::string& path);
+    // Display-link thread. Runs a pending replacement: make(path) gives the source, or null when
+    // none could be made; either way the main thread takes the outcome once. The lock is held
+    // throughout, so that a new request or a drop waits for the source.
+    template <class MakeSource>
+    void loadReplacementOnDisplayThread(MakeSource&& make)
+    {
+        const auto guard = lock();
+        if (!_needsReplacement.exchange(false)) return;
+        _replacement = make(_replacementPath);
+        _replacementMade.store(true);
+    }
+    bool needsReplacementLoad() const { return _needsReplacement.load(); }
+    bool replacementMade() const { return _replacementMade.load(); }
+    // Main thread. Once per replacement made: its path and source (null: none could be made).
+    std::optional<std::pair<std::string, std::shared_ptr<MediaSource>>> takeReplacement();
+    // Main thread. Cancels a replacement; the source made for it and not yet taken, if any.
+    std::shared_ptr<MediaSource> dropReplacement();
+
 private:
     mutable std::mutex _lock;
     std::shared_ptr<MediaSource> _source;  // guarded by _lock
     std::optional<std::string> _path;      // guarded by _lock
     std::atomic<bool> _needsLoad{false};
     std::atomic<bool> _needsCompletion{false};
+    std::string _replacementPath;               // guarded by _lock
+    std::shared_ptr<MediaSource> _replacement;  // guarded by _lock
+    std::atomic<bool> _needsReplacement{false};
+    std::atomic<bool> _replacementMade{false};
 };
 
 }  // namespace prasket

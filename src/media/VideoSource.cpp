@@ -1,12 +1,14 @@
 #include "media/VideoSource.h"
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
@@ -31,6 +33,42 @@ std::atomic<bool> decodeThreadsAllowed{true};
 constexpr double kPassesPerSecond = 60.0;
 // Passes without an emitted picture after which the thread falls back to its period.
 constexpr int kAttemptsBeforePause = 9;
+
+// Why a file that FFmpeg would not open gives no movie: its first bytes tell a movie whose
+// header cannot be read (cut short, or damaged) from a file of no video format at all.
+std::string whyNotOpened(const std::string& path)
+{
+    constexpr int kProbeBytes = 4096;
+    std::vector<unsigned char> bytes(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return "the file cannot be read";
+    const size_t read = std::fread(bytes.data(), 1, kProbeBytes, file);
+    std::fclose(file);
+    if (read == 0) return "the file is empty";
+    // No file name: its extension would make any file look like the movie it claims to be.
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = bytes.data();
+    probe.buf_size = static_cast<int>(read);
+    int score = AVPROBE_SCORE_EXTENSION;  // only a format that recognises the content itself
+    if (av_probe_input_format2(&probe, 1, &score)) return "the file is truncated or damaged";
+    return "the file is not a video";
+}
+
+std::string openFailureFor(VideoFrameDecoder::OpenResult result, const std::string& path)
+{
+    switch (result) {
+        case VideoFrameDecoder::OpenResult::OpenFailed:
+            return whyNotOpened(path);
+        case VideoFrameDecoder::OpenResult::LoadFailed:
+            return "the file is truncated or damaged";
+        case VideoFrameDecoder::OpenResult::NoVideoTrack:
+            return "the file has no video track";
+        case VideoFrameDecoder::OpenResult::Ok:
+            break;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -95,6 +133,7 @@ void VideoSource::asyncLoadInCurrentThread()
         VideoFrameDecoder::OpenResult result;
         _decoder = VideoFrameDecoder::open(_path, *_sampleTableHelper, &result, true);
         _openResult = static_cast<int>(result);
+        _openFailure = openFailureFor(result, _path);
         _openDone.store(true, std::memory_order_release);
     });
 }
@@ -125,6 +164,11 @@ bool VideoSource::isMediaAlmostReady()
     }
     _isAlmostReady = true;
     return true;
+}
+
+std::string VideoSource::openFailure()
+{
+    return _openDone.load(std::memory_order_acquire) ? _openFailure : std::string();
 }
 
 void VideoSource::completeLoad()

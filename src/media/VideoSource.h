@@ -84,6 +84,7 @@ public:
     // --- Loading (main thread) ---
     bool isMediaAlmostReady() override;
     bool isMediaReady() override { return _isReady; }
+    std::string openFailure() override;
     void completeLoad() override;
     void prepareForEject() override;
     void finishLoading() override { joinOpener(); }
@@ -190,6 +191,7 @@ private:
     std::thread _openThread;
     std::atomic<bool> _openDone{false};
     int _openResult = 0;
+    std::string _openFailure;  // written by the opening thread before _openDone
     std::mutex _lockObject;
     std::atomic<bool> _isLockedObject{false};
     double _warningLevel = 0;

@@ -65,6 +65,16 @@ TEST(DJLinkController, LaunchConnectsAndThePollFollowsQuitAndRestart)
     unselected.launch();
     EXPECT_FALSE(none.useExternalControl.load());
     EXPECT_EQ(unselected.frameInterface()->BPM(0), 120.0);
+
+    // Text in a damaged preferences file is the registered choice, the DJ application, not "none".
+    defaults.setString("Platra", "externalControllerSelect");
+    FrameSettings damaged;
+    DJLinkController fallback(
+        &displayLock, damaged, {},
+        std::make_unique<djlink::ExternalControl>(std::make_unique<djlink::PlatraExternalControl>(settings)));
+    fallback.launch();
+    EXPECT_EQ(fallback.externalControl().selectedController(), 1u);
+    defaults.setInteger(1, "externalControllerSelect");
 }
 
 // The program's own link reads the DJ application's names and key folder from the environment, so a

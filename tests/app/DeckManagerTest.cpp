@@ -44,6 +44,22 @@ TEST_F(DeckManagerFixture, LoadGoesToTheDeckOffAir)
     EXPECT_TRUE(manager.deck(1)->mediaPath().has_value());
 }
 
+// A file that cannot be opened, loaded as a media-bank click loads it (on the deck off air),
+// leaves that deck's clip cued and says why.
+TEST_F(DeckManagerFixture, AFileThatCannotBeOpenedLeavesTheDeckOffAirAsItWas)
+{
+    manager.setMix(0.0);
+    manager.loadMedia(std::string("/media/cued.tready"));
+    const std::shared_ptr<MediaSource> cued = manager.deck(1)->mediaSource();
+    ASSERT_TRUE(cued);
+    manager.loadMedia(std::string("/media/damaged.tfail"));
+    EXPECT_EQ(manager.deck(1)->mediaSource(), cued);
+    EXPECT_EQ(manager.deck(1)->mediaPath(), std::optional<std::string>("/media/cued.tready"));
+    const std::optional<std::string> failure = manager.deck(1)->takeLoadFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->rfind("Cannot load /media/damaged.tfail: ", 0), 0u) << *failure;
+}
+
 TEST_F(DeckManagerFixture, IndexesBeyondTheTwoDecks)
 {
     EXPECT_EQ(manager.numDecks(), 2u);

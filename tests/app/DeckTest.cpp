@@ -1,5 +1,6 @@
-// The deck's load protocol over test media sources: main-thread loads polled by the load timer,
-// display-thread loads made by a second thread and completed by the main-thread poll, eject,
+// The deck's load protocol over test media sources: main-thread loads opened beside the playing
+// source and polled by the load timer, display-thread loads made by a second thread and completed
+// by the main-thread poll, eject, files that cannot be opened (which leave the deck as it was),
 // and the transport state handed to each new source.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,13 +12,17 @@
 
 #include "DeckFixture.h"
 #include "core/DebugLogger.h"
+#include "PumpEvents.h"
 #include "media/ImageSource.h"
+#include "media/VideoSource.h"
 #include "media/TimeSource.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 
 namespace prasket::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 // One display-link frame: a thread of its own runs the deck's display-thread load.
 void runFrame(Deck& deck)
@@ -50,7 +55,7 @@ TEST_F(DeckFixture, LoadScenarios)
     struct Case {
         const char* path;
         bool separateDisplayThread;
-        std::vector<std::string> actions;
+        std::vector<std::string> actions;  // none: the file never opened, the deck kept what it had
         bool hasSource;
         bool timerRunning;      // still polling at the end
         int completeLoadCalls;  // on the source
@@ -61,12 +66,13 @@ TEST_F(DeckFixture, LoadScenarios)
         {"/media/clip.talmost", true, {"eject", "complete"}, true, false, 1, true},
         // Completed once, still not ready: the poll ends without a complete-load.
         {"/media/clip.tstuck", true, {"eject"}, true, false, 1, true},
-        {"/media/clip.tnever", true, {"eject"}, true, true, 0, false},
+        // Still opening: nothing is let go yet, and the timer keeps asking.
+        {"/media/clip.tnever", true, {}, false, true, 0, false},
         {"/media/comp.tdisp", true, {"eject", "complete"}, true, false, 0, true},
         // While exporting a display-thread kind is made at once and polled.
         {"/media/comp.tdisp", false, {"eject", "complete"}, true, false, 0, true},
-        {"/media/clip.xyz", true, {"eject"}, false, false, 0, false},
-        {"/media/clip.tfail", true, {"eject"}, false, false, 0, false},
+        {"/media/clip.xyz", true, {}, false, false, 0, false},
+        {"/media/clip.tfail", true, {}, false, false, 0, false},
         {"/media/CLIP.TREADY", true, {"eject", "complete"}, true, false, 0, true},
     };
     for (const Case& c : cases) {
@@ -78,14 +84,16 @@ TEST_F(DeckFixture, LoadScenarios)
         setUnusualTransport(*deck);
 
         deck->loadMedia(std::string(c.path));
-        // The eject action comes first, before any new source exists.
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events[0].action, "eject");
-        EXPECT_EQ(events[0].source, nullptr);
         runLoad(*deck, 10);
 
         EXPECT_EQ(actions(), c.actions);
-        EXPECT_EQ(deck->mediaPath(), std::optional<std::string>(c.path));
+        // The eject action comes first, while the deck still holds what it had (here nothing).
+        if (!events.empty()) {
+            EXPECT_EQ(events[0].source, nullptr);
+        }
+        const bool loaded = !c.actions.empty();
+        EXPECT_EQ(deck->mediaPath(), loaded ? std::optional<std::string>(c.path) : std::nullopt);
+        EXPECT_EQ(deck->openingPath(), c.timerRunning ? std::optional<std::string>(c.path) : std::nullopt);
         EXPECT_EQ(deck->isLoadTimerRunning(), c.timerRunning);
         ASSERT_EQ(source() != nullptr, c.hasSource);
         if (!c.hasSource) continue;
@@ -114,7 +122,7 @@ TEST_F(DeckFixture, SourceGetsTheDecksContextSizeAndBudgets)
 
     // A display-thread source gets the same.
     deck->loadMedia(std::string("/media/b.tdisp"));
-    runFrame(*deck);
+    runLoad(*deck, 1);
     ASSERT_NE(source(), nullptr);
     EXPECT_EQ(source()->videoMemory, 20u);
     EXPECT_EQ(source()->cacheSize.load(), 60);
@@ -198,7 +206,25 @@ TEST_F(DeckFixture, EjectCancelsAPendingDisplayThreadLoad)
     EXPECT_EQ(TestSourceCounts::created.load(), createdBefore);
     EXPECT_FALSE(deck->needsDisplayThreadLoadCompletion());
     deck->completeDisplayThreadLoad();
-    EXPECT_EQ(actions(), (std::vector<std::string>{"eject", "eject"}));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"eject"})) << "only the eject itself";
+}
+
+// A display-thread load is made beside the playing source too: until the poll swaps it in, the
+// deck and the renderer keep what plays.
+TEST_F(DeckFixture, ADisplayThreadLoadIsSwappedInByThePoll)
+{
+    deck->loadMedia(std::string("playing.tready"));
+    const std::shared_ptr<MediaSource> playing = deck->mediaSource();
+    deck->loadMedia(std::string("/media/comp.tdisp"));
+    runFrame(*deck);
+    EXPECT_EQ(deck->mediaSource(), playing);
+    EXPECT_EQ(deck->mediaPath(), std::optional<std::string>("playing.tready"));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"eject", "complete"}));
+    deck->completeDisplayThreadLoad();
+    EXPECT_EQ(deck->mediaPath(), std::optional<std::string>("/media/comp.tdisp"));
+    ASSERT_EQ(actions(), (std::vector<std::string>{"eject", "complete", "eject", "complete"}));
+    EXPECT_EQ(events[2].source, playing) << "the eject action comes while the deck still holds what played";
+    EXPECT_EQ(events[3].source, deck->mediaSource());
 }
 
 TEST_F(DeckFixture, TransportAndProgressGoToTheClock)
@@ -240,9 +266,10 @@ TEST_F(DeckFixture, TransportAndProgressGoToTheClock)
     EXPECT_TRUE(deck->isMediaReady());  // asked again once ready: only hands the state over again
 }
 
-// A file that gives no source leaves the deck dark: the log and the messages window say which
-// file and why, and the log carries no addresses of the program's objects.
-TEST_F(DeckFixture, AFileThatGivesNoSourceIsReportedOnce)
+// A file that cannot be opened, loaded on a deck that plays, leaves the deck playing: no eject
+// action reaches the renderer, the source and its path stay, and the log and the messages window
+// say which file and why (with no addresses of the program's objects).
+TEST_F(DeckFixture, AFileThatCannotBeOpenedLeavesThePlayingSourceAndSaysWhy)
 {
     const auto folder = TempHome::path();
     std::ofstream(folder / "notes.txt") << "text";
@@ -252,27 +279,99 @@ TEST_F(DeckFixture, AFileThatGivesNoSourceIsReportedOnce)
         std::string reason;
     };
     const Case cases[] = {
-        {(folder / "gone.tfail").string(), "the file does not exist"},
+        {(folder / "gone.tfail").string(), "the file is missing"},
         {(folder / "notes.txt").string(), "no media kind opens files of this type"},
         {(folder / "damaged.tfail").string(), "the file could not be opened"},
     };
     DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    deck->loadMedia(std::string("playing.tready"));
+    const std::shared_ptr<MediaSource> playing = deck->mediaSource();
+    ASSERT_TRUE(playing);
+    ASSERT_EQ(actions(), (std::vector<std::string>{"eject", "complete"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         deck->loadMedia(c.path);
-        EXPECT_FALSE(deck->mediaSource());
+        EXPECT_EQ(deck->mediaSource(), playing);
+        EXPECT_EQ(deck->mediaPath(), std::optional<std::string>("playing.tready"));
+        EXPECT_EQ(actions(), (std::vector<std::string>{"eject", "complete"})) << "the renderer kept the source";
         const std::optional<std::string> failure = deck->takeLoadFailure();
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->rfind("Cannot load " + c.path + ": " + c.reason, 0), 0u) << *failure;
         EXPECT_FALSE(deck->takeLoadFailure());  // shown once
     }
+    EXPECT_EQ(dynamic_cast<TestSource*>(playing.get())->prepareForEjects.load(), 0);
     deck->loadMedia(std::string("clip.tready"));
     EXPECT_FALSE(deck->takeLoadFailure());
+    EXPECT_EQ(dynamic_cast<TestSource*>(playing.get())->mainThreadDeallocs.load(), 1) << "a file that opens ejects";
     std::ifstream logFile(DebugLogger::sharedDebugLogger()->logPath());
     const std::string log(std::istreambuf_iterator<char>(logFile), {});
     EXPECT_NE(log.find("Loading clip.tready"), std::string::npos) << log;
     EXPECT_NE(log.find("Cannot load " + cases[1].path), std::string::npos) << log;
     EXPECT_EQ(log.find("Loading ["), std::string::npos) << log;
+}
+
+// A load still opening gives way to the next one or to an eject, and is let go without a word.
+TEST_F(DeckFixture, ALoadStillOpeningGivesWayToTheNextLoadOrAnEject)
+{
+    deck->loadMedia(std::string("playing.tready"));
+    const long tornDown = TestSourceCounts::tornDown.load();
+    deck->loadMedia(std::string("/media/slow.tnever"));
+    ASSERT_EQ(deck->openingPath(), std::optional<std::string>("/media/slow.tnever"));
+    deck->loadMedia(std::string("/media/slower.tnever"));
+    EXPECT_EQ(TestSourceCounts::tornDown.load(), tornDown + 1);
+    EXPECT_EQ(deck->openingPath(), std::optional<std::string>("/media/slower.tnever"));
+    EXPECT_EQ(deck->mediaPath(), std::optional<std::string>("playing.tready"));
+    deck->ejectMedia();
+    EXPECT_EQ(deck->openingPath(), std::nullopt);
+    EXPECT_FALSE(deck->isLoadTimerRunning());
+    EXPECT_EQ(TestSourceCounts::tornDown.load(), tornDown + 3);  // both opening sources and the one playing
+    EXPECT_FALSE(deck->takeLoadFailure());
+}
+
+// Movie files that FFmpeg cannot open, played on a deck that plays a clip: the clip stays, and
+// the reason says what is wrong with the file.
+TEST_F(DeckFixture, AMovieThatCannotBeOpenedSaysWhy)
+{
+    VideoSource::load();
+    const auto clip = mediaFixture("deck-load-clip.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=2", "-c:v",
+                                                          "libx264", "-pix_fmt", "yuv420p"});
+    const auto sound = mediaFixture("deck-load-sound.mp4", {"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac"});
+    ASSERT_FALSE(clip.empty() || sound.empty());
+    const auto folder = TempHome::path();
+    std::ofstream(folder / "text.mp4") << "This is a letter, not a movie.\n";
+    std::ofstream(folder / "empty.mov");
+    {
+        // The first half of a movie whose index comes last: cut short, as by a copy that stopped.
+        std::ifstream whole(clip, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(whole), {});
+        std::ofstream(folder / "cut.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {(folder / "text.mp4").string(), "the file is not a video"},
+        {(folder / "empty.mov").string(), "the file is empty"},
+        {(folder / "cut.mp4").string(), "the file is truncated or damaged"},
+        {sound.string(), "the file has no video track"},
+        {(folder / "gone.mp4").string(), "the file is missing"},
+    };
+    deck->loadMedia(clip.string());
+    ASSERT_TRUE(pumpUntil([&] { return count("complete") == 1; }, 30s));
+    const std::shared_ptr<MediaSource> playing = deck->mediaSource();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        deck->loadMedia(c.path);
+        std::optional<std::string> failure;
+        ASSERT_TRUE(pumpUntil([&] { return bool(failure = deck->takeLoadFailure()); }, 30s));
+        EXPECT_EQ(*failure, "Cannot load " + c.path + ": " + c.reason);
+        EXPECT_EQ(deck->mediaSource(), playing);
+        EXPECT_EQ(deck->mediaPath(), std::optional<std::string>(clip.string()));
+        EXPECT_FALSE(deck->isLoadTimerRunning());
+    }
+    EXPECT_EQ(count("eject"), 1);
+    deck->ejectMedia();
 }
 
 // A valid picture larger than the image reader decodes is not "damaged": the message says what
@@ -283,8 +382,9 @@ TEST_F(DeckFixture, APictureTooLargeToOpenIsSaidAsSuch)
     const auto picture = mediaFixture("too-large-9000x8000.png", {"-f", "lavfi", "-i", "color=c=red:s=9000x8000",
                                                                   "-frames:v", "1", "-pix_fmt", "rgb24"});
     ASSERT_FALSE(picture.empty()) << "ffmpeg could not make the picture";
+    deck->loadMedia(std::string("playing.tready"));
     deck->loadMedia(picture.string());
-    EXPECT_FALSE(deck->mediaSource());
+    EXPECT_EQ(deck->mediaPath(), std::optional<std::string>("playing.tready"));
     const std::optional<std::string> failure = deck->takeLoadFailure();
     ASSERT_TRUE(failure);
     ASSERT_LT(QImageReader::allocationLimit(), 274);

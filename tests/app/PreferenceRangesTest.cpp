@@ -2,6 +2,7 @@
 // range the program can handle, and text that is no number gives the registered default.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -31,8 +32,8 @@ TEST_F(PreferencesFixture, EveryNumericPreferenceIsReadWithinItsRange)
         bool wholeNumber;  // an exponent is no part of a whole number: "1e400" reads as 1 there
     };
     const Stored stored[] = {
-        {"-100000", [](const NumericPreferenceRange& r) { return r.minimum; }, true},
-        {"100000000", [](const NumericPreferenceRange& r) { return r.maximum; }, true},
+        {"-100000", [](const NumericPreferenceRange& r) { return std::max(r.minimum, -100000.0); }, true},
+        {"100000000", [](const NumericPreferenceRange& r) { return std::min(r.maximum, 100000000.0); }, true},
         {"1e400", [](const NumericPreferenceRange& r) { return r.maximum; }, false},  // a real reads infinity
         {"not a number", [](const NumericPreferenceRange& r) { return r.fallback; }, true},
         {"", [](const NumericPreferenceRange& r) { return r.fallback; }, true},
@@ -69,12 +70,17 @@ TEST_F(PreferencesFixture, StoredValuesOutOfRangeAreLoggedOnceAndStoredAsUsed)
     defaults.setString("lots", "cacheMBSize");
     defaults.setString("1.5", "XFaderCut");
     defaults.setString("75", "outputBrightness");  // in range: kept as it is
+    // Checked for its type only: text gives the DJ application, any number is kept.
+    defaults.setString("Platra", "externalControllerSelect");
     const std::vector<std::string> corrected = correctStoredPreferences(defaults);
-    EXPECT_EQ(corrected, (std::vector<std::string>{"outputQuality", "cacheMBSize", "XFaderCut"}));
+    EXPECT_EQ(corrected,
+              (std::vector<std::string>{"outputQuality", "cacheMBSize", "XFaderCut", "externalControllerSelect"}));
     EXPECT_EQ(defaults.stringForKey("outputQuality"), "10");
     EXPECT_EQ(defaults.stringForKey("cacheMBSize"), "1000");
     EXPECT_EQ(defaults.stringForKey("XFaderCut"), "1");
     EXPECT_EQ(defaults.stringForKey("outputBrightness"), "75");
+    EXPECT_EQ(defaults.integerForKey("externalControllerSelect"), 1);
+    defaults.setString("7", "externalControllerSelect");
     EXPECT_TRUE(correctStoredPreferences(defaults).empty());  // once: the file now agrees
 
     std::ifstream logFile(DebugLogger::sharedDebugLogger()->logPath());
@@ -82,7 +88,12 @@ TEST_F(PreferencesFixture, StoredValuesOutOfRangeAreLoggedOnceAndStoredAsUsed)
     EXPECT_NE(log.find("The preference outputQuality = \"0\" is not a number from 10 to 100; 10 is used"),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find("The preference externalControllerSelect = \"Platra\" is not a number; 1 is used and stored "
+                       "instead."),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find("outputBrightness"), std::string::npos) << log;
+    EXPECT_EQ(log.find("externalControllerSelect = \"7\""), std::string::npos) << log;
 }
 
 // The output quality that made every launch fail: the pipeline keeps a size the GL can make.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "DeckFixture.h"
+#include "PumpEvents.h"
 #include "app/AppSettingsFiles.h"
 #include "app/DeckManager.h"
 #include "app/DJLinkController.h"
@@ -16,12 +17,17 @@
 #include "app/SongLoadWiring.h"
 #include "djlink/ExternalControl.h"
 #include "djlink/PlatraExternalControl.h"
+#include "media/VideoSource.h"
 #include "platform/DisplayLock.h"
 #include "support/PlatraDatabase.h"
 #include "support/PlatraSimulator.h"
+#include "support/MediaFixtures.h"
+#include "support/TempHome.h"
 
 namespace prasket::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 // Audio files for the follower's choices: a source class that takes ".taudio" as audio only.
 struct AudioOnlyClass {
@@ -148,6 +154,35 @@ TEST_F(SongLoadFollowerTest, TheSongAlreadyLoadedWhenTheLinkComesUpIsFollowed)
     send("song 0 video /media/later.tready");
     follower->pollLoadTimer(true);
     EXPECT_EQ(path(0), "/media/evening.tready");
+}
+
+// A clip deleted while it plays, loaded again by the DJ software: the deck keeps its picture and
+// says that the file is missing.
+TEST_F(SongLoadFollowerTest, AClipDeletedWhileItPlaysLoadedAgainSaysTheFileIsMissing)
+{
+    VideoSource::load();
+    const auto made = mediaFixture("follower-clip.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=2", "-c:v",
+                                                         "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(made.empty());
+    const std::filesystem::path clip = TempHome::path() / "set.mp4";
+    std::filesystem::copy_file(made, clip);
+    send("song 1 name Night Drive");
+    send("song 1 video " + clip.string());
+    send("load 1");
+    follower->pollLoadTimer(true);
+    Deck* deck = manager.deck(1);
+    ASSERT_TRUE(pumpUntil([&] { return path(1) == clip.string(); }, 30s));
+    const std::shared_ptr<MediaSource> playing = deck->mediaSource();
+
+    std::filesystem::remove(clip);
+    send("load 1");
+    follower->pollLoadTimer(true);
+    std::optional<std::string> failure;
+    ASSERT_TRUE(pumpUntil([&] { return bool(failure = deck->takeLoadFailure()); }, 30s)) << "no word";
+    EXPECT_EQ(*failure, "Cannot load " + clip.string() + ": the file is missing");
+    EXPECT_EQ(deck->mediaSource(), playing);
+    EXPECT_EQ(path(1), clip.string());
+    deck->ejectMedia();
 }
 
 TEST_F(SongLoadFollowerTest, ALinkedSongLoadsItsVideoFromTheLinkLibraryFile)

@@ -13,6 +13,7 @@
 
 #include "core/PerformerProblems.h"
 #include "media/MediaBank.h"
+#include "media/MediaOpenFailure.h"
 #include "ui/ControlMapHelper.h"
 #include "ui/DropViews.h"
 #include "ui/FileIcons.h"
@@ -287,8 +288,10 @@ void MediaBankView::mouseReleaseEvent(QMouseEvent* event)
         } else {
             // A click on a file that is gone must not look like a dead control: say why, and offer
             // to find it (and any other missing item) at once.
-            reportProblem("Cannot load " + *path + ": the file is missing. Point at its new place in the window " +
-                          "that opens, or later with Relocate Missing Files... in the media bank's menu.");
+            reportProblem(cannotLoadMessage(*path,
+                                            "the file is missing. Point at its new place in the window that "
+                                            "opens, or later with Relocate Missing Files... in the media "
+                                            "bank's menu."));
             onRelocateMissingFiles();
             return;
         }
