@@ -29,10 +29,16 @@
 namespace prasket::test {
 namespace {
 
+// The smooth pictures' ramp: from one colour to another, each channel well inside 0..255.
+constexpr const char* kGradientFrom = "406080";
+constexpr const char* kGradientTo = "a08060";
+
 // The raw file of frame `frame` of testsrc2 (or of another ffmpeg source: "gradients" for smooth
 // pictures, "flashing" for ramps whose colours jump between consecutive frames everywhere, so that
 // any wrong share of a blend of two frames shows) at that size (scaled from the nearest even
 // size, which testsrc2 needs) in an ffmpeg pixel format (planes or packed rows, first row at the top).
+// The gradients' colours are given: without them ffmpeg picks them from a fresh random seed (its
+// `seed` places only the ramp), so each build tree would make, and keep, a picture of its own.
 std::filesystem::path testPictureFile(const std::string& ffmpegFormat, int width, int height, int frame,
                                       const std::string& source)
 {
@@ -40,14 +46,16 @@ std::filesystem::path testPictureFile(const std::string& ffmpegFormat, int width
     const std::string evenSize = std::to_string(width + width % 2) + "x" + std::to_string(height + height % 2);
     const std::string select =
         "select=eq(n\\," + std::to_string(frame) + "),scale=" + std::to_string(width) + ":" + std::to_string(height);
-    const std::string input = source == "gradients" ? "gradients=size=" + evenSize + ":rate=5:seed=7"
-                              : source == "flashing"
-                                  ? "nullsrc=size=" + evenSize +
-                                        ":rate=5,format=rgb24,geq=r='40+X+120*mod(N\\,2)':g='180-Y-110*mod(N\\,2)':"
-                                        "b='70+100*mod(N\\,2)'"
-                                  : source + "=size=" + evenSize + ":rate=5";
+    const std::string input =
+        source == "gradients"
+            ? "gradients=size=" + evenSize + ":rate=5:seed=7:c0=" + kGradientFrom + ":c1=" + kGradientTo
+        : source == "flashing" ? "nullsrc=size=" + evenSize +
+                                     ":rate=5,format=rgb24,geq=r='40+X+120*mod(N\\,2)':g='180-Y-110*mod(N\\,2)':"
+                                     "b='70+100*mod(N\\,2)'"
+                               : source + "=size=" + evenSize + ":rate=5";
+    const std::string name = source == "gradients" ? source + "-" + kGradientFrom + "-" + kGradientTo : source;
     return mediaFixture(
-        source + "-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
+        name + "-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
         {"-f", "lavfi", "-i", input, "-vf", select, "-frames:v", "1", "-pix_fmt", ffmpegFormat, "-f", "rawvideo"});
 }
 
@@ -505,7 +513,11 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
                      std::to_string(c.outputHeight));
         makeRenderers(c.outputWidth, c.outputHeight);
         // A deck's preview and the output preview scale the planes once, where the full path's
-        // scale the deck's scaled pipe again: smooth pictures, on which the two agree.
+        // scale the deck's scaled pipe again: smooth pictures, on which the two agree. Sampling a
+        // ramp twice gives what sampling it once gives only where the ramp is straight: where a
+        // channel comes to 0 or 255 (a saturated colour, whose conversion clips) the ramp bends,
+        // and the second sampling rounds the bend off otherwise, by up to 5 levels on ramps of
+        // random saturated colours (measured), so the ramp's colours stay well inside the range.
         setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, false, "gradients");
         ASSERT_TRUE(decks[0] && decks[1]);
         attributes.channelAttributes(0)->brightness = c.brightnessA;
