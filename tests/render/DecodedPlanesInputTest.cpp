@@ -7,7 +7,10 @@
 // and leaves their pipes undrawn: the view must still be the full path's, and whatever reads a
 // pipe afterwards (a frame without a new picture, a still capture, a frame that needs the pipes)
 // must find the picture that was shown. Shown previews do not keep the mix from the view: they
-// take their pictures at their own size, and must show what the full path's previews show.
+// take their pictures at their own size, and must show what the full path's previews show. A
+// deck's effect that reads its picture only at the pixel it draws takes the deck's planes itself:
+// on either deck, dimmed, over frame blending, it must give the full path's picture, and pixel on
+// pixel ffmpeg's own conversion (which shows what both paths would share, such as the packing).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -693,7 +696,7 @@ TEST_P(DecodedPlanesInputTest, ADecksEffectDrawnFromItsPlanesGivesTheFullPathsVi
          {1, 0.5},
          0.5f,
          "flashing"},
-        {"deck B blended",
+        {"deck B's effect, both decks blended",
          "yuyv422",
          PixelFormat::YUYV422,
          64,
