@@ -230,7 +230,8 @@ private:
     void renderMixerFX(uint32_t channel, RenderChannelAttributes* attributes, double time);
     void renderTransitionStage(const RenderTransitionAttributes* transition);
     bool transitionDrawsIntoView(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
-                                 RendererAdvancedOutput* advanced, const PIPVideoInputData* pip);
+                                 const RenderSampleChannelsAttributes* channels, RendererAdvancedOutput* advanced,
+                                 const PIPVideoInputData* pip);
     void renderTransitionIntoView(const RenderTransitionAttributes* transition);
     bool deckGoesStraightToMix(uint32_t channel, const RenderAttributes& attributes,
                                const RenderSampleAttributes* sample, const RenderSampleChannelsAttributes* channels,
@@ -255,9 +256,9 @@ private:
     bool effectDrawnFromPlanes(const RenderChannelAttributes& deck);
     OpenGLFBOKit* renderChannelEffectFromPlanes(uint32_t channel, const RenderChannelAttributes* attributes);
     bool transitionIsTheMix(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
-                            const PIPVideoInputData* pip);
+                            const RenderSampleChannelsAttributes* channels, const PIPVideoInputData* pip);
     bool transitionPipeFromPlanes(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
-                                  const PIPVideoInputData* pip);
+                                  const RenderSampleChannelsAttributes* channels, const PIPVideoInputData* pip);
     void drawDefaultCrossfade(const TransitionRenderArgs& args, float mix);
     void renderTransitionEffectStage(const RenderTransitionAttributes* transition);
     void renderFXSequencerStage(const RenderTransitionAttributes* transition);

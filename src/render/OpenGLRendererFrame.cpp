@@ -71,9 +71,10 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     renderBegin();
 
     const double effectTime = transition->renderTime;
-    const bool intoView =
-        transitionDrawsIntoView(transition, renderSampleAttributes, advancedOutputController, pipVideoInputData);
-    const bool intoPipe = !intoView && transitionPipeFromPlanes(transition, renderSampleAttributes, pipVideoInputData);
+    const bool intoView = transitionDrawsIntoView(transition, renderSampleAttributes, renderSampleChannelsAttributes,
+                                                  advancedOutputController, pipVideoInputData);
+    const bool intoPipe = !intoView && transitionPipeFromPlanes(transition, renderSampleAttributes,
+                                                                renderSampleChannelsAttributes, pipVideoInputData);
     const bool weightedSum =
         (intoView || intoPipe) && borderFillAttributes != nullptr && mixIsWeightedSumOfDecks(*transition);
     // Any other transition whose unit takes the decks as the one-pass programs give them.
@@ -260,34 +261,34 @@ void OpenGLRenderer::renderTransitionStage(const RenderTransitionAttributes* tra
 // the output stage's copy is left out. Only a transition that replaces every pixel it covers
 // without a depth buffer is drawn this way: the renderer's own crossfade, or a unit that says so.
 bool OpenGLRenderer::transitionDrawsIntoView(const RenderTransitionAttributes* transition,
-                                             const RenderSampleAttributes* sample, RendererAdvancedOutput* advanced,
-                                             const PIPVideoInputData* pip)
+                                             const RenderSampleAttributes* sample,
+                                             const RenderSampleChannelsAttributes* channels,
+                                             RendererAdvancedOutput* advanced, const PIPVideoInputData* pip)
 {
     const Rect mixRect = renderRect(2, {-1.0, -1.0, 2.0, 2.0});
     const bool mixFillsView = mixRect.x == -1.0 && mixRect.y == -1.0 && mixRect.width == 2.0 && mixRect.height == 2.0 &&
                               _pipelineSize.width == bounds().width && _pipelineSize.height == bounds().height;
     const bool viewTakesItAsIs = !_outputFilter && advanced == nullptr && !_colorCorrectionEnabled &&
                                  !_flipHorizontal && !_flipVertical && !_frameOutput;
-    return !_mixPictureNeeded && mixFillsView && viewTakesItAsIs && transitionIsTheMix(transition, sample, pip) &&
-           viewCopiesForMixPreview();
+    return !_mixPictureNeeded && mixFillsView && viewTakesItAsIs &&
+           transitionIsTheMix(transition, sample, channels, pip) && viewCopiesForMixPreview();
 }
 
 // Whether the transition's picture is the frame's mix as it is, nothing drawn over it after and
 // no deck drawn beside it (the arrangement Mix), and the transition replaces every pixel without
 // a depth buffer: the renderer's own crossfade, or a unit that says so.
 bool OpenGLRenderer::transitionIsTheMix(const RenderTransitionAttributes* transition,
-                                        const RenderSampleAttributes* sample, const PIPVideoInputData* pip)
+                                        const RenderSampleAttributes* sample,
+                                        const RenderSampleChannelsAttributes* channels, const PIPVideoInputData* pip)
 {
     // The sequencer's mix and the sampler over the mix change no pixel while no row runs and no
-    // sampler channel has a picture.
+    // sampler channel is shown. Which channels are shown is this frame's (as the sampler's input
+    // stage will draw them), not the pipes the last frame left: a pad shows in its first frame.
     const bool sequencerRuns =
         transition->sequencerMix > 0.0f &&
         std::any_of(std::begin(transition->sequencerEffects), std::end(transition->sequencerEffects),
                     [](const RenderEffectAttributes& effect) { return effect.runs(); });
-    const bool samplerOverMix =
-        sample != nullptr && sample->_outputChannel == 2 &&
-        std::any_of(_pipeSampleInputs.begin(), _pipeSampleInputs.end(),
-                    [](const OpenGLInputPipe* input) { return input != nullptr && input->fbo != nullptr; });
+    const bool samplerOverMix = sample != nullptr && sample->_outputChannel == 2 && samplerChannelShown(channels);
     const bool mixUnchanged = !transition->transitionEffect.runs() && !sequencerRuns && !samplerOverMix &&
                               !_stages->drawsOverMix(*this) && !(_antialiasingEnabled && _stages->hasFXAAUnit()) &&
                               pip == nullptr;
@@ -300,11 +301,13 @@ bool OpenGLRenderer::transitionIsTheMix(const RenderTransitionAttributes* transi
 // mix is read after it (an output filter, a reader of the mix): only while no deck preview is
 // shown, since a preview would draw each deck's pipe as well, so the frame would cost more.
 bool OpenGLRenderer::transitionPipeFromPlanes(const RenderTransitionAttributes* transition,
-                                              const RenderSampleAttributes* sample, const PIPVideoInputData* pip)
+                                              const RenderSampleAttributes* sample,
+                                              const RenderSampleChannelsAttributes* channels,
+                                              const PIPVideoInputData* pip)
 {
     for (const auto& preview : _previewChannelContext)
         if (preview) return false;
-    return transitionIsTheMix(transition, sample, pip);
+    return transitionIsTheMix(transition, sample, channels, pip);
 }
 
 // The crossfade (or the transition's unit) into the view (bound since the frame began), with

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -217,55 +219,111 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
     renderer->setPassShortcutsEnabled(true);
 }
 
-// A built-in effect on deck A draws from deck A's picture alone, so deck B still goes into the
-// transition's pass straight from its planes (deck A from its effect's pipe); an effect that reads
-// its picture only at the pixel it draws takes deck A's planes itself, so deck A's input pipe is
-// not drawn either. The view is the full path's, and the effect shows.
+// A built-in effect on a deck draws from that deck's picture alone, so the other deck still goes
+// into the transition's pass straight from its planes (the deck from its effect's pipe); an effect
+// that reads its picture only at the pixel it draws takes its deck's planes itself, so that deck's
+// input pipe is not drawn either. On deck A, on deck B and on both, the view is the full path's,
+// and the effect shows.
 TEST_F(FrameDirectPathTest, AnEffectOnOneDeckLeavesTheOtherToItsPlanes)
 {
     ASSERT_TRUE(loadStillDecks());
-    ChosenEffect effect;
+    ChosenEffect effects[2];
+    enum On { kDeckA = 1, kDeckB = 2, kBoth = 3 };
     const struct {
         uint16_t effect;
         double value1, mix;
         uint32_t transition;
-        bool deckAFromPlanes;
+        int on;
+        bool fromPlanes;  // the input pipes of the decks with the effect left undrawn
         const char* what;
     } cases[] = {
-        {1, 0.5, 1.0, 1, true, "Invert, Dissolve: one pass for the mix, one for deck A's effect"},
-        {1, 0.5, 1.0, 9, true, "Invert, Wipe H"},
-        {2, 0.25, 1.0, 9, true, "Hue"},
-        {4, 0.5, 1.0, 1, true, "Sepia Tone"},
-        {7, 0.2, 1.0, 9, true, "Brightness, darker"},
-        {7, 0.8, 1.0, 1, true, "Brightness, brighter"},
-        {10, 0.5, 1.0, 9, true, "Posterize"},
-        {22, 0.5, 1.0, 1, true, "Colour Tone"},
-        {1, 0.5, 0.6, 9, false, "Invert at part mix is laid over deck A's pipe"},
-        {3, 0.5, 1.0, 9, false, "Kaleidoscope reads other pixels: deck A's pipe is drawn"},
-        {12, 0.5, 1.0, 9, false, "Edges draws through programs of its own"},
+        {1, 0.5, 1.0, 1, kDeckA, true, "Invert, Dissolve: one pass for the mix, one for deck A's effect"},
+        {1, 0.5, 1.0, 9, kDeckA, true, "Invert, Wipe H"},
+        {2, 0.25, 1.0, 9, kDeckA, true, "Hue"},
+        {4, 0.5, 1.0, 1, kDeckA, true, "Sepia Tone"},
+        {7, 0.2, 1.0, 9, kDeckA, true, "Brightness, darker"},
+        {7, 0.8, 1.0, 1, kDeckA, true, "Brightness, brighter"},
+        {10, 0.5, 1.0, 9, kDeckA, true, "Posterize"},
+        {22, 0.5, 1.0, 1, kDeckA, true, "Colour Tone"},
+        {1, 0.5, 0.6, 9, kDeckA, false, "Invert at part mix is laid over deck A's pipe"},
+        {3, 0.5, 1.0, 9, kDeckA, false, "Kaleidoscope reads other pixels: deck A's pipe is drawn"},
+        {12, 0.5, 1.0, 9, kDeckA, false, "Edges draws through programs of its own"},
+        {1, 0.5, 1.0, 1, kDeckB, true, "Invert on deck B, Dissolve"},
+        {4, 0.5, 1.0, 9, kDeckB, true, "Sepia Tone on deck B, Wipe H"},
+        {1, 0.5, 1.0, 1, kBoth, true, "Invert on both decks, Dissolve"},
+        {2, 0.25, 1.0, 9, kBoth, true, "Hue on both decks, Wipe H"},
+        {3, 0.5, 1.0, 9, kDeckB, false, "Kaleidoscope on deck B: deck B's pipe is drawn"},
+    };
+    const auto plug = [&](int on) {
+        for (int deck = 0; deck < 2; ++deck)
+            parts.mixer.services.fxManagers[size_t(deck)] = (on & (1 << deck)) ? &effects[deck] : nullptr;
+        loop.setParts(parts);
     };
     for (const auto& c : cases) {
-        effect.tag = c.effect;
-        effect.value1 = c.value1;
-        effect.mix = c.mix;
-        parts.mixer.services.fxManagers[0] = &effect;
-        loop.setParts(parts);
+        for (ChosenEffect& effect : effects) {
+            effect.tag = c.effect;
+            effect.value1 = c.value1;
+            effect.mix = c.mix;
+        }
+        plug(c.on);
         transition.tag = c.transition;
         deckManager.setSmoothedMix(0.5f);
         EXPECT_TRUE(viewMatchesTheFullPath(c.what)) << c.what;
         renderer->setPassShortcutsEnabled(true);
         step();
-        ASSERT_TRUE(renderer->pipeInput(0) && renderer->pipeInput(1));
-        EXPECT_EQ(renderer->pipeInput(0)->stale, c.deckAFromPlanes) << c.what << ": deck A's input pipe";
-        EXPECT_TRUE(renderer->pipeInput(1)->stale) << c.what << ": deck B from its planes";
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            ASSERT_TRUE(renderer->pipeInput(deck));
+            const bool withEffect = (c.on & (1 << deck)) != 0;
+            EXPECT_EQ(bool(renderer->pipeInput(deck)->stale), !withEffect || c.fromPlanes)
+                << c.what << ": deck " << deck << "'s input pipe";
+        }
         // The effect shows: the same frame without it differs.
         const std::vector<uint8_t> withEffect = viewPixels();
-        parts.mixer.services.fxManagers[0] = nullptr;
-        loop.setParts(parts);
+        plug(0);
         step();
         step();
         EXPECT_GT(largestDifference(withEffect, viewPixels()), 40) << c.what;
     }
+}
+
+// A deck's effect drawn from its planes, pixel on pixel, against ffmpeg's own decode of the clip:
+// the full path takes the same pictures as the fast one (packed as 4:2:2 under a software
+// rasteriser), so only a picture made without them shows a fault that both share. The tolerance
+// is that of ffmpeg's conversion against ours (see the texture-range kit's tests) and a level.
+TEST_F(FrameDirectPathTest, AnEffectFromTheDecksPlanesShowsFfmpegsDecodeOfTheClip)
+{
+    ASSERT_TRUE(loadStillDecks());
+    ChosenEffect invert;  // Invert at full mix
+    transition.tag = 1;   // Dissolve
+    const char* const clips[2] = {"ramp-a.mp4", "ramp-b.mp4"};
+    for (uint32_t deck = 0; deck < 2; ++deck) {
+        SCOPED_TRACE(clips[deck]);
+        // The clip was made by loadStillDecks.
+        const auto decoded = test::mediaFixture(std::string(clips[deck]) + ".frame0.rgba",
+                                                {"-i", test::mediaFixture(clips[deck], {}).string(), "-frames:v", "1",
+                                                 "-pix_fmt", "rgba", "-f", "rawvideo"});
+        std::ifstream in(decoded, std::ios::binary);
+        const std::vector<uint8_t> expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(expected.size(), size_t(kWidth) * kHeight * 4);
+        parts.mixer.services.fxManagers = {};
+        parts.mixer.services.fxManagers[deck] = &invert;
+        loop.setParts(parts);
+        deckManager.setSmoothedMix(float(deck));
+        EXPECT_TRUE(twoFramesWentDirect());
+        EXPECT_TRUE(renderer->pipeInput(deck)->stale) << "the deck's input pipe was drawn";
+        const std::vector<uint8_t> shown = viewPixels();
+        int largest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (size_t component = 0; component < 3; ++component) {
+                    const int got = shown[(size_t(y) * kWidth + size_t(x)) * 4 + component];
+                    const int inverted = 255 - expected[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4 + component];
+                    largest = std::max(largest, std::abs(got - inverted));
+                }
+        EXPECT_LE(largest, 5) << "the inverted picture";
+    }
+    parts.mixer.services.fxManagers = {};
+    loop.setParts(parts);
 }
 
 // The output plug-in with the loader's test bundle, switched by the same settings as frame

@@ -7,7 +7,10 @@
 // and leaves their pipes undrawn: the view must still be the full path's, and whatever reads a
 // pipe afterwards (a frame without a new picture, a still capture, a frame that needs the pipes)
 // must find the picture that was shown. Shown previews do not keep the mix from the view: they
-// take their pictures at their own size, and must show what the full path's previews show.
+// take their pictures at their own size, and must show what the full path's previews show. A
+// deck's effect that reads its picture only at the pixel it draws takes the deck's planes itself:
+// on either deck, dimmed, over frame blending, it must give the full path's picture, and pixel on
+// pixel ffmpeg's own conversion (which shows what both paths would share, such as the packing).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,34 +21,52 @@
 #include <string>
 
 #include "RendererFixture.h"
+#include "StagePasses.h"
+#include "render/GLSLUnit.h"
+#include "render/OpenGLPipes.h"
 #include "render/OpenGLTextureRangeKit.h"
 #include "render/PixelBuffer.h"
+#include "render/UnitStages.h"
 #include "support/MediaFixtures.h"
 
 namespace prasket::test {
 namespace {
 
-// Frame `frame` of testsrc2 (or of another ffmpeg source: "gradients" for smooth pictures,
-// "flashing" for ramps whose colours jump between consecutive frames everywhere, so that any
-// wrong share of a blend of two frames shows) at that size (scaled from the nearest even size,
-// which testsrc2 needs) in an ffmpeg pixel format, as the decoder would hand it over (planes or
-// packed rows, first row at the top).
-std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32_t pixelFormat, int width, int height,
-                                         int frame, const std::string& source = "testsrc2")
+// The smooth pictures' ramp: from one colour to another, each channel well inside 0..255.
+constexpr const char* kGradientFrom = "406080";
+constexpr const char* kGradientTo = "a08060";
+
+// The raw file of frame `frame` of testsrc2 (or of another ffmpeg source: "gradients" for smooth
+// pictures, "flashing" for ramps whose colours jump between consecutive frames everywhere, so that
+// any wrong share of a blend of two frames shows) at that size (scaled from the nearest even
+// size, which testsrc2 needs) in an ffmpeg pixel format (planes or packed rows, first row at the top).
+// The gradients' colours are given: without them ffmpeg picks them from a fresh random seed (its
+// `seed` places only the ramp), so each build tree would make, and keep, a picture of its own.
+std::filesystem::path testPictureFile(const std::string& ffmpegFormat, int width, int height, int frame,
+                                      const std::string& source)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string evenSize = std::to_string(width + width % 2) + "x" + std::to_string(height + height % 2);
     const std::string select =
         "select=eq(n\\," + std::to_string(frame) + "),scale=" + std::to_string(width) + ":" + std::to_string(height);
-    const std::string input = source == "gradients" ? "gradients=size=" + evenSize + ":rate=5:seed=7"
-                              : source == "flashing"
-                                  ? "nullsrc=size=" + evenSize +
-                                        ":rate=5,format=rgb24,geq=r='40+X+120*mod(N\\,2)':g='180-Y-110*mod(N\\,2)':"
-                                        "b='70+100*mod(N\\,2)'"
-                                  : source + "=size=" + evenSize + ":rate=5";
-    const auto path = mediaFixture(
-        source + "-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
+    const std::string input =
+        source == "gradients"
+            ? "gradients=size=" + evenSize + ":rate=5:seed=7:c0=" + kGradientFrom + ":c1=" + kGradientTo
+        : source == "flashing" ? "nullsrc=size=" + evenSize +
+                                     ":rate=5,format=rgb24,geq=r='40+X+120*mod(N\\,2)':g='180-Y-110*mod(N\\,2)':"
+                                     "b='70+100*mod(N\\,2)'"
+                               : source + "=size=" + evenSize + ":rate=5";
+    const std::string name = source == "gradients" ? source + "-" + kGradientFrom + "-" + kGradientTo : source;
+    return mediaFixture(
+        name + "-" + size + "-frame" + std::to_string(frame) + "." + ffmpegFormat,
         {"-f", "lavfi", "-i", input, "-vf", select, "-frames:v", "1", "-pix_fmt", ffmpegFormat, "-f", "rawvideo"});
+}
+
+// That test picture as the decoder would hand it over.
+std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32_t pixelFormat, int width, int height,
+                                         int frame, const std::string& source = "testsrc2")
+{
+    const auto path = testPictureFile(ffmpegFormat, width, height, frame, source);
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     auto buffer = PixelBuffer::create(pixelFormat, width, height);
@@ -60,6 +81,20 @@ std::shared_ptr<PixelBuffer> testPicture(const std::string& ffmpegFormat, uint32
             std::memcpy(buffer->data(plane) + size_t(y) * buffer->rowBytes(plane), from, size_t(rowLength));
     }
     return buffer;
+}
+
+// ffmpeg's own RGBA conversion of that test picture (first row at the top): the picture as it
+// is without anything of ours in between.
+std::vector<uint8_t> ffmpegRGBA(const std::string& ffmpegFormat, int width, int height, int frame,
+                                const std::string& source = "testsrc2")
+{
+    const auto raw = testPictureFile(ffmpegFormat, width, height, frame, source);
+    const auto path =
+        mediaFixture(raw.filename().string() + ".rgba", {"-f", "rawvideo", "-pix_fmt", ffmpegFormat, "-s",
+                                                         std::to_string(width) + "x" + std::to_string(height), "-i",
+                                                         raw.string(), "-pix_fmt", "rgba", "-f", "rawvideo"});
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A deck source over two decoded pictures (the current and the next frame), each in a kit of
@@ -211,6 +246,28 @@ protected:
             full->setMediaSource(decks[deck], uint32_t(deck));
         }
     }
+    // Both renderers' stages: Invert (a program that reads its picture only at the pixel it
+    // draws, so that a deck's effect may take the deck's planes) and the plain crossfade as a
+    // unit that may draw into the view.
+    void setInvertingStages()
+    {
+        for (OpenGLRenderer* r : {renderer.get(), full.get()}) {
+            auto units = std::make_shared<BuiltInUnits>();
+            units->registerEffectUnit(kInvertTag, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
+                return std::make_unique<GLSLUnit>("colorinvert", &a.size, SamplerDictionary{{"tex", 0}});
+            });
+            units->registerTransitionUnit(kCrossfadeTag,
+                                          [](const BuiltInUnitArguments& a) -> std::unique_ptr<Transition> {
+                                              return std::make_unique<ViewCrossfadeUnit>(a.size);
+                                          });
+            UnitSources sources;
+            sources.builtInUnits = units;
+            r->setStages(std::make_unique<UnitStages>(sources));
+        }
+        attributes.transitionAttributes()->transitionTag = kCrossfadeTag;
+    }
+    static constexpr uint16_t kInvertTag = 1, kCrossfadeTag = 1;
+
     void renderFull()
     {
         full->renderAtTime(1.0, &attributes, nullptr, nullptr, &inputs, nullptr, &borderFill, nullptr);
@@ -459,7 +516,11 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
                      std::to_string(c.outputHeight));
         makeRenderers(c.outputWidth, c.outputHeight);
         // A deck's preview and the output preview scale the planes once, where the full path's
-        // scale the deck's scaled pipe again: smooth pictures, on which the two agree.
+        // scale the deck's scaled pipe again: smooth pictures, on which the two agree. Sampling a
+        // ramp twice gives what sampling it once gives only where the ramp is straight: where a
+        // channel comes to 0 or 255 (a saturated colour, whose conversion clips) the ramp bends,
+        // and the second sampling rounds the bend off otherwise, by up to 5 levels on ramps of
+        // random saturated colours (measured), so the ramp's colours stay well inside the range.
         setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, false, "gradients");
         ASSERT_TRUE(decks[0] && decks[1]);
         attributes.channelAttributes(0)->brightness = c.brightnessA;
@@ -515,6 +576,252 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
             << "the output preview";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         attributes.channelAttributes(0)->brightness = 1.0f;
+        full.reset();
+        renderer.reset();
+    }
+}
+
+// A deck's own effect that reads its picture only at the pixel it draws takes the deck's planes
+// itself (the deck's input pipe is not drawn): on either deck, on both, on a dimmed deck and over
+// frame blending of two pictures that differ everywhere, the view must be the full path's, which
+// draws the deck's pipe and runs the effect over it.
+TEST_P(DecodedPlanesInputTest, ADecksEffectDrawnFromItsPlanesGivesTheFullPathsView)
+{
+    const struct {
+        const char* what;
+        const char* ffmpegFormat;
+        uint32_t pixelFormat;
+        int pictureWidth, pictureHeight, outputWidth, outputHeight;
+        int32_t scaling;
+        bool effect[2];
+        float brightness[2];
+        Blend blend;
+        float mix;
+        const char* source = "testsrc2";
+    } cases[] = {
+        {"deck A's effect",
+         "yuv420p",
+         PixelFormat::YUV420P,
+         64,
+         48,
+         40,
+         30,
+         kScalingStretch,
+         {true, false},
+         {1.0f, 1.0f},
+         kNoBlend,
+         0.5f},
+        {"deck B's effect",
+         "yuv420p",
+         PixelFormat::YUV420P,
+         64,
+         48,
+         40,
+         30,
+         kScalingStretch,
+         {false, true},
+         {1.0f, 1.0f},
+         kNoBlend,
+         0.5f},
+        {"deck B's effect alone in the mix",
+         "uyvy422",
+         PixelFormat::UYVY422,
+         30,
+         22,
+         48,
+         36,
+         kScalingFit,
+         {false, true},
+         {1.0f, 1.0f},
+         kNoBlend,
+         1.0f},
+        {"both decks' effects",
+         "yuyv422",
+         PixelFormat::YUYV422,
+         64,
+         36,
+         48,
+         48,
+         kScalingFill,
+         {true, true},
+         {1.0f, 1.0f},
+         kNoBlend,
+         0.4f},
+        {"deck A dimmed",
+         "yuv420p",
+         PixelFormat::YUV420P,
+         33,
+         25,
+         48,
+         32,
+         kScalingStretch,
+         {true, false},
+         {0.6f, 1.0f},
+         kNoBlend,
+         0.3f},
+        {"deck B dimmed",
+         "uyvy422",
+         PixelFormat::UYVY422,
+         64,
+         48,
+         40,
+         30,
+         kScalingStretch,
+         {false, true},
+         {1.0f, 0.5f},
+         kNoBlend,
+         0.7f},
+        {"both dimmed",
+         "yuv420p",
+         PixelFormat::YUV420P,
+         48,
+         36,
+         48,
+         48,
+         kScalingFit,
+         {true, true},
+         {0.6f, 0.4f},
+         kNoBlend,
+         0.5f},
+        {"deck A blended",
+         "yuv420p",
+         PixelFormat::YUV420P,
+         30,
+         22,
+         48,
+         36,
+         kScalingFit,
+         {true, false},
+         {1.0f, 1.0f},
+         {1, 0.5},
+         0.5f,
+         "flashing"},
+        {"deck B's effect, both decks blended",
+         "yuyv422",
+         PixelFormat::YUYV422,
+         64,
+         36,
+         48,
+         48,
+         kScalingFill,
+         {false, true},
+         {1.0f, 1.0f},
+         {2, 0.35},
+         0.6f,
+         "flashing"},
+        {"both blended and dimmed",
+         "uyvy422",
+         PixelFormat::UYVY422,
+         48,
+         36,
+         48,
+         36,
+         kScalingStretch,
+         {true, true},
+         {0.6f, 0.7f},
+         {2, 0.7},
+         0.5f,
+         "flashing"},
+        {"blended into the next picture's other layout",
+         "yuv420p",
+         PixelFormat::YUV420P,
+         48,
+         32,
+         48,
+         32,
+         kScalingStretch,
+         {true, true},
+         {1.0f, 0.6f},
+         {2, 0.5, "uyvy422", PixelFormat::UYVY422},
+         0.5f,
+         "flashing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.ffmpegFormat + " " + std::to_string(c.pictureWidth) + "x" +
+                     std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
+                     std::to_string(c.outputHeight) + " " + c.source);
+        makeRenderers(c.outputWidth, c.outputHeight);
+        setInvertingStages();
+        renderer->setMixPictureNeeded(false);
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, false, c.source, c.blend.nextFormat,
+                 c.blend.nextPixelFormat);
+        for (OpenGLRenderer* r : {renderer.get(), full.get()})
+            r->setScalingMethod(c.scaling);
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            RenderChannelAttributes& attributesOf = *attributes.channelAttributes(deck);
+            attributesOf.brightness = c.brightness[deck];
+            attributesOf.channelEffect = {};
+            if (c.effect[deck]) attributesOf.channelEffect = {0, 1.0f, 0.5f, 0.5f, kInvertTag};
+            attributesOf.frameBlending = int(deck) < c.blend.decks ? 1 : 0;
+            decks[deck]->blendMix = c.blend.mix;
+        }
+        const uint8_t prepared = c.blend.decks > 0 ? 2 : 1;
+        renderFrame(c.mix, prepared);
+        renderFull();
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            ASSERT_TRUE(renderer->pipeInput(deck));
+            EXPECT_TRUE(renderer->pipeInput(deck)->stale) << "deck " << deck << "'s input pipe was drawn";
+            if (c.effect[deck]) {
+                ASSERT_TRUE(renderer->pipeEffect(deck) && full->pipeEffect(deck));
+                EXPECT_TRUE(renderer->pipeEffect(deck)->active) << "deck " << deck << "'s effect";
+                // A converted picture lies within a level of the full path's, a blend of two within two.
+                EXPECT_LE(
+                    largestDifference(readKit(*renderer->pipeEffect(deck)->fbo), readKit(*full->pipeEffect(deck)->fbo)),
+                    int(deck) < c.blend.decks ? 2 : 1)
+                    << "deck " << deck << "'s effect's picture";
+            }
+        }
+        EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            *attributes.channelAttributes(deck) = {};
+        attributes.transitionAttributes()->transitionTag = 0;
+        full.reset();
+        renderer.reset();
+    }
+}
+
+// The same effect drawn pixel on pixel against ffmpeg's own conversion of the picture, which
+// neither the kits' 4:2:2 packing nor our programs touched: a fault that both paths share (they
+// take the same packed picture) shows here. The tolerance is ffmpeg's against the kits' (see the
+// texture-range kit's tests: their matrices round apart by up to 4 levels on testsrc2's bars) and
+// a level for the pass.
+TEST_P(DecodedPlanesInputTest, ADecksEffectDrawnFromItsPlanesGivesFfmpegsPicture)
+{
+    constexpr int kWidth = 48, kHeight = 32;
+    for (const auto& [ffmpegFormat, pixelFormat] :
+         {std::pair{"yuv420p", PixelFormat::YUV420P}, std::pair{"uyvy422", PixelFormat::UYVY422}}) {
+        SCOPED_TRACE(ffmpegFormat);
+        makeRenderers(kWidth, kHeight);
+        setInvertingStages();
+        renderer->setMixPictureNeeded(false);
+        setDecks(ffmpegFormat, pixelFormat, kWidth, kHeight);
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            attributes.channelAttributes(deck)->channelEffect = {0, 1.0f, 0.5f, 0.5f, kInvertTag};
+        const std::vector<uint8_t> expected[2] = {ffmpegRGBA(ffmpegFormat, kWidth, kHeight, 0),
+                                                  ffmpegRGBA(ffmpegFormat, kWidth, kHeight, 3)};
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            SCOPED_TRACE(deck == 0 ? "deck A" : "deck B");
+            ASSERT_EQ(expected[deck].size(), size_t(kWidth) * kHeight * 4);
+            renderFrame(float(deck), 1);
+            EXPECT_TRUE(renderer->pipeInput(deck)->stale) << "the input pipe was drawn";
+            const std::vector<uint8_t> shown = view->view->read();
+            int largest = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    for (int component = 0; component < 3; ++component) {
+                        const int got = shown[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(component)];
+                        const int inverted =
+                            255 -
+                            expected[deck][(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4 + size_t(component)];
+                        largest = std::max(largest, std::abs(got - inverted));
+                    }
+            EXPECT_LE(largest, 5) << "the inverted picture";
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            attributes.channelAttributes(deck)->channelEffect = {};
+        attributes.transitionAttributes()->transitionTag = 0;
         full.reset();
         renderer.reset();
     }

@@ -11,13 +11,20 @@ namespace {
 
 constexpr int kSize = 16;
 
+constexpr uint16_t kViewCrossfadeTag = 1;
+
 class SampleCompositionStageTest : public UnitStagesRendererTest {
 protected:
     void SetUp() override
     {
         UnitStagesRendererTest::SetUp();
         UnitSources sources;
-        sources.builtInUnits = multiplyingBuiltInUnits();
+        auto units = multiplyingBuiltInUnits();
+        units->registerTransitionUnit(kViewCrossfadeTag,
+                                      [](const BuiltInUnitArguments& a) -> std::unique_ptr<Transition> {
+                                          return std::make_unique<ViewCrossfadeUnit>(a.size);
+                                      });
+        sources.builtInUnits = units;
         sources.sampleCompositionUnits = []() -> std::unique_ptr<SampleCompositionFXUnitsController> {
             return std::make_unique<TestSampleCompositionUnits>();
         };
@@ -80,6 +87,39 @@ TEST_F(SampleCompositionStageTest, ChannelsChainOverTheirTargetAndMixInBySampler
         if (c.outputChannel < 2) {
             EXPECT_EQ(first.background, renderer->pipeInput(uint32_t(c.outputChannel))->fbo->textureName()) << c.what;
         }
+    }
+}
+
+// A pad shown over the mix is drawn in the frame it is first shown in, and gone in the frame it
+// is hidden in, whether the mix would otherwise go straight into the view or through every
+// stage: the frame decides from this frame's channels, not from the pipes the last one left.
+TEST_F(SampleCompositionStageTest, APadOverTheMixShowsAndGoesInTheSameFrameOnBothPaths)
+{
+    const RGBA composed{0, 128, 0, 255};  // green x grey
+    sampleAttributes->_outputChannel = 2;
+    sampleAttributes->_mix = 1.0f;
+    attributes.transitionAttributes()->transitionTag = kViewCrossfadeTag;
+    const auto show = [&](bool shown) {
+        for (uint32_t channel : {2u, 5u})
+            sampleChannels->sampleChannelAttributes(channel)->_display = shown ? 1 : 0;
+    };
+    for (const bool shortcuts : {true, false}) {
+        SCOPED_TRACE(shortcuts ? "shortcuts on" : "every stage drawn");
+        renderer->setPassShortcutsEnabled(shortcuts);
+        renderer->setMixPictureNeeded(false);
+        show(false);
+        renderFrame(1.0f);
+        renderFrame(1.0f);
+        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), kBlue)) << "no pad shown: deck B";
+        EXPECT_EQ(renderer->outputFBO() == nullptr, shortcuts) << "the mix went straight into the view";
+        show(true);
+        renderFrame(1.0f);
+        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), composed)) << "the frame the pads are shown in";
+        renderFrame(1.0f);
+        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), composed)) << "the next frame";
+        show(false);
+        renderFrame(1.0f);
+        EXPECT_TRUE(colourNear(viewPixel(kSize / 2, kSize / 2), kBlue)) << "the frame the pads are hidden in";
     }
 }
 

@@ -1,20 +1,37 @@
 // Small stand-ins for the passes that other subsystems plug into the stages: a blend-mode pass
-// that multiplies (every mode but 0), the sampler's composition units, an overlay renderer with
-// solid overlays and a composition overlay with a fixed frame. Each records its calls so a test
-// can say what was asked, and draws real pixels so it can say what came out.
+// that multiplies (every mode but 0), a plain crossfade that may draw into the view, the sampler's composition units,
+// an overlay renderer with solid overlays and a composition overlay with a fixed frame. Each records its calls so a
+// test can say what was asked, and draws real pixels so it can say what came out.
 #pragma once
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "RendererFixture.h"
 #include "render/BlendModeUnit.h"
+#include "render/GLSLDefaultUnit.h"
 #include "render/OpenGLRendererStages.h"
 #include "render/SampleCompositionFX.h"
 
 namespace prasket::test {
+
+// The plain crossfade as the built-in Dissolve presents itself: it replaces every pixel and is
+// the weighted sum of its two pictures, so the mix may go straight into the view and the decks
+// into it from their planes.
+class ViewCrossfadeUnit : public GLSLDefaultUnit {
+public:
+    explicit ViewCrossfadeUnit(const PluginSize& size) : GLSLDefaultUnit(&size) {}
+    bool replacesWholeTarget() const override { return true; }
+    bool crossfadeWeights(float mix, CrossfadeWeights& weights) const override
+    {
+        const float m = std::clamp(mix, 0.0f, 1.0f);
+        weights = {1.0f - m, 1.0f - m, m, m};
+        return true;
+    }
+};
 
 // below x (1 - o) + below x above x o, where o is the opacity, times above's alpha when asked.
 class MultiplyBlendUnit : public BlendModeUnit {
