@@ -216,5 +216,28 @@ TEST_F(MediaSourceBufferTest, RingWithTwoSlotsStillPlays)
     }
 }
 
+// A decoder starved of time (a busy machine): each picture it was handed comes out only after
+// the play head has moved on by more than the whole ring. Its pictures are all behind the play
+// head, yet the newest of them must be there to stand in, from the first one on.
+TEST_F(MediaSourceBufferTest, AStarvedDecodersPicturesStandInFromTheFirstOn)
+{
+    makeRing(8, 30, 3000);
+    const int64_t lag = 20;
+    int64_t head = 1, shown = -1;
+    for (int decode = 0; decode < 40; ++decode) {
+        ring.setCurrentFrame(head, true);
+        ring.calculateBufferBounds();
+        const MediaSampleDecodeAttributes plan = ring.calculateNextFrameToDecode();
+        head += lag;
+        if (plan.sampleNumber >= 1) ring.setFrame(plan.sampleNumber, plan.discardFrame ? nullptr : picture);
+        const int64_t standIn = ring.decodedFrameNearest(head);
+        ASSERT_GE(standIn, 1) << "nothing to show at " << head << " after " << decode + 1 << " decodes";
+        EXPECT_LT(standIn, head);
+        EXPECT_GE(standIn, shown) << "the picture went back";
+        shown = standIn;
+    }
+    EXPECT_GT(shown, 300) << "the picture did not move on with the play head";
+}
+
 }  // namespace
 }  // namespace prasket
