@@ -95,6 +95,11 @@ void MediaSourceBuffer::scaleForSize(uint64_t bytesPerFrame)
     if (slots < kMinSlots) {
         if (bytesPerFrame > 0 && _maxMBSize > 0) addWarning(kBufferWarningCacheTooSmall);
         slots = kMinSlots;
+    } else if (_hasWarning && _warningCode == kBufferWarningCacheTooSmall) {
+        // The first sizing only estimates a frame (four bytes a pixel); the decoded pictures fit.
+        _hasWarning = false;
+        _warningCode = 0;
+        _warningRead = false;
     }
     _imageBufferSize = static_cast<int32_t>(slots);
     _outputDataSize = bytesPerFrame;

@@ -81,6 +81,14 @@ TEST_F(MediaSourceBufferTest, SlotCountFollowsBudgetAndFrameSizeWithAtLeastTwoSl
             EXPECT_FALSE(sized.hasFrame(9));
         }
     }
+    // The first sizing estimates four bytes a pixel; 4:2:0 pictures of 4K fit twice after all.
+    MediaSourceBuffer resized;
+    resized.setCacheSize(31);
+    resized.scaleForSize(3840 * 2160 * 4);
+    EXPECT_TRUE(resized.hasWarning());
+    resized.scaleForSize(3840 * 2160 * 3 / 2);
+    EXPECT_EQ(resized.bufferSize(), 2);
+    EXPECT_FALSE(resized.hasWarning()) << "a warning that no longer holds";
 }
 
 TEST_F(MediaSourceBufferTest, SlotHoldsOneSampleOfThoseSharingIt)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "composition/CompositionSource.h"
+#include "core/PerformerProblems.h"
 #include "media/MediaSource.h"
 #include "media/MediaSourceBuffer.h"
 #include "media/PixelBufferAllocator.h"
@@ -161,6 +162,34 @@ TEST_F(SamplerChannelTest, CacheSizeReachesThePoolAndTheSource)
     EXPECT_EQ(channel.pixelBufferAllocator().bufferSize(), 1048576u);
     EXPECT_LT(ringSlots(), 1024);
     EXPECT_GE(ringSlots(), 2);
+}
+
+// A pad tells what its video warns of as a deck does, once: the frame ring's warning of
+// keyframes far apart, with the pad's path and number.
+TEST_F(SamplerChannelTest, APadTellsItsVideosWarningOnce)
+{
+    const std::string clip = test::mediaFixture("sample-channel-one-keyframe.mp4",
+                                                {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=5", "-c:v", "libx264",
+                                                 "-g", "1000", "-bf", "0", "-pix_fmt", "yuv420p"})
+                                 .string();
+    takeReportedProblems();
+    channel.loadMedia(clip);
+    const std::string said =
+        clip + " on sample pad 4: Warning: Distance between keyframes is greater than recommended.";
+    std::vector<std::string> told;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (told.empty() && std::chrono::steady_clock::now() < limit) {
+        QCoreApplication::processEvents();
+        channel.tellWarnings();
+        for (std::string& problem : takeReportedProblems())
+            told.push_back(std::move(problem));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(told, std::vector<std::string>{said});
+    channel.tellWarnings();
+    EXPECT_TRUE(takeReportedProblems().empty()) << "told again";
+    EXPECT_EQ(channel.openFailure(), std::nullopt);
+    EXPECT_EQ(channel.cannotPlayMessage(), std::nullopt);
 }
 
 // A pad whose decode takes a whole output frame while the output draws few frames a second (a
