@@ -336,8 +336,9 @@ bool AppController::applicationDidFinishLaunching()
         _shell.get());
     createDJLink();
     createEffects();
-    _sampler = std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder(),
-                                                 frameCacheMBPerDeck(requestedFrameCacheMB(defaults()), _totalMemory));
+    _sampler =
+        std::make_unique<SamplerServices>(*_frameLoop, _glContext.get(), platform::settingsFolder(),
+                                          frameCacheShares(requestedFrameCacheMB(defaults()), _totalMemory).perPad);
     if (_shell) _shell->setSamplerView(_sampler->createView());
     _overlays = std::make_unique<OverlayServices>(platform::settingsFolder());
     _pipVideoInput = std::make_shared<PIPVideoInput>();

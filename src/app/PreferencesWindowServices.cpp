@@ -93,13 +93,23 @@ void applyOutputPreferences(RenderSettings& output, const platform::UserDefaults
     output.displayDebugBuffers = prefs.boolForKey("displayDebugBufferViews");
 }
 
-uint32_t frameCacheMBPerDeck(long requestedMB, uint64_t totalMemoryBytes, long* storedMB)
+FrameCacheShares frameCacheShares(long requestedMB, uint64_t totalMemoryBytes, long* storedMB)
 {
     long cacheMB = requestedMB;
     const long physicalMB = static_cast<long>(totalMemoryBytes >> 20);
     if (physicalMB > 750 && cacheMB > physicalMB - 750) cacheMB = physicalMB - 750;
     if (storedMB) *storedMB = cacheMB;
-    return static_cast<uint32_t>(std::max(0L, cacheMB / 2));
+    const long total = std::max(0L, cacheMB);
+    constexpr long kPads = SamplerManager::kNumChannels;
+    FrameCacheShares shares;
+    shares.perPad = static_cast<uint32_t>(std::min<long>(kMostPadFrameCacheMB, total / (4 * kPads)));
+    shares.perDeck = static_cast<uint32_t>((total - kPads * long(shares.perPad)) / 2);
+    return shares;
+}
+
+uint32_t frameCacheMBPerDeck(long requestedMB, uint64_t totalMemoryBytes, long* storedMB)
+{
+    return frameCacheShares(requestedMB, totalMemoryBytes, storedMB).perDeck;
 }
 
 long requestedFrameCacheMB(const platform::UserDefaults& defaults)
@@ -236,15 +246,15 @@ void PreferencesWindowServices::onCacheSizeSlider()
 {
     long stored = 0;
     const long requested = requestedFrameCacheMB(_defaults);
-    const uint32_t perDeck = frameCacheMBPerDeck(requested, _parts.totalMemoryBytes, &stored);
+    const FrameCacheShares shares = frameCacheShares(requested, _parts.totalMemoryBytes, &stored);
     if (_parts.decks) {
         const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
         for (unsigned index = 0; index < 2; ++index)
-            if (Deck* deck = _parts.decks->deck(index)) deck->setCacheSize(perDeck);
+            if (Deck* deck = _parts.decks->deck(index)) deck->setCacheSize(shares.perDeck);
     }
     if (_parts.sampler) {
         const std::unique_lock<platform::DisplayLock> lock = lockDisplay();
-        _parts.sampler->setDeckCacheMB(perDeck);
+        _parts.sampler->setPadCacheMB(shares.perPad);
     }
     // The lowered total is kept, so the window and the next launch show what is used.
     if (stored != requested) _defaults.setInteger(stored, "cacheMBSize");

@@ -96,12 +96,22 @@ private:
 
 // The output picture's settings the frame loop reads, from the user defaults.
 void applyOutputPreferences(RenderSettings& output, const platform::UserDefaults& defaults);
-// The frame cache each deck gets for the requested total (megabytes): half of it, with the
-// total lowered so that it never takes the machine's last 750 MB. `storedMB` is the total to
-// keep in the preferences (lowered, or as requested).
+// The frame cache of each deck and each of the eight sample pads for the requested total
+// (megabytes), the total lowered so that it never takes the machine's last 750 MB (`storedMB` is
+// the total to keep in the preferences: lowered, or as requested). Decks and pads together hold
+// no more than the total: the pads take a 32nd of it each, at most kMostPadFrameCacheMB (a pad
+// plays forwards and needs only the few frames ahead of its play head), and the decks half each
+// of the rest.
+struct FrameCacheShares {
+    uint32_t perDeck = 0;
+    uint32_t perPad = 0;
+};
+FrameCacheShares frameCacheShares(long requestedMB, uint64_t totalMemoryBytes, long* storedMB = nullptr);
+// Twelve 1080p pictures as decoded (4:2:0, 3,110,400 bytes each): three ahead of the play head.
+constexpr uint32_t kMostPadFrameCacheMB = 36;
 uint32_t frameCacheMBPerDeck(long requestedMB, uint64_t totalMemoryBytes, long* storedMB = nullptr);
-// The frame-cache total the decks share (megabytes): `cacheMBSize`, or 0 while "Cache decoded
-// frames" (`cacheFrames`) is off. 0 leaves each deck only the frames it shows.
+// The frame-cache total the decks and pads share (megabytes): `cacheMBSize`, or 0 while "Cache decoded
+// frames" (`cacheFrames`) is off. 0 leaves each deck and pad only the frames it shows.
 long requestedFrameCacheMB(const platform::UserDefaults& defaults);
 // The interface theme stored in `interfaceTheme`: 0 dark, 1 light, 2 flat; dark for anything else.
 std::shared_ptr<UITheme> interfaceThemeFor(long stored);

@@ -13,22 +13,16 @@
 
 namespace prasket {
 
-uint32_t SamplerServices::channelCacheMB(uint32_t deckCacheMB)
-{
-    return std::max<uint32_t>(kLeastChannelCacheMB, deckCacheMB / 4);
-}
-
-void SamplerServices::setDeckCacheMB(uint32_t deckCacheMB)
+void SamplerServices::setPadCacheMB(uint32_t padCacheMB)
 {
     for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel)
-        _manager.samplerChannel(channel)->setCacheSize(channelCacheMB(deckCacheMB));
+        _manager.samplerChannel(channel)->setCacheSize(padCacheMB);
 }
 
 SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext, std::string settingsFolder,
-                                 uint32_t deckCacheMB)
+                                 uint32_t padCacheMB)
     : _settingsFolder(std::move(settingsFolder))
 {
-    const uint32_t cacheMB = channelCacheMB(deckCacheMB);
     for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel) {
         SamplerChannel& sample = *_manager.samplerChannel(channel);
         sample.setEjectAction(
@@ -36,7 +30,7 @@ SamplerServices::SamplerServices(FrameLoop& frameLoop, RenderContext* glContext,
         sample.setCompleteLoadAction([&frameLoop, channel](SamplerChannel&) { frameLoop.takeSamplerChannel(channel); });
         sample.setGLContext(glContext);
         sample.setSizeProvider(&OutputMathController::sharedQuartzDimensions);
-        sample.setCacheSize(cacheMB);
+        sample.setCacheSize(padCacheMB);
     }
     const std::string path = settingsPath();
     std::string whyUnreadable;
@@ -72,6 +66,7 @@ void SamplerServices::pollTick(ControlManager* controls)
         SamplerChannel& sample = *_manager.samplerChannel(channel);
         if (sample.isLoadedInDisplayThread() && sample.needsDisplayThreadLoadCompletion())
             sample.completeDisplayThreadLoad();
+        sample.tellWarnings();
     }
     if (controls) {
         controls->lockControlDefinitions();

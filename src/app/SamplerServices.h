@@ -94,25 +94,18 @@ class SamplerServices {
 public:
     static constexpr const char* kSettingsFileName = "MediaSamplePlayerSettings.xml";
 
-    // Wires the channels to the frame loop, gives them their frame cache (from a deck's share of
-    // the cache preference, see channelCacheMB) and loads the settings file of the folder.
+    // Wires the channels to the frame loop, gives each its frame cache (its share of the cache
+    // preference, see frameCacheShares) and loads the settings file of the folder.
     SamplerServices(FrameLoop& frameLoop, RenderContext* glContext, std::string settingsFolder,
-                    uint32_t deckCacheMB = 0);
+                    uint32_t padCacheMB = 20);
 
-    // A pad's frame cache in megabytes, from a deck's share of the cache preference. A video
-    // decodes at most a quarter of its frame ring ahead of the play head: the 20 MB a pad once
-    // had holds six 1080p frames, one ahead, so whenever the output draws fewer frames a second
-    // than the clip has (a busy machine, a full-screen output) each picture is decoded only after
-    // its frame has passed, and the pad shows nothing. A quarter of a deck's share (125 MB, 40
-    // frames of 1080p with the default preference) keeps a pad ten frames ahead; 20 MB stays the
-    // least, also while caching is off.
-    static uint32_t channelCacheMB(uint32_t deckCacheMB);
-    // A new cache preference: every pad's cache follows the deck's new share (display lock held).
-    void setDeckCacheMB(uint32_t deckCacheMB);
+    // A new cache preference: every pad's cache becomes its new share (display lock held).
+    void setPadCacheMB(uint32_t padCacheMB);
     ~SamplerServices();
 
     void plugInto(FrameServices& services) { services.samplerManager = &_adapter; }
-    // One main-thread poll: completes display-thread loads and applies the sampler's controls.
+    // One main-thread poll: completes display-thread loads, tells the pads' warnings and applies
+    // the sampler's controls.
     void pollTick(ControlManager* controls);
     void save();
     // Ejects every channel (at quit, while the frame loop and renderer still exist).
@@ -127,7 +120,6 @@ public:
 
 private:
     static constexpr ControlEnum kPitchControl = 73;  // "SamplePitch1".."SamplePitch8"
-    static constexpr uint32_t kLeastChannelCacheMB = 20;
 
     // Notes the pitch controls that moved (control table locked), then applies them.
     void updatePitchControls(ControlManager& controls);

@@ -95,6 +95,11 @@ void MediaSourceBuffer::scaleForSize(uint64_t bytesPerFrame)
     if (slots < kMinSlots) {
         if (bytesPerFrame > 0 && _maxMBSize > 0) addWarning(kBufferWarningCacheTooSmall);
         slots = kMinSlots;
+    } else if (_hasWarning && _warningCode == kBufferWarningCacheTooSmall) {
+        // The first sizing only estimates a frame (four bytes a pixel); the decoded pictures fit.
+        _hasWarning = false;
+        _warningCode = 0;
+        _warningRead = false;
     }
     _imageBufferSize = static_cast<int32_t>(slots);
     _outputDataSize = bytesPerFrame;
@@ -123,14 +128,27 @@ int64_t MediaSourceBuffer::decodedFrameNearest(int64_t sampleNumber) const
 {
     if (sampleNumber < 1) return -1;
     if (hasFrame(sampleNumber)) return sampleNumber;
-    const int64_t step = _forwards ? -1 : 1;
-    const int64_t reach = std::max(_imageBufferSize / 2, 1);
-    for (int64_t distance = 1; distance <= reach; ++distance) {
-        const int64_t sample = sampleNumber + step * distance;
-        if (sample < 1) break;
-        if (hasFrame(sample) && _imageBuffer[slotFor(sample)]) return sample;
+    // However far behind: a decoder starved of time (a busy machine) puts each picture out after
+    // the play head has moved on by more than any fixed reach, and a reach would then leave the
+    // play head with nothing to show at all, its first picture included.
+    int64_t nearest = -1;
+    for (int slot = 0; slot < _imageBufferSize; ++slot) {
+        const int64_t sample = _imageBufferFrameNumber[slot];
+        if (sample < 1 || !_imageBuffer[slot] || slotFor(sample) != slot) continue;
+        const bool comesFrom = _forwards ? sample < sampleNumber : sample > sampleNumber;
+        if (comesFrom && (nearest < 0 || (_forwards ? sample > nearest : sample < nearest))) nearest = sample;
     }
-    return -1;
+    return nearest;
+}
+
+bool MediaSourceBuffer::wouldStandIn(int64_t sampleNumber) const
+{
+    if (_forwards ? sampleNumber >= _currentFrame : sampleNumber <= _currentFrame) return false;
+    const int64_t nearest = decodedFrameNearest(_currentFrame);
+    if (nearest >= 1 && (_forwards ? nearest >= sampleNumber : nearest <= sampleNumber)) return false;
+    // Nor may it push out a picture that the play head is still to reach.
+    const int64_t occupant = _imageBufferFrameNumber[slotFor(sampleNumber)];
+    return occupant < 1 || (_forwards ? occupant < _currentFrame : occupant > _currentFrame);
 }
 
 std::shared_ptr<PixelBuffer> MediaSourceBuffer::getFrame(int64_t sampleNumber) const
@@ -282,7 +300,10 @@ MediaSampleDecodeAttributes MediaSourceBuffer::mediaSampleDecodeAttributesForNex
     const int64_t behindLimit = _forwards ? halfRing : std::max<int64_t>(_imageBufferSize - 2, halfRing);
     const int64_t next = _nextFrameToDecode;
     if (next > _currentFrame + aheadLimit) return {-1, false};
-    return {static_cast<int32_t>(next), next < _currentFrame - behindLimit || hasFrame(next)};
+    // A sample that far behind is kept all the same while it is the nearest picture the play head
+    // could be shown: a decoder that cannot keep pace has nothing else to show.
+    const bool pastUse = next < _currentFrame - behindLimit && !wouldStandIn(next);
+    return {static_cast<int32_t>(next), pastUse || hasFrame(next)};
 }
 
 MediaSampleDecodeAttributes MediaSourceBuffer::calculateNextFrameToDecode()

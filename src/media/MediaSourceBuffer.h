@@ -76,7 +76,7 @@ public:
 
     bool hasFrame(int64_t sampleNumber) const;
     // The sample itself when it is decoded; otherwise the nearest decoded sample on the side the
-    // play head comes from, within half a ring (older ones are being let go); -1 when none is.
+    // play head comes from, anywhere in the ring; -1 when none is. Walks the ring.
     int64_t decodedFrameNearest(int64_t sampleNumber) const;
     std::shared_ptr<PixelBuffer> getFrame(int64_t sampleNumber) const;
     // Stores the picture (or, without one, marks the sample decoded) and moves the block on.
@@ -119,6 +119,9 @@ public:
 
 private:
     int slotFor(int64_t sampleNumber) const;
+    // Whether the sample's picture would be the nearest one the play head could be shown (none
+    // nearer is held on the side it comes from) without pushing out one it is still to reach.
+    bool wouldStandIn(int64_t sampleNumber) const;
     void setBlock(int64_t start, int64_t end);
     void planBackwardBlock(int64_t windowStart);
 

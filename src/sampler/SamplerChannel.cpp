@@ -1,10 +1,12 @@
 #include "sampler/SamplerChannel.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "core/DebugLogger.h"
 #include "core/PerformerProblems.h"
+#include "media/MediaBufferProtocol.h"
 #include "media/MediaSource.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/TimeSource.h"
@@ -20,6 +22,9 @@ bool isLiveInputPath(const std::string& path)
     const std::string extension = std::filesystem::path(path).extension().string();
     return extension == ".DVInputStream" || extension == ".DVScratchStream";
 }
+
+// A source's warning that says its file could not be opened at all.
+constexpr std::string_view kErrorPrefix = "Error: ";
 
 bool fileMissing(const std::string& path)
 {
@@ -212,11 +217,52 @@ bool SamplerChannel::mediaFileMissing() const
     return path && fileMissing(*path);
 }
 
+std::string SamplerChannel::onPad() const
+{
+    return " " + mediaPath().value_or("") + " on sample pad " + std::to_string(_sampleChannelID + 1) + ": ";
+}
+
 std::string SamplerChannel::missingFileMessage(const std::string& what) const
 {
-    return what + " " + mediaPath().value_or("") + " on sample pad " + std::to_string(_sampleChannelID + 1) +
-           ": the file is missing. Point at its new place with Relocate Missing Files... in the media bank's menu, " +
+    return what + onPad() +
+           "the file is missing. Point at its new place with Relocate Missing Files... in the media bank's menu, " +
            "or drop it on the pad again.";
+}
+
+std::optional<std::string> SamplerChannel::openFailure() const
+{
+    const auto source = mediaSource();
+    // A source that could not open its file still becomes ready, with an error as its warning.
+    if (!source || !source->isMediaReady() || !source->hasWarning()) return std::nullopt;
+    const std::string warning = source->warningString();
+    if (warning.rfind(kErrorPrefix, 0) != 0) return std::nullopt;
+    return warning.substr(kErrorPrefix.size());
+}
+
+std::optional<std::string> SamplerChannel::cannotPlayMessage() const
+{
+    if (mediaFileMissing()) return missingFileMessage("Cannot play");
+    if (const std::optional<std::string> why = openFailure()) return "Cannot play" + onPad() + *why;
+    return std::nullopt;
+}
+
+void SamplerChannel::tellWarnings()
+{
+    const auto source = mediaSource();
+    if (!source || !source->isMediaReady()) return;
+    const auto tell = [this](auto& warned) {
+        if (!warned.hasWarning() || warned.warningDisplayed()) return;
+        warned.setWarningDisplayed(true);
+        const std::string warning = warned.warningString();
+        if (warning.rfind(kErrorPrefix, 0) == 0)
+            reportProblem("Cannot load" + onPad() + warning.substr(kErrorPrefix.size()));
+        else
+            reportProblem(onPad().substr(1) + warning);
+    };
+    // The ring is sized from the decoded pictures once it holds one; before that it only
+    // estimates their size.
+    if (MediaBufferProtocol* buffer = source->mediaBuffer(); buffer && buffer->infoFramesBuffered() > 0) tell(*buffer);
+    tell(*source);
 }
 
 std::optional<std::string> SamplerChannel::title() const

@@ -84,6 +84,17 @@ public:
     bool mediaFileMissing() const;
     // What the performer is told about a missing file: "<what> <path> on sample pad <n>: ...".
     std::string missingFileMessage(const std::string& what) const;
+    // Why the loaded file gives no picture: its source finished loading without opening it (cut
+    // short, damaged, no video track); none while it loads or once it opened.
+    std::optional<std::string> openFailure() const;
+    // What a press of the pad tells the performer when the pad can show nothing: "Cannot play
+    // <path> on sample pad <n>: <why>" for a missing file or one that could not be opened.
+    std::optional<std::string> cannotPlayMessage() const;
+    // Main thread, from the poll: tells the performer, once each, what the source and its frame
+    // ring warn of, as a deck's warnings are told (logged, in the messages window, the warning
+    // button lit): a file that could not be opened as "Cannot load <path> on sample pad <n>:
+    // <why>", any other warning as "<path> on sample pad <n>: <warning>".
+    void tellWarnings();
     std::optional<std::string> title() const;
     // The clock itself, for callers that hold no lock of the source (tests, the load poll).
     TimeSource* timeSource() const;
@@ -121,6 +132,8 @@ private:
 
     Size sourceSize() const;
     std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
+    // " <path> on sample pad <n>: ", the part of every message about the pad's file.
+    std::string onPad() const;
     void sendCompleteLoad();
     // Runs `use` with the source's clock under the source's lock; false without a clock. A
     // template (instantiated only in the .cpp), so that the frame's calls allocate nothing.

@@ -220,7 +220,8 @@ void SamplerManager::triggerMedia(bool on, uint32_t channel)
     const int32_t mode = playMode(channel);
     SamplerChannel* sample = samplerChannel(channel);
     if (!sample) return;
-    if (on && sample->mediaFileMissing()) reportProblem(sample->missingFileMessage("Cannot play"));
+    if (on)
+        if (const std::optional<std::string> message = sample->cannotPlayMessage()) reportProblem(*message);
     switch (mode) {
         case kSamplePlayAll:
             if (on) {

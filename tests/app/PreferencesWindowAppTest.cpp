@@ -202,17 +202,21 @@ TEST_F(PreferencesWindowAppTest, EachSettingTakesEffectAtOnce)
         EXPECT_TRUE(row.applied()) << row.key << " not applied";
     }
     EXPECT_TRUE(framesAdvance()) << "frames stopped after the changes";
-    // The sample pads follow the decks' share, down to their least while caching is off.
+    // The sample pads keep only the frames they show too.
     SamplerManager& pads = controller->sampler()->manager();
-    EXPECT_EQ(pads.samplerChannel(0)->cacheSize(), SamplerServices::channelCacheMB(0));
+    EXPECT_EQ(pads.samplerChannel(0)->cacheSize(), 0u);
 
     // Caching on again: each deck has half of the frame cache again.
     control<QCheckBox>("cacheFrames").click();
     EXPECT_GT(controller->deckManager()->deck(0)->cacheSize(), 0u);
     EXPECT_EQ(controller->deckManager()->deck(1)->cacheSize(), controller->deckManager()->deck(0)->cacheSize());
-    for (uint32_t channel = 0; channel < SamplerManager::kNumChannels; ++channel)
-        EXPECT_EQ(pads.samplerChannel(channel)->cacheSize(),
-                  SamplerServices::channelCacheMB(uint32_t(controller->deckManager()->deck(0)->cacheSize())));
+    // The pads have their share again, decks and pads together within the preference.
+    const uint64_t padMB = pads.samplerChannel(0)->cacheSize();
+    EXPECT_GT(padMB, 0u);
+    for (uint32_t channel = 1; channel < SamplerManager::kNumChannels; ++channel)
+        EXPECT_EQ(pads.samplerChannel(channel)->cacheSize(), padMB);
+    EXPECT_LE(2 * controller->deckManager()->deck(0)->cacheSize() + SamplerManager::kNumChannels * padMB,
+              uint64_t(platform::UserDefaults::standardUserDefaults().integerForKey("cacheMBSize")));
 }
 
 // A mapped control moved by MIDI changes the setting once and the window shows it; the window's

@@ -8,17 +8,23 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include "PumpEvents.h"
 #include "app/AppController.h"
+#include "app/PreferencesWindowServices.h"
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
+#include "core/DebugLogger.h"
 #include "effects/EdgeEffects.h"
+#include "media/MediaSourceBuffer.h"
+#include "ui/NSCustomButton.h"
 #include "panels/sampler/SamplerSlotView.h"
 #include "panels/sampler/SamplerView.h"
 #include "platform/StandardPaths.h"
@@ -26,6 +32,8 @@
 #include "sampler/SamplerManager.h"
 #include "shell/ShellWindows.h"
 #include "support/MediaFixtures.h"
+#include "support/ProgramLog.h"
+#include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
 #include "support/PlatraSimulator.h"
 #include "ui/ControlMapHelper.h"
@@ -172,6 +180,95 @@ TEST_F(SamplerInProgramTest, ATempoSyncedPadKeepsItsRateUntilItsNextTrigger)
     ASSERT_TRUE(waitFor([&] { return settings(2)._playRate == 0.92; }));
     EXPECT_DOUBLE_EQ(sampler().samplerChannel(2)->playRate(), before);
     EXPECT_DOUBLE_EQ(settings(1)._playRate, 1.0) << "only its own pad";
+}
+
+// A pad whose H.264 file cannot be opened (cut short: its index, written at the end, is gone)
+// says so as a deck does: in the log, in the messages window, with the warning button lit; a
+// press says it again.
+TEST_F(SamplerInProgramTest, APadWhoseClipIsCutShortSaysItCannotLoadIt)
+{
+    const std::string whole =
+        test::mediaFixture("sample-whole-10s.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=10", "-c:v",
+                                                    "libx264", "-pix_fmt", "yuv420p"})
+            .string();
+    ASSERT_FALSE(whole.empty());
+    const auto bytes = std::filesystem::file_size(whole);
+    ASSERT_GT(bytes * 3 / 10, 65536u);
+    const struct {
+        uint32_t pad;
+        const char* name;
+        uintmax_t keep;
+    } cases[] = {{0, "cut to 30 percent.mp4", bytes * 3 / 10}, {5, "first 64 KB.mp4", 65536}};
+    DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
+    ShellWindows& shell = *controller->shellWindows();
+    shell.onMessages();  // the window open with its view
+    const auto* messages = shell.messagesWindow()->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(messages);
+    const auto shows = [&](const std::string& text) {
+        return messages->toPlainText().contains(QString::fromStdString(text));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cut = (test::TempHome::path() / c.name).string();
+        ASSERT_EQ(test::runProgram({"sh", "-c", "head -c \"$0\" \"$1\" > \"$2\"", std::to_string(c.keep), whole, cut}),
+                  0);
+        ASSERT_TRUE(dropFile(c.pad, cut));
+        const std::string said =
+            "Cannot load " + cut + " on sample pad " + std::to_string(c.pad + 1) + ": Failed to open Media.";
+        EXPECT_TRUE(waitFor([&] { return shows(said); })) << messages->toPlainText().toStdString();
+        EXPECT_TRUE(shell.mediaWarningButton()->isVisible());
+        const std::vector<std::string> log = test::programLogMessages();
+        EXPECT_NE(std::find(log.begin(), log.end(), said), log.end()) << "not in the log";
+        EXPECT_EQ(messages->toPlainText().count(QString::fromStdString(said)), 1) << "told once";
+
+        moveControl(ControlEnum(49 + c.pad), 1.0);  // "Sample<n>"
+        EXPECT_TRUE(waitFor([&] {
+            return shows("Cannot play " + cut + " on sample pad " + std::to_string(c.pad + 1) +
+                         ": Failed to open Media.");
+        }));
+    }
+}
+
+// Decks and pads share the frame cache preference: together they hold no more than it, a pad
+// taking no more than the few frames ahead that it plays.
+TEST(PadFrameCache, DecksAndPadsTogetherStayWithinThePreference)
+{
+    constexpr uint64_t kGB = 1ull << 30;
+    const struct {
+        long requested;
+        uint64_t memory;
+        uint32_t deck, pad;
+        long stored;
+    } cases[] = {
+        {1000, 24 * kGB, 376, 31, 1000},     // the default: eight pads hold 248 MB
+        {0, 24 * kGB, 0, 0, 0},              // caching off
+        {100, 24 * kGB, 38, 3, 100},         // a small cache: the pads keep their share of it
+        {20000, 24 * kGB, 9856, 36, 20000},  // a large one: a pad needs no more than it plays
+        {30000, 8 * kGB, 3577, 36, 7442},    // lowered to the memory less 750 MB
+    };
+    for (const auto& c : cases) {
+        long stored = -1;
+        const FrameCacheShares shares = frameCacheShares(c.requested, c.memory, &stored);
+        EXPECT_EQ(shares.perDeck, c.deck) << c.requested;
+        EXPECT_EQ(shares.perPad, c.pad) << c.requested;
+        EXPECT_EQ(stored, c.stored) << c.requested;
+        EXPECT_EQ(frameCacheMBPerDeck(c.requested, c.memory), c.deck);
+    }
+    for (const uint64_t memory : {2 * kGB, 8 * kGB, 24 * kGB})
+        for (long requested = 0; requested <= 40000; requested += 37) {
+            long stored = 0;
+            const FrameCacheShares shares = frameCacheShares(requested, memory, &stored);
+            ASSERT_LE(2 * long(shares.perDeck) + long(SamplerManager::kNumChannels) * long(shares.perPad), stored)
+                << requested << " MB on " << memory / kGB << " GB";
+            ASSERT_GE(shares.perDeck, shares.perPad) << requested;
+        }
+
+    // What a 1080p pad holds with the default share: pictures as decoded, 4:2:0.
+    MediaSourceBuffer ring;
+    ring.setCacheSize(frameCacheShares(1000, 24 * kGB).perPad);
+    ring.scaleForSize(1920 * 1080 * 3 / 2);
+    EXPECT_EQ(ring.bufferSize(), 10);
+    EXPECT_FALSE(ring.hasWarning());
 }
 
 }  // namespace

@@ -81,6 +81,14 @@ TEST_F(MediaSourceBufferTest, SlotCountFollowsBudgetAndFrameSizeWithAtLeastTwoSl
             EXPECT_FALSE(sized.hasFrame(9));
         }
     }
+    // The first sizing estimates four bytes a pixel; 4:2:0 pictures of 4K fit twice after all.
+    MediaSourceBuffer resized;
+    resized.setCacheSize(31);
+    resized.scaleForSize(3840 * 2160 * 4);
+    EXPECT_TRUE(resized.hasWarning());
+    resized.scaleForSize(3840 * 2160 * 3 / 2);
+    EXPECT_EQ(resized.bufferSize(), 2);
+    EXPECT_FALSE(resized.hasWarning()) << "a warning that no longer holds";
 }
 
 TEST_F(MediaSourceBufferTest, SlotHoldsOneSampleOfThoseSharingIt)
@@ -214,6 +222,29 @@ TEST_F(MediaSourceBufferTest, RingWithTwoSlotsStillPlays)
         passes(head, true, 12);
         EXPECT_TRUE(ring.hasFrame(head)) << head;
     }
+}
+
+// A decoder starved of time (a busy machine): each picture it was handed comes out only after
+// the play head has moved on by more than the whole ring. Its pictures are all behind the play
+// head, yet the newest of them must be there to stand in, from the first one on.
+TEST_F(MediaSourceBufferTest, AStarvedDecodersPicturesStandInFromTheFirstOn)
+{
+    makeRing(8, 30, 3000);
+    const int64_t lag = 20;
+    int64_t head = 1, shown = -1;
+    for (int decode = 0; decode < 40; ++decode) {
+        ring.setCurrentFrame(head, true);
+        ring.calculateBufferBounds();
+        const MediaSampleDecodeAttributes plan = ring.calculateNextFrameToDecode();
+        head += lag;
+        if (plan.sampleNumber >= 1) ring.setFrame(plan.sampleNumber, plan.discardFrame ? nullptr : picture);
+        const int64_t standIn = ring.decodedFrameNearest(head);
+        ASSERT_GE(standIn, 1) << "nothing to show at " << head << " after " << decode + 1 << " decodes";
+        EXPECT_LT(standIn, head);
+        EXPECT_GE(standIn, shown) << "the picture went back";
+        shown = standIn;
+    }
+    EXPECT_GT(shown, 300) << "the picture did not move on with the play head";
 }
 
 }  // namespace

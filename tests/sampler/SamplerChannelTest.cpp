@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "composition/CompositionSource.h"
+#include "core/PerformerProblems.h"
 #include "media/MediaSource.h"
 #include "media/MediaSourceBuffer.h"
 #include "media/PixelBufferAllocator.h"
@@ -161,6 +162,84 @@ TEST_F(SamplerChannelTest, CacheSizeReachesThePoolAndTheSource)
     EXPECT_EQ(channel.pixelBufferAllocator().bufferSize(), 1048576u);
     EXPECT_LT(ringSlots(), 1024);
     EXPECT_GE(ringSlots(), 2);
+}
+
+// A pad tells what its video warns of as a deck does, once: the frame ring's warning of
+// keyframes far apart, with the pad's path and number.
+TEST_F(SamplerChannelTest, APadTellsItsVideosWarningOnce)
+{
+    const std::string clip = test::mediaFixture("sample-channel-one-keyframe.mp4",
+                                                {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=5", "-c:v", "libx264",
+                                                 "-g", "1000", "-bf", "0", "-pix_fmt", "yuv420p"})
+                                 .string();
+    takeReportedProblems();
+    channel.loadMedia(clip);
+    const std::string said =
+        clip + " on sample pad 4: Warning: Distance between keyframes is greater than recommended.";
+    std::vector<std::string> told;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (told.empty() && std::chrono::steady_clock::now() < limit) {
+        QCoreApplication::processEvents();
+        channel.tellWarnings();
+        for (std::string& problem : takeReportedProblems())
+            told.push_back(std::move(problem));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(told, std::vector<std::string>{said});
+    channel.tellWarnings();
+    EXPECT_TRUE(takeReportedProblems().empty()) << "told again";
+    EXPECT_EQ(channel.openFailure(), std::nullopt);
+    EXPECT_EQ(channel.cannotPlayMessage(), std::nullopt);
+}
+
+// A pad whose decode takes a whole output frame while the output draws few frames a second (a
+// busy machine): each picture is decoded for where the play head was and first looked for a
+// frame later, half a second on, further than the pad's small ring reaches. Without a decode
+// thread the test decides when each picture is decoded, so the starvation is the same on any
+// machine. The pad must show its first picture from the frame after the first decode and go on
+// moving.
+TEST_F(SamplerChannelTest, APadWhoseDecodeCannotKeepPaceShowsItsFirstPictureAndMovesOn)
+{
+    channel.setCacheSize(1);
+    VideoSource::setDecodeThreadsAllowed(false);
+    const std::string clip =
+        test::mediaFixture("sample-channel-starved-30s.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=30",
+                                                              "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p"})
+            .string();
+    channel.loadMedia(clip);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (completes == 0 && std::chrono::steady_clock::now() < limit) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    VideoSource::setDecodeThreadsAllowed(true);
+    ASSERT_EQ(completes, 1);
+    const std::shared_ptr<MediaSource> source = channel.mediaSource();
+    auto* video = dynamic_cast<VideoSource*>(source.get());
+    ASSERT_NE(video, nullptr);
+    MediaSourceBuffer& ring = *video->frameRing();
+
+    channel.restart();
+    channel.play(true, true);
+    int64_t shown = -1;
+    for (int frame = 0; frame < 40; ++frame) {
+        const double now = 0.5 * frame;
+        source->setMediaTime(now, kTimeLogicRelative, now, kTimeLogicRelative, 1.0);
+        const unsigned prepared = source->prepareFramesWhileLive(1);
+        ring.lockObject();
+        const int slotCount = ring.bufferSize();
+        const int64_t head = ring.currentFrame();
+        const int64_t picture = ring.decodedFrameNearest(head);
+        ring.unlockObject();
+        if (frame > 0) {
+            ASSERT_LT(slotCount, 15) << "the ring reaches half a second: the decode is not starved";
+            ASSERT_EQ(prepared, 1u) << "nothing to draw at " << now << " s";
+            EXPECT_GE(picture, shown) << "the picture went back at " << now << " s";
+            shown = picture;
+        }
+        source->doBufferedMediaWork();  // the decode, seen only by the next frame
+    }
+    EXPECT_GT(shown, 30 * 10) << "the picture did not move on with the play head";
 }
 
 }  // namespace
