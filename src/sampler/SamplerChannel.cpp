@@ -236,6 +236,8 @@ std::optional<std::string> SamplerChannel::openFailure() const
     if (!source || !source->isMediaReady() || !source->hasWarning()) return std::nullopt;
     const std::string warning = source->warningString();
     if (warning.rfind(kErrorPrefix, 0) != 0) return std::nullopt;
+    // The reason the source found (not a video, truncated, no video track), worded as a deck says it.
+    if (const std::string why = source->openFailure(); !why.empty()) return why;
     return warning.substr(kErrorPrefix.size());
 }
 
@@ -255,7 +257,7 @@ void SamplerChannel::tellWarnings()
         warned.setWarningDisplayed(true);
         const std::string warning = warned.warningString();
         if (warning.rfind(kErrorPrefix, 0) == 0)
-            reportProblem("Cannot load" + onPad() + warning.substr(kErrorPrefix.size()));
+            reportProblem("Cannot load" + onPad() + openFailure().value_or(warning.substr(kErrorPrefix.size())));
         else
             reportProblem(onPad().substr(1) + warning);
     };

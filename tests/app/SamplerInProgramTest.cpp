@@ -214,7 +214,7 @@ TEST_F(SamplerInProgramTest, APadWhoseClipIsCutShortSaysItCannotLoadIt)
                   0);
         ASSERT_TRUE(dropFile(c.pad, cut));
         const std::string said =
-            "Cannot load " + cut + " on sample pad " + std::to_string(c.pad + 1) + ": Failed to open Media.";
+            "Cannot load " + cut + " on sample pad " + std::to_string(c.pad + 1) + ": the file is truncated or damaged";
         EXPECT_TRUE(waitFor([&] { return shows(said); })) << messages->toPlainText().toStdString();
         EXPECT_TRUE(shell.mediaWarningButton()->isVisible());
         const std::vector<std::string> log = test::programLogMessages();
@@ -224,7 +224,7 @@ TEST_F(SamplerInProgramTest, APadWhoseClipIsCutShortSaysItCannotLoadIt)
         moveControl(ControlEnum(49 + c.pad), 1.0);  // "Sample<n>"
         EXPECT_TRUE(waitFor([&] {
             return shows("Cannot play " + cut + " on sample pad " + std::to_string(c.pad + 1) +
-                         ": Failed to open Media.");
+                         ": the file is truncated or damaged");
         }));
     }
 }
