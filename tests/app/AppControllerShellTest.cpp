@@ -41,6 +41,7 @@
 #include "render/TransitionUtils.h"
 #include "media/TimeSource.h"
 #include "shell/ShellMenus.h"
+#include "WindowPictures.h"
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
 #include "support/MediaFixtures.h"
@@ -67,27 +68,8 @@ namespace fs = std::filesystem;
 
 using test::pumpUntil;
 
-// Whether most of the picture is close to `colour` (previews draw a border of the background).
-bool mostlyColour(const QImage& picture, QColor colour)
-{
-    if (picture.isNull()) return false;
-    int near = 0, total = 0;
-    for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 4)
-        for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 4) {
-            const QColor pixel = picture.pixelColor(x, y);
-            ++total;
-            if (std::abs(pixel.red() - colour.red()) < 24 && std::abs(pixel.green() - colour.green()) < 24 &&
-                std::abs(pixel.blue() - colour.blue()) < 24)
-                ++near;
-        }
-    return total > 0 && near * 10 >= total * 9;
-}
-
-QImage grab(const QWindow* window)
-{
-    if (!window) return {};
-    return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
-}
+using test::grab;
+using test::mostlyColour;
 
 class AppControllerShellTest : public test::LaunchedController {
 protected:

@@ -17,6 +17,7 @@
 #include "LaunchedController.h"
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "WindowPictures.h"
 #include "shell/ShellWindows.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
@@ -32,27 +33,8 @@ namespace fs = std::filesystem;
 
 using test::pumpUntil;
 
-// Whether nine tenths of the middle of the picture are close to `colour`.
-bool mostlyColour(const QImage& picture, QColor colour)
-{
-    if (picture.isNull()) return false;
-    int near = 0, total = 0;
-    for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 4)
-        for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 4) {
-            const QColor pixel = picture.pixelColor(x, y);
-            ++total;
-            if (std::abs(pixel.red() - colour.red()) < 24 && std::abs(pixel.green() - colour.green()) < 24 &&
-                std::abs(pixel.blue() - colour.blue()) < 24)
-                ++near;
-        }
-    return total > 0 && near * 10 >= total * 9;
-}
-
-QImage grab(const QWindow* window)
-{
-    if (!window) return {};
-    return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
-}
+using test::grab;
+using test::mostlyColour;
 
 // A file dropped on a preview, as the window system delivers it.
 void dropFile(PreviewView* preview, const fs::path& file)
