@@ -431,6 +431,13 @@ void FrameLoop::queueToRecorder(const OutputGeometry& geometry)
     if (recorder->hasOutputDataRecorder()) {
         const double time = _renderAttributes->transitionAttributes()->renderTime;
         const bool newRecording = recorder->needsSessionHeader();
+        // The overlays hand only what changed since their last hand-over unless told that the
+        // frame starts a recording. A recording started while this frame was drawn, after its
+        // overlays were taken, would get none of theirs: it begins with the next frame instead.
+        if (newRecording && !_overlays.recordingStarts) {
+            recorder->unlock();
+            return;
+        }
         if (newRecording) {
             RecordingSessionHeader header;
             header.width = uint32_t(geometry.pipelineSize.width);

@@ -158,9 +158,36 @@ int getPoolBuffer(AVCodecContext* context, AVFrame* frame, int flags)
     }
     frame->extended_data = frame->data;
     // The block and the frame's fields were written on this frame thread of the decoder; the
-    // picture reaches the thread that receives it through FFmpeg's own atomics.
+    // picture reaches the thread that receives it, or drops it in a flush, through FFmpeg's own
+    // atomics.
     sanitizer::handOverGiven(pool);
     return 0;
+}
+
+// FFmpeg's flush and its closing of a decoder wait for its frame threads inside and then free what
+// they made, the pictures still being decoded with the blocks getPoolBuffer gave them among it:
+// that hand-over goes through FFmpeg's own atomics, after any point where we could mark it. The
+// thread sanitizer names a frame of a stack by the place it called the next instrumented function
+// from, and FFmpeg's own frames have no names here, so each call goes through a function of its
+// own below the one that the media suppressions name (tests/media/tsan.supp): what FFmpeg does
+// inside is then seen as its own, and nothing else of ours runs there.
+[[gnu::noinline]] void callFlush(AVCodecContext* codec)
+{
+    avcodec_flush_buffers(codec);
+}
+[[gnu::noinline]] void callFree(AVCodecContext** codec)
+{
+    avcodec_free_context(codec);
+}
+
+// Drops every picture the decoder holds or still works on.
+[[gnu::noinline]] void flushFrameThreads(AVCodecContext* codec)
+{
+    if (codec) callFlush(codec);
+}
+[[gnu::noinline]] void closeFrameThreads(AVCodecContext** codec)
+{
+    callFree(codec);
 }
 
 }  // namespace
@@ -274,7 +301,7 @@ int VideoFrameDecoder::createDecompressionSession(std::shared_ptr<PixelBufferAll
 void VideoFrameDecoder::releaseDecompressionSession()
 {
     hapSession_ = false;
-    avcodec_free_context(&codec_);
+    closeFrameThreads(&codec_);
     // Pictures still in the ring hold their blocks, and with them the pool's memory.
     pool_.reset();
     sws_freeContext(scaler_);
@@ -283,7 +310,7 @@ void VideoFrameDecoder::releaseDecompressionSession()
 
 bool VideoFrameDecoder::seekToDecodeIndex(int64_t decodeIndex)
 {
-    if (codec_) avcodec_flush_buffers(codec_);
+    flushFrameThreads(codec_);
     lastDecompressed_ = -1;
     highestTarget_ = 0;
     const int64_t time = table_->decodeTimeForDecodeIndex(decodeIndex);
@@ -364,7 +391,7 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
             if (status == AVERROR(EAGAIN)) break;
             if (status == AVERROR_EOF) {
                 // The stream ended before the target came out.
-                avcodec_flush_buffers(codec_);
+                flushFrameThreads(codec_);
                 nextDecodeIndex_ = -1;
                 lastDecompressed_ = -1;
                 handler(target, nullptr);

@@ -12,11 +12,8 @@
 
 #include <sndfile.h>
 #include <sys/mount.h>
-#include <sched.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +39,7 @@
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
 #include "JackSines.h"
+#include "SmallFolder.h"
 
 namespace prasket::test {
 namespace {
@@ -195,19 +193,6 @@ TEST_F(RecordingWindowsTest, AVanishedDeviceRecordsWithoutSound)
     EXPECT_TRUE(std::filesystem::exists(recording));
     EXPECT_FALSE(std::filesystem::exists(RecordingManager::audioPathForRecording(recording, "m4a")));
     EXPECT_TRUE(alerts.empty());
-}
-
-// A small tmpfs of its own at `folder`, seen only by this thread and what it starts afterwards (a
-// mount namespace of its own); the reason when this machine does not allow it.
-std::optional<std::string> mountSmallFolder(const std::filesystem::path& folder, const char* size)
-{
-    std::filesystem::create_directories(folder);
-    if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("mounts cannot be made private: ") + std::strerror(errno);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, (std::string("size=") + size).c_str()) != 0)
-        return std::string("no tmpfs: ") + std::strerror(errno);
-    return std::nullopt;
 }
 
 // Stereo frames ffmpeg (not ours) decodes from a sound file, -1 when it reports any error.
