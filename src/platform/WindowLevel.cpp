@@ -159,7 +159,9 @@ private:
         } else {
             return false;
         }
-        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+        // A dialog waits for the performer's answer: it stays in front until the next window.
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::Dialog &&
+               type != Qt::Sheet;
     }
 
     std::vector<QPointer<QWindow>> _windows;

@@ -8,7 +8,7 @@
 // too). A window manager is asked for it as for the level above; a bare X server without one (a
 // stage machine that runs only the program) ignores such requests, so there the program stacks
 // the window in front itself, at once and again each time another of its top-level windows is
-// shown or raised. Pop-ups (menus, tool tips) stay over it.
+// shown or raised. Pop-ups (menus, tool tips) and dialogs, which wait for an answer, stay over it.
 //
 // Main thread only.
 #pragma once

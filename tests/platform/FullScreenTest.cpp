@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -75,7 +76,7 @@ TEST(FullScreen, LiesInFrontOfTheProgramsOtherWindowsWithoutAWindowManager)
     EXPECT_TRUE(inFront(output, main));
     EXPECT_TRUE(inFront(output, control));
 
-    // A window shown later, or raised, goes behind it; a menu opens over it.
+    // A window shown later, or raised, goes behind it; a menu or a dialog opens over it.
     QWidget panel;
     panel.setGeometry(100, 100, 200, 150);
     panel.show();
@@ -87,6 +88,11 @@ TEST(FullScreen, LiesInFrontOfTheProgramsOtherWindowsWithoutAWindowManager)
     menu.show();
     EXPECT_TRUE(inFront(menu, output)) << "a menu opened under the full-screen output";
     menu.hide();
+    QDialog question;
+    question.setGeometry(150, 150, 200, 100);
+    question.show();
+    EXPECT_TRUE(inFront(question, output)) << "a dialog waits for an answer under the full-screen output";
+    question.hide();
 
     // Windowed again, it takes its place among the others.
     restoreWindowed(output, saved);
