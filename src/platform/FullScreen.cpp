@@ -22,10 +22,13 @@ void showFullScreenOn(QWidget& window, QScreen* screen, bool aboveOthers)
     // full-screen state (as on a bare X server) only the geometry moves the window.
     window.setGeometry(screen->geometry());
     window.showFullScreen();
+    // In front of the program's other windows, also where no window manager keeps levels.
+    setWindowInFront(window, aboveOthers);
 }
 
 void restoreWindowed(QWidget& window, const QRect& frame)
 {
+    setWindowInFront(window, false);
     setWindowAboveOthers(window, false);
     window.showNormal();
     window.setGeometry(frame);

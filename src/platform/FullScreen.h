@@ -17,7 +17,8 @@ namespace prasket::platform {
 // which is what restoreWindowed() takes).
 QRect windowedFrame(const QWidget& window);
 
-// Covers `screen` with the top-level `window`, above other windows when `aboveOthers`.
+// Covers `screen` with the top-level `window`, in front of the other windows when `aboveOthers`
+// (see setWindowInFront).
 // Nothing when `screen` is null.
 void showFullScreenOn(QWidget& window, QScreen* screen, bool aboveOthers);
 

@@ -4,6 +4,12 @@
 // Qt::WindowStaysOnTopHint makes the next show of the window re-create its native window, and the
 // GL surfaces inside it, which the frame thread draws into, would be left in the old one.
 //
+// The full-screen output has a level of its own, in front of every other window (floating ones
+// too). A window manager is asked for it as for the level above; a bare X server without one (a
+// stage machine that runs only the program) ignores such requests, so there the program stacks
+// the window in front itself, at once and again each time another of its top-level windows is
+// shown or raised. Pop-ups (menus, tool tips) and dialogs, which wait for an answer, stay over it.
+//
 // Main thread only.
 #pragma once
 
@@ -15,5 +21,11 @@ namespace prasket::platform {
 void setWindowAboveOthers(QWidget& window, bool aboveOthers);
 // The level last set (or the window's own flag when none was).
 bool isWindowAboveOthers(const QWidget& window);
+
+// Keeps the window in front of every other window, or lets it go back into the common order.
+void setWindowInFront(QWidget& window, bool inFront);
+bool isWindowInFront(const QWidget& window);
+// Whether a window manager that keeps window levels (EWMH) runs on the program's X server.
+bool windowManagerRuns();
 
 }  // namespace prasket::platform

@@ -66,13 +66,14 @@ protected:
         tell("play 1 0.3");
     }
 
-    // The colour at a fraction of the output window's width and height as the screen shows it
-    // (raised first: other windows may lie over it), -1 when it is not shown.
+    // The colour at a fraction of the output window's width and height as the screen shows it,
+    // -1 when it is not shown. The windowed output is raised first (other windows may lie over
+    // it); full screen lies in front by itself.
     long outputPixelAt(double fx, double fy)
     {
         const auto shown = desk->window(kOutput);
         if (!shown || !shown->mapped) return -1;
-        desk->raise(kOutput);
+        if (!outputFullScreen()) desk->raise(kOutput);
         return desk->pixel(kOutput, int(fx * shown->width), int(fy * shown->height));
     }
     long outputPixel() { return outputPixelAt(0.5, 0.5); }
@@ -109,6 +110,12 @@ protected:
     {
         const auto shown = desk->window(kOutput);
         return shown && shown->mapped ? shown->width : -1;
+    }
+    // The output covers the screen where the program's windows lie (the first monitor).
+    bool outputFullScreen()
+    {
+        const auto shown = desk->window(kOutput);
+        return shown && shown->mapped && shown->width >= 1280;
     }
     // Ctrl+F typed into the main window until the output's width says the change was made.
     bool fullScreen(bool on)
@@ -149,7 +156,13 @@ protected:
     {
         // Full screen (which raises the output window's level and puts it back), then hide and
         // show the output, then full screen again: the output surface must survive each change.
+        // Full screen lies in front of the main and control windows, without a window manager
+        // to keep its level.
+        ASSERT_TRUE(desk->raise(kMain));
+        ASSERT_TRUE(desk->raise(kControl));
         ASSERT_TRUE(fullScreen(true));
+        EXPECT_TRUE(waitUntil([&] { return desk->isAbove(kOutput, kMain) && desk->isAbove(kOutput, kControl); }, 10s))
+            << "the full-screen output lies under the program's windows";
         ASSERT_TRUE(fullScreen(false));
         ASSERT_TRUE(outputVisible(false));
         ASSERT_TRUE(outputVisible(true));
@@ -396,26 +409,35 @@ protected:
 
     std::string frameTimesPath;
     std::function<void()> countingStarts;
+
+    // The program launched with a 1080p clip playing on each deck, counting its frame times;
+    // the seconds to count each configuration.
+    double launchWithTwoClips()
+    {
+        const char* secondsText = std::getenv("PRASKET_FRAME_RATE_SECONDS");
+        const std::string a = clip("a 1080p.mp4", "null"), b = clip("b 1080p.mp4", "hue=h=120");
+        // The program chooses its rasteriser threads, as on a performer's machine (the tests' own
+        // setting, two threads, would be inherited).
+        unsetenv("LP_NUM_THREADS");
+        // The program sums its frame thread's times into this file (see app/FrameTimes.h).
+        frameTimesPath = (TempHome::path() / "frame-times").string();
+        setenv("PRASKET_FRAME_TIMES", frameTimesPath.c_str(), 1);
+        // Preference lines to run with instead of the defaults, e.g. "enableFrameBlending=NO".
+        if (const char* preferences = std::getenv("PRASKET_FRAME_RATE_PREFERENCES"))
+            writePreferences(std::string(preferences) + "\n");
+        launch();
+        if (HasFatalFailure()) return 0.0;
+        loadSong(0, a);
+        loadSong(1, b);
+        EXPECT_TRUE(outputShowsPicture()) << outputSeen();
+        return secondsText ? std::atof(secondsText) : 10.0;
+    }
 };
 
 TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndHidden)
 {
-    const char* secondsText = std::getenv("PRASKET_FRAME_RATE_SECONDS");
-    const double seconds = secondsText ? std::atof(secondsText) : 10.0;
-    const std::string a = clip("a 1080p.mp4", "null"), b = clip("b 1080p.mp4", "hue=h=120");
-    // The program chooses its rasteriser threads, as on a performer's machine (the tests' own
-    // setting, two threads, would be inherited).
-    unsetenv("LP_NUM_THREADS");
-    // The program sums its frame thread's times into this file (see app/FrameTimes.h).
-    frameTimesPath = (TempHome::path() / "frame-times").string();
-    setenv("PRASKET_FRAME_TIMES", frameTimesPath.c_str(), 1);
-    // Preference lines to run with instead of the defaults, e.g. "enableFrameBlending=NO".
-    if (const char* preferences = std::getenv("PRASKET_FRAME_RATE_PREFERENCES"))
-        writePreferences(std::string(preferences) + "\n");
-    ASSERT_NO_FATAL_FAILURE(launch());
-    loadSong(0, a);
-    loadSong(1, b);
-    ASSERT_TRUE(outputShowsPicture()) << outputSeen();
+    const double seconds = launchWithTwoClips();
+    ASSERT_FALSE(HasFailure());
     report("windowed, main window with its previews", seconds);
     ASSERT_TRUE(fullScreen(true));
     report("full screen, main window shown", seconds);
@@ -440,6 +462,60 @@ TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndH
         << "full screen, the output does not show the wipe with deck A inverted: " << seen;
     report("full screen, Wipe H and an effect on deck A", seconds);
     ASSERT_TRUE(fullScreen(false));
+    ASSERT_NO_FATAL_FAILURE(quit());
+    unsetenv("PRASKET_FRAME_TIMES");
+}
+
+// The performer's stage: the laptop's screen and the projector beside it, one X screen of two
+// 1920x1080 monitors. The main window with its previews stays on the first; full screen goes to
+// the output screen the program chooses at start (the last one, the projector's), in front of
+// nothing but lying beside the main window, so the previews are drawn every frame.
+class StageFrameRate : public OutputFrameRate {
+protected:
+    StageFrameRate() { screen = "3840x1080x24"; }
+    void SetUp() override
+    {
+        startStage(screen);
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!desk->splitIntoMonitors({1920, 1920})) GTEST_SKIP() << "the X server cannot split its screen (RandR 1.5)";
+        media = ShowMedia::make();
+    }
+    // The output full screen on the second monitor, and the main window on the first.
+    bool onTheStage()
+    {
+        const auto output = desk->window(kOutput), main = desk->window(kMain);
+        return output && main && output->mapped && main->mapped && output->x == 1920 && output->width == 1920 &&
+               main->x + main->width <= 1920;
+    }
+    std::string where()
+    {
+        std::ostringstream text;
+        for (const char* title : {kOutput, kMain})
+            if (const auto shown = desk->window(title))
+                text << title << " at " << shown->x << "," << shown->y << " " << shown->width << "x" << shown->height
+                     << (shown->mapped ? "" : " (hidden)") << "; ";
+        return text.str();
+    }
+};
+
+TEST_F(StageFrameRate, DISABLED_FullScreenOnTheSecondMonitorWithThePreviewsOnTheFirst)
+{
+    const double seconds = launchWithTwoClips();
+    ASSERT_FALSE(HasFailure());
+    desk->typeControlKey(kMain, XK_f);
+    ASSERT_TRUE(waitUntil([&] { return onTheStage(); }, 10s)) << where();
+    ASSERT_TRUE(previewShowsPicture()) << "deck A's preview is dark";
+    report("stage: full screen on the second monitor, main window with its previews on the first", seconds);
+    desk->typeControlKey(kMain, XK_f);
+    ASSERT_TRUE(waitUntil([&] { return !onTheStage(); }, 10s)) << where();
+    ASSERT_NO_FATAL_FAILURE(wipeWithAnInvertedDeckA());
+    desk->typeControlKey(kMain, XK_f);
+    ASSERT_TRUE(waitUntil([&] { return onTheStage(); }, 10s)) << where();
+    std::string seen;
+    ASSERT_TRUE(outputShowsTheWipeAndTheEffect(seen))
+        << "full screen, the output does not show the wipe with deck A inverted: " << seen;
+    report("stage: full screen, Wipe H and an effect on deck A, previews on the first monitor", seconds);
+    desk->typeControlKey(kMain, XK_f);
     ASSERT_NO_FATAL_FAILURE(quit());
     unsetenv("PRASKET_FRAME_TIMES");
 }

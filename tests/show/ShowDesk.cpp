@@ -14,6 +14,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+// The RandR requests for monitors are sent as the protocol spells them (no client library here).
+#include <X11/Xlibint.h>
+#include <X11/extensions/randrproto.h>
+#undef min  // Xlibint's, in the way of std::min and std::max
+#undef max
 
 #include "support/XWindowQueries.h"
 
@@ -30,6 +35,72 @@ ShowDesk::ShowDesk() : _display(XOpenDisplay(nullptr))
 ShowDesk::~ShowDesk()
 {
     if (_display) XCloseDisplay(_display);
+}
+
+bool ShowDesk::splitIntoMonitors(const std::vector<int>& widths)
+{
+    int opcode = 0, event = 0, error = 0;
+    if (!_display || widths.empty() || !XQueryExtension(_display, RANDR_NAME, &opcode, &event, &error)) return false;
+    const Window root = DefaultRootWindow(_display);
+    const int height = DisplayHeight(_display, DefaultScreen(_display));
+    LockDisplay(_display);
+    auto* version = reinterpret_cast<xRRQueryVersionReq*>(_XGetRequest(_display, 0, sz_xRRQueryVersionReq));
+    version->reqType = CARD8(opcode);
+    version->randrReqType = X_RRQueryVersion;
+    version->majorVersion = 1;
+    version->minorVersion = 5;
+    xRRQueryVersionReply versionReply;
+    bool fine = _XReply(_display, reinterpret_cast<xReply*>(&versionReply), 0, xTrue) &&
+                (versionReply.majorVersion > 1 || versionReply.minorVersion >= 5);
+    // The outputs go to the first monitor, so that the server lists no monitor of its own for them.
+    std::vector<CARD32> outputs;
+    if (fine) {
+        auto* resources = reinterpret_cast<xRRGetScreenResourcesCurrentReq*>(
+            _XGetRequest(_display, 0, sz_xRRGetScreenResourcesCurrentReq));
+        resources->reqType = CARD8(opcode);
+        resources->randrReqType = X_RRGetScreenResourcesCurrent;
+        resources->window = CARD32(root);
+        xRRGetScreenResourcesCurrentReply reply;
+        fine = _XReply(_display, reinterpret_cast<xReply*>(&reply), 0, xFalse);
+        if (fine) {
+            std::vector<CARD32> body(reply.length);
+            _XRead(_display, reinterpret_cast<char*>(body.data()), long(reply.length) * 4);
+            outputs.assign(body.begin() + std::min<size_t>(reply.nCrtcs, body.size()),
+                           body.begin() + std::min<size_t>(size_t(reply.nCrtcs) + reply.nOutputs, body.size()));
+        }
+    }
+    int x = 0;
+    for (size_t index = 0; fine && index < widths.size(); ++index) {
+        const std::string name = "prasket-" + std::to_string(index);
+        const CARD16 count = index == 0 ? CARD16(outputs.size()) : 0;
+        UnlockDisplay(_display);
+        const Atom atom = XInternAtom(_display, name.c_str(), False);
+        LockDisplay(_display);
+        auto* request = reinterpret_cast<xRRSetMonitorReq*>(_XGetRequest(_display, 0, sz_xRRSetMonitorReq));
+        request->reqType = CARD8(opcode);
+        request->randrReqType = X_RRSetMonitor;
+        request->length += count;
+        request->window = CARD32(root);
+        request->monitor = xRRMonitorInfo{};
+        request->monitor.name = CARD32(atom);
+        request->monitor.primary = index == 0;
+        request->monitor.automatic = xFalse;
+        request->monitor.noutput = count;
+        request->monitor.x = INT16(x);
+        request->monitor.y = 0;
+        request->monitor.width = CARD16(widths[index]);
+        request->monitor.height = CARD16(height);
+        request->monitor.widthInMillimeters = CARD32(widths[index] * 254 / 960);
+        request->monitor.heightInMillimeters = CARD32(height * 254 / 960);
+        if (count) {
+            const std::vector<long> listed(outputs.begin(), outputs.end());  // Xlib's 32-bit items are longs
+            Data32(_display, listed.data(), long(count) * 4);
+        }
+        x += widths[index];
+    }
+    UnlockDisplay(_display);
+    XSync(_display, False);
+    return fine;
 }
 
 std::string ShowDesk::name(unsigned long window)
@@ -117,6 +188,20 @@ bool ShowDesk::raise(const std::string& title)
     XRaiseWindow(_display, shown->id);
     XSync(_display, False);
     return settle(title);
+}
+
+bool ShowDesk::isAbove(const std::string& upperTitle, const std::string& lowerTitle)
+{
+    const auto upper = window(upperTitle), lower = window(lowerTitle);
+    if (!upper || !lower) return false;
+    // shownWindows lists the root's children bottom first.
+    long upperIndex = -1, lowerIndex = -1, index = 0;
+    for (const auto& [title, shown] : shownWindows()) {
+        if (shown.id == upper->id) upperIndex = index;
+        if (shown.id == lower->id) lowerIndex = index;
+        ++index;
+    }
+    return upperIndex >= 0 && lowerIndex >= 0 && upperIndex > lowerIndex;
 }
 
 void ShowDesk::clickIn(const ShownWindow& window, int x, int y)

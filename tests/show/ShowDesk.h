@@ -29,6 +29,12 @@ public:
     ShowDesk& operator=(const ShowDesk&) = delete;
     bool open() const { return _display != nullptr; }
 
+    // Splits the X server's one screen into monitors side by side, as a laptop's screen and a
+    // projector beside it are: `widths` from the left, each the screen's height; the first is the
+    // primary one and holds the server's outputs. Before the program starts (it reads its screens
+    // once at start). False when the server has no RandR 1.5.
+    bool splitIntoMonitors(const std::vector<int>& widths);
+
     // Only the windows of this process count.
     void setProcess(pid_t pid) { _pid = pid; }
 
@@ -41,6 +47,8 @@ public:
 
     // Brings the window in front of the others, as a window manager does when it is clicked.
     bool raise(const std::string& title);
+    // Whether the first window lies in front of the second in the X server's stacking order.
+    bool isAbove(const std::string& upperTitle, const std::string& lowerTitle);
     // A left click (or `button`) at a point inside the window; Alt held when `alt`.
     bool click(const std::string& title, int x, int y, bool alt = false, int button = 1);
     // A left click at a point inside a window found otherwise (a dialog without a title of its own).
