@@ -22,6 +22,7 @@
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestApp.h"
+#include "RecordedFrameLoopFixture.h"
 #include "RecordingTestSupport.h"
 #include "SmallFolder.h"
 
@@ -53,34 +54,9 @@ std::map<std::string, int> overlayRecords(const std::string& path)
 
 const std::map<std::string, int> kOneOfEach{{"oGAT", 1}, {"oGCE", 1}, {"oQCC", 1}, {"oTAT", 1}, {"oTCE", 1}};
 
-class RecordingAfterFullDiskTest : public test::FrameLoopFixture {
+class RecordingAfterFullDiskTest : public test::RecordedFrameLoopFixture {
 protected:
-    void SetUp() override
-    {
-        FrameLoopFixture::SetUp();
-        createControlDefinitions();
-        defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
-        defaults->registerDefaults({{"useSmoothing", std::string("NO")}});
-        effects = std::make_unique<EffectsServices>(test::TempHome::path().string(), *defaults);
-        parts.mixer.controlManager = &controls;
-        effects->plugInto(parts.mixer.services);
-        parts.mixer.services.recordingManager = &adapter;
-        parts.mixer.services.compositionParameters = &middleOfFrame;
-        overlays.plugInto(parts.mixer.services);
-        loop.setParts(parts);
-    }
-
-    void TearDown() override
-    {
-        manager.stopRecording();
-        link->stop();
-        view->makeCurrent();
-        overlays.openGLDealloc();
-        view->doneCurrent();
-        FrameLoopFixture::TearDown();
-        effects.reset();
-        freeControlDefinitions();
-    }
+    RecordingAfterFullDiskTest() { compositionParameters = &middleOfFrame; }
 
     void steps(int count)
     {
@@ -88,12 +64,6 @@ protected:
             step();
     }
 
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<EffectsServices> effects;
-    ControlManager controls;
-    OverlayServices overlays;
-    RecordingManager manager;
-    RecordingFrameAdapter adapter{manager};
     InTheMiddleOfAFrame middleOfFrame;
 };
 

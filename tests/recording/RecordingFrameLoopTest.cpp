@@ -22,6 +22,7 @@
 #include "render/RenderAttributes.h"
 #include "support/ControlWriting.h"
 #include "support/FrameLoopFixture.h"
+#include "RecordedFrameLoopFixture.h"
 #include "support/TempHome.h"
 
 namespace prasket {
@@ -31,35 +32,8 @@ using namespace std::chrono_literals;
 
 constexpr ControlEnum kFXO1Select = 130, kFXO1Mix = 131;
 
-class RecordingFrameLoopTest : public test::FrameLoopFixture {
+class RecordingFrameLoopTest : public test::RecordedFrameLoopFixture {
 protected:
-    void SetUp() override
-    {
-        FrameLoopFixture::SetUp();
-        createControlDefinitions();
-        defaults = std::make_unique<platform::UserDefaults>((test::TempHome::path() / "prefs.conf").string());
-        defaults->registerDefaults({{"useSmoothing", std::string("NO")}});
-        effects = std::make_unique<EffectsServices>(test::TempHome::path().string(), *defaults);
-        parts.mixer.controlManager = &controls;
-        effects->plugInto(parts.mixer.services);
-        parts.mixer.services.recordingManager = &adapter;
-        overlays.plugInto(parts.mixer.services);
-        loop.setParts(parts);
-    }
-
-    void TearDown() override
-    {
-        manager.stopRecording();
-        link->stop();
-        // The composition overlay's GL objects go while the context is current, as at quit.
-        view->makeCurrent();
-        overlays.openGLDealloc();
-        view->doneCurrent();
-        FrameLoopFixture::TearDown();
-        effects.reset();
-        freeControlDefinitions();
-    }
-
     // One frame; keeps a copy of the state it rendered (its time already made relative).
     void recordedStep()
     {
@@ -72,12 +46,6 @@ protected:
         frames.push_back(std::move(copy));
     }
 
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<EffectsServices> effects;
-    ControlManager controls;
-    OverlayServices overlays;
-    RecordingManager manager;
-    RecordingFrameAdapter adapter{manager};
     std::vector<std::unique_ptr<RenderAttributes>> frames;
 };
 
