@@ -52,9 +52,10 @@ protected:
     }
 
     bool standInRuns() const { return platform::Workspace::isRunning(executableName); }
+    // Ended as the watchdog sees it: no copy runs nor holds the lock any more.
     bool waitUntilStandInEnded() const
     {
-        return StandInProgram::waitUntil([this] { return !standInRuns(); });
+        return StandInProgram::waitUntil([this] { return !standInRuns() && standIn->allEnded(); });
     }
     std::string runningText() const { return controller->prasketRunningString()->text().toStdString(); }
     std::string launchesText() const { return controller->prasketLaunchesString()->text().toStdString(); }

@@ -246,7 +246,7 @@ TEST_F(TarnletTest, AnotherLoginsCopyOfTheProgramDoesNotCountAsRunning)
     const pid_t ours = standIn->startedProcesses().back();
     ASSERT_NE(ours, otherLogin);
     kill(ours, SIGKILL);
-    ASSERT_TRUE(StandInProgram::waitUntil([&] { return !standIn->isOurs(ours); }));
+    ASSERT_TRUE(StandInProgram::waitUntil([&] { return StandInProgram::hasEnded(ours); }));
     ASSERT_TRUE(std::filesystem::exists(thisLoginsRuntimeFolder() / "prasket.lock"));
     EXPECT_EQ(lockIn(thisLoginsRuntimeFolder()), Workspace::LockState::free);
     tickAt(30);

@@ -139,8 +139,7 @@ protected:
     // Window > Float Panels: the menu opened by a click, its last item chosen by keys.
     void floatPanels()
     {
-        ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(desk->openMenu(kMain, kWindowMenu.x, kWindowMenu.y));
         desk->typeKeys({XK_Up, XK_Return});
         ASSERT_TRUE(desk->settle(kMain));
     }

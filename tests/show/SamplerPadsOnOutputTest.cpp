@@ -125,8 +125,7 @@ TEST_F(SamplerPadsOnOutput, AnH264ClipAndAGIFOnPadsShowOverTwoPlayingHDDecks)
     loadSong(1, deckB);
     ASSERT_TRUE(outputShows(0xDC1410, 0xDC1410, 60s)) << "deck A is not on the output; " << seen();
 
-    ASSERT_TRUE(desk->click(kMain, kWindowMenuX, kWindowMenuY));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(desk->openMenu(kMain, kWindowMenuX, kWindowMenuY));
     std::vector<unsigned long> keys(size_t(kSamplePlayerItem + 1), XK_Down);
     keys.push_back(XK_Return);
     desk->typeKeys(keys);

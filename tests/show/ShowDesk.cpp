@@ -149,6 +149,50 @@ bool ShowDesk::waitFor(const std::string& title, bool mapped, std::chrono::secon
     return false;
 }
 
+std::vector<unsigned long> ShowDesk::shownPopUps()
+{
+    std::vector<unsigned long> popUps;
+    XSync(_display, False);
+    Window root = DefaultRootWindow(_display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(_display, root, &root, &parent, &children, &count)) return popUps;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (processOf(children[i]) == _pid && XGetWindowAttributes(_display, children[i], &attributes) &&
+            attributes.override_redirect && attributes.map_state == IsViewable)
+            popUps.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return popUps;
+}
+
+bool ShowDesk::waitForNewPopUp(const std::vector<unsigned long>& before, const std::string& settleTitle)
+{
+    // Sanitizer builds open a menu many times slower than a performer's machine.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        const auto now = shownPopUps();
+        if (std::any_of(now.begin(), now.end(),
+                        [&](unsigned long id) { return std::find(before.begin(), before.end(), id) == before.end(); }))
+            return settle(settleTitle);
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+bool ShowDesk::openMenu(const std::string& title, int x, int y)
+{
+    const auto before = shownPopUps();
+    return click(title, x, y) && waitForNewPopUp(before, title);
+}
+
+bool ShowDesk::openMenuIn(const ShownWindow& window, int x, int y, const std::string& settleTitle)
+{
+    const auto before = shownPopUps();
+    clickIn(window, x, y);
+    return waitForNewPopUp(before, settleTitle);
+}
+
 bool ShowDesk::pointAt(const std::string& title, int x, int y, int& rootX, int& rootY)
 {
     const auto shown = window(title);

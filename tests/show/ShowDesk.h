@@ -51,6 +51,12 @@ public:
     bool isAbove(const std::string& upperTitle, const std::string& lowerTitle);
     // A left click (or `button`) at a point inside the window; Alt held when `alt`.
     bool click(const std::string& title, int x, int y, bool alt = false, int button = 1);
+    // Clicks a menu's title (or a pop-up button) and answers once its menu is shown and the
+    // program has read what came before, so that keys typed next reach the open menu.
+    bool openMenu(const std::string& title, int x, int y);
+    // The same for a point inside a window found otherwise; `settleTitle` names a window of the
+    // program to ask whether it has caught up.
+    bool openMenuIn(const ShownWindow& window, int x, int y, const std::string& settleTitle);
     // A left click at a point inside a window found otherwise (a dialog without a title of its own).
     void clickIn(const ShownWindow& window, int x, int y);
     // Presses at one point, moves in steps to the other (of another window), releases.
@@ -96,6 +102,10 @@ private:
     bool pointAt(const std::string& title, int x, int y, int& rootX, int& rootY);
     void moveTo(int rootX, int rootY);
     std::string name(unsigned long window);
+    // The program's shown pop-ups (menus): mapped top-level windows the window manager never
+    // sees.
+    std::vector<unsigned long> shownPopUps();
+    bool waitForNewPopUp(const std::vector<unsigned long>& before, const std::string& settleTitle);
     long processOf(unsigned long window);
 
     XDisplay* _display = nullptr;

@@ -174,8 +174,7 @@ protected:
         std::vector<unsigned long> shown;
         for (const auto& [title, window] : desk->shownWindows())
             if (window.mapped) shown.push_back(window.id);
-        ASSERT_TRUE(desk->click(kMain, kApplicationMenu.x, kApplicationMenu.y));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(desk->openMenu(kMain, kApplicationMenu.x, kApplicationMenu.y));
         desk->typeKeys({XK_Up, XK_Return});  // the menu's last item
         std::optional<ShownWindow> question;
         ASSERT_TRUE(waitUntil(
@@ -189,7 +188,7 @@ protected:
             },
             10s))
             << "no question before quitting";
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(desk->settle(kMain));
         desk->clickIn(*question, 105, 90);  // Yes
         ASSERT_EQ(program->waitForExit(60s), 0) << "the program did not end after Yes: " << program->output();
     }
@@ -316,8 +315,7 @@ protected:
     // Opens (or, `open` false, hides) a window by its item of the Window menu.
     void openFromWindowMenu(int item, const char* title, bool open = true)
     {
-        ASSERT_TRUE(desk->click(kMain, kWindowMenu.x, kWindowMenu.y));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(desk->openMenu(kMain, kWindowMenu.x, kWindowMenu.y));
         std::vector<unsigned long> keys(size_t(item + 1), XK_Down);
         keys.push_back(XK_Return);
         desk->typeKeys(keys);
@@ -467,9 +465,8 @@ protected:
             10s))
             << "the row editor did not open";
         // Invert from the pop-up's effect chooser; a click outside closes the pop-up.
-        std::this_thread::sleep_for(300ms);
-        desk->clickIn(*popUp, kRowEffectMenu.x, kRowEffectMenu.y);
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(desk->settle(kSequencer));
+        ASSERT_TRUE(desk->openMenuIn(*popUp, kRowEffectMenu.x, kRowEffectMenu.y, kSequencer));
         desk->typeKeys({XK_Down, XK_Down, XK_Return});
         ASSERT_TRUE(desk->settle(kSequencer));
         ASSERT_TRUE(desk->click(kSequencer, kSequencerTitleStrip.x, kSequencerTitleStrip.y));
@@ -518,8 +515,7 @@ protected:
     void startRecording()
     {
         recordingPath = (TempHome::path() / "Videos/show.PrasketPerformance").string();
-        ASSERT_TRUE(desk->click(kMain, kFileMenu.x, kFileMenu.y));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(desk->openMenu(kMain, kFileMenu.x, kFileMenu.y));
         desk->typeKeys({XK_Down, XK_Return});
         // The first recording in a home first notes (once) what a recording leaves out.
         const auto shown = [&](const char* title) { return desk->window(title) && desk->window(title)->mapped; };
@@ -570,8 +566,7 @@ protected:
         desk->click("Recording", kStopButton.x, kStopButton.y);
         ASSERT_TRUE(desk->waitFor("Recording", false, 10s)) << "the recording did not stop";
         recording = false;
-        ASSERT_TRUE(desk->click(kMain, kFileMenu.x, kFileMenu.y));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(desk->openMenu(kMain, kFileMenu.x, kFileMenu.y));
         desk->typeKeys({XK_Down, XK_Down, XK_Return});
         ASSERT_TRUE(desk->waitFor("Export a Recording", true, 10s)) << "no dialog to choose the recording";
         ASSERT_TRUE(desk->settle("Export a Recording"));
@@ -596,7 +591,7 @@ protected:
             },
             10s))
             << "no dialog for the movie";
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(desk->settle("Export"));
         const auto movieStem = TempHome::path() / "Videos/show-export";
         desk->typeText(movieStem.string(), true);
         desk->typeKeys({XK_Return});

@@ -77,6 +77,28 @@ public:
         return !error && exe == path_;
     }
 
+    // True once the process has let go of everything it held (its files and so its locks): it
+    // is gone or a zombie. Its executable's link goes earlier, while the kernel still tears the
+    // process down, so a copy that no longer looks like ours may hold its lock a moment longer.
+    static bool hasEnded(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        // "pid (name) S ...": the state follows the last ")", as the name may hold one.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) return true;
+        const char state = line[close + 2];
+        return state == 'Z' || state == 'X';
+    }
+
+    bool allEnded() const
+    {
+        for (pid_t pid : startedProcesses())
+            if (!hasEnded(pid)) return false;
+        return true;
+    }
+
     // The folder name would have made a shell create these files.
     bool shellRan() const
     {
