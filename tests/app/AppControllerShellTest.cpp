@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -34,7 +33,6 @@
 #include "app/FrameLoop.h"
 #include "effects/TransitionManager.h"
 #include "render/OpenGLRenderer.h"
-#include "render/RenderContext.h"
 #include "effects/EdgeEffects.h"
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
@@ -47,6 +45,7 @@
 #include "support/MediaFixtures.h"
 #include "support/ProgramLog.h"
 #include "support/TempHome.h"
+#include "CountingContext.h"
 #include "LaunchedController.h"
 #include "support/WidgetTestApp.h"
 #include "ui/MessagesWindow.h"
@@ -141,28 +140,10 @@ TEST_F(AppControllerShellTest, TheSeparatePreviewWindowsTakeOverThePicturesAndGi
     EXPECT_EQ(shell->previews()[0], shell->mainPreviews()[0]);
 }
 
-// Counts the pictures the frame loop shows in a preview, passing everything on to the preview's
-// own context.
-class CountingContext : public RenderContext {
-public:
-    explicit CountingContext(std::shared_ptr<RenderContext> inner) : _inner(std::move(inner)) {}
-    bool makeCurrent() override { return _inner->makeCurrent(); }
-    void doneCurrent() override { _inner->doneCurrent(); }
-    void swapBuffers() override
-    {
-        ++swaps;
-        _inner->swapBuffers();
-    }
-    std::atomic<int> swaps{0};
-
-private:
-    std::shared_ptr<RenderContext> _inner;
-};
-
 TEST_F(AppControllerShellTest, PreviewsAreDrawnAtThePreviewUpdateRate)
 {
     PreviewView* output = shell->previews()[2];
-    auto counting = std::make_shared<CountingContext>(output->openGLContext(nullptr, nullptr));
+    auto counting = std::make_shared<test::CountingContext>(output->openGLContext(nullptr, nullptr));
     controller->stopDisplayLink();
     controller->renderer()->setPreviewContextForMix(counting, 0);
     controller->frameLoop()->renderSettings().previewUpdateRateTag.store(3);  // every 4th frame

@@ -5,9 +5,6 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <QScreen>
@@ -21,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "ExportPerformer.h"
 #include "TestMediaSources.h"
 #include "app/AppController.h"
 #include "media/MediaSource.h"
@@ -358,56 +356,32 @@ TEST_F(AppControllerTest, ARecordingIsExportedThroughItsWindowsAndTheLiveOutputC
         });
         const std::set<std::string> before = shownTitles();
 
-        // Answers each window as it comes up, from inside the export's own event loops.
-        bool exportClicked = false, previewShown = false;
+        bool previewShown = false;
         std::set<std::string> shownDuringExport;
         std::string alert;
-        std::vector<std::string> dialogFolders;  // where each file dialog opened
-        QTimer performer;
-        QObject::connect(&performer, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (!widget->isVisible()) continue;
-                if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
-                    // Typed into the name field, as a user would; the dialog takes a whole path there.
-                    const bool opening = dialog->acceptMode() == QFileDialog::AcceptOpen;
-                    dialogFolders.push_back(dialog->directory().absolutePath().toStdString());
-                    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                        name->setText(QString::fromStdString(opening ? recording : movie));
-                    static_cast<QDialog*>(dialog)->accept();  // through QDialog: QFileDialog hides it
-                } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-                    alert = box->text().toStdString();
-                    box->accept();
-                } else if (auto* exporting = dynamic_cast<ExportingWindow*>(widget)) {
-                    if (exporting->preview()->glWindow() && exporting->preview()->glWindow()->hasPicture())
-                        previewShown = true;
-                    for (const std::string& title : shownTitles())
-                        shownDuringExport.insert(title);
-                } else if (dynamic_cast<ExportWindow*>(widget) && !exportClicked) {
-                    for (QPushButton* button : widget->findChildren<QPushButton*>())
-                        if (button->text() == "Export...") {
-                            exportClicked = true;
-                            // Later, from the event loop: the export's own dialogs need this timer free.
-                            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
-                            break;
-                        }
-                }
+        test::ExportPerformer performer(recording, movie, [&](QWidget* widget) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                alert = box->text().toStdString();
+                box->accept();
+            } else if (auto* exporting = dynamic_cast<ExportingWindow*>(widget)) {
+                if (exporting->preview()->glWindow() && exporting->preview()->glWindow()->hasPicture())
+                    previewShown = true;
+                for (const std::string& title : shownTitles())
+                    shownDuringExport.insert(title);
             }
         });
-        performer.start(50);
-        // Qt's own dialogs, which the test can answer (a platform's native dialog is out of reach).
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        performer.start();
         controller->exportARecording();
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
         performer.stop();
 
-        EXPECT_TRUE(exportClicked);
+        EXPECT_TRUE(performer.exportClicked());
         if (c.relocatedTo) {
             EXPECT_EQ(askedToRelocate, std::vector<std::string>{gone});
             EXPECT_TRUE(std::filesystem::exists(recording + ".relocatedFiles.xml"));
         } else {
             EXPECT_EQ(askedToRelocate, std::vector<std::string>{});
             // The first dialog opens in the Videos folder, the next where the user last chose a file.
-            EXPECT_EQ(dialogFolders,
+            EXPECT_EQ(performer.dialogFolders(),
                       (std::vector<std::string>{(test::TempHome::path() / "Videos").string(), folder.string()}));
         }
         if (c.clipInMovie)

@@ -5,25 +5,20 @@
 // the program runs in a child process (this test program), whose end is looked at.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-
-#include <sys/wait.h>
-
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
+#include "ExportPerformer.h"
 #include "LaunchedController.h"
-#include "app/ExportWindows.h"
 #include "recording/OutputDataRecorder.h"
 #include "recording/RecordingSession.h"
 #include "render/RenderAttributes.h"
-#include "support/ChildProcess.h"
+#include "support/ChildTestRun.h"
+#include "support/DecodedMovie.h"
 #include "support/MediaFixtures.h"
 #include "support/TempHome.h"
 
@@ -70,18 +65,11 @@ void writeRecording(const std::string& path, const std::string& clip, const std:
 // The centre colour of every frame of the movie, as the ffmpeg command line decodes it.
 std::vector<std::array<int, 3>> movieCentres(const fs::path& movie)
 {
-    const fs::path raw = movie.string() + ".rgb";
-    EXPECT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-vf",
-                                "scale=" + std::to_string(kProbeWidth) + ":" + std::to_string(kProbeHeight), "-f",
-                                "rawvideo", "-pix_fmt", "rgb24", raw.string()}),
-              0);
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const size_t frameBytes = size_t(kProbeWidth) * kProbeHeight * 3;
-    const size_t centre = (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
     std::vector<std::array<int, 3>> centres;
-    for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
-        centres.push_back({bytes[at + centre], bytes[at + centre + 1], bytes[at + centre + 2]});
+    for (const std::vector<uint8_t>& frame : test::decodedMovieFrames(movie, kProbeWidth, kProbeHeight)) {
+        const uint8_t* pixel = test::centrePixel(frame, kProbeWidth, kProbeHeight);
+        centres.push_back({pixel[0], pixel[1], pixel[2]});
+    }
     return centres;
 }
 
@@ -101,43 +89,17 @@ TEST_F(ExportCompositionApp, DISABLED_ExportInTheProgram)
     std::ofstream(composition) << "/*{}*/\nvoid main() { gl_FragColor = vec4(0.125, 0.875, 0.125, 1.0); }\n";
     writeRecording(recording, clip, composition);
 
-    bool exportClicked = false, exportReturned = false;
-    QTimer performer;
-    QObject::connect(&performer, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (!widget->isVisible()) continue;
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
-                const bool opening = dialog->acceptMode() == QFileDialog::AcceptOpen;
-                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                    name->setText(QString::fromStdString(opening ? recording : movie));
-                static_cast<QDialog*>(dialog)->accept();
-            } else if (dynamic_cast<ExportWindow*>(widget) && !exportClicked) {
-                for (QPushButton* button : widget->findChildren<QPushButton*>())
-                    if (button->text() == "Export...") {
-                        exportClicked = true;
-                        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
-                        break;
-                    }
-            }
-        }
-    });
-    performer.start(50);
-    QTimer held;  // bounds the test only
-    held.setSingleShot(true);
-    QObject::connect(&held, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    held.start(240s);
-    QTimer::singleShot(0, [&] {
+    bool exportReturned = false;
+    test::ExportPerformer performer(recording, movie);
+    performer.start();
+    const int status = test::execWithin(240s, [&] {
         controller->exportARecording();
         exportReturned = true;
         QCoreApplication::exit(0);
     });
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
-    const int status = QApplication::exec();
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
     performer.stop();
-    held.stop();
     ASSERT_EQ(status, 0) << "the export did not end";
-    ASSERT_TRUE(exportClicked && exportReturned);
+    ASSERT_TRUE(performer.exportClicked() && exportReturned);
     EXPECT_FALSE(fs::exists(movie + ".exporting"));
 
     // 30 frames a second: the composition's green until deck B's clip replaced it, red after.
@@ -161,22 +123,7 @@ TEST_F(ExportCompositionApp, DISABLED_ExportInTheProgram)
 
 TEST_F(ExportCompositionApp, ACompositionOnADeckIsExportedIntoTheMovie)
 {
-    const std::string output = (test::TempHome::path() / "child.txt").string();
-    pid_t child =
-        test::spawnProcess({"/proc/self/exe", "--gtest_filter=ExportCompositionApp.DISABLED_ExportInTheProgram",
-                            "--gtest_also_run_disabled_tests"},
-                           output);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::ifstream in(output);
-    const std::string written{std::istreambuf_iterator<char>(in), {}};
-    if (WIFSIGNALED(status))
-        ADD_FAILURE() << "the program died of signal " << WTERMSIG(status) << ":\n" << written;
-    else
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                    written.find("[  PASSED  ] 1 test") != std::string::npos)
-            << written;
+    test::expectChildTestPasses("ExportCompositionApp.DISABLED_ExportInTheProgram");
 }
 
 }  // namespace

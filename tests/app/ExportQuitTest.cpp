@@ -6,12 +6,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
@@ -21,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "ExportPerformer.h"
 #include "LaunchedController.h"
 #include "app/ExportWindows.h"
 #include "app/TerminationSignals.h"
@@ -80,64 +77,40 @@ TEST_F(ExportQuitTest, ASignalOrAnAgreedCtrlQStopsTheExportAndQuitsWithoutAParti
         setTerminationStopAction([this] { controller->stopForTermination(); });
         const std::string movie = (folder / (std::string(c.name) + ".mov")).string();
 
-        bool exportClicked = false, quitSent = false, exportReturned = false;
+        bool quitSent = false, exportReturned = false;
         std::string question;
         QElapsedTimer sinceQuit;
-        QTimer performer;
-        QObject::connect(&performer, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (!widget->isVisible()) continue;
-                if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
-                    const bool opening = dialog->acceptMode() == QFileDialog::AcceptOpen;
-                    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
-                        name->setText(QString::fromStdString(opening ? recording : movie));
-                    static_cast<QDialog*>(dialog)->accept();
-                } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-                    question = box->text().toStdString();
-                    for (QAbstractButton* button : box->buttons())
-                        if (c.answer && button->text() == c.answer)
-                            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-                } else if (auto* exporting = dynamic_cast<ExportingWindow*>(widget); exporting && !quitSent) {
-                    quitSent = true;
-                    sinceQuit.start();
-                    if (c.signal) {
-                        ::kill(getpid(), c.signal);
-                    } else {
-                        QMetaObject::invokeMethod(
-                            exporting,
-                            [exporting] {
-                                QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
-                                QApplication::sendEvent(exporting, &press);
-                            },
-                            Qt::QueuedConnection);
-                    }
-                } else if (dynamic_cast<ExportWindow*>(widget) && !exportClicked) {
-                    for (QPushButton* button : widget->findChildren<QPushButton*>())
-                        if (button->text() == "Export...") {
-                            exportClicked = true;
-                            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
-                            break;
-                        }
+        test::ExportPerformer performer(recording, movie, [&](QWidget* widget) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                question = box->text().toStdString();
+                for (QAbstractButton* button : box->buttons())
+                    if (c.answer && button->text() == c.answer)
+                        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            } else if (auto* exporting = dynamic_cast<ExportingWindow*>(widget); exporting && !quitSent) {
+                quitSent = true;
+                sinceQuit.start();
+                if (c.signal) {
+                    ::kill(getpid(), c.signal);
+                } else {
+                    QMetaObject::invokeMethod(
+                        exporting,
+                        [exporting] {
+                            QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+                            QApplication::sendEvent(exporting, &press);
+                        },
+                        Qt::QueuedConnection);
                 }
             }
         });
-        performer.start(50);
-        // Bounds the test only: a quit that is held would end the loop with 99.
-        QTimer held;
-        held.setSingleShot(true);
-        QObject::connect(&held, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        held.start(180s);
-        QTimer::singleShot(0, [&] {
+        performer.start();
+        // A quit that is held would end the loop with 99.
+        const int status = test::execWithin(180s, [&] {
             controller->exportARecording();
             exportReturned = true;
             // The export went on to its end, and the program with it.
             if (!c.signal && std::string(c.answer) == "Continue Export") QCoreApplication::exit(0);
         });
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
-        const int status = QApplication::exec();
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
         performer.stop();
-        held.stop();
         releaseTerminationSignals();
 
         ASSERT_TRUE(quitSent) << "the export never ran";

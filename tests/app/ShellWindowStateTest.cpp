@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QScreen>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "CountingContext.h"
 #include "LaunchedController.h"
 #include "app/AdvancedOutputServices.h"
 #include "app/ControlInputServices.h"
@@ -27,7 +27,6 @@
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
 #include "render/OpenGLRenderer.h"
-#include "render/RenderContext.h"
 #include "shell/ShellMenus.h"
 #include "shell/ShellWindows.h"
 #include "shell/WindowManager.h"
@@ -49,24 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::pumpUntil;
-
-// Counts the pictures the frame loop shows in a preview, passing everything on to the preview's
-// own context.
-class CountingContext : public RenderContext {
-public:
-    explicit CountingContext(std::shared_ptr<RenderContext> inner) : _inner(std::move(inner)) {}
-    bool makeCurrent() override { return _inner->makeCurrent(); }
-    void doneCurrent() override { _inner->doneCurrent(); }
-    void swapBuffers() override
-    {
-        ++swaps;
-        _inner->swapBuffers();
-    }
-    std::atomic<int> swaps{0};
-
-private:
-    std::shared_ptr<RenderContext> _inner;
-};
 
 class ShellWindowState : public test::OwnXServer<test::LaunchedController> {
 protected:
@@ -161,7 +142,7 @@ TEST_F(ShellWindowState, ThePreviewsStopOnlyWhileTheOutputAroundTheMainWindowLie
         << "the main window does not fit inside the output";
 
     PreviewView* preview = shell().previews()[2];
-    auto counting = std::make_shared<CountingContext>(preview->openGLContext(nullptr, nullptr));
+    auto counting = std::make_shared<test::CountingContext>(preview->openGLContext(nullptr, nullptr));
     controller->stopDisplayLink();
     controller->renderer()->setPreviewContextForMix(counting, 0);
     controller->startDisplayLink();

@@ -7,14 +7,11 @@
 // where an abort is seen as such and does not end the other cases.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -32,7 +29,8 @@
 #include "render/UnitStages.h"
 #include "sampler/SamplerChannel.h"
 #include "sampler/SamplerManager.h"
-#include "support/ChildProcess.h"
+#include "support/ChildTestRun.h"
+#include "support/DecodedMovie.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
@@ -106,23 +104,6 @@ fs::path mediaOf(Kind kind)
         }
     }
     return {};
-}
-
-// Every frame of the movie, scaled down, as RGB bytes decoded by the ffmpeg command line.
-std::vector<std::vector<uint8_t>> decodedFrames(const fs::path& movie)
-{
-    const fs::path raw = movie.string() + ".rgb";
-    EXPECT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-vf",
-                                "scale=" + std::to_string(kProbeWidth) + ":" + std::to_string(kProbeHeight), "-f",
-                                "rawvideo", "-pix_fmt", "rgb24", raw.string()}),
-              0);
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const size_t frameBytes = size_t(kProbeWidth) * kProbeHeight * 3;
-    std::vector<std::vector<uint8_t>> frames;
-    for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
-        frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + frameBytes));
-    return frames;
 }
 
 bool showsMedia(int red, int green, int blue)
@@ -276,14 +257,13 @@ protected:
         ASSERT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
         EXPECT_EQ(result.warning, "");
         EXPECT_FALSE(fs::exists(moviePath.string() + ".exporting"));
-        const auto frames = decodedFrames(moviePath);
+        const auto frames = test::decodedMovieFrames(moviePath, kProbeWidth, kProbeHeight);
         ASSERT_EQ(int64_t(frames.size()), result.frames);
         // From a frame after the live output showed it, every movie frame shows it.
         const size_t first = size_t(std::ceil(shownAt * 30.0)) + 1;
         ASSERT_GE(frames.size(), first + 10);
         for (size_t index = first; index < frames.size(); ++index) {
-            const uint8_t* pixel =
-                frames[index].data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+            const uint8_t* pixel = test::centrePixel(frames[index], kProbeWidth, kProbeHeight);
             EXPECT_TRUE(showsMedia(pixel[0], pixel[1], pixel[2]))
                 << "movie frame " << index << " shows " << int(pixel[0]) << " " << int(pixel[1]) << " "
                 << int(pixel[2]);
@@ -313,21 +293,7 @@ class ExportedMediaKindsInAChild : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExportedMediaKindsInAChild, TheExportedMovieShowsTheMediaInEveryFrame)
 {
-    const std::string output = (test::TempHome::path() / "child.txt").string();
-    const std::string filter =
-        std::string("--gtest_filter=Kinds/ExportedMediaKinds.DISABLED_RecordAndExport/") + GetParam().name;
-    pid_t child = test::spawnProcess({"/proc/self/exe", filter, "--gtest_also_run_disabled_tests"}, output);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::ifstream in(output);
-    const std::string written{std::istreambuf_iterator<char>(in), {}};
-    if (WIFSIGNALED(status))
-        ADD_FAILURE() << "the child died of signal " << WTERMSIG(status) << ":\n" << written;
-    else
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                    written.find("[  PASSED  ] 1 test") != std::string::npos)
-            << written;
+    test::expectChildTestPasses(std::string("Kinds/ExportedMediaKinds.DISABLED_RecordAndExport/") + GetParam().name);
 }
 
 const Case kCases[] = {

@@ -28,6 +28,7 @@
 #include "recording/OutputDataReader.h"
 #include "recording/RecordingManager.h"
 #include "render/UnitStages.h"
+#include "support/DecodedMovie.h"
 #include "support/FrameLoopFixture.h"
 #include "support/TempHome.h"
 
@@ -60,23 +61,6 @@ std::map<std::string, std::string> probe(
         if (const auto equals = line.find('='); equals != std::string::npos)
             values[line.substr(0, equals)] = line.substr(equals + 1);
     return values;
-}
-
-// Every frame of the movie, scaled down, as RGB bytes decoded by the ffmpeg command line.
-std::vector<std::vector<uint8_t>> decodedFrames(const fs::path& movie)
-{
-    const fs::path raw = movie.string() + ".rgb";
-    EXPECT_EQ(test::runProgram({"ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-vf",
-                                "scale=" + std::to_string(kProbeWidth) + ":" + std::to_string(kProbeHeight), "-f",
-                                "rawvideo", "-pix_fmt", "rgb24", raw.string()}),
-              0);
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    const size_t frameBytes = size_t(kProbeWidth) * kProbeHeight * 3;
-    std::vector<std::vector<uint8_t>> frames;
-    for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes)
-        frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + frameBytes));
-    return frames;
 }
 
 class MovieExportTest : public test::FrameLoopFixture {
@@ -165,7 +149,7 @@ protected:
         withOverlays.compositionOverlay = [this] { return overlays.compositionOverlay(); };
         const MovieExporter::Result result = exportRecording(withOverlays, request);
         EXPECT_EQ(result.outcome, MovieExporter::Outcome::Finished) << result.error;
-        std::vector<std::vector<uint8_t>> frames = decodedFrames(moviePath);
+        std::vector<std::vector<uint8_t>> frames = test::decodedMovieFrames(moviePath, kProbeWidth, kProbeHeight);
         EXPECT_EQ(int64_t(frames.size()), result.frames);
         return frames;
     }
@@ -175,7 +159,7 @@ protected:
     {
         std::vector<test::RGBA> centres;
         for (const auto& frame : exportFramesWithOverlays(request)) {
-            const uint8_t* pixel = frame.data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+            const uint8_t* pixel = test::centrePixel(frame, kProbeWidth, kProbeHeight);
             centres.push_back({pixel[0], pixel[1], pixel[2], 255});
         }
         return centres;
@@ -243,13 +227,12 @@ TEST_F(MovieExportTest, ARecordedPerformanceExportsWithItsFramesAndSound)
 
     // Each movie frame shows what the live output showed at its time: the clip's frame index in
     // green and the crossfade between the red and the blue deck.
-    const auto frames = decodedFrames(moviePath);
+    const auto frames = test::decodedMovieFrames(moviePath, kProbeWidth, kProbeHeight);
     ASSERT_EQ(int64_t(frames.size()), expectedFrames);
     for (int64_t index : {int64_t(1), expectedFrames / 3, expectedFrames / 2, expectedFrames - 2}) {
         SCOPED_TRACE(index);
         const LiveFrame& expected = liveFrameAt(double(index) / 30.0);
-        const uint8_t* pixel =
-            frames[size_t(index)].data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+        const uint8_t* pixel = test::centrePixel(frames[size_t(index)], kProbeWidth, kProbeHeight);
         EXPECT_NEAR(pixel[0], expected.centre[0], 8);
         EXPECT_NEAR(pixel[1], expected.centre[1], 8);
         EXPECT_NEAR(pixel[2], expected.centre[2], 8);
@@ -287,9 +270,9 @@ TEST_F(MovieExportTest, EveryMovieFormatWritesWhatPlayersRead)
         EXPECT_EQ(video["pix_fmt"], entry.pixelFormat);
         EXPECT_EQ(video["nb_read_frames"], std::to_string(result.frames));
         // The second pass renders the whole range again: the last frame still shows the end.
-        const auto frames = decodedFrames(moviePath);
+        const auto frames = test::decodedMovieFrames(moviePath, kProbeWidth, kProbeHeight);
         ASSERT_FALSE(frames.empty());
-        const uint8_t* pixel = frames.back().data() + (size_t(kProbeHeight / 2) * kProbeWidth + kProbeWidth / 2) * 3;
+        const uint8_t* pixel = test::centrePixel(frames.back(), kProbeWidth, kProbeHeight);
         const LiveFrame& expected = liveFrameAt(double(frames.size() - 1) / entry.settings.framesPerSecond);
         EXPECT_NEAR(pixel[2], expected.centre[2], 10);
     }
