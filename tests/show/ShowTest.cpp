@@ -143,26 +143,35 @@ protected:
     void launch() { ASSERT_NO_FATAL_FAILURE(launchProgram(*desk, program)); }
 
     // Learns the controller's control change for the widget at the spot: Alt-click opens the
-    // learn pop-up, the message closes it.
+    // learn pop-up, the message closes it. The pop-up is told by its window: other windows may
+    // come and go meanwhile (the splash of a slow start).
     void learn(const char* title, Spot spot, unsigned cc, unsigned value)
     {
-        const auto shownCount = [&] {
-            int count = 0;
-            for (const auto& [name, window] : desk->shownWindows())
-                count += window.mapped;
-            return count;
+        const auto before = mappedWindows();
+        const auto isMapped = [&](unsigned long id) {
+            const auto shown = mappedWindows();
+            return std::any_of(shown.begin(), shown.end(), [&](const ShownWindow& window) { return window.id == id; });
         };
-        const int before = shownCount();
         ASSERT_TRUE(desk->click(title, spot.x, spot.y, true));
         // The limits are what a loaded machine or a sanitizer build needs, where the program runs
         // many times slower; a working learn ends as soon as its condition holds.
-        ASSERT_TRUE(waitUntil([&] { return shownCount() > before; }, 60s)) << "no learn pop-up opened";
+        unsigned long popUp = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& window : mappedWindows())
+                    if (std::none_of(before.begin(), before.end(),
+                                     [&](const ShownWindow& old) { return old.id == window.id; }))
+                        popUp = window.id;
+                return popUp != 0;
+            },
+            60s))
+            << "no learn pop-up opened";
         // Sent again until the program's connection to the new device carries it.
         ASSERT_TRUE(waitUntil(
             [&] {
                 controller->controlChange(0, cc, value);
                 std::this_thread::sleep_for(150ms);
-                return shownCount() == before;
+                return !isMapped(popUp);
             },
             90s))
             << "the learn pop-up did not take the controller's message";
