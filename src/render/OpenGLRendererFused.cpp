@@ -268,7 +268,13 @@ void OpenGLRenderer::drawFusedMixPreviewInto(Rect picture)
     if (!_fusedCrossfade) return;
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
     OnePassBindings bound;
-    if (bindOnePassDecks(decks, bound, !_stages->hasTransitionUnits())) {
+    // The pictures the frame bound, as its slots hold them: binding the frame's pictures anew
+    // would take (and upload) a newer one that the decoder has since made ready.
+    const std::array<bool, kNumRenderChannels> shown = _fusedShownPicture;
+    _fusedShownPicture.fill(true);
+    const bool bindable = bindOnePassDecks(decks, bound, !_stages->hasTransitionUnits());
+    _fusedShownPicture = shown;
+    if (bindable) {
         // Scaled, so every picture is sampled between its pixels.
         for (FusedCrossfadeProgram::Deck& deck : decks)
             deck.pixelOnPixel = deck.blendPixelOnPixel = false;
