@@ -13,6 +13,7 @@
 #include "app/OutputMathController.h"
 #include "media/MediaBufferProtocol.h"
 #include "media/MediaSource.h"
+#include "platform/NativeSurfaceWatch.h"
 #include "render/OpenGLRenderer.h"
 #include "render/OverlayAttributes.h"
 #include "render/RenderAttributes.h"
@@ -195,6 +196,16 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
     // that the renderer can draw their pictures beside the frame's own draws.
     const bool previewsDrawn = preparePreviews() && previewsShown;
     renderer->setPreviewsShown(previewsDrawn);
+    if (previewsDrawn) {
+        renderer->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
+        const bool debugBuffers = _renderSettings.displayDebugBuffers.load();
+        std::array<RenderMediaBuffer*, kNumRenderChannels> buffers{};
+        for (unsigned deck = 0; deck < 2; ++deck) {
+            MediaSource* source = _sources[deck].get();
+            buffers[deck] = debugBuffers && source ? source->mediaBuffer() : nullptr;
+        }
+        renderer->setPreviewBuffers(buffers);
+    }
     renderer->setMixPictureNeeded(mixRead || !shown);
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
@@ -282,8 +293,8 @@ FrameLoop::OutputGeometry FrameLoop::outputGeometry()
     if (geometry.advancedOutput) output->setOverrideDimensions(mappingSize);
     output->setOutputDimensions(_bounds);
     output->setOutputArrangement(_renderSettings.outputArrangement.load());
-    geometry.pipelineSize = outputPipelineSize(
-        *output, _bounds, geometry.advancedOutput ? std::optional<Size>(mappingSize) : std::nullopt);
+    geometry.pipelineSize =
+        outputPipelineSize(*output, _bounds, geometry.advancedOutput ? std::optional<Size>(mappingSize) : std::nullopt);
     geometry.scalingMethod = int32_t(output->scalingMethod());
     output->unlock();
     return geometry;
@@ -498,16 +509,17 @@ bool FrameLoop::preparePreviews()
     return stepPreviewCounter();
 }
 
+// The previews' pictures of this frame, handed to the renderer's presenter, which shows them in
+// their windows on a thread of its own (the output's next frame does not wait for them).
 void FrameLoop::drawPreviews()
 {
     OpenGLRenderer& renderer = *_parts.renderer;
-    const bool debugBuffers = _renderSettings.displayDebugBuffers.load();
-    for (unsigned deck = 0; deck < 2; ++deck) {
-        MediaSource* source = _sources[deck].get();
-        renderer.renderPreviewChannel(deck, true, debugBuffers && source ? source->mediaBuffer() : nullptr);
-    }
-    renderer.renderPreviewMix(0, true);
-    renderer.openGLContext()->makeCurrent();
+    renderer.presentPreviews();
+    if (FrameTimeCounters* counters = frametimes::counters())
+        if (const PreviewPresenter* presenter = renderer.previewPresenter()) {
+            counters->previewFramesShown.store(presenter->framesShown(), std::memory_order_relaxed);
+            counters->previewFramesDropped.store(presenter->framesDropped(), std::memory_order_relaxed);
+        }
 }
 
 void FrameLoop::doDisplayThreadLoads()

@@ -28,7 +28,7 @@ enum class FramePhase : unsigned {
     OutputSlots,  // the output plug-in's slots and the recorder's queue
     MixDrawn,     // the rasteriser finishing the frame's draws (timed only when counting)
     Swap,         // the picture handed to the window system
-    Previews,     // the previews drawn into their windows
+    Previews,     // the previews' pictures drawn and handed to their presenter
     After,        // captures, releases, display-thread loads, context released
     Count
 };
@@ -49,6 +49,9 @@ struct FrameTimeCounters {
     // less than its wall time.
     std::atomic<uint64_t> processNanoseconds;
     std::atomic<uint64_t> phaseNanoseconds[unsigned(FramePhase::Count)];
+    // The frames whose previews the presenter showed, and those it dropped for a newer frame's.
+    std::atomic<uint64_t> previewFramesShown;
+    std::atomic<uint64_t> previewFramesDropped;
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the counters are shared with another process");
 

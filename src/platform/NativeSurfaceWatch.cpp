@@ -66,6 +66,12 @@ bool NativeSurfaceWatch::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+std::mutex& NativeSurfaceWatch::surfaceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void NativeSurfaceWatch::mark(bool usable)
 {
     if (_usable->load() == usable) return;
@@ -73,7 +79,10 @@ void NativeSurfaceWatch::mark(bool usable)
     // change): the lock is not recursive.
     const bool take = _displayLock && !_displayLock->isHeldByThisThread();
     if (take) _displayLock->lock();
-    _usable->store(usable);
+    {
+        std::lock_guard guard(surfaceLock());
+        _usable->store(usable);
+    }
     if (take) _displayLock->unlock();
 }
 

@@ -9,8 +9,12 @@
 // itself current or swaps, so it never draws into a native window that is going or half made, and
 // picks up the new one by itself.
 //
+// A thread that draws into such a window outside the frame (the previews' presenter, which does not
+// hold the display lock) holds surfaceLock() instead while it draws and swaps: the mark changes
+// under that lock too.
+//
 // Threads: the watch is made and runs on the main thread. usable() is read on the frame thread
-// while it holds the display lock, or on the main thread.
+// while it holds the display lock, on a thread that holds surfaceLock(), or on the main thread.
 #pragma once
 
 #include <QObject>
@@ -19,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace prasket::platform {
 
@@ -33,6 +38,8 @@ public:
     // The mark of `window`, watched from now on (one watch a window, kept as its child). The
     // display lock (may be null for a window no frame draws into) is held while the mark changes.
     static Usable watch(QWindow& window, DisplayLock* displayLock);
+    // Held while a mark changes, inside the display lock (one for the program).
+    static std::mutex& surfaceLock();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

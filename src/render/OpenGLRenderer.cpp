@@ -35,6 +35,8 @@ OpenGLRenderer::OpenGLRenderer() : _stages(std::make_unique<OpenGLRendererStages
 
 OpenGLRenderer::~OpenGLRenderer()
 {
+    // Its thread reads the preview pictures dropped below.
+    _presenter.reset();
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
         releaseSource(_mediaSources[channel], nullptr);
         disposeDeckPipes(channel);
@@ -51,9 +53,7 @@ OpenGLRenderer::~OpenGLRenderer()
     _outputBSCFilter.reset();
     _planePrograms.reset();
     _fusedCrossfade.reset();
-    _mixPreviewFBO.reset();
-    for (auto& fbo : _deckPreviewFBO)
-        fbo.reset();
+    dropPreviewPictures();
     _overlayRenderers.clear();
 }
 
@@ -100,10 +100,8 @@ void OpenGLRenderer::resetForNewContext()
     _outputBSCFilter.reset();
     _planePrograms.reset();
     _fusedCrossfade.reset();
-    _mixPreviewFBO.reset();
+    dropPreviewPictures();
     _mixPreviewKept = false;
-    for (auto& fbo : _deckPreviewFBO)
-        fbo.reset();
     if (RenderOverlayRenderer* overlay = firstOverlayRenderer()) {
         overlay->setQuartzCompositionOverlayPath(std::nullopt, nullptr, nullptr, {80.0, 80.0});
         overlay->reset();

@@ -17,12 +17,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "render/FusedCrossfadeProgram.h"
 #include "render/Geometry.h"
 #include "render/OpenGLFBOKit.h"
 #include "render/OpenGLPipes.h"
+#include "render/OpenGLRendererPresenter.h"
 #include "render/OpenGLRendererStages.h"
 #include "render/OpenGLViewBase.h"
 #include "render/PlaneConversionPrograms.h"
@@ -208,6 +210,21 @@ public:
     void renderPreviewChannel(uint32_t channel, bool shouldFlushContext, RenderMediaBuffer* mediaSourceBuffer);
     void renderPreviewMix(uint32_t index, bool shouldFlushContext);
     void renderPreviewOutput(uint32_t index);
+    // Shows the previews on a thread of their own from now on (OpenGLRendererPresenter.h): each
+    // frame then hands its preview pictures over with presentPreviews instead of drawing them with
+    // renderPreviewChannel and renderPreviewMix. `surfaceLock` (may be null) is held while a
+    // preview's window is drawn into. Between frames.
+    void presentPreviewsApart(std::mutex* surfaceLock);
+    const PreviewPresenter* previewPresenter() const { return _presenter.get(); }
+    // Before a frame whose previews are drawn: each deck's decode buffer for its preview's
+    // indicator, or null (held by the caller until the frame's previews are handed over).
+    void setPreviewBuffers(const std::array<RenderMediaBuffer*, kNumRenderChannels>& buffers)
+    {
+        _previewBuffers = buffers;
+    }
+    // After the frame's swap: the previews' pictures of this frame at their own sizes, handed to
+    // the presenter.
+    void presentPreviews();
     // The deck's input picture scaled to the size, rows top-down, 4 bytes per pixel in the
     // order blue, green, red, alpha; empty when the deck has no input picture.
     struct CapturedImage {
@@ -296,6 +313,16 @@ private:
     void copyViewForMixPreview();
     bool fusedMixPreview(const std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks);
     OpenGLFBOKit* deckPreviewFromPlanes(uint32_t channel, bool inFrame = false);
+    void drawPreviewAtlas();
+    bool drawDeckPlanesInto(uint32_t channel, Rect picture);
+    void drawFusedMixPreviewInto(Rect picture);
+    void drawPreviewPicture(const OpenGLFBOKit* fbo, Size preview);
+    void dropPreviewPictures();
+    std::unique_ptr<OpenGLFBOKit>& mixPreviewFBO() { return _previewSets[size_t(_previewSet)].mix; }
+    std::unique_ptr<OpenGLFBOKit>& deckPreviewFBO(uint32_t channel)
+    {
+        return _previewSets[size_t(_previewSet)].deck[channel];
+    }
 
     std::array<OpenGLFBOKit*, kNumRenderChannels> _currentChannelFBO{};
     OpenGLFBOKit* _currentOutputFBO = nullptr;
@@ -342,13 +369,29 @@ private:
     bool _mixPictureNeeded = true;
     bool _previewsShown = false;
     // The previews' own pictures, at their sizes: the view copied for the output preview (valid
-    // for the frame when kept), and the decks drawn from their planes.
-    std::unique_ptr<OpenGLFBOKit> _mixPreviewFBO;
+    // for the frame when kept), and the decks drawn from their planes. One set a frame; with
+    // the previews shown apart, a set the presenter is not reading (only set 0 without it).
+    // Shown apart, the three previews' whole pictures lie side by side in `atlas`.
+    struct PreviewPictureSet {
+        std::unique_ptr<OpenGLFBOKit> mix;
+        std::array<std::unique_ptr<OpenGLFBOKit>, kNumRenderChannels> deck;
+        std::unique_ptr<OpenGLFBOKit> atlas;
+    };
+    std::array<PreviewPictureSet, PreviewPresenter::kSets> _previewSets;
+    int _previewSet = 0;
+    std::unique_ptr<PreviewPresenter> _presenter;
+    // Shown apart, the previews' pictures are drawn after the output's swap, so that the swap
+    // does not wait for them in the rasteriser's queue: the one pass's output preview waits for
+    // that (this frame).
+    bool _fusedMixPreviewPending = false;
+    // After the last previews' pass (null: none pending).
+    GLsync _previewsRead = nullptr;
+    PreviewPresenter::Pictures _previewPictures;
+    std::array<RenderMediaBuffer*, kNumRenderChannels> _previewBuffers{};
     bool _mixPreviewKept = false;
     // The view the mix went into, to be copied for the output preview once the uploads are queued
     // (0: no copy pending).
     GLuint _mixPreviewView = 0;
-    std::array<std::unique_ptr<OpenGLFBOKit>, kNumRenderChannels> _deckPreviewFBO;
     // The decks' previews drawn from their planes during this frame (null: not drawn).
     std::array<OpenGLFBOKit*, kNumRenderChannels> _deckPreviewDrawn{};
     bool _renderOverlaysInFBO = true;

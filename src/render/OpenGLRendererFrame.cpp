@@ -63,8 +63,11 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
 
     _currentChannelFBO = {};
     _currentOutputFBO = nullptr;
+    // The previews' pictures go into a set the presenter is not reading.
+    if (_presenter) _previewSet = _presenter->freeSet();
     _mixPreviewKept = false;
     _mixPreviewView = 0;
+    _fusedMixPreviewPending = false;
     _deckPreviewDrawn = {};
     _stages->routeOverlays(*this);
     _overlayRenderTime = renderTime;
@@ -117,8 +120,9 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
                 : _stages->renderChannelEffect(*this, int32_t(channel), _currentChannelFBO[channel], deck, effectTime);
     }
     if (_stages->channelRenderNeedsFlush(*this)) glFlush();
-    // The previews of decks that go into the mix from their planes are drawn ahead of the mix.
-    if (fused && _previewsShown)
+    // The previews of decks that go into the mix from their planes are drawn ahead of the mix
+    // (shown apart, with the other previews' pictures after the output's swap).
+    if (fused && _previewsShown && !_presenter)
         for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
             if (_fusedDecks[channel].input != FusedCrossfadeProgram::Input::None)
                 _deckPreviewDrawn[channel] = deckPreviewFromPlanes(channel, true);

@@ -240,7 +240,7 @@ bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Dec
 {
     const float clearAlpha = GetOpenGLInfo()->clearAlpha;
     OpenGLFBOKit* fbo =
-        _previewsShown && _previewMixContext ? previewFramebuffer(_mixPreviewFBO, _previewMixSize) : nullptr;
+        _previewsShown && _previewMixContext ? previewFramebuffer(mixPreviewFBO(), _previewMixSize) : nullptr;
     if (fbo == nullptr) return true;
     // Scaled, so every picture is sampled between its pixels.
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> small = decks;
@@ -258,6 +258,41 @@ bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Dec
         _mixPreviewKept = true;
     }
     return _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, clearAlpha);
+}
+
+// After the output's swap, with the previews shown apart: the output preview's picture of the one
+// pass that went into the view, drawn from the same pictures into the bound framebuffer's
+// rectangle at `picture` (whole pixels), as fusedMixPreview draws it into a framebuffer of that size.
+void OpenGLRenderer::drawFusedMixPreviewInto(Rect picture)
+{
+    if (!_fusedCrossfade) return;
+    std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
+    OnePassBindings bound;
+    // The pictures the frame bound, as its slots hold them: binding the frame's pictures anew
+    // would take (and upload) a newer one that the decoder has since made ready.
+    const std::array<bool, kNumRenderChannels> shown = _fusedShownPicture;
+    _fusedShownPicture.fill(true);
+    const bool bindable = bindOnePassDecks(decks, bound, !_stages->hasTransitionUnits());
+    _fusedShownPicture = shown;
+    if (bindable) {
+        // Scaled, so every picture is sampled between its pixels.
+        for (FusedCrossfadeProgram::Deck& deck : decks)
+            deck.pixelOnPixel = deck.blendPixelOnPixel = false;
+        if (_fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha)) {
+            glViewport(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
+            glScissor(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0.0, picture.width, 0.0, picture.height, -1.0, 1.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            // The pass reads the pipeline's coordinates, as in the view.
+            RenderTexturedQuad({0.0f, 0.0f, float(_pipelineSize.width), float(_pipelineSize.height)},
+                               {0.0f, 0.0f, float(picture.width), float(picture.height)});
+            FusedCrossfadeProgram::done();
+        }
+    }
+    unbindOnePassDecks(bound);
 }
 
 // Frame blending's two pictures drawn into the bound pipe in one pass from their planes: the
@@ -326,7 +361,13 @@ bool OpenGLRenderer::renderFusedCrossfade(bool intoPipe)
                  bindOnePassDecks(decks, bound, !_stages->hasTransitionUnits());
     OpenGLFBOKit* pipe = drawn ? _pipeTransition->fbo.get() : nullptr;
     if (drawn) drawn = _fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha);
-    if (drawn && !intoPipe) drawn = fusedMixPreview(decks);
+    if (drawn && !intoPipe) {
+        // Shown apart, the output preview's picture is drawn with the other previews' pictures.
+        if (!_presenter)
+            drawn = fusedMixPreview(decks);
+        else
+            _fusedMixPreviewPending = _previewsShown && _previewMixContext;
+    }
     if (drawn) {
         // The pass replaces every pixel: only a depth buffer left from a unit that needed one is cleared.
         drawOnePassMix(*pipe, intoPipe, [&] {

@@ -196,8 +196,19 @@ void OpenGLRenderer::unbindDeckPicture(RenderSource* source, uint32_t frameOffse
 
 void OpenGLRenderer::uploadNextPictures()
 {
+    // The last frame's previews' pass (drawn after its swap) reads pictures these uploads
+    // replace, and an upload into a texture still to be read waits for every draw queued, this
+    // frame's mix included: that pass is waited for by its own fence first.
     // The frame's draws go to the rasteriser first, so that the copies run beside them.
     glFlush();
+    if (_previewsRead) {
+        // Queued ahead of this frame's draws, so this waits for that pass alone (if at all: it
+        // was drawn a refresh ago). Bounded, as a lost context's fence never passes.
+        constexpr GLuint64 kWaitNanoseconds = 50'000'000;
+        glClientWaitSync(_previewsRead, 0, kWaitNanoseconds);
+        glDeleteSync(_previewsRead);
+        _previewsRead = nullptr;
+    }
     for (const auto& source : _mediaSources)
         if (source) source->uploadNextPicture();
     copyViewForMixPreview();

@@ -3,28 +3,18 @@
 // are current, and draw one textured quad each.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/InternalAssertion.h"
+#include "render/OpenGLInfo.h"
 #include "render/OpenGLReader.h"
 #include "render/OpenGLRenderer.h"
+#include "render/OpenGLRendererPresenter.h"
 
 namespace prasket {
 
 namespace {
-
-void preparePreviewState(Size size)
-{
-    OpenGLViewBase::prepareOpenGLDefaultStates();
-    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, size.width, 0.0, size.height, -10.0, 10.0);
-    glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
-}
 
 void fillRect(float x, float y, float w, float h, float r, float g, float b)
 {
@@ -37,15 +27,39 @@ void fillRect(float x, float y, float w, float h, float r, float g, float b)
     glEnd();
 }
 
-// The decode buffer's ring around the playing position, which sits in the middle of the bar.
-void drawBufferIndicator(RenderMediaBuffer* buffer, Size preview)
+PreviewPresenter::BufferIndicator readBufferIndicator(RenderMediaBuffer* buffer)
+{
+    PreviewPresenter::BufferIndicator indicator;
+    if (buffer == nullptr) return indicator;
+    indicator.shown = true;
+    buffer->lockInfo();
+    buffer->getDEBUGVariables(&indicator.start, &indicator.current, &indicator.end, &indicator.size,
+                              &indicator.buffered);
+    buffer->unlockInfo();
+    return indicator;
+}
+
+}  // namespace
+
+void PreparePreviewState(Size size)
+{
+    OpenGLViewBase::prepareOpenGLDefaultStates();
+    glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, size.width, 0.0, size.height, -10.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, GLsizei(size.width), GLsizei(size.height));
+}
+
+void DrawBufferIndicator(const PreviewPresenter::BufferIndicator& indicator, Size preview)
 {
     const float w = float(preview.width), h = float(preview.height);
     const float barX = w * 0.125f, barY = h - 7.0f, barWidth = w * 0.75f, barHeight = 4.0f;
-    double start = 0.0, current = 0.0, end = 0.0, size = 0.0, buffered = 0.0;
-    buffer->lockInfo();
-    buffer->getDEBUGVariables(&start, &current, &end, &size, &buffered);
-    buffer->unlockInfo();
+    double start = indicator.start, current = indicator.current, end = indicator.end;
+    const double size = indicator.size, buffered = indicator.buffered;
 
     glDisable(GL_TEXTURE_RECTANGLE);
     // GL_REPLACE takes the texture's colour; plain fills need the current colour.
@@ -69,8 +83,6 @@ void drawBufferIndicator(RenderMediaBuffer* buffer, Size preview)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnable(GL_TEXTURE_RECTANGLE);
 }
-
-}  // namespace
 
 // The framebuffer's whole picture, of the given source size's shape, fitted into the preview.
 void OpenGLRenderer::drawPreviewQuad(const OpenGLFBOKit* fbo, Size source, Size preview)
@@ -131,14 +143,14 @@ void OpenGLRenderer::renderPreview(RenderContext* context, bool shouldFlushConte
     // A context that cannot be made current (its window is gone) leaves the previous context
     // current: drawing on would clear and overwrite another surface's picture.
     if (context == nullptr || !context->makeCurrent()) return;
-    preparePreviewState(size);
+    PreparePreviewState(size);
     if (fbo != nullptr) {
         glDisable(GL_TEXTURE_2D);
         glEnable(GL_TEXTURE_RECTANGLE);
         glDepthMask(GL_FALSE);
         if (mediaSourceBuffer != nullptr || !copyPreviewPicture(copySlot, fbo, size))
             drawPreviewQuad(fbo, _pipelineSize, size);
-        if (mediaSourceBuffer != nullptr) drawBufferIndicator(mediaSourceBuffer, size);
+        if (mediaSourceBuffer != nullptr) DrawBufferIndicator(readBufferIndicator(mediaSourceBuffer), size);
         glDepthMask(GL_TRUE);
     }
     if (shouldFlushContext) {
@@ -167,7 +179,7 @@ void OpenGLRenderer::renderPreviewMix(uint32_t, bool shouldFlushContext)
 {
     copyViewForMixPreview();
     const OpenGLFBOKit* mix = _currentOutputFBO != nullptr ? _currentOutputFBO
-                              : _mixPreviewKept            ? _mixPreviewFBO.get()
+                              : _mixPreviewKept            ? mixPreviewFBO().get()
                                                            : nullptr;
     renderPreview(_previewMixContext.get(), shouldFlushContext, _previewMixSize, mix, false, nullptr,
                   int(kNumRenderChannels));
@@ -206,7 +218,8 @@ bool OpenGLRenderer::viewCopiesForMixPreview()
 // mix is drawn, so it is made after the frame's uploads (or when the preview asks first).
 void OpenGLRenderer::keepViewForMixPreview()
 {
-    if (!_previewsShown || !_previewMixContext || _mixPreviewKept) return;
+    // The one pass's output preview is drawn after the swap from the pictures themselves.
+    if (!_previewsShown || !_previewMixContext || _mixPreviewKept || _fusedMixPreviewPending) return;
     GLint view = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view);
     // The window's own framebuffer is 0: kept apart from "no copy pending".
@@ -220,7 +233,7 @@ void OpenGLRenderer::copyViewForMixPreview()
     _mixPreviewView = 0;
     // The view belongs to the renderer's context; a preview's may be current.
     if (openGLContext()) openGLContext()->makeCurrent();
-    OpenGLFBOKit* fbo = previewFramebuffer(_mixPreviewFBO, _previewMixSize);
+    OpenGLFBOKit* fbo = previewFramebuffer(mixPreviewFBO(), _previewMixSize);
     if (fbo == nullptr) return;
     const Size size = fbo->quadSize();
     fbo->beginUpdate(kProjectionOrthographic, 0);
@@ -241,7 +254,7 @@ OpenGLFBOKit* OpenGLRenderer::deckPreviewFromPlanes(uint32_t channel, bool inFra
     if (pipe == nullptr || !pipe->stale || frameBufferObjectForChannel(channel) != pipe->fbo.get()) return nullptr;
     // The pipe belongs to the renderer's context; after the frame a preview's may be current.
     if (!inFrame && openGLContext()) openGLContext()->makeCurrent();
-    OpenGLFBOKit* fbo = previewFramebuffer(_deckPreviewFBO[channel], _previewChannelSize[channel]);
+    OpenGLFBOKit* fbo = previewFramebuffer(deckPreviewFBO(channel), _previewChannelSize[channel]);
     if (fbo == nullptr) return nullptr;
     // Cleared as the pipe is before a picture that may not cover it.
     fbo->beginUpdate(kProjectionOrthographic, GL_COLOR_BUFFER_BIT);
@@ -252,6 +265,233 @@ OpenGLFBOKit* OpenGLRenderer::deckPreviewFromPlanes(uint32_t channel, bool inFra
     return fbo;
 }
 
+void OpenGLRenderer::presentPreviewsApart(std::mutex* surfaceLock)
+{
+    if (_presenter) return;
+    _presenter = std::make_unique<PreviewPresenter>(surfaceLock);
+}
+
+// The presenter lets go of every set before they go.
+void OpenGLRenderer::dropPreviewPictures()
+{
+    if (_presenter) _presenter->quiesce();
+    // Its pass is gone with the context's objects.
+    _previewsRead = nullptr;
+    for (PreviewPictureSet& set : _previewSets) {
+        set.mix.reset();
+        set.atlas.reset();
+        for (auto& fbo : set.deck)
+            fbo.reset();
+    }
+}
+
+// A deck whose picture went into the mix from its planes, drawn from the planes last shown into
+// the bound framebuffer's rectangle at `picture` (whole pixels), as deckPreviewFromPlanes draws it
+// into a framebuffer of that size. False when it cannot be drawn so (the caller then does that).
+bool OpenGLRenderer::drawDeckPlanesInto(uint32_t channel, Rect picture)
+{
+    const OpenGLInputPipe* pipe = _pipeInputs[channel];
+    const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
+    const bool drawable = source && !source->requiresClear() && pipe->staleLevel > 0.0f;
+    if (drawable && source->hasAlpha()) return false;
+    const Size target{picture.width, picture.height};
+    glViewport(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
+    glScissor(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, picture.width, 0.0, picture.height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Cleared as the pipe is before a picture that may not cover it.
+    glClearColor(0.0f, 0.0f, 0.0f, GetOpenGLInfo()->clearAlpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!drawable) return true;
+    if (pipe->staleBlend > 0.0f && drawBlendedPlanes(*source, target, pipe->staleLevel, pipe->staleBlend, true))
+        return true;
+    bool planes = false;
+    if (!bindDeckPicture(source.get(), 0, planes, target, true)) return true;
+    // The first layer as the pipe's input pass lays it, then the blended next picture over it.
+    const Size size = source->size();
+    float sW = 1.0f, sH = 1.0f;
+    TextureScales(size, source->mediaSize(), sW, sH);
+    const ScaledQuad placement = ScaledQuadRect(size, target, _scalingMethod);
+    const float x0 = placement.offsetX, y0 = placement.offsetY;
+    const float x1 = x0 + float(target.width) * placement.scaleX, y1 = y0 + float(target.height) * placement.scaleY;
+    const float level = pipe->staleLevel, blend = pipe->staleBlend;
+    const bool blendNeeded = blend > 0.0f || level != 1.0f;
+    if (blendNeeded) {
+        glEnable(GL_BLEND);
+        glBlendColor(1.0f, 1.0f, 1.0f, level);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ZERO);
+    }
+    RenderTexturedQuad({0.0f, 0.0f, float(size.width) / sW, float(size.height) / sH}, {x0, y0, x1 - x0, y1 - y0});
+    unbindDeckPicture(source.get(), 0, planes);
+    if (blend > 0.0f && bindDeckPicture(source.get(), 1, planes, target, true)) {
+        glBlendColor(blend, blend, blend, level * blend);
+        glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_COLOR, GL_ZERO, GL_ONE);
+        RenderTexturedQuad({0.0f, 0.0f, float(size.width) / sW, float(size.height) / sH}, {x0, y0, x1 - x0, y1 - y0});
+        unbindDeckPicture(source.get(), 1, planes);
+    }
+    if (blendNeeded) {
+        glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glDisable(GL_BLEND);
+    }
+    return true;
+}
+
+// A picture at the preview's picture size, texel on pixel at its place (whole pixels) in the
+// preview drawn at the bound framebuffer's region.
+void OpenGLRenderer::drawPreviewPicture(const OpenGLFBOKit* fbo, Size preview)
+{
+    const ScaledQuad placement = ScaledQuadRect(_pipelineSize, preview, kScalingFit);
+    const float x = float(std::lround(placement.offsetX)), y = float(std::lround(placement.offsetY));
+    const Size size = fbo->quadSize();
+    const float w = float(size.width), h = float(size.height);
+    fbo->bind();
+    RenderTexturedQuad({0.0f, 0.0f, w, h}, {x, y, w, h});
+    fbo->unbind();
+}
+
+void OpenGLRenderer::presentPreviews()
+{
+    if (!_presenter) return;
+    drawPreviewAtlas();
+    _fusedMixPreviewPending = false;
+    // The presenter's contexts wait for these draws before they read the pictures.
+    GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // The next frame's uploads replace pictures this pass reads: they wait for this fence alone.
+    if (_previewsRead) glDeleteSync(_previewsRead);
+    _previewsRead = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    _presenter->present(_previewSet, std::move(_previewPictures), drawn);
+    _previewPictures = {};
+}
+
+// The three previews' whole pictures side by side in the set's one framebuffer, in one pass of the
+// rasteriser, after the output's swap (which then does not wait for it), from the frame's pictures.
+void OpenGLRenderer::drawPreviewAtlas()
+{
+    const std::array<RenderMediaBuffer*, kNumRenderChannels>& buffers = _previewBuffers;
+    constexpr int kMix = int(kNumRenderChannels);
+    const std::array<const std::shared_ptr<RenderContext>*, PreviewPresenter::kPreviews> contexts{
+        &_previewChannelContext[0], &_previewChannelContext[1], &_previewMixContext};
+    const std::array<Size, PreviewPresenter::kPreviews> sizes{_previewChannelSize[0], _previewChannelSize[1],
+                                                              _previewMixSize};
+    // What each preview shows. The pictures that need passes of their own are drawn before the
+    // previews' framebuffer is bound: a stale input pipe, a deck drawn from its planes that the
+    // previews' pass cannot draw, the view's copy.
+    std::array<const OpenGLFBOKit*, kNumRenderChannels> pipes{}, small{};
+    std::array<bool, kNumRenderChannels> planes{};
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
+        if (!_previewChannelContext[channel]) continue;
+        const OpenGLInputPipe* input = _pipeInputs[channel];
+        if (_deckPreviewDrawn[channel] != nullptr) {
+            small[channel] = _deckPreviewDrawn[channel];
+        } else if (_passShortcuts && input != nullptr && input->stale &&
+                   frameBufferObjectForChannel(channel) == input->fbo.get()) {
+            const std::shared_ptr<RenderSource>& source = _mediaSources[channel];
+            planes[channel] = !(source && source->hasAlpha());
+            if (!planes[channel]) small[channel] = deckPreviewFromPlanes(channel, true);
+        }
+        if (!planes[channel] && small[channel] == nullptr) {
+            if (input != nullptr && frameBufferObjectForChannel(channel) == input->fbo.get()) redrawStalePipe(channel);
+            pipes[channel] = frameBufferObjectForChannel(channel);
+        }
+    }
+    if (_previewMixContext) copyViewForMixPreview();
+
+    // The previews side by side, each at its own size.
+    PreviewPresenter::Pictures& pictures = _previewPictures;
+    pictures = {};
+    std::array<int, PreviewPresenter::kPreviews> regionX{};
+    int width = 0, height = 0;
+    for (int preview = 0; preview < PreviewPresenter::kPreviews; ++preview) {
+        if (!*contexts[size_t(preview)]) continue;
+        const Size size = sizes[size_t(preview)];
+        pictures[size_t(preview)].context = *contexts[size_t(preview)];
+        pictures[size_t(preview)].previewSize = size;
+        regionX[size_t(preview)] = width;
+        if (size.width >= 1.0 && size.height >= 1.0) {
+            width += int(size.width);
+            height = std::max(height, int(size.height));
+        }
+    }
+    std::unique_ptr<OpenGLFBOKit>& atlas = _previewSets[size_t(_previewSet)].atlas;
+    if (atlas && (int(atlas->quadSize().width) != width || int(atlas->quadSize().height) != height)) atlas.reset();
+    if (!atlas && width > 0 && height > 0)
+        atlas = OpenGLFBOKit::initFBOWithSize({double(width), double(height)}, false, false);
+
+    if (atlas) {
+        // The frame's own state is left as the frame left it.
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        for (GLenum matrix : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(matrix);
+            glPushMatrix();
+        }
+        atlas->beginUpdate(kProjectionOrthographic, 0);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_SCISSOR_TEST);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        for (int preview = 0; preview < PreviewPresenter::kPreviews; ++preview) {
+            PreviewPresenter::Picture& picture = pictures[size_t(preview)];
+            const Size size = picture.previewSize;
+            if (!picture.context || !(size.width >= 1.0 && size.height >= 1.0)) continue;
+            picture.target = atlas->textureTarget();
+            picture.texture = atlas->textureName();
+            picture.sourceX = regionX[size_t(preview)];
+            const auto region = [&] {
+                glViewport(picture.sourceX, 0, GLsizei(size.width), GLsizei(size.height));
+                glScissor(picture.sourceX, 0, GLsizei(size.width), GLsizei(size.height));
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glOrtho(0.0, size.width, 0.0, size.height, -10.0, 10.0);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+            };
+            region();
+            glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_TEXTURE_2D);
+            glEnable(GL_TEXTURE_RECTANGLE);
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            // The fitted picture's place on whole pixels, where a pass draws it at its own size.
+            const Size fitted = previewPictureSize(size);
+            const ScaledQuad placement = ScaledQuadRect(_pipelineSize, size, kScalingFit);
+            const Rect place{double(picture.sourceX + std::lround(placement.offsetX)),
+                             double(std::lround(placement.offsetY)), fitted.width, fitted.height};
+            if (preview < kMix) {
+                const uint32_t channel = uint32_t(preview);
+                if (planes[channel] && fitted.width >= 1.0 && fitted.height >= 1.0) {
+                    drawDeckPlanesInto(channel, place);
+                    region();
+                } else if (small[channel] != nullptr) {
+                    drawPreviewPicture(small[channel], size);
+                } else if (pipes[channel] != nullptr) {
+                    drawPreviewQuad(pipes[channel], _pipelineSize, size);
+                }
+                if (buffers[channel] != nullptr) DrawBufferIndicator(readBufferIndicator(buffers[channel]), size);
+            } else if (_currentOutputFBO != nullptr) {
+                drawPreviewQuad(_currentOutputFBO, _pipelineSize, size);
+            } else if (_fusedMixPreviewPending && fitted.width >= 1.0 && fitted.height >= 1.0) {
+                drawFusedMixPreviewInto(place);
+                region();
+            } else if (_mixPreviewKept && mixPreviewFBO()) {
+                drawPreviewPicture(mixPreviewFBO().get(), size);
+            }
+        }
+        glDisable(GL_SCISSOR_TEST);
+        atlas->endUpdate();
+        for (GLenum matrix : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(matrix);
+            glPopMatrix();
+        }
+        glPopAttrib();
+    }
+}
+
 void OpenGLRenderer::renderPreviewOutput(uint32_t)
 {
     if (!_previewMixContext) return;
@@ -259,7 +499,7 @@ void OpenGLRenderer::renderPreviewOutput(uint32_t)
     if (_outputArrangement == kOutputArrangementDeckA) redrawStalePipe(0);
     if (_outputArrangement == kOutputArrangementDeckB) redrawStalePipe(1);
     if (!_previewMixContext->makeCurrent()) return;
-    preparePreviewState(_previewMixSize);
+    PreparePreviewState(_previewMixSize);
     Size source = _pipelineSize;
     if (_outputArrangement == kOutputArrangementDecksAndMix)
         source.width *= 3.0;

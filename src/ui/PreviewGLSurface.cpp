@@ -60,6 +60,8 @@ void PreviewGLContext::setSurface(PreviewGLWindow* window)
         window ? platform::NativeSurfaceWatch::watch(*window, _displayLock) : nullptr;
     if (_displayLock) _displayLock->lock();
     {
+        // The previews' presenter draws outside the frame, holding the surface lock.
+        std::lock_guard surface(platform::NativeSurfaceWatch::surfaceLock());
         std::lock_guard guard(_mutex);
         // A context left current on this thread must not keep a window that goes away.
         if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();

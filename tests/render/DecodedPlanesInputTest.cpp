@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "RendererFixture.h"
 #include "StagePasses.h"
@@ -496,6 +498,18 @@ TEST_P(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
     }
 }
 
+// A preview shown by the renderer's presenter on its own thread: the test's one context, let go
+// by each thread when it is done (the test thread waits meanwhile).
+class PresentedContext : public ViewContext {
+public:
+    using ViewContext::ViewContext;
+    void doneCurrent() override
+    {
+        ViewContext::doneCurrent();
+        context_.doneCurrent();
+    }
+};
+
 TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPathsPictures)
 {
     const struct {
@@ -574,6 +588,33 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
                                             picture),
                   3)
             << "the output preview";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        // Shown apart, the same frame's previews, drawn in one pass after the frame and copied into
+        // the previews by the presenter, are the pictures the previews drew themselves.
+        std::shared_ptr<PresentedContext> presented[3];
+        renderer->presentPreviewsApart(nullptr);
+        for (auto& preview : presented)
+            preview = std::make_shared<PresentedContext>(context(), c.previewWidth, c.previewHeight);
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            renderer->setPreviewContext(presented[deck], deck);
+        renderer->setPreviewContextForMix(presented[2], 0);
+        renderFrame(0.5f, 1);
+        EXPECT_EQ(renderer->outputFBO(), nullptr) << "shown apart, the mix went into the view";
+        renderer->presentPreviews();
+        context().doneCurrent();
+        const PreviewPresenter* presenter = renderer->previewPresenter();
+        for (int waited = 0; waited < 10000 && presenter->framesShown() == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(context().makeCurrent());
+        ASSERT_EQ(presenter->framesShown(), 1u);
+        const char* const shown[3] = {"deck A's preview shown apart", "deck B's preview shown apart",
+                                      "the output preview shown apart"};
+        for (int preview = 0; preview < 3; ++preview) {
+            EXPECT_EQ(presented[preview]->swaps, 1) << shown[preview];
+            EXPECT_LE(largestDifference(presented[preview]->view->read(), previews[0][preview]->view->read()), 1)
+                << shown[preview];
+        }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         attributes.channelAttributes(0)->brightness = 1.0f;
         full.reset();

@@ -308,7 +308,7 @@ protected:
     // The program's frame-time counters as they are now (all 0 when it keeps none).
     struct FrameTimeTotals {
         uint64_t magic, frames, frameNanoseconds, displayLockMisses, overlongFrames, decodeMisses, processNanoseconds,
-            phaseNanoseconds[unsigned(FramePhase::Count)];
+            phaseNanoseconds[unsigned(FramePhase::Count)], previewFramesShown, previewFramesDropped;
     };
     static_assert(sizeof(FrameTimeTotals) == sizeof(FrameTimeCounters));
     FrameTimeTotals frameTimes() const
@@ -338,7 +338,9 @@ protected:
              << " | processor time (all threads) " << perFrame(before.processNanoseconds, after.processNanoseconds)
              << " | frames " << frames << ", over a refresh " << after.overlongFrames - before.overlongFrames
              << ", display lock held " << after.displayLockMisses - before.displayLockMisses
-             << ", decks without their pictures " << after.decodeMisses - before.decodeMisses;
+             << ", decks without their pictures " << after.decodeMisses - before.decodeMisses
+             << " | preview frames shown " << after.previewFramesShown - before.previewFramesShown << ", dropped "
+             << after.previewFramesDropped - before.previewFramesDropped;
         std::cout << line.str() << std::endl;
     }
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/DisplayLock.h"
+#include "platform/NativeSurfaceWatch.h"
 #include "platform/RootGLContext.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
@@ -63,6 +64,47 @@ public:
 
 private:
     GLuint _texture = 0;
+};
+
+// A plain picture whose colour the test changes between frames.
+class ColourSource : public RenderSource {
+public:
+    ~ColourSource() override
+    {
+        if (_texture) glDeleteTextures(1, &_texture);
+    }
+    void setColour(QColor colour) { _colour.store(colour.rgb()); }
+    Size size() override { return {8.0, 8.0}; }
+    bool bindFrame(uint32_t offset) override
+    {
+        if (offset != 0) return false;
+        if (_texture == 0) {
+            glGenTextures(1, &_texture);
+            glBindTexture(GL_TEXTURE_RECTANGLE, _texture);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+        glBindTexture(GL_TEXTURE_RECTANGLE, _texture);
+        const QRgb colour = _colour.load();
+        if (colour != _uploaded) {
+            std::vector<uint8_t> rgba(8 * 8 * 4);
+            for (size_t i = 0; i < 64; ++i) {
+                rgba[i * 4 + 0] = uint8_t(qRed(colour));
+                rgba[i * 4 + 1] = uint8_t(qGreen(colour));
+                rgba[i * 4 + 2] = uint8_t(qBlue(colour));
+                rgba[i * 4 + 3] = 255;
+            }
+            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            _uploaded = colour;
+        }
+        return true;
+    }
+    void unbindFrame(uint32_t) override { glBindTexture(GL_TEXTURE_RECTANGLE, 0); }
+
+private:
+    GLuint _texture = 0;
+    std::atomic<QRgb> _colour{qRgb(255, 0, 0)};
+    QRgb _uploaded = 0;
 };
 
 bool near(QRgb pixel, QColor expected)
@@ -137,6 +179,24 @@ protected:
         });
     }
 
+    // One frame whose previews are handed to the renderer's presenter, as the frame loop draws
+    // them; false when the display lock was held (the frame is skipped, as the frame loop does).
+    bool presentFrame()
+    {
+        if (!lock_.tryLock()) return false;
+        attributes_.channelAttributes(0)->preparedFrames = 1;
+        EXPECT_TRUE(root_->makeCurrent());
+        if (view_)
+            renderer_->setPreviewSize(
+                {double(view_->previewPixelSize().width()), double(view_->previewPixelSize().height())}, 0);
+        renderer_->setPreviewsShown(true);
+        renderer_->renderAtTime(1.0, &attributes_, nullptr, nullptr, &inputs_, nullptr, &borderFill_, nullptr);
+        renderer_->presentPreviews();
+        root_->doneCurrent();
+        lock_.unlock();
+        return true;
+    }
+
     // The view's area as the screen shows it.
     QImage screenOfView() const
     {
@@ -204,6 +264,127 @@ TEST_F(PreviewGLSurfaceTest, ContextOfAGoneViewIsRefused)
         refused = !context->makeCurrent();
         renderer_->renderPreviewChannel(0, true, nullptr);
     });
+    EXPECT_TRUE(refused);
+}
+
+// Shown apart: the frame hands deck A's picture to the presenter, which shows it in the view's
+// window on its own thread. Each frame's picture reaches the screen once the presenter has shown
+// that frame, a colour changed between two frames included.
+TEST_F(PreviewGLSurfaceTest, PresenterShowsEachFramesPictureInTheWindow)
+{
+    auto source = std::make_shared<ColourSource>();
+    const auto context = view_->openGLContext(root_->context(), &lock_);
+    onRenderThread([&] {
+        renderer_->setMediaSource(source, 0);
+        renderer_->setPreviewContext(context, 0);
+        renderer_->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
+    });
+    const PreviewPresenter* presenter = renderer_->previewPresenter();
+    ASSERT_NE(presenter, nullptr);
+    // Frames go on until the window is shown; the presenter takes each or drops it for the next.
+    // One frame, and the presenter done with it (it takes each, or drops one for the next).
+    const auto presentAndWait = [&] {
+        const uint64_t before = presenter->framesShown() + presenter->framesDropped();
+        bool presented = false;
+        std::async(std::launch::async, [&] { presented = presentFrame(); }).get();
+        return presented &&
+               test::waitForEvents([&] { return presenter->framesShown() + presenter->framesDropped() > before; });
+    };
+    // Frames go on until the window, shown after the first picture, is on the screen.
+    QImage shown;
+    const bool drawn = test::waitForEvents([&] {
+        if (!presentAndWait()) return false;
+        shown = screenOfView();
+        return view_->glWindow()->isExposed() && near(shown.pixel(80, 60), Qt::red);
+    });
+    ASSERT_TRUE(drawn) << std::hex << shown.pixel(80, 60);
+    EXPECT_TRUE(near(shown.pixel(8, 60), QColor(26, 26, 26))) << "letterbox";
+    // A new picture is on the screen once the presenter is done with the one frame that drew it.
+    for (const QColor colour : {QColor(Qt::blue), QColor(Qt::green)}) {
+        source->setColour(colour);
+        ASSERT_TRUE(presentAndWait());
+        shown = screenOfView();
+        EXPECT_TRUE(near(shown.pixel(80, 60), colour))
+            << colour.name().toStdString() << ": " << std::hex << shown.pixel(80, 60);
+        EXPECT_TRUE(near(shown.pixel(8, 60), QColor(26, 26, 26))) << "letterbox";
+    }
+    EXPECT_GT(presenter->framesShown(), 0u);
+}
+
+// The preview's context as the renderer sees it, slow to draw, telling whether the window's native
+// surface was taken away while the context was current on the presenter's thread.
+class SlowPreviewContext : public RenderContext {
+public:
+    SlowPreviewContext(std::shared_ptr<PreviewGLContext> context, platform::NativeSurfaceWatch::Usable usable)
+        : _context(std::move(context)), _usable(std::move(usable))
+    {
+    }
+    bool makeCurrent() override
+    {
+        if (!_context->makeCurrent()) return false;
+        // Widens the time a frame's preview takes, in which the toolkit may take the surface.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    }
+    void doneCurrent() override { _context->doneCurrent(); }
+    void swapBuffers() override
+    {
+        if (!_usable->load()) lost.fetch_add(1);
+        _context->swapBuffers();
+    }
+    std::atomic<int> lost{0};
+
+private:
+    std::shared_ptr<PreviewGLContext> _context;
+    platform::NativeSurfaceWatch::Usable _usable;
+};
+
+// Frames go on while the preview's native window is destroyed and made again by the toolkit and
+// the view is then deleted: the presenter holds the surface lock from making the context current
+// to swapping, so the surface never goes while it draws; afterwards the preview is skipped and the
+// frames go on.
+TEST_F(PreviewGLSurfaceTest, APreviewClosedWhileThePresenterShowsItIsSafe)
+{
+    auto source = std::make_shared<ColourSource>();
+    const auto context = view_->openGLContext(root_->context(), &lock_);
+    const auto slow =
+        std::make_shared<SlowPreviewContext>(context, platform::NativeSurfaceWatch::watch(*view_->glWindow(), &lock_));
+    onRenderThread([&] {
+        renderer_->setMediaSource(source, 0);
+        renderer_->setPreviewContext(slow, 0);
+        renderer_->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
+    });
+    const PreviewPresenter* presenter = renderer_->previewPresenter();
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> frames{0};
+    std::thread frameThread([&] {
+        while (!stop.load())
+            if (presentFrame())
+                frames.fetch_add(1);
+            else
+                std::this_thread::yield();
+    });
+    ASSERT_TRUE(test::waitForEvents([&] { return view_->glWindow()->isVisible() && presenter->framesShown() > 3; }));
+    for (int round = 0; round < 10; ++round) {
+        const uint64_t shown = presenter->framesShown();
+        // Under the display lock, as the toolkit's destruction of the surface is followed.
+        lock_.lock();
+        view_->glWindow()->destroy();
+        lock_.unlock();
+        EXPECT_TRUE(test::waitForEvents([&] { return presenter->framesShown() > shown + 1; }));
+        view_->glWindow()->create();
+        view_->glWindow()->show();
+        EXPECT_TRUE(test::waitForEvents([&] { return presenter->framesShown() > shown + 3; }));
+    }
+    EXPECT_EQ(slow->lost.load(), 0) << "frames drawn into a window whose surface went meanwhile";
+    delete view_;
+    view_ = nullptr;
+    const uint64_t after = frames.load();
+    EXPECT_TRUE(test::waitForEvents([&] { return frames.load() > after + 5; })) << "the frames go on";
+    stop.store(true);
+    frameThread.join();
+    bool refused = false;
+    onRenderThread([&] { refused = !slow->makeCurrent(); });
     EXPECT_TRUE(refused);
 }
 
