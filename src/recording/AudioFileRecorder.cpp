@@ -81,15 +81,18 @@ std::optional<std::string> AudioFileRecorder::configureInput(const std::string& 
         _audio->showWarnings(false);
         unsigned int device = _audio->getDefaultInputDevice();
         bool found = deviceName.empty();
+        // The device is probed once: a JACK client's ports probed a second time may be gone for
+        // a moment while the server is busy, which would refuse the device just found.
+        RtAudio::DeviceInfo info;
         for (unsigned int index = 0; !found && index < _audio->getDeviceCount(); ++index) {
-            const RtAudio::DeviceInfo info = _audio->getDeviceInfo(index);
+            info = _audio->getDeviceInfo(index);
             if (info.probed && info.name == deviceName && info.inputChannels > 0) {
                 device = index;
                 found = true;
             }
         }
         if (!found) return "No audio input device named " + deviceName;
-        const RtAudio::DeviceInfo info = _audio->getDeviceInfo(device);
+        if (deviceName.empty()) info = _audio->getDeviceInfo(device);
         if (left >= info.inputChannels || right >= info.inputChannels)
             return "The audio input device has " + std::to_string(info.inputChannels) + " channels";
         _leftChannel = left;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -500,14 +501,29 @@ TEST_P(DecodedPlanesInputTest, CrossfadeFromThePlanesGivesTheFullPathsViewAndLea
 
 // A preview shown by the renderer's presenter on its own thread: the test's one context, let go
 // by each thread when it is done (the test thread waits meanwhile).
+// A preview's context that stands in for one of the share group on the presenter's thread. It
+// wraps the test's one context, which the test's thread lets go only after the hand-over: the
+// presenter's first make-current waits for that (up to 10 s), as a context of its own would not.
 class PresentedContext : public ViewContext {
 public:
-    using ViewContext::ViewContext;
+    PresentedContext(EglContext& context, int width, int height, const std::atomic<bool>& handedOver)
+        : ViewContext(context, width, height), _handedOver(handedOver)
+    {
+    }
+    bool makeCurrent() override
+    {
+        for (int waited = 0; waited < 10000 && !_handedOver.load(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return _handedOver.load() && ViewContext::makeCurrent();
+    }
     void doneCurrent() override
     {
         ViewContext::doneCurrent();
         context_.doneCurrent();
     }
+
+private:
+    const std::atomic<bool>& _handedOver;
 };
 
 TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPathsPictures)
@@ -593,9 +609,10 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
         // Shown apart, the same frame's previews, drawn in one pass after the frame and copied into
         // the previews by the presenter, are the pictures the previews drew themselves.
         std::shared_ptr<PresentedContext> presented[3];
+        std::atomic<bool> handedOver{false};
         renderer->presentPreviewsApart(nullptr);
         for (auto& preview : presented)
-            preview = std::make_shared<PresentedContext>(context(), c.previewWidth, c.previewHeight);
+            preview = std::make_shared<PresentedContext>(context(), c.previewWidth, c.previewHeight, handedOver);
         for (uint32_t deck = 0; deck < 2; ++deck)
             renderer->setPreviewContext(presented[deck], deck);
         renderer->setPreviewContextForMix(presented[2], 0);
@@ -603,6 +620,7 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
         EXPECT_EQ(renderer->outputFBO(), nullptr) << "shown apart, the mix went into the view";
         renderer->presentPreviews();
         context().doneCurrent();
+        handedOver.store(true);
         const PreviewPresenter* presenter = renderer->previewPresenter();
         for (int waited = 0; waited < 10000 && presenter->framesShown() == 0; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -186,7 +186,7 @@ protected:
         if (!lock_.tryLock()) return false;
         attributes_.channelAttributes(0)->preparedFrames = 1;
         EXPECT_TRUE(root_->makeCurrent());
-        if (view_)
+        if (viewShown_ && view_)
             renderer_->setPreviewSize(
                 {double(view_->previewPixelSize().width()), double(view_->previewPixelSize().height())}, 0);
         renderer_->setPreviewsShown(true);
@@ -209,6 +209,9 @@ protected:
     }
 
     platform::DisplayLock lock_;
+    // Whether a frame may still read the view's size; guarded by lock_, so that a test deletes the
+    // view only once no frame reads it.
+    bool viewShown_ = true;
     std::shared_ptr<platform::RootGLContext> root_;
     std::unique_ptr<QWindow> output_;
     std::unique_ptr<QWidget> top_;
@@ -377,6 +380,9 @@ TEST_F(PreviewGLSurfaceTest, APreviewClosedWhileThePresenterShowsItIsSafe)
         EXPECT_TRUE(test::waitForEvents([&] { return presenter->framesShown() > shown + 3; }));
     }
     EXPECT_EQ(slow->lost.load(), 0) << "frames drawn into a window whose surface went meanwhile";
+    lock_.lock();
+    viewShown_ = false;
+    lock_.unlock();
     delete view_;
     view_ = nullptr;
     const uint64_t after = frames.load();
