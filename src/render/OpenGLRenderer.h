@@ -314,6 +314,8 @@ private:
     bool fusedMixPreview(const std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels>& decks);
     OpenGLFBOKit* deckPreviewFromPlanes(uint32_t channel, bool inFrame = false);
     void drawPreviewAtlas();
+    // Viewport, scissor and a pixel projection of the rectangle of the bound framebuffer.
+    static void drawOnlyInto(Rect picture);
     bool drawDeckPlanesInto(uint32_t channel, Rect picture);
     void drawFusedMixPreviewInto(Rect picture);
     void drawPreviewPicture(const OpenGLFBOKit* fbo, Size preview);

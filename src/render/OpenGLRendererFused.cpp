@@ -279,13 +279,7 @@ void OpenGLRenderer::drawFusedMixPreviewInto(Rect picture)
         for (FusedCrossfadeProgram::Deck& deck : decks)
             deck.pixelOnPixel = deck.blendPixelOnPixel = false;
         if (_fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha)) {
-            glViewport(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
-            glScissor(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(0.0, picture.width, 0.0, picture.height, -1.0, 1.0);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
+            drawOnlyInto(picture);
             // The pass reads the pipeline's coordinates, as in the view.
             RenderTexturedQuad({0.0f, 0.0f, float(_pipelineSize.width), float(_pipelineSize.height)},
                                {0.0f, 0.0f, float(picture.width), float(picture.height)});

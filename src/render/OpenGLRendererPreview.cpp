@@ -285,6 +285,17 @@ void OpenGLRenderer::dropPreviewPictures()
     }
 }
 
+void OpenGLRenderer::drawOnlyInto(Rect picture)
+{
+    glViewport(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
+    glScissor(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, picture.width, 0.0, picture.height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 // A deck whose picture went into the mix from its planes, drawn from the planes last shown into
 // the bound framebuffer's rectangle at `picture` (whole pixels), as deckPreviewFromPlanes draws it
 // into a framebuffer of that size. False when it cannot be drawn so (the caller then does that).
@@ -295,13 +306,7 @@ bool OpenGLRenderer::drawDeckPlanesInto(uint32_t channel, Rect picture)
     const bool drawable = source && !source->requiresClear() && pipe->staleLevel > 0.0f;
     if (drawable && source->hasAlpha()) return false;
     const Size target{picture.width, picture.height};
-    glViewport(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
-    glScissor(GLint(picture.x), GLint(picture.y), GLsizei(picture.width), GLsizei(picture.height));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, picture.width, 0.0, picture.height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    drawOnlyInto(picture);
     // Cleared as the pipe is before a picture that may not cover it.
     glClearColor(0.0f, 0.0f, 0.0f, GetOpenGLInfo()->clearAlpha);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -123,8 +123,9 @@ std::vector<std::pair<std::string, ShownWindow>> ShowDesk::shownWindows()
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (processOf(children[i]) != _pid || !XGetWindowAttributes(_display, children[i], &attributes)) continue;
-        shown.emplace_back(name(children[i]), ShownWindow{children[i], attributes.x, attributes.y, attributes.width,
-                                                          attributes.height, attributes.map_state == IsViewable});
+        shown.emplace_back(name(children[i]),
+                           ShownWindow{children[i], attributes.x, attributes.y, attributes.width, attributes.height,
+                                       attributes.map_state == IsViewable, attributes.override_redirect != 0});
     }
     if (children) XFree(children);
     return shown;
@@ -152,17 +153,8 @@ bool ShowDesk::waitFor(const std::string& title, bool mapped, std::chrono::secon
 std::vector<unsigned long> ShowDesk::shownPopUps()
 {
     std::vector<unsigned long> popUps;
-    XSync(_display, False);
-    Window root = DefaultRootWindow(_display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(_display, root, &root, &parent, &children, &count)) return popUps;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (processOf(children[i]) == _pid && XGetWindowAttributes(_display, children[i], &attributes) &&
-            attributes.override_redirect && attributes.map_state == IsViewable)
-            popUps.push_back(children[i]);
-    }
-    if (children) XFree(children);
+    for (const auto& [title, window] : shownWindows())
+        if (window.mapped && window.popUp) popUps.push_back(window.id);
     return popUps;
 }
 

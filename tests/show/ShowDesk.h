@@ -19,6 +19,7 @@ struct ShownWindow {
     unsigned long id = 0;
     int x = 0, y = 0, width = 0, height = 0;
     bool mapped = false;
+    bool popUp = false;  // a menu or another window the window manager never sees
 };
 
 class ShowDesk {
