@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/MainThread.h"
+#include "render/GLTurn.h"
 
 namespace prasket::platform {
 
@@ -44,6 +45,8 @@ RootGLContext::RootGLContext() : context_(std::make_unique<QOpenGLContext>())
     const QSurfaceFormat format = defaultFormat();
     context_->setFormat(format);
     context_->setShareContext(QOpenGLContext::globalShareContext());
+    // The toolkit makes a new context current for a moment to read its version.
+    glturn::Hold turn;
     if (!context_->create()) {
         std::fprintf(stderr, "RootGLContext: the GL context cannot be created\n");
         return;
@@ -57,6 +60,8 @@ RootGLContext::~RootGLContext()
 {
     // A context still current on this thread is released before it goes.
     if (context_ && QOpenGLContext::currentContext() == context_.get()) context_->doneCurrent();
+    releaseTurnIfNoneCurrent();
+    glturn::Hold turn;
     context_.reset();
 }
 
@@ -81,11 +86,21 @@ bool RootGLContext::outputSurfaceUsable() const
 
 bool RootGLContext::makeCurrent()
 {
-    std::lock_guard guard(mutex_);
     const std::thread::id caller = std::this_thread::get_id();
-    if (holder_ != std::thread::id() && holder_ != caller) {
+    const auto refused = [] {
         std::fprintf(stderr, "RootGLContext: refused, the context is current on another thread\n");
         return false;
+    };
+    // Refused at once, not after waiting for the holder's GL turn: the holder may be waiting for
+    // the caller.
+    if (const std::thread::id held = holder(); held != std::thread::id() && held != caller) return refused();
+    // Taken before the context's own lock, which the holder's swap takes inside its turn.
+    glturn::contextMakingCurrent();
+    std::unique_lock guard(mutex_);
+    if (holder_ != std::thread::id() && holder_ != caller) {
+        guard.unlock();
+        releaseTurnIfNoneCurrent();
+        return refused();
     }
     // A hidden output window cannot be drawn into (nor swapped), nor can one whose native window
     // the toolkit is destroying or making anew: the frame then goes offscreen.
@@ -94,8 +109,11 @@ bool RootGLContext::makeCurrent()
                         : !outputSurface_                       ? nullptr
                         : !viewShown_ || !outputSurfaceUsable() ? static_cast<QSurface*>(offscreen_.get())
                                                                 : outputSurface_;
-    if (!isValid() || !surface) return false;
-    if (!context_->makeCurrent(surface)) return false;
+    if (!isValid() || !surface || !context_->makeCurrent(surface)) {
+        guard.unlock();
+        releaseTurnIfNoneCurrent();
+        return false;
+    }
     holder_ = caller;
     currentSurface_ = surface;
     return true;
@@ -103,11 +121,19 @@ bool RootGLContext::makeCurrent()
 
 void RootGLContext::doneCurrent()
 {
-    std::lock_guard guard(mutex_);
-    if (holder_ != std::this_thread::get_id()) return;
-    context_->doneCurrent();
-    holder_ = std::thread::id();
-    currentSurface_ = nullptr;
+    {
+        std::lock_guard guard(mutex_);
+        if (holder_ != std::this_thread::get_id()) return;
+        context_->doneCurrent();
+        holder_ = std::thread::id();
+        currentSurface_ = nullptr;
+    }
+    releaseTurnIfNoneCurrent();
+}
+
+void releaseTurnIfNoneCurrent()
+{
+    if (!QOpenGLContext::currentContext()) glturn::contextsReleased();
 }
 
 void RootGLContext::swapBuffers()

@@ -82,4 +82,8 @@ private:
     DisplayLock* displayLock_ = nullptr;
 };
 
+// Gives back the calling thread's GL turn once none of its GL contexts is current any more (after a
+// release, or a failed attempt to make one current). For every context the program makes current.
+void releaseTurnIfNoneCurrent();
+
 }  // namespace prasket::platform

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "render/GLTurn.h"
+
 namespace prasket {
 
 namespace {
@@ -85,11 +87,20 @@ void PreviewPresenter::quiesce()
 void PreviewPresenter::run()
 {
     for (;;) {
-        Frame frame;
         {
             std::unique_lock lock(_mutex);
             _wake.wait(lock, [&] { return _stop || _waiting; });
             if (_stop) break;
+        }
+        // Shown between two frames, never beside one: the driver cannot take GL on two threads at
+        // once. The turn comes before the set is marked as showing, so that a thread that holds
+        // the turn and waits in quiesce() never waits for this one.
+        glturn::Hold turn;
+        Frame frame;
+        {
+            std::lock_guard guard(_mutex);
+            if (_stop) break;
+            if (!_waiting) continue;  // dropped while the turn was waited for
             frame = std::move(*_waiting);
             _waiting.reset();
             _showing = frame.set;

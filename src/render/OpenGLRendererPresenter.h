@@ -1,8 +1,10 @@
 // PreviewPresenter: shows the previews' pictures on a thread of its own, after the frame that drew
 // them, so that the frame thread's frame is the mix, the uploads and the output's swap. Making each
 // preview's context current, drawing into its window and swapping it cost a few milliseconds a
-// preview in the software rasteriser, mostly waiting (for the rasteriser, for the window system);
-// here they wait beside the next frame instead of in it.
+// preview in the software rasteriser, mostly waiting (for the rasteriser, for the window system).
+// The driver cannot take GL on two threads at once, so the presenter shows a set in the GL turn
+// (render/GLTurn.h), between two frames: the frame thread hands the set over, lets its context go
+// at the end of its frame, and its next frame waits for the presenter's copies and swaps.
 //
 // The frame thread draws each frame's three preview pictures, each at its preview's size, side by
 // side into one framebuffer of one of kSets sets (the renderer keeps them), fences them and hands
@@ -10,12 +12,12 @@
 // The software rasteriser finishes every pass with all its threads meeting twice, which on a busy
 // machine costs about a millisecond whatever the pass draws: one pass for the three pictures, and
 // copies (which it makes without a pass) into the windows, keep that to one a frame. A set waiting to
-// be shown is replaced by a newer one (that frame's previews are dropped), so the frame thread never
-// waits for the presenter, and with three sets one is always free: at most one waits and one is
+// be shown is replaced by a newer one (that frame's previews are dropped), so no frame waits for a
+// set to be shown, and with three sets one is always free: at most one waits and one is
 // being shown. A preview shows a frame's pictures at most one frame after the output shows it.
 //
 // Threads: freeSet, present, quiesce and the counters are called by the thread that draws the
-// frames (present and freeSet never wait for the presenter); quiesce by any thread but the
+// frames (present and freeSet never wait for a set to be shown); quiesce by any thread but the
 // presenter's, before the sets' framebuffers go. The surface lock (may be null) is held while a
 // preview's window is drawn into: whoever takes a native surface away takes it too.
 #pragma once

@@ -6,6 +6,7 @@
 
 #include "platform/DisplayLock.h"
 #include "platform/RootGLContext.h"
+#include "render/GLTurn.h"
 
 namespace prasket {
 
@@ -41,12 +42,18 @@ PreviewGLContext::PreviewGLContext(QOpenGLContext* shareContext, platform::Displ
 {
     _context->setFormat(platform::RootGLContext::defaultFormat());
     _context->setShareContext(shareContext ? shareContext : QOpenGLContext::globalShareContext());
+    // The toolkit makes a new context current for a moment to read its version: not beside a frame.
+    glturn::Hold turn;
     if (!_context->create()) std::fprintf(stderr, "PreviewGLContext: the GL context cannot be created\n");
 }
 
 PreviewGLContext::~PreviewGLContext()
 {
     if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
+    platform::releaseTurnIfNoneCurrent();
+    // The driver frees the context's pending draws as it goes.
+    glturn::Hold turn;
+    _context.reset();
 }
 
 bool PreviewGLContext::isValid() const
@@ -65,6 +72,7 @@ void PreviewGLContext::setSurface(PreviewGLWindow* window)
         std::lock_guard guard(_mutex);
         // A context left current on this thread must not keep a window that goes away.
         if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
+        platform::releaseTurnIfNoneCurrent();
         _holder = std::thread::id();
         _window = window;
         _usable = std::move(usable);
@@ -79,21 +87,30 @@ bool PreviewGLContext::surfaceUsable() const
 
 bool PreviewGLContext::makeCurrent()
 {
-    std::lock_guard guard(_mutex);
-    if (!surfaceUsable() || !_context->isValid()) return false;
-    if (!_context->makeCurrent(_window)) return false;
-    _holder = std::this_thread::get_id();
-    return true;
+    // Taken before the context's lock, which its swap takes inside the turn.
+    glturn::contextMakingCurrent();
+    {
+        std::lock_guard guard(_mutex);
+        if (surfaceUsable() && _context->isValid() && _context->makeCurrent(_window)) {
+            _holder = std::this_thread::get_id();
+            return true;
+        }
+    }
+    platform::releaseTurnIfNoneCurrent();
+    return false;
 }
 
 void PreviewGLContext::doneCurrent()
 {
-    std::lock_guard guard(_mutex);
-    if (_holder != std::this_thread::get_id()) return;
-    // QOpenGLContext::doneCurrent releases whatever is current on the thread, which after the
-    // next preview or the root context was made current is no longer this one.
-    if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
-    _holder = std::thread::id();
+    {
+        std::lock_guard guard(_mutex);
+        if (_holder != std::this_thread::get_id()) return;
+        // QOpenGLContext::doneCurrent releases whatever is current on the thread, which after the
+        // next preview or the root context was made current is no longer this one.
+        if (QOpenGLContext::currentContext() == _context.get()) _context->doneCurrent();
+        _holder = std::thread::id();
+    }
+    platform::releaseTurnIfNoneCurrent();
 }
 
 void PreviewGLContext::swapBuffers()

@@ -521,5 +521,49 @@ TEST_F(StageFrameRate, DISABLED_FullScreenOnTheSecondMonitorWithThePreviewsOnThe
     unsetenv("PRASKET_FRAME_TIMES");
 }
 
+// The previews under a performer's hands (scripts/previews-drive), for PRASKET_DRIVE_MINUTES (30
+// by default): the stage with both decks playing, the wipe half way and Invert on deck A, a song
+// load every half second, the main window resized on every load, the output taken out of full
+// screen and back and a damaged file dropped on deck A every ten seconds. The program must still
+// run at the end and quit cleanly; a crash ends the drive with the signal that ended it.
+TEST_F(StageFrameRate, DISABLED_PreviewsDrive)
+{
+    const char* minutesText = std::getenv("PRASKET_DRIVE_MINUTES");
+    const double minutes = minutesText ? std::atof(minutesText) : 30.0;
+    const double seconds = launchWithTwoClips();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(wipeWithAnInvertedDeckA());
+    desk->typeControlKey(kMain, XK_f);
+    ASSERT_TRUE(waitUntil([&] { return onTheStage(); }, 10s)) << where();
+    const std::string damaged = (TempHome::path() / "Show Media" / "bad.mp4").string();
+    std::ofstream(damaged) << "not a movie";
+    const std::string clips[3] = {media.clip1, media.clip2, media.clip3};
+    const auto start = std::chrono::steady_clock::now();
+    int loads = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(minutes * 60.0)) {
+        const auto next = std::chrono::steady_clock::now() + 500ms;
+        ++loads;
+        loadSong(loads % 4 == 0 ? 1 : 0, clips[loads % 3]);
+        desk->resize(kMain, loads % 2 ? 1100 : 1280, loads % 2 ? 700 : 800);
+        if (loads % 20 == 0) {
+            desk->typeControlKey(kMain, XK_f, false);
+            desk->typeControlKey(kMain, XK_f, false);
+            desk->dropFiles(kMain, 160, 128, {damaged});
+        }
+        const int status = program->waitForExit(0s);
+        ASSERT_EQ(status, -1) << "the program ended with status " << status << " after " << loads << " loads in "
+                              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                              << " s";
+        std::this_thread::sleep_until(next);
+        if (loads % 120 == 0)
+            std::cout << "drive " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                      << " s, " << loads << " loads, running" << std::endl;
+    }
+    std::cout << "drive done: " << loads << " loads, 0 crashes" << std::endl;
+    report("stage after the drive", seconds);
+    ASSERT_NO_FATAL_FAILURE(quit());
+    unsetenv("PRASKET_FRAME_TIMES");
+}
+
 }  // namespace
 }  // namespace prasket::test

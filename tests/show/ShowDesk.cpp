@@ -226,6 +226,15 @@ bool ShowDesk::raise(const std::string& title)
     return settle(title);
 }
 
+bool ShowDesk::resize(const std::string& title, int width, int height)
+{
+    const auto shown = window(title);
+    if (!shown || !shown->mapped) return false;
+    XResizeWindow(_display, shown->id, unsigned(width), unsigned(height));
+    XSync(_display, False);
+    return true;
+}
+
 bool ShowDesk::isAbove(const std::string& upperTitle, const std::string& lowerTitle)
 {
     const auto upper = window(upperTitle), lower = window(lowerTitle);

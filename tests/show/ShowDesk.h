@@ -48,6 +48,9 @@ public:
 
     // Brings the window in front of the others, as a window manager does when it is clicked.
     bool raise(const std::string& title);
+    // Gives the window a new size, as a window manager does when its corner is dragged; does not
+    // wait for the program.
+    bool resize(const std::string& title, int width, int height);
     // Whether the first window lies in front of the second in the X server's stacking order.
     bool isAbove(const std::string& upperTitle, const std::string& lowerTitle);
     // A left click (or `button`) at a point inside the window; Alt held when `alt`.

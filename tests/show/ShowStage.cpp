@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -28,7 +29,10 @@ int launches = 0;
 
 ShowProgram::ShowProgram() : _outputPath(TempHome::path() / ("prasket-output-" + std::to_string(++launches) + ".txt"))
 {
-    _pid = spawnProcess({PRASKET_EXECUTABLE}, _outputPath.string());
+    // Another program may stand in for the one built beside the tests: a sanitizer tree's, or a
+    // script that runs it under a debugger.
+    const char* standIn = std::getenv("PRASKET_SHOW_PROGRAM");
+    _pid = spawnProcess({standIn && *standIn ? standIn : PRASKET_EXECUTABLE}, _outputPath.string());
 }
 
 ShowProgram::~ShowProgram()
@@ -42,12 +46,14 @@ ShowProgram::~ShowProgram()
 int ShowProgram::waitForExit(std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+    // Looked at once at least, so that a limit of 0 asks whether it has ended by now.
+    while (_pid > 0) {
         int status = 0;
         if (waitpid(_pid, &status, WNOHANG) == _pid) {
             _pid = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
+        if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(20ms);
     }
     return -1;

@@ -15,6 +15,7 @@
 #include <future>
 #include <thread>
 
+#include "GLCurrentWatch.h"
 #include "platform/DisplayLock.h"
 #include "platform/NativeSurfaceWatch.h"
 #include "platform/RootGLContext.h"
@@ -392,6 +393,47 @@ TEST_F(PreviewGLSurfaceTest, APreviewClosedWhileThePresenterShowsItIsSafe)
     bool refused = false;
     onRenderThread([&] { refused = !slow->makeCurrent(); });
     EXPECT_TRUE(refused);
+}
+
+// Mesa's software rasteriser crashes now and then when two threads issue GL on contexts of one
+// screen at once. Frames drawn on their thread with their previews shown by the presenter, and
+// the main thread meanwhile drawing with the root context under the display lock (as loads do)
+// and making and dropping preview contexts (as a layout change does): never two threads inside GL.
+TEST_F(PreviewGLSurfaceTest, FramesThePresenterAndTheMainThreadNeverIssueGLAtOnce)
+{
+    auto source = std::make_shared<ColourSource>();
+    const auto context = view_->openGLContext(root_->context(), &lock_);
+    onRenderThread([&] {
+        renderer_->setMediaSource(source, 0);
+        renderer_->setPreviewContext(context, 0);
+        renderer_->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
+    });
+    const PreviewPresenter* presenter = renderer_->previewPresenter();
+    ASSERT_TRUE(test::glcurrent::watching()) << "the GLX stand-ins are not called: nothing would be counted";
+    test::glcurrent::reset();
+    std::atomic<bool> stop{false};
+    std::thread frameThread([&] {
+        while (!stop.load())
+            if (!presentFrame()) std::this_thread::yield();
+    });
+    int mainThreadRounds = 0;
+    const bool shown = test::waitForEvents([&] {
+        {
+            std::lock_guard frame(lock_);
+            if (root_->makeCurrent()) {
+                glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                glFinish();
+                root_->doneCurrent();
+            }
+        }
+        PreviewGLContext dropped(root_->context(), &lock_);
+        ++mainThreadRounds;
+        return presenter->framesShown() > 30 && mainThreadRounds > 30;
+    });
+    stop.store(true);
+    frameThread.join();
+    ASSERT_TRUE(shown) << presenter->framesShown() << " preview frames shown";
+    EXPECT_EQ(test::glcurrent::mostThreadsAtOnce(), 1);
 }
 
 }  // namespace
