@@ -71,6 +71,9 @@ void MediaSourceBuffer::reset()
     _startIndex = _currentIndex = _endIndex = -1;
     _currentFrame = -1;
     _lastDecodedFrame = -1;
+    _jumpTarget = -1;
+    _fallingBehind = false;
+    _paceHead = -1;
     _forwards = true;
     _nextFrameToDecode = 0;
     _hasWarning = false;
@@ -124,26 +127,38 @@ bool MediaSourceBuffer::hasFrame(int64_t sampleNumber) const
     return _imageBufferFrameNumber[slotFor(sampleNumber)] == sampleNumber;
 }
 
-int64_t MediaSourceBuffer::decodedFrameNearest(int64_t sampleNumber) const
+int64_t MediaSourceBuffer::decodedFrameNearest(int64_t sampleNumber, bool firstPicture) const
 {
     if (sampleNumber < 1) return -1;
     if (hasFrame(sampleNumber)) return sampleNumber;
     // However far behind: a decoder starved of time (a busy machine) puts each picture out after
     // the play head has moved on by more than any fixed reach, and a reach would then leave the
     // play head with nothing to show at all, its first picture included.
+    const int64_t floor = _forwards && !firstPicture ? standInFloor(sampleNumber) : 0;
     int64_t nearest = -1;
     for (int slot = 0; slot < _imageBufferSize; ++slot) {
         const int64_t sample = _imageBufferFrameNumber[slot];
         if (sample < 1 || !_imageBuffer[slot] || slotFor(sample) != slot) continue;
         const bool comesFrom = _forwards ? sample < sampleNumber : sample > sampleNumber;
-        if (comesFrom && (nearest < 0 || (_forwards ? sample > nearest : sample < nearest))) nearest = sample;
+        if (comesFrom && sample >= floor && (nearest < 0 || (_forwards ? sample > nearest : sample < nearest)))
+            nearest = sample;
     }
     return nearest;
+}
+
+int64_t MediaSourceBuffer::standInFloor(int64_t sampleNumber) const
+{
+    if (_jumpTarget >= 1) return _jumpTarget;
+    // The decoder has the last pass's play head, this one it lacks: it jumped since (or the
+    // decoder has only just fallen behind), and the next pass tells which.
+    if (!_fallingBehind && sampleNumber != _paceHead && _paceHead >= 1 && hasFrame(_paceHead)) return sampleNumber;
+    return 0;
 }
 
 bool MediaSourceBuffer::wouldStandIn(int64_t sampleNumber) const
 {
     if (_forwards ? sampleNumber >= _currentFrame : sampleNumber <= _currentFrame) return false;
+    if (_forwards && sampleNumber < standInFloor(_currentFrame)) return false;
     const int64_t nearest = decodedFrameNearest(_currentFrame);
     if (nearest >= 1 && (_forwards ? nearest >= sampleNumber : nearest <= sampleNumber)) return false;
     // Nor may it push out a picture that the play head is still to reach.
@@ -164,6 +179,7 @@ std::shared_ptr<PixelBuffer> MediaSourceBuffer::setFrame(int64_t sampleNumber, s
         const int slot = slotFor(sampleNumber);
         displaced = std::exchange(_imageBuffer[slot], std::move(buffer));
         _imageBufferFrameNumber[slot] = static_cast<int32_t>(sampleNumber);
+        if (_jumpTarget >= 1 && sampleNumber >= _jumpTarget) _jumpTarget = -1;
     }
     if (sampleNumber == _decodingBlockCurrentFrame) ++_decodingBlockCurrentFrame;
     _lastDecodedFrame = static_cast<int32_t>(sampleNumber);
@@ -245,6 +261,11 @@ void MediaSourceBuffer::calculateNextFramesToDecode()
     const int margin = std::min(_imageBufferSize / 2, 75);
     const bool noWindow = _startIndex == -1 || _endIndex == -1 || _imageBufferFrameNumber[_currentIndex] == -1;
     if (noWindow) {
+        // The head left the block before the decoder reached the last jump's target.
+        if (_jumpTarget >= 1 && _jumpTarget != current) {
+            _jumpTarget = -1;
+            _fallingBehind = true;
+        }
         const int64_t start = closestInterestingSampleNum(current, false);
         const int64_t end =
             _forwards ? nextInterestingSampleNum(current, true) : closestInterestingSampleNum(current, true);
@@ -306,8 +327,31 @@ MediaSampleDecodeAttributes MediaSourceBuffer::mediaSampleDecodeAttributesForNex
     return {static_cast<int32_t>(next), pastUse || hasFrame(next)};
 }
 
+void MediaSourceBuffer::notePace()
+{
+    const int64_t head = _currentFrame;
+    if (head < 1) return;
+    // Kept pace: by now the decoder has the picture of the last pass's play head.
+    const bool keptPace = _paceHead >= 1 && hasFrame(_paceHead);
+    _paceHead = static_cast<int32_t>(head);
+    if (hasFrame(head)) {
+        _jumpTarget = -1;
+        _fallingBehind = false;
+    } else if (!_forwards) {
+        _jumpTarget = -1;
+    } else if (_jumpTarget < 1 && !_fallingBehind) {
+        // A head the decoder lacks although it had kept pace has jumped (on the first pass
+        // nothing is decoded yet, and the first picture is its target).
+        if (keptPace || _lastDecodedFrame < 1)
+            _jumpTarget = static_cast<int32_t>(head);
+        else
+            _fallingBehind = true;
+    }
+}
+
 MediaSampleDecodeAttributes MediaSourceBuffer::calculateNextFrameToDecode()
 {
+    notePace();
     checkDecodeBounds();
     if (_decodingBlockStartFrame == -1) calculateNextFramesToDecode();
     _nextFrameToDecode = _decodingBlockCurrentFrame;

@@ -76,8 +76,10 @@ public:
 
     bool hasFrame(int64_t sampleNumber) const;
     // The sample itself when it is decoded; otherwise the nearest decoded sample on the side the
-    // play head comes from, anywhere in the ring; -1 when none is. Walks the ring.
-    int64_t decodedFrameNearest(int64_t sampleNumber) const;
+    // play head comes from, anywhere in the ring, that may stand in for it; -1 when none is.
+    // After a jump no picture on the way to the jump's target stands in, unless the source has
+    // shown none yet (firstPicture). Walks the ring.
+    int64_t decodedFrameNearest(int64_t sampleNumber, bool firstPicture = false) const;
     std::shared_ptr<PixelBuffer> getFrame(int64_t sampleNumber) const;
     // Stores the picture (or, without one, marks the sample decoded) and moves the block on.
     // Answers the picture it pushed out of the slot, so that the caller can let it go after
@@ -122,6 +124,11 @@ private:
     // Whether the sample's picture would be the nearest one the play head could be shown (none
     // nearer is held on the side it comes from) without pushing out one it is still to reach.
     bool wouldStandIn(int64_t sampleNumber) const;
+    // Playing forwards, the lowest sample that may stand in for the play head's (0: any): none on
+    // the way from a jump's keyframe to its target.
+    int64_t standInFloor(int64_t sampleNumber) const;
+    // At each planning pass: tells a jump of the play head from a decoder falling behind it.
+    void notePace();
     void setBlock(int64_t start, int64_t end);
     void planBackwardBlock(int64_t windowStart);
 
@@ -140,6 +147,16 @@ private:
     int32_t _decodingBlockStartFrame = -1, _decodingBlockCurrentFrame = -1, _decodingBlockEndFrame = -1;
     bool _decodingBlockForwards = true;  // the play direction the block was planned for
     int32_t _lastDecodedFrame = -1;
+    // The stand-in picture is for a decoder that cannot keep pace in play. When the play head
+    // lands on a picture the ring lacks while the decoder had kept pace (a jump, a cue, a loop's
+    // wrap), the pictures from the keyframe to that head are only the way there: none of them
+    // stands in, and the ring keeps them only as near the head as any other, so the source holds
+    // the picture it showed until the target's is decoded. _jumpTarget is that head (-1: none);
+    // a jump whose target the decoder never reaches (the head left its block first) means the
+    // decoder cannot keep pace after all (_fallingBehind), and its pictures stand in again.
+    int32_t _jumpTarget = -1;
+    bool _fallingBehind = false;
+    int32_t _paceHead = -1;  // the play head of the last planning pass
     int32_t _nextFrameToDecode = 0;
     std::mutex _lockObject;
     std::atomic<bool> _isLockedObject{false};

@@ -156,6 +156,8 @@ public:
 
 private:
     unsigned prepareFramesOrStandIn(unsigned framesWanted, bool standInAllowed);
+    // Whether a picture of this media has been bound (and so is what the renderer shows).
+    bool pictureShown() const;
     void loadBeatInformation();
     void asyncLoadInCurrentThread();
     void decodeInThreadMethod();

@@ -45,19 +45,25 @@ unsigned VideoSource::prepareFramesOrStandIn(unsigned framesWanted, bool standIn
             attemptToCopyTRKForSampleNum(next, 1);
             ready = 2;
         }
-    } else if (const int64_t standIn = standInAllowed ? _mediaSourceBuffer->decodedFrameNearest(current) : -1;
+    } else if (const int64_t standIn =
+                   standInAllowed ? _mediaSourceBuffer->decodedFrameNearest(current, !pictureShown()) : -1;
                standIn >= 0) {
         // The decoder is behind the play head (a busy machine, or an output drawing fewer frames
-        // than the clip has: the play head then jumps past what was decoded ahead). The newest
-        // picture it has stands in, without blending, so the media still moves, and a source that
-        // has shown nothing yet shows its first picture instead of waiting for one that is never
-        // there in time.
+        // than the clip has). The newest picture it has stands in, without blending, so the media
+        // still moves, and a source that has shown nothing yet shows its first picture instead of
+        // waiting for one that is never there in time. After a jump the ring offers none on the
+        // way to the target: the renderer keeps the picture shown until the target's is there.
         attemptToCopyTRKForSampleNum(standIn, 0);
         _standInSampleNumber = standIn;
         ready = 1;
     }
     _mediaSourceBuffer->unlockObject();
     return ready;
+}
+
+bool VideoSource::pictureShown() const
+{
+    return textureRangeAttributes[0].sampleNumber >= 0 || _hapSampleNumber >= 0;
 }
 
 void VideoSource::swapTRK(unsigned source, unsigned dest)

@@ -226,7 +226,9 @@ TEST_F(MediaSourceBufferTest, RingWithTwoSlotsStillPlays)
 
 // A decoder starved of time (a busy machine): each picture it was handed comes out only after
 // the play head has moved on by more than the whole ring. Its pictures are all behind the play
-// head, yet the newest of them must be there to stand in, from the first one on.
+// head, yet the newest of them must stand in and move on. Only just after its first picture,
+// which it had in time, the head's move looks like a jump for a pass, and the picture shown
+// (the first) is held.
 TEST_F(MediaSourceBufferTest, AStarvedDecodersPicturesStandInFromTheFirstOn)
 {
     makeRing(8, 30, 3000);
@@ -239,12 +241,51 @@ TEST_F(MediaSourceBufferTest, AStarvedDecodersPicturesStandInFromTheFirstOn)
         head += lag;
         if (plan.sampleNumber >= 1) ring.setFrame(plan.sampleNumber, plan.discardFrame ? nullptr : picture);
         const int64_t standIn = ring.decodedFrameNearest(head);
+        if (decode == 0) {
+            ASSERT_EQ(ring.decodedFrameNearest(1), 1) << "the first picture is not there";
+        }
+        if (standIn < 1 && decode <= 1) continue;
         ASSERT_GE(standIn, 1) << "nothing to show at " << head << " after " << decode + 1 << " decodes";
         EXPECT_LT(standIn, head);
         EXPECT_GE(standIn, shown) << "the picture went back";
         shown = standIn;
     }
     EXPECT_GT(shown, 300) << "the picture did not move on with the play head";
+}
+
+// A jump forward into a long group of pictures (a keyframe every 250) while the decoder kept
+// pace: the pictures from the keyframe to the target are only the way there. None stands in for
+// the target, and the ring keeps only those within half a ring of the play head.
+TEST_F(MediaSourceBufferTest, AJumpsWayToItsTargetNeitherStandsInNorStays)
+{
+    makeRing(240, 250, 3000);
+    for (int64_t head = 1; head <= 25; ++head)
+        passes(head, true, 4);
+    ASSERT_TRUE(ring.hasFrame(25));
+
+    const int64_t target = 708, keyframe = 501;
+    int decodes = 0;
+    while (!ring.hasFrame(target) && decodes < 400) {
+        pass(target, true);
+        ++decodes;
+        if (!ring.hasFrame(target)) {
+            ASSERT_EQ(ring.decodedFrameNearest(target), -1) << "a picture stood in after " << decodes << " decodes";
+        }
+    }
+    ASSERT_TRUE(ring.hasFrame(target));
+    int kept = 0;
+    for (int64_t sample = keyframe; sample < target; ++sample)
+        if (ring.hasFrame(sample)) {
+            ++kept;
+            EXPECT_GE(sample, target - 240 / 2) << "kept far behind the play head";
+        }
+    EXPECT_EQ(kept, 240 / 2);
+
+    // The target decoded, the decoder keeps pace again.
+    for (int64_t head = target; head < target + 20; ++head) {
+        passes(head, true, 2);
+        EXPECT_EQ(ring.decodedFrameNearest(head), head);
+    }
 }
 
 }  // namespace

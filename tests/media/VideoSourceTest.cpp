@@ -272,10 +272,11 @@ TEST_F(VideoSourceTest, WithoutDecodeThreadTheFrameLoopDecodesAndWarns)
     eject(*source);
 }
 
-// A live frame whose play head has run past what the decoder has shows the newest picture it has,
-// unblended, instead of nothing; an export's preparation still holds out for the picture of the
-// time. (Without a decode thread the test decides what is decoded.)
-TEST_F(VideoSourceTest, ALiveFrameAheadOfTheDecoderShowsTheNewestDecodedPicture)
+// A live frame whose play head has jumped past what the decoder has keeps the picture it showed
+// (it prepares none) while the decoder makes its way from the keyframe to the target; an export's
+// preparation holds out for the picture of the time too. (Without a decode thread the test
+// decides what is decoded.)
+TEST_F(VideoSourceTest, ALiveFrameAfterAJumpWaitsForTheTargetsPicture)
 {
     VideoSource::setDecodeThreadsAllowed(false);
     auto source = loadedSource(test::longGopH264());
@@ -290,13 +291,14 @@ TEST_F(VideoSourceTest, ALiveFrameAheadOfTheDecoderShowsTheNewestDecodedPicture)
     const int decoded = boundFrameIndex(*source);
     ASSERT_EQ(decoded, constantRate(0.4));
 
-    // The play head jumps a second on, past everything decoded so far.
+    // The play head jumps a second on, past everything decoded so far: the pictures decoded
+    // on the way there do not stand in, and the picture shown stays until the target's is there.
     source->setMediaTime(1.4, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
     EXPECT_EQ(source->prepareFrames(2), 0u) << "an export must wait for the picture of its time";
-    EXPECT_EQ(source->prepareFramesWhileLive(2), 1u) << "the live frame shows nothing";
-    const int shown = boundFrameIndex(*source);
-    EXPECT_GE(shown, decoded);
-    EXPECT_LT(shown, constantRate(1.4));
+    for (int decode = 0; decode < 3; ++decode) {
+        source->doBufferedMediaWork();
+        EXPECT_EQ(source->prepareFramesWhileLive(2), 0u) << "a picture before the jump's target stood in";
+    }
 
     // Once the decoder has the play head's picture, that one is shown.
     ASSERT_TRUE(waitUntil([&] {
@@ -306,6 +308,81 @@ TEST_F(VideoSourceTest, ALiveFrameAheadOfTheDecoderShowsTheNewestDecodedPicture)
     }));
     EXPECT_GE(source->prepareFramesWhileLive(2), 1u);
     EXPECT_EQ(boundFrameIndex(*source), constantRate(1.4));
+    eject(*source);
+}
+
+// 16 s with one keyframe every 250 pictures; each picture carries its index in three digits
+// (red the units, green the tens, blue the hundreds).
+int threeDigitIndex(const std::array<uint8_t, 4>& texel)
+{
+    int index = 0;
+    for (int digit : {2, 1, 0}) {
+        const int value = (texel[digit] - 30 + 10) / 20;
+        if (value < 0 || value > 9) return -1;
+        index = index * 10 + value;
+    }
+    return index;
+}
+
+// A jump forward into a long group of pictures, the decoder on its own thread: on the way to the
+// target it decodes the 80 pictures from the keyframe on, and none of them may be shown. The
+// live frame shows the picture it showed before the jump, then the target's (or a later one).
+TEST_F(VideoSourceTest, AJumpIntoALongGroupShowsNoPictureBeforeTheTarget)
+{
+    const auto clip = test::mediaFixture(
+        "coded-gop250.mp4", {"-f",
+                             "lavfi",
+                             "-i",
+                             "nullsrc=s=64x48:r=25:d=16",
+                             "-vf",
+                             "geq=r='30+20*mod(N\\,10)':g='30+20*mod(floor(N/10)\\,10)':b='30+20*floor(N/100)'",
+                             "-c:v",
+                             "libx264",
+                             "-g",
+                             "250",
+                             "-keyint_min",
+                             "250",
+                             "-sc_threshold",
+                             "0",
+                             "-bf",
+                             "0",
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-crf",
+                             "10"});
+    auto source = loadedSource(clip);
+    ASSERT_TRUE(source && source->isMediaReady() && source->isThreaded());
+    source->setCacheSize(1);  // a ring of about 200 pictures: the cue is far beyond what is decoded ahead
+    auto shownIndex = [&] {
+        std::array<uint8_t, 4> texel;
+        return test::boundFrameTexel(*source, &texel, 0.25) ? threeDigitIndex(texel) : -2;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        source->setMediaTime(1.0, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+        return source->prepareFrames(1) == 1;
+    }));
+    ASSERT_EQ(source->prepareFramesWhileLive(1), 1u);
+    const int before = shownIndex();
+    ASSERT_EQ(before, 25);
+
+    // The clock moves on slowly from the cue, so that even a starved decoder reaches it.
+    const int target = 330;
+    double time = target / 25.0;
+    int shown = before;
+    std::vector<int> sequence;
+    const bool reached = waitUntil(
+        [&] {
+            source->setMediaTime(time, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
+            time += 0.0005;
+            if (source->prepareFramesWhileLive(1) >= 1) shown = shownIndex();
+            if (sequence.empty() || sequence.back() != shown) sequence.push_back(shown);
+            return shown >= target;
+        },
+        20.0);
+    EXPECT_TRUE(reached) << "the target's picture was never shown";
+    for (const int index : sequence)
+        EXPECT_TRUE(index == before || index >= target) << "picture " << index << " was shown after the jump to "
+                                                        << target << " (" << ::testing::PrintToString(sequence) << ")";
     eject(*source);
 }
 

@@ -13,7 +13,9 @@
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
 #include "effects/BuiltInTransitions.h"
+#include "media/MediaSourceBuffer.h"
 #include "media/TimeSource.h"
+#include "media/VideoSource.h"
 #include "render/UnitStages.h"
 #include "sampler/SampleCompositionFXUnits.h"
 #include "sampler/SamplerControls.h"
@@ -223,6 +225,46 @@ TEST_F(SamplerFrameTest, SyncedPadFollowsTheDeckTempoAndItsCurveTheBeat)
     EXPECT_TRUE(stepUntilShown(false, 10));
     dj.beat.store(4.0f);
     EXPECT_TRUE(stepUntilShown(true, 10));
+}
+
+// A pad whose decoder cannot keep pace: without a decode thread one picture is decoded a frame,
+// while each frame moves the clock on by a fifth of a second, and the pad's ring holds only a
+// few of its 320 x 240 pictures. Often no picture is ready for the frame (at each wrap of the
+// loop at least); the pad must then go on showing its last one, never the mix beneath it.
+TEST_F(SamplerFrameTest, APadWithoutAPictureReadyGoesOnShowingItsLastOne)
+{
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    changeSettings(0, [](SamplerSettings& settings) { settings._loop = true; });
+    manager().samplerChannel(0)->setCacheSize(1);
+    const std::string clip =
+        mediaFixture("sample-green-320.mp4", {"-f", "lavfi", "-i", "color=c=0x20E020:s=320x240:r=25:d=2", "-c:v",
+                                              "libx264", "-pix_fmt", "yuv420p", "-crf", "4"})
+            .string();
+    VideoSource::setDecodeThreadsAllowed(false);
+    const bool loaded = loadPad(0, clip);
+    VideoSource::setDecodeThreadsAllowed(true);
+    ASSERT_TRUE(loaded);
+    const auto video = std::dynamic_pointer_cast<VideoSource>(manager().bufferedMediaSource(0));
+    ASSERT_TRUE(video && video->isMediaReady());
+    ASSERT_FALSE(video->isThreaded());
+
+    moveControl(control::SampleStart, true);
+    ASSERT_TRUE(stepUntilShown(true));
+    int withoutPicture = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        nowNs += 200'000'000;
+        ASSERT_TRUE(link->step(nowNs));
+        // No decode thread: the ring is as the frame's preparation found it.
+        MediaSourceBuffer& ring = *video->frameRing();
+        ring.lockObject();
+        if (ring.decodedFrameNearest(ring.currentFrame()) < 1) ++withoutPicture;
+        ring.unlockObject();
+        ASSERT_TRUE(sampleShown()) << "the mix showed through the pad at frame " << frame << " (" << withoutPicture
+                                   << " frames without a picture so far)";
+    }
+    EXPECT_TRUE(manager().samplerChannel(0)->isPlaying());
+    EXPECT_GE(withoutPicture, 5) << "the pad always had a picture: the test did not starve its decoder";
 }
 
 // Pads swapped and pasted on the main thread while the display-link thread renders: the frame
