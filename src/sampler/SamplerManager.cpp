@@ -220,8 +220,11 @@ void SamplerManager::triggerMedia(bool on, uint32_t channel)
     const int32_t mode = playMode(channel);
     SamplerChannel* sample = samplerChannel(channel);
     if (!sample) return;
-    if (on)
+    if (on && sample->hasNothingToPlay()) {
+        // A pad with nothing to show is not lit: nothing would ever end its play.
         if (const std::optional<std::string> message = sample->cannotPlayMessage()) reportProblem(*message);
+        return;
+    }
     switch (mode) {
         case kSamplePlayAll:
             if (on) {
