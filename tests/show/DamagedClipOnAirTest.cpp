@@ -56,9 +56,9 @@ TEST_F(DamagedClipOnAir, TheDeckKeepsItsPictureOnTheOutputAndTheReasonIsSaidInWo
 {
     const auto folder = TempHome::path() / "Show Media";
     std::filesystem::create_directories(folder);
-    const auto made = mediaFixture("damaged-on-air-red-60s.mp4",
-                                   {"-f", "lavfi", "-i", "color=c=0xDC1410:s=320x240:r=25:d=60", "-c:v", "libx264",
-                                    "-pix_fmt", "yuv420p"});
+    const auto made = mediaFixture(
+        "damaged-on-air-red-60s.mp4",
+        {"-f", "lavfi", "-i", "color=c=0xDC1410:s=320x240:r=25:d=60", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
     ASSERT_FALSE(made.empty());
     const auto red = folder / "red.mp4";
     std::filesystem::copy_file(made, red, std::filesystem::copy_options::overwrite_existing);
