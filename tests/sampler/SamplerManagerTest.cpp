@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/DebugLogger.h"
 #include "core/PerformerProblems.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
@@ -39,6 +40,9 @@ protected:
     {
         for (uint32_t channel = 0; channel < 8; ++channel)
             sampler.samplerChannel(channel)->ejectMedia();
+        // The log lives in this test's home, which goes with it: the next test's messages make
+        // their own instead of failing to reach this one.
+        DebugLogger::cleanUpDebugLogger();
     }
 
     // Loads the clip on the pad and waits for its complete-load action.
