@@ -271,9 +271,9 @@ std::optional<std::string> SamplerChannel::cannotPlayMessage() const
     return std::nullopt;
 }
 
-bool SamplerChannel::hasNothingToPlay() const
+bool SamplerChannel::cannotPlayItsFile() const
 {
-    return !mediaPath() || cannotPlayMessage().has_value();
+    return mediaPath() && cannotPlayMessage().has_value();
 }
 
 void SamplerChannel::tellWarnings()

@@ -90,9 +90,10 @@ public:
     // What a press of the pad tells the performer when the pad can show nothing: "Cannot play
     // <path> on sample pad <n>: <why>" for a missing file or one that could not be opened.
     std::optional<std::string> cannotPlayMessage() const;
-    // Nothing would show if the pad played: no file named, or one that cannot be played (what
-    // cannotPlayMessage tells). A file still loading can play once it has opened.
-    bool hasNothingToPlay() const;
+    // The pad names a file that cannot be played (what cannotPlayMessage tells): nothing would show,
+    // and nothing would ever end its play. A file still loading can play once it has opened; an
+    // empty pad plays (and lights) until it is stopped.
+    bool cannotPlayItsFile() const;
     // Main thread, from the poll: tells the performer, once each, what the source and its frame
     // ring warn of, as a deck's warnings are told (logged, in the messages window, the warning
     // button lit): a file that could not be opened as "Cannot load <path> on sample pad <n>:

@@ -220,8 +220,8 @@ void SamplerManager::triggerMedia(bool on, uint32_t channel)
     const int32_t mode = playMode(channel);
     SamplerChannel* sample = samplerChannel(channel);
     if (!sample) return;
-    if (on && sample->hasNothingToPlay()) {
-        // A pad with nothing to show is not lit: nothing would ever end its play.
+    if (on && sample->cannotPlayItsFile()) {
+        // Not lit for a file that gives nothing to show: nothing would ever end its play.
         if (const std::optional<std::string> message = sample->cannotPlayMessage()) reportProblem(*message);
         return;
     }

@@ -140,10 +140,19 @@ TEST_F(SamplerManagerTest, PressesAndReleasesFollowThePlayMode)
     }
 }
 
-// A pad with nothing to play is never lit, in any play mode: nothing would end its play. A pad
-// pressed while its file still opens plays once it has opened, and goes dark when the file turns
-// out to give no picture.
-TEST_F(SamplerManagerTest, APadWithNothingToPlayIsNeverLit)
+TEST_F(SamplerManagerTest, AnEmptyPadShowsPlayingUntilStopped)
+{
+    sampler.triggerMediaOn(3);
+    EXPECT_TRUE(sampler.samplerChannel(3)->isPlaying());
+    sampler.stopMedia(3);
+    EXPECT_FALSE(sampler.samplerChannel(3)->isPlaying());
+    sampler.triggerMediaOn(8);  // no such pad: nothing
+}
+
+// A pad whose file cannot be played is never lit, in any play mode: nothing would end its play. A
+// pad pressed while its file still opens plays once it has opened, and goes dark when the file
+// turns out to give no picture.
+TEST_F(SamplerManagerTest, APadWhoseFileCannotPlayIsNeverLit)
 {
     const std::filesystem::path home = std::getenv("HOME");
     const std::string letter = (home / "bad.mp4").string();
@@ -154,9 +163,6 @@ TEST_F(SamplerManagerTest, APadWithNothingToPlayIsNeverLit)
         SamplerSettings settings;
         settings._playMode = mode;
         setSettings(3, settings);
-        sampler.triggerMediaOn(3);  // an empty pad
-        EXPECT_FALSE(sampler.samplerChannel(3)->isPlaying());
-
         sampler.loadMedia(letter, 3);
         ASSERT_TRUE(pumpUntil([&] { return sampler.samplerChannel(3)->isMediaReady(); }));
         takeReportedProblems();
@@ -167,7 +173,6 @@ TEST_F(SamplerManagerTest, APadWithNothingToPlayIsNeverLit)
         EXPECT_EQ(told[0], "Cannot play " + letter + " on sample pad 4: the file is not a video");
         sampler.triggerMediaOff(3);
     }
-    sampler.triggerMediaOn(8);  // no such pad: nothing
 
     bool completed = false;
     sampler.samplerChannel(3)->setCompleteLoadAction([&](SamplerChannel&) { completed = true; });
