@@ -428,6 +428,45 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
     }
 }
 
+int VideoFrameDecoder::decodeFirstPicture()
+{
+    int64_t first = table_->displaySampleForShowTime(0.0);
+    if (first < 1 || first > table_->numSamples()) first = 1;
+    int status = createDecompressionSession();
+    bool decoded = false;
+    // One call decodes about one group of pictures; a second one lets a decoder that holds
+    // pictures back (frame threads, reordering) put the first one out.
+    for (int call = 0; status == 0 && !decoded && call < 2; ++call)
+        status = decompressFrame(first, nullptr, [&](int64_t, const AVFrame* frame) { decoded = decoded || frame; });
+    releaseDecompressionSession();
+    packetsDecoded_ = 0;
+    if (status != 0) return status;
+    return decoded ? 0 : AVERROR_INVALIDDATA;
+}
+
+std::string VideoFrameDecoder::reasonInWords(int status)
+{
+    switch (status) {
+        case 0:
+            return {};
+        case AVERROR_INVALIDDATA:
+        case AVERROR_EOF:
+            return "the file is truncated or damaged";
+        case kDecodeNoDecoder:
+        case AVERROR_DECODER_NOT_FOUND:
+            return "no decoder for its kind of video is installed";
+        case AVERROR_PATCHWELCOME:
+        case AVERROR(ENOSYS):
+            return "its video uses a feature that the decoder does not support";
+        case AVERROR(ENOMEM):
+            return "there is not enough memory to decode its video";
+        case AVERROR(EIO):
+            return "the file cannot be read";
+        default:
+            return "its video cannot be decoded";
+    }
+}
+
 int VideoFrameDecoder::decompressHapFrame(int64_t target, const std::function<bool()>& shouldStop,
                                           const FrameHandler& handler)
 {

@@ -70,6 +70,14 @@ public:
     // true. 0, or kDecodeNoDecoder, kDecodeInvalidSampleNumber or an FFmpeg error.
     int decompressFrame(int64_t target, const std::function<bool()>& shouldStop, const FrameHandler& handler);
     int64_t lastDecompressedSampleNumber() const { return lastDecompressed_; }
+    // Decodes the picture shown first with a session of its own, released afterwards: a file
+    // whose container opens but whose video cannot be decoded (damaged codec set-up, no decoder
+    // for it) is told apart before anything shows it. 0 once a picture came out; else
+    // kDecodeNoDecoder or an FFmpeg error (AVERROR_INVALIDDATA when the decoder gave nothing).
+    int decodeFirstPicture();
+    // What a decoding status means to the performer, in words (never its number): "the file is
+    // truncated or damaged" and the like.
+    static std::string reasonInWords(int status);
     // Packets fed to the decoder since the session was made.
     uint64_t packetsDecoded() const { return packetsDecoded_; }
 

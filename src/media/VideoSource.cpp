@@ -132,8 +132,17 @@ void VideoSource::asyncLoadInCurrentThread()
     _openThread = std::thread([this] {
         VideoFrameDecoder::OpenResult result;
         _decoder = VideoFrameDecoder::open(_path, *_sampleTableHelper, &result, true);
-        _openResult = static_cast<int>(result);
         _openFailure = openFailureFor(result, _path);
+        // A movie counts as opened only once its first picture decodes: a file whose container
+        // is sound but whose video is not would otherwise take over a deck and show nothing.
+        if (_decoder && result == VideoFrameDecoder::OpenResult::Ok) {
+            if (const int status = _decoder->decodeFirstPicture(); status != 0) {
+                _decoder.reset();
+                result = VideoFrameDecoder::OpenResult::LoadFailed;
+                _openFailure = VideoFrameDecoder::reasonInWords(status);
+            }
+        }
+        _openResult = static_cast<int>(result);
         _openDone.store(true, std::memory_order_release);
     });
 }
@@ -234,11 +243,9 @@ std::string VideoSource::warningString()
             return "Error: Failed to create Visual Context.";
         case kVideoWarningLoadFailed:
             return "Error: Failed to open Movie";
-        case kVideoWarningDecompression: {
-            char text[64];
-            std::snprintf(text, sizeof text, "Decompression Error %d.", _decompressionErr.load());
-            return text;
-        }
+        case kVideoWarningDecompression:
+            // Not an "Error: " of opening: the file opened and played up to here.
+            return "The video stopped decoding: " + VideoFrameDecoder::reasonInWords(_decompressionErr.load()) + ".";
         default:
             return "Unknown Error";
     }
@@ -358,10 +365,9 @@ void VideoSource::decodeInThreadMethod()
                 decoded = true;
                 if (status != 0 && status != kDecodeInvalidSampleNumber) {
                     _decompressionErr = status;
-                    char line[512];
-                    std::snprintf(line, sizeof line, "Decompression Error %d while decoding file %s", status,
-                                  _path.c_str());
-                    DebugLogger::logMessage(std::string(line));
+                    // The status stays in the log, after the words, for whoever looks into it.
+                    DebugLogger::logMessage("Cannot decode " + _path + ": " + VideoFrameDecoder::reasonInWords(status) +
+                                            " (decoder status " + std::to_string(status) + ")");
                     addWarning(kVideoWarningDecompression);
                     _shouldThreadRun = false;
                 }

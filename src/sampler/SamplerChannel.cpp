@@ -7,6 +7,7 @@
 #include "core/DebugLogger.h"
 #include "core/PerformerProblems.h"
 #include "media/MediaBufferProtocol.h"
+#include "media/MediaOpenFailure.h"
 #include "media/MediaSource.h"
 #include "media/PixelBufferAllocator.h"
 #include "media/TimeSource.h"
@@ -105,6 +106,7 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
     }
     const Size size = sourceSize();
     if (!MediaSource::canLoadInMainThread(*path) && _hasSeparateDisplayThread.load()) {
+        _unmadeSourceTold = false;
         _isLoadedInDisplayThread.store(true);
         _slot.requestDisplayThreadLoad(*path);
         return;
@@ -112,7 +114,11 @@ void SamplerChannel::loadMedia(const std::optional<std::string>& path)
     _isLoadedInDisplayThread.store(false);
     _slot.cancelDisplayThreadLoad();
     auto source = createSource(*path, size);
-    if (!source) return;  // no source kind takes the file: the channel keeps the path
+    if (!source) {
+        // The channel keeps the path, as for a missing file, and says why it shows nothing.
+        reportProblem("Cannot load" + onPad() + unmadeSourceFailure().value_or(""));
+        return;
+    }
     {
         const auto guard = _slot.lock();
         _slot.lockedSource() = std::move(source);
@@ -145,6 +151,8 @@ void SamplerChannel::ejectMedia()
         // unless its file is missing: the channel kept that one only to say so and to take the
         // file's new place, and another bank's pad must not report it.
         _slot.cancelDisplayThreadLoad();
+        // A load called off before its source was made did not fail.
+        _isLoadedInDisplayThread.store(false);
         if (mediaFileMissing()) {
             const auto guard = _slot.lock();
             _slot.lockedPath().reset();
@@ -193,6 +201,8 @@ void SamplerChannel::pollDeckLoadTimer()
 {
     if (!isMediaReady()) return;
     stopLoadTimer();
+    // A press while it opened asked to play a file that turned out to give no picture.
+    if (openFailure()) play(false, true);
     sendCompleteLoad();
 }
 
@@ -241,15 +251,38 @@ std::optional<std::string> SamplerChannel::openFailure() const
     return warning.substr(kErrorPrefix.size());
 }
 
+std::optional<std::string> SamplerChannel::unmadeSourceFailure() const
+{
+    const std::optional<std::string> path = mediaPath();
+    if (!path || fileMissing(*path)) return std::nullopt;
+    // Read before the source: the display-link thread clears the request under the slot's lock,
+    // which mediaSource waits for while it makes the source.
+    if (_isLoadedInDisplayThread.load() && (needsDisplayThreadLoad() || needsDisplayThreadLoadCompletion()))
+        return std::nullopt;
+    if (mediaSource()) return std::nullopt;
+    return mediaOpenFailure(*path, nullptr);
+}
+
 std::optional<std::string> SamplerChannel::cannotPlayMessage() const
 {
     if (mediaFileMissing()) return missingFileMessage("Cannot play");
     if (const std::optional<std::string> why = openFailure()) return "Cannot play" + onPad() + *why;
+    if (const std::optional<std::string> why = unmadeSourceFailure()) return "Cannot play" + onPad() + *why;
     return std::nullopt;
+}
+
+bool SamplerChannel::cannotPlayItsFile() const
+{
+    return mediaPath() && cannotPlayMessage().has_value();
 }
 
 void SamplerChannel::tellWarnings()
 {
+    if (_isLoadedInDisplayThread.load() && !_unmadeSourceTold)
+        if (const std::optional<std::string> why = unmadeSourceFailure()) {
+            _unmadeSourceTold = true;
+            reportProblem("Cannot load" + onPad() + *why);
+        }
     const auto source = mediaSource();
     if (!source || !source->isMediaReady()) return;
     const auto tell = [this](auto& warned) {

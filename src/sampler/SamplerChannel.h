@@ -90,6 +90,10 @@ public:
     // What a press of the pad tells the performer when the pad can show nothing: "Cannot play
     // <path> on sample pad <n>: <why>" for a missing file or one that could not be opened.
     std::optional<std::string> cannotPlayMessage() const;
+    // The pad names a file that cannot be played (what cannotPlayMessage tells): nothing would show,
+    // and nothing would ever end its play. A file still loading can play once it has opened; an
+    // empty pad plays (and lights) until it is stopped.
+    bool cannotPlayItsFile() const;
     // Main thread, from the poll: tells the performer, once each, what the source and its frame
     // ring warn of, as a deck's warnings are told (logged, in the messages window, the warning
     // button lit): a file that could not be opened as "Cannot load <path> on sample pad <n>:
@@ -134,6 +138,9 @@ private:
     std::shared_ptr<MediaSource> createSource(const std::string& path, Size size) const;
     // " <path> on sample pad <n>: ", the part of every message about the pad's file.
     std::string onPad() const;
+    // Why no source was made for the path it holds (no media kind takes it, a picture too large,
+    // a composition that would not compile); none while one is made or still to be made.
+    std::optional<std::string> unmadeSourceFailure() const;
     void sendCompleteLoad();
     // Runs `use` with the source's clock under the source's lock; false without a clock. A
     // template (instantiated only in the .cpp), so that the frame's calls allocate nothing.
@@ -156,6 +163,8 @@ private:
 
     std::atomic<bool> _hasSeparateDisplayThread{true};
     std::atomic<bool> _isLoadedInDisplayThread{false};
+    // Main thread: a display-thread load that made no source has been told (the poll tells it).
+    bool _unmadeSourceTold = false;
 
     std::mutex _transportLock;
     std::atomic<bool> _fastForward{false};

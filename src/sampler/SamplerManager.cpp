@@ -220,8 +220,11 @@ void SamplerManager::triggerMedia(bool on, uint32_t channel)
     const int32_t mode = playMode(channel);
     SamplerChannel* sample = samplerChannel(channel);
     if (!sample) return;
-    if (on)
+    if (on && sample->cannotPlayItsFile()) {
+        // Not lit for a file that gives nothing to show: nothing would ever end its play.
         if (const std::optional<std::string> message = sample->cannotPlayMessage()) reportProblem(*message);
+        return;
+    }
     switch (mode) {
         case kSamplePlayAll:
             if (on) {

@@ -1,5 +1,6 @@
-// Files that cannot be opened, dropped on the deck that is on air in the launched program: the
-// output keeps the deck's picture, and the messages window says which file and why.
+// Files that cannot be opened (or whose first picture cannot be decoded), dropped on the deck that
+// is on air in the launched program: the output keeps the deck's picture, and the messages window
+// says which file and why.
 #include <gtest/gtest.h>
 
 #include <QDropEvent>
@@ -61,6 +62,9 @@ TEST_F(DeckLoadInProgram, AFileThatCannotBeOpenedOnTheDeckOnAirLeavesItsPictureA
     ASSERT_FALSE(red.empty() || large.empty());
     const fs::path letter = test::TempHome::path() / "letter.mp4";
     std::ofstream(letter) << "Dear DJ, this is a letter and not a movie.\n";
+    // The container is sound and the video cannot be decoded: its decoder set-up is damaged.
+    const fs::path undecodable = test::damagedCodecSetUp(red, test::TempHome::path() / "undecodable.mp4");
+    ASSERT_FALSE(undecodable.empty());
     const fs::path broken = test::TempHome::path() / "broken.fs";
     std::ofstream(broken) << "/*{}*/\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0) }\n";
     launch();
@@ -82,6 +86,7 @@ TEST_F(DeckLoadInProgram, AFileThatCannotBeOpenedOnTheDeckOnAirLeavesItsPictureA
         std::string reason;
     } cases[] = {
         {letter, "the file is not a video"},
+        {undecodable, "the file is truncated or damaged"},
         {large, "the picture is 9000 x 8000 pixels, too large to open"},
         // A composition is made by the frame loop on its own thread, beside the playing clip too.
         {broken, "the file could not be opened"},
@@ -97,6 +102,7 @@ TEST_F(DeckLoadInProgram, AFileThatCannotBeOpenedOnTheDeckOnAirLeavesItsPictureA
         EXPECT_EQ(controller->deckManager()->deck(1)->mediaPath(), std::optional<std::string>(red.string()));
     }
     EXPECT_FALSE(messages->toPlainText().contains("Failed to open Media"));
+    EXPECT_FALSE(messages->toPlainText().contains("Decompression")) << "a decoder's error number is no reason";
     // The messages as the performer reads them, for a reviewer.
     const fs::path gallery = fs::path(PRASKET_TEST_BINARY_DIR) / "gallery";
     fs::create_directories(gallery);

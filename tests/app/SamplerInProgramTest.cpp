@@ -14,6 +14,7 @@
 #include <chrono>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "PumpEvents.h"
@@ -182,23 +183,44 @@ TEST_F(SamplerInProgramTest, ATempoSyncedPadKeepsItsRateUntilItsNextTrigger)
     EXPECT_DOUBLE_EQ(settings(1)._playRate, 1.0) << "only its own pad";
 }
 
-// A pad whose H.264 file cannot be opened (cut short: its index, written at the end, is gone)
-// says so as a deck does: in the log, in the messages window, with the warning button lit; a
-// press says it again.
-TEST_F(SamplerInProgramTest, APadWhoseClipIsCutShortSaysItCannotLoadIt)
+// A pad whose file cannot be played says so as a deck does: in the log, in the messages window,
+// with the warning button lit; a press says it again and does not light the pad. The files: an
+// H.264 clip cut short (its index, written at the end, is gone), one whose container opens but
+// whose video cannot be decoded (its decoder set-up damaged), a letter named as a movie, and a
+// picture too large to open.
+TEST_F(SamplerInProgramTest, APadThatCannotPlayItsFileSaysWhyAndIsNotLit)
 {
     const std::string whole =
         test::mediaFixture("sample-whole-10s.mp4", {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=10", "-c:v",
                                                     "libx264", "-pix_fmt", "yuv420p"})
             .string();
-    ASSERT_FALSE(whole.empty());
+    const std::string large =
+        test::mediaFixture("too-large-9000x8000.png",
+                           {"-f", "lavfi", "-i", "color=c=red:s=9000x8000", "-frames:v", "1", "-pix_fmt", "rgb24"})
+            .string();
+    ASSERT_FALSE(whole.empty() || large.empty());
     const auto bytes = std::filesystem::file_size(whole);
     ASSERT_GT(bytes * 3 / 10, 65536u);
+    const auto home = test::TempHome::path();
+    const auto cut = [&](const char* name, uintmax_t keep) {
+        const std::string path = (home / name).string();
+        EXPECT_EQ(test::runProgram({"sh", "-c", "head -c \"$0\" \"$1\" > \"$2\"", std::to_string(keep), whole, path}),
+                  0);
+        return path;
+    };
+    const std::string letter = (home / "bad.mp4").string();
+    std::ofstream(letter) << "Dear DJ, this is a letter and not a movie.\n";
     const struct {
         uint32_t pad;
-        const char* name;
-        uintmax_t keep;
-    } cases[] = {{0, "cut to 30 percent.mp4", bytes * 3 / 10}, {5, "first 64 KB.mp4", 65536}};
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {0, cut("cut to 30 percent.mp4", bytes * 3 / 10), "the file is truncated or damaged"},
+        {5, cut("first 64 KB.mp4", 65536), "the file is truncated or damaged"},
+        {2, test::damagedCodecSetUp(whole, home / "undecodable.mp4").string(), "the file is truncated or damaged"},
+        {3, letter, "the file is not a video"},
+        {4, large, "the picture is 9000 x 8000 pixels, too large to open"},
+    };
     DebugLogger::cleanUpDebugLogger();  // the next message makes the log in this test's home
     ShellWindows& shell = *controller->shellWindows();
     shell.onMessages();  // the window open with its view
@@ -208,25 +230,23 @@ TEST_F(SamplerInProgramTest, APadWhoseClipIsCutShortSaysItCannotLoadIt)
         return messages->toPlainText().contains(QString::fromStdString(text));
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string cut = (test::TempHome::path() / c.name).string();
-        ASSERT_EQ(test::runProgram({"sh", "-c", "head -c \"$0\" \"$1\" > \"$2\"", std::to_string(c.keep), whole, cut}),
-                  0);
-        ASSERT_TRUE(dropFile(c.pad, cut));
-        const std::string said =
-            "Cannot load " + cut + " on sample pad " + std::to_string(c.pad + 1) + ": the file is truncated or damaged";
-        EXPECT_TRUE(waitFor([&] { return shows(said); })) << messages->toPlainText().toStdString();
+        SCOPED_TRACE(c.file);
+        const std::string onPad = c.file + " on sample pad " + std::to_string(c.pad + 1) + ": " + c.reason;
+        ASSERT_TRUE(dropFile(c.pad, c.file));
+        EXPECT_TRUE(waitFor([&] { return shows("Cannot load " + onPad); })) << messages->toPlainText().toStdString();
         EXPECT_TRUE(shell.mediaWarningButton()->isVisible());
         const std::vector<std::string> log = test::programLogMessages();
-        EXPECT_NE(std::find(log.begin(), log.end(), said), log.end()) << "not in the log";
-        EXPECT_EQ(messages->toPlainText().count(QString::fromStdString(said)), 1) << "told once";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.rfind("Cannot load " + onPad, 0) == 0;
+        })) << "not in the log";
+        EXPECT_EQ(messages->toPlainText().count(QString::fromStdString("Cannot load " + onPad)), 1) << "told once";
 
-        moveControl(ControlEnum(49 + c.pad), 1.0);  // "Sample<n>"
-        EXPECT_TRUE(waitFor([&] {
-            return shows("Cannot play " + cut + " on sample pad " + std::to_string(c.pad + 1) +
-                         ": the file is truncated or damaged");
-        }));
+        moveControl(ControlEnum(49 + c.pad), 1.0);  // "Sample<n>", in the default play-all mode
+        EXPECT_TRUE(waitFor([&] { return shows("Cannot play " + onPad); }));
+        EXPECT_FALSE(sampler().samplerChannel(c.pad)->isPlaying());
+        EXPECT_FALSE(view->pad(c.pad)->isPlaying()) << "the pad is lit with nothing to play";
     }
+    EXPECT_FALSE(messages->toPlainText().contains("Decompression")) << "a decoder's error number is no reason";
 }
 
 // Decks and pads share the frame cache preference: together they hold no more than it, a pad

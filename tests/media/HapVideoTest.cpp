@@ -246,7 +246,7 @@ TEST_F(HapVideoTest, FramesDrawnOnTheGPUMatchFFmpegsDecode)
 }
 
 // A file whose track states another picture size than its frames hold (here rewritten in the
-// sample description) shows the damaged-media warning instead of loading silently into black.
+// sample description) does not open, as a damaged file, instead of loading silently into black.
 TEST_F(HapVideoTest, ATrackWhoseStatedSizeDoesNotFitItsFramesWarns)
 {
     const auto clip = hapClip("hap.mov", {"-format", "hap"});
@@ -268,15 +268,9 @@ TEST_F(HapVideoTest, ATrackWhoseStatedSizeDoesNotFitItsFramesWarns)
         MediaSource::mediaSourceWithFile(damaged.string(), nullptr, {320, 240}, 20));
     ASSERT_TRUE(source);
     ASSERT_TRUE(waitUntil([&] { return source->isMediaAlmostReady(); }, 20.0));
-    source->completeLoad();
-    ASSERT_TRUE(source->isMediaReady());
-    ASSERT_EQ(source->size().width, 320);
-    EXPECT_TRUE(waitUntil([&] {
-        source->setMediaTime(0.0, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
-        source->prepareFrames(1);
-        return source->hasWarning();
-    }));
-    EXPECT_EQ(source->warningString().rfind("Decompression Error ", 0), 0u) << source->warningString();
+    EXPECT_EQ(source->openFailure(), "the file is truncated or damaged");
+    EXPECT_TRUE(source->hasWarning());
+    EXPECT_EQ(source->warningString().rfind("Error: ", 0), 0u) << source->warningString();
     source->openGLDealloc();
     source->prepareForEject();
     source->mainThreadDealloc();

@@ -196,14 +196,19 @@ TEST_F(VideoSourceTest, FilesThatCannotBePlayedFailTheLoadWithTheirWarning)
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(truncated, std::ios::binary).write(bytes.data(), bytes.size() / 2);
     }
+    // A sound container whose video cannot be decoded: the H.264 decoder's set-up is damaged.
+    const auto undecodable = test::damagedCodecSetUp(whole, folder / "undecodable.mp4");
     const struct {
         std::filesystem::path path;
         const char* warning;
+        const char* reason;
     } cases[] = {
-        {notMedia, "Error: Failed to open Media."},
-        {truncated, "Error: Failed to open Media."},
-        {test::audioOnlyClip(), "Error: Failed to open Media (No suitable Video Track)."},
-        {folder / "missing.mov", "Error: Failed to open Media."},
+        {notMedia, "Error: Failed to open Media.", "the file is not a video"},
+        {truncated, "Error: Failed to open Media.", "the file is truncated or damaged"},
+        {test::audioOnlyClip(), "Error: Failed to open Media (No suitable Video Track).",
+         "the file has no video track"},
+        {folder / "missing.mov", "Error: Failed to open Media.", "the file cannot be read"},
+        {undecodable, "Error: Failed to open Movie", "the file is truncated or damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -212,6 +217,8 @@ TEST_F(VideoSourceTest, FilesThatCannotBePlayedFailTheLoadWithTheirWarning)
         EXPECT_TRUE(source->hasWarning());
         EXPECT_FALSE(source->warningDisplayed());
         EXPECT_EQ(source->warningString(), c.warning);
+        EXPECT_EQ(source->openFailure(), c.reason);
+        EXPECT_FALSE(source->isThreaded()) << "no decode thread for a file that did not open";
         // The deck stays usable: frames are asked for and none is given.
         source->setMediaTime(0.5, kTimeLogicAbsolute, 0.0, kTimeLogicAbsolute, 1.0);
         source->doBufferedMediaWork();

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <thread>
 
+#include "core/DebugLogger.h"
 #include "core/PerformerProblems.h"
 #include "media/MediaSource.h"
 #include "media/TimeSource.h"
@@ -37,6 +40,9 @@ protected:
     {
         for (uint32_t channel = 0; channel < 8; ++channel)
             sampler.samplerChannel(channel)->ejectMedia();
+        // The log lives in this test's home, which goes with it: the next test's messages make
+        // their own instead of failing to reach this one.
+        DebugLogger::cleanUpDebugLogger();
     }
 
     // Loads the clip on the pad and waits for its complete-load action.
@@ -53,6 +59,17 @@ protected:
         }
         channel.setCompleteLoadAction({});
         return completed;
+    }
+
+    // Runs the event loop (the pads' load polls) until the condition holds, 20 s at most.
+    static bool pumpUntil(const std::function<bool()>& condition)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < limit) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
     }
 
     void setSettings(uint32_t pad, const SamplerSettings& settings)
@@ -130,6 +147,41 @@ TEST_F(SamplerManagerTest, AnEmptyPadShowsPlayingUntilStopped)
     sampler.stopMedia(3);
     EXPECT_FALSE(sampler.samplerChannel(3)->isPlaying());
     sampler.triggerMediaOn(8);  // no such pad: nothing
+}
+
+// A pad whose file cannot be played is never lit, in any play mode: nothing would end its play. A
+// pad pressed while its file still opens plays once it has opened, and goes dark when the file
+// turns out to give no picture.
+TEST_F(SamplerManagerTest, APadWhoseFileCannotPlayIsNeverLit)
+{
+    const std::filesystem::path home = std::getenv("HOME");
+    const std::string letter = (home / "bad.mp4").string();
+    std::ofstream(letter) << "Dear DJ, this is a letter and not a movie.\n";
+    const std::string undecodable = test::damagedCodecSetUp(clip, home / "undecodable.mp4").string();
+    for (const int32_t mode : {kSamplePlayAll, kSamplePlayWhileHeld, kSamplePlayStop}) {
+        SCOPED_TRACE(mode);
+        SamplerSettings settings;
+        settings._playMode = mode;
+        setSettings(3, settings);
+        sampler.loadMedia(letter, 3);
+        ASSERT_TRUE(pumpUntil([&] { return sampler.samplerChannel(3)->isMediaReady(); }));
+        takeReportedProblems();
+        sampler.triggerMediaOn(3);
+        EXPECT_FALSE(sampler.samplerChannel(3)->isPlaying());
+        const std::vector<std::string> told = takeReportedProblems();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "Cannot play " + letter + " on sample pad 4: the file is not a video");
+        sampler.triggerMediaOff(3);
+    }
+
+    bool completed = false;
+    sampler.samplerChannel(3)->setCompleteLoadAction([&](SamplerChannel&) { completed = true; });
+    sampler.loadMedia(undecodable, 3);
+    sampler.triggerMediaOn(3);  // in play-stop mode, before the file has opened
+    EXPECT_TRUE(sampler.samplerChannel(3)->isPlaying()) << "a file still opening may yet play";
+    ASSERT_TRUE(pumpUntil([&] { return completed; }));
+    sampler.samplerChannel(3)->setCompleteLoadAction({});
+    EXPECT_FALSE(sampler.samplerChannel(3)->isPlaying()) << "lit for a file that gives no picture";
 }
 
 TEST_F(SamplerManagerTest, SyncToBPMRateComesFromTheDeckAndSampleTempo)

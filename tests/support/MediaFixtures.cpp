@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +58,21 @@ std::filesystem::path mediaFixture(const std::string& name, const std::vector<st
     std::vector<std::string> command = {"ffmpeg", "-y", "-nostdin", "-loglevel", "error"};
     command.insert(command.end(), ffmpegArguments.begin(), ffmpegArguments.end());
     return madeFixture(name, std::move(command), "ffmpeg");
+}
+
+std::filesystem::path damagedCodecSetUp(const std::filesystem::path& clip, const std::filesystem::path& copy)
+{
+    std::ifstream in(clip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    constexpr size_t kDamagedBytes = 40;
+    const size_t box = bytes.find("avcC");
+    if (box == std::string::npos || box + 4 + kDamagedBytes > bytes.size()) {
+        ADD_FAILURE() << clip << " has no avcC box to damage";
+        return {};
+    }
+    std::fill_n(bytes.begin() + std::ptrdiff_t(box + 4), kDamagedBytes, '\xff');
+    std::ofstream(copy, std::ios::binary) << bytes;
+    return copy;
 }
 
 std::filesystem::path imageFixture(const std::string& name, const std::vector<std::string>& convertArguments)

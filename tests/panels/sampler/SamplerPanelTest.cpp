@@ -185,12 +185,12 @@ TEST_F(SamplerPanelTest, GeneratedThumbnailReplacesTheFileIcon)
 TEST_F(SamplerPanelTest, APadPressedWithTheMouseLightsExactlyWhileItsSamplePlays)
 {
     change(2, [](SamplerSettings& s) { s._playMode = kSamplePlayWhileHeld; });
+    manager->loadMedia(clip(), 2);  // still opening: a press plays it once it has opened
     SamplerSlotView& pad = *view->pad(2);
     const QPointF centre(31, 23);
     QMouseEvent press(QEvent::MouseButtonPress, centre, pad.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(&pad, &press);
-    // A pad without media plays (and shows it) although nothing is drawn.
     EXPECT_TRUE(manager->samplerChannel(2)->isPlaying());
     EXPECT_TRUE(pad.isPlaying());
     QMouseEvent release(QEvent::MouseButtonRelease, centre, pad.mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
