@@ -63,6 +63,7 @@ protected:
     // Openbox on the test's server, stopped by its id at the end of the test.
     void startWindowManager()
     {
+        if (!test::onOwnXServer()) GTEST_SKIP() << "no X server of the test's own to run a window manager on";
         if (QStandardPaths::findExecutable("openbox").isEmpty())
             GTEST_SKIP() << "openbox is not installed (scripts/install-deps)";
         _windowManager = test::spawnProcess({"openbox", "--sm-disable"});
