@@ -124,14 +124,13 @@ protected:
     {
         SCOPED_TRACE(what);
         QWidget& output = *controller->outputWindow();
-        ASSERT_TRUE(pumpUntil([&] { return box.windowHandle() && box.windowHandle()->isExposed(); }, 20s));
+        EXPECT_TRUE(pumpUntil([&] { return box.windowHandle() && box.windowHandle()->isExposed(); }, 20s));
         EXPECT_TRUE(pumpUntil([&] { return above(box, output); }, 10s)) << "opened under the full-screen output";
         EXPECT_TRUE(pumpUntil([&] { return hasKeyboard(box); }, 10s)) << "it does not have the keyboard";
 
-        QWidget* messages = controller->shellWindows()->messagesWindow();
-        ASSERT_NE(messages, nullptr);
-        messages->show();
-        EXPECT_TRUE(pumpUntil([&] { return above(output, *messages); }, 10s)) << "the panel lies over the output";
+        QWidget& messages = *controller->shellWindows()->messagesWindow();
+        messages.show();
+        EXPECT_TRUE(pumpUntil([&] { return above(output, messages); }, 10s)) << "the panel lies over the output";
         EXPECT_TRUE(pumpUntil([&] { return above(box, output); }, 10s)) << "sent under the output by a panel";
 
         if (hasKeyboard(box)) typeReturn();
@@ -139,7 +138,7 @@ protected:
             ADD_FAILURE() << "Return did not answer it";
             box.buttons().front()->click();  // No, or the alert's OK
         }
-        messages->hide();
+        messages.hide();
     }
 
     // Runs `check` on the first modal box that shows, from within the box's own loop (it waits
