@@ -78,6 +78,22 @@ private:
     QWindow& _handle;
 };
 
+bool isAboveOthers(const QWindow& handle)
+{
+    const QVariant above = handle.property(kAboveProperty);
+    return above.isValid() ? above.toBool() : handle.flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// The level of a window that has its native window: asked of the window manager now when the
+// window is shown, else once it is.
+void setLevel(QWindow& handle, bool aboveOthers)
+{
+    if (isAboveOthers(handle) == aboveOthers) return;
+    if (!directChildOfClass<LevelKeeper>(handle)) new LevelKeeper(handle);
+    handle.setProperty(kAboveProperty, aboveOthers);
+    askWindowManager(handle, aboveOthers);
+}
+
 template <class Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
 
@@ -91,7 +107,15 @@ std::optional<uint32_t> windowProperty(xcb_connection_t* xcb, xcb_window_t windo
     return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
-// The windows kept in front, restacked on the X server while no window manager keeps levels.
+constexpr const char* kLentParentProperty = "prasketTransientForFront";
+constexpr const char* kRaisedQuestionProperty = "prasketQuestionAboveFront";
+
+// The windows kept in front, restacked on the X server while no window manager keeps levels; and
+// the questions over them. A question (a dialog: the quit question, an alert) takes the keyboard
+// and waits for its answer, so it must be seen: while a window is kept in front, each question
+// shown lies over it. A window manager is asked to keep it above, as a transient of the front
+// window when it belongs to no window (a window manager keeps a full-screen window's transients
+// over it); on a bare server it is restacked over the kept windows each time they are.
 class FrontKeeper : public QObject {
 public:
     static FrontKeeper& instance()
@@ -101,6 +125,9 @@ public:
             keeper = new FrontKeeper();
             keeper->setParent(qGuiApp);
             qGuiApp->installEventFilter(keeper);
+            // Questions already open when the first window is kept in front.
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (isQuestion(*window) && window->isVisible()) keeper->_questions.emplace_back(window);
         }
         return *keeper;
     }
@@ -109,6 +136,8 @@ public:
     {
         std::erase_if(_windows, [&](const QPointer<QWindow>& kept) { return !kept || kept == &window; });
         if (inFront) _windows.emplace_back(&window);
+        for (const QPointer<QWindow>& question : _questions)
+            if (question && question->isVisible()) placeQuestion(*question);
         if (inFront) restack();
     }
     bool keeps(const QWindow& window) const
@@ -117,16 +146,19 @@ public:
                            [&](const QPointer<QWindow>& kept) { return kept == &window; });
     }
 
-    // Puts the kept windows in front of all others, the last kept frontmost.
+    // Puts the kept windows in front of all others, the last kept frontmost, and the open
+    // questions over them in the order they were shown.
     void restack()
     {
         _restackQueued = false;
         xcb_connection_t* xcb = connection();
         if (!xcb || _windows.empty() || windowManagerRuns()) return;
-        for (const QPointer<QWindow>& window : _windows) {
-            if (!window || !window->handle() || !window->isVisible()) continue;
-            const uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_configure_window(xcb, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        for (const std::vector<QPointer<QWindow>>* windows : {&_windows, &_questions}) {
+            for (const QPointer<QWindow>& window : *windows) {
+                if (!window || !window->handle() || !window->isVisible()) continue;
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(xcb, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            }
         }
         xcb_flush(xcb);
     }
@@ -134,8 +166,19 @@ public:
 protected:
     // A top-level window shown or raised goes in front of the others: the kept ones are put back
     // in front of it once it is (the show maps it now, so a queued restack comes after the map).
+    // A question is placed as its show begins, before the toolkit maps it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (window && isQuestion(*window)) {
+                std::erase_if(_questions, [&](const QPointer<QWindow>& open) { return !open || open == window; });
+                if (event->type() == QEvent::Hide) return false;
+                _questions.emplace_back(window);
+                placeQuestion(*window);
+                return false;
+            }
+        }
         if (event->type() != QEvent::Show && event->type() != QEvent::ZOrderChange) return false;
         if (_windows.empty() || _restackQueued || !comesInFront(*watched)) return false;
         _restackQueued = true;
@@ -146,6 +189,45 @@ protected:
 
 private:
     FrontKeeper() = default;
+
+    static bool isQuestion(const QWindow& window)
+    {
+        return window.isTopLevel() && (window.type() == Qt::Dialog || window.type() == Qt::Sheet);
+    }
+
+    QWindow* frontWindow() const
+    {
+        for (auto kept = _windows.rbegin(); kept != _windows.rend(); ++kept)
+            if (*kept && (*kept)->isVisible()) return kept->data();
+        return nullptr;
+    }
+
+    // Above the front window while there is one; back at its own level and owner once there is
+    // none (a question shown again later belongs where it did before).
+    void placeQuestion(QWindow& question)
+    {
+        QWindow* front = frontWindow();
+        if (front && front != &question) {
+            // A window-modal question blocks its owner: it keeps the one it has.
+            if (!question.transientParent() && question.modality() != Qt::WindowModal) {
+                question.setTransientParent(front);
+                question.setProperty(kLentParentProperty, true);
+            }
+            if (!isAboveOthers(question)) {
+                question.setProperty(kRaisedQuestionProperty, true);
+                setLevel(question, true);
+            }
+            return;
+        }
+        if (question.property(kLentParentProperty).toBool()) {
+            question.setTransientParent(nullptr);
+            question.setProperty(kLentParentProperty, QVariant());
+        }
+        if (question.property(kRaisedQuestionProperty).toBool()) {
+            question.setProperty(kRaisedQuestionProperty, QVariant());
+            setLevel(question, false);
+        }
+    }
 
     static bool comesInFront(const QObject& object)
     {
@@ -159,12 +241,13 @@ private:
         } else {
             return false;
         }
-        // A dialog waits for the performer's answer: it stays in front until the next window.
+        // A dialog waits for the performer's answer: it stays in front (see placeQuestion).
         return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::Dialog &&
                type != Qt::Sheet;
     }
 
     std::vector<QPointer<QWindow>> _windows;
+    std::vector<QPointer<QWindow>> _questions;  // open ones, in the order they were shown
     bool _restackQueued = false;
 };
 
@@ -214,10 +297,7 @@ void setWindowAboveOthers(QWidget& window, bool aboveOthers)
         window.setWindowFlag(Qt::WindowStaysOnTopHint, aboveOthers);
         return;
     }
-    if (isWindowAboveOthers(window) == aboveOthers) return;
-    if (!directChildOfClass<LevelKeeper>(*handle)) new LevelKeeper(*handle);
-    handle->setProperty(kAboveProperty, aboveOthers);
-    askWindowManager(*handle, aboveOthers);
+    setLevel(*handle, aboveOthers);
 }
 
 }  // namespace prasket::platform

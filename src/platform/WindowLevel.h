@@ -8,7 +8,10 @@
 // too). A window manager is asked for it as for the level above; a bare X server without one (a
 // stage machine that runs only the program) ignores such requests, so there the program stacks
 // the window in front itself, at once and again each time another of its top-level windows is
-// shown or raised. Pop-ups (menus, tool tips) and dialogs, which wait for an answer, stay over it.
+// shown or raised. Pop-ups (menus, tool tips) stay over it, and so do dialogs (questions, alerts),
+// which take the keyboard and wait for an answer: each dialog shown while a window is kept in
+// front is asked above it of a window manager (as its transient when it belongs to no window),
+// and on a bare server restacked over it each time the kept windows are.
 //
 // Main thread only.
 #pragma once

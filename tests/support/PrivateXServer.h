@@ -78,6 +78,14 @@ private:
     std::string _previous;
 };
 
+namespace detail {
+inline bool& ownXServerStarted()
+{
+    static bool started = false;
+    return started;
+}
+}  // namespace detail
+
 // For a test that presses real keys or copies and pastes (the clipboard too is one per server: a
 // copy of another program lands between this test's copy and paste, and a later copy of this
 // one, stamped with an older X time than that other program's, is refused by the server): before
@@ -89,9 +97,16 @@ private:
 inline void useOwnXServer(bool applicationExists)
 {
     static PrivateXServer server;
-    static bool started = false;
+    bool& started = detail::ownXServerStarted();
     if (started || applicationExists || QCoreApplication::instance()) return;
     started = server.start();
+}
+
+// Whether this process runs on a server of its own (useOwnXServer), where a test may start a
+// window manager without managing other test programs' windows.
+inline bool onOwnXServer()
+{
+    return detail::ownXServerStarted();
 }
 
 inline void useOwnXServerForKeys(bool applicationExists)

@@ -65,6 +65,24 @@ inline int stackingIndex(Display* display, Window window)
     return index;
 }
 
+// Where a top-level window lies in the stacking order as a window manager stacks it: the place of
+// the child of the root window that holds it (the manager's frame, or the window itself where no
+// manager runs); -1 when it is not on the server.
+inline int topLevelStackingIndex(Display* display, Window window)
+{
+    const Window rootWindow = DefaultRootWindow(display);
+    Window held = window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, held, &root, &parent, &children, &count)) return -1;
+        if (children) XFree(children);
+        if (parent == rootWindow || parent == 0) break;
+        held = parent;
+    }
+    return stackingIndex(display, held);
+}
+
 // True once the program that owns `window` has read the X events sent to it before now: Qt
 // answers a _NET_WM_PING on the root window when its event loop reaches it, after the events
 // before it. False when no answer comes within `limit`.
