@@ -198,6 +198,18 @@ protected:
         return true;
     }
 
+    // Deck A's source and preview, its previews shown apart by the renderer's presenter.
+    const PreviewPresenter* showApart(const std::shared_ptr<RenderSource>& source,
+                                      const std::shared_ptr<RenderContext>& preview)
+    {
+        onRenderThread([&] {
+            renderer_->setMediaSource(source, 0);
+            renderer_->setPreviewContext(preview, 0);
+            renderer_->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
+        });
+        return renderer_->previewPresenter();
+    }
+
     // The view's area as the screen shows it.
     QImage screenOfView() const
     {
@@ -278,12 +290,7 @@ TEST_F(PreviewGLSurfaceTest, PresenterShowsEachFramesPictureInTheWindow)
 {
     auto source = std::make_shared<ColourSource>();
     const auto context = view_->openGLContext(root_->context(), &lock_);
-    onRenderThread([&] {
-        renderer_->setMediaSource(source, 0);
-        renderer_->setPreviewContext(context, 0);
-        renderer_->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
-    });
-    const PreviewPresenter* presenter = renderer_->previewPresenter();
+    const PreviewPresenter* presenter = showApart(source, context);
     ASSERT_NE(presenter, nullptr);
     // Frames go on until the window is shown; the presenter takes each or drops it for the next.
     // One frame, and the presenter done with it (it takes each, or drops one for the next).
@@ -353,12 +360,7 @@ TEST_F(PreviewGLSurfaceTest, APreviewClosedWhileThePresenterShowsItIsSafe)
     const auto context = view_->openGLContext(root_->context(), &lock_);
     const auto slow =
         std::make_shared<SlowPreviewContext>(context, platform::NativeSurfaceWatch::watch(*view_->glWindow(), &lock_));
-    onRenderThread([&] {
-        renderer_->setMediaSource(source, 0);
-        renderer_->setPreviewContext(slow, 0);
-        renderer_->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
-    });
-    const PreviewPresenter* presenter = renderer_->previewPresenter();
+    const PreviewPresenter* presenter = showApart(source, slow);
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> frames{0};
     std::thread frameThread([&] {
@@ -403,12 +405,7 @@ TEST_F(PreviewGLSurfaceTest, FramesThePresenterAndTheMainThreadNeverIssueGLAtOnc
 {
     auto source = std::make_shared<ColourSource>();
     const auto context = view_->openGLContext(root_->context(), &lock_);
-    onRenderThread([&] {
-        renderer_->setMediaSource(source, 0);
-        renderer_->setPreviewContext(context, 0);
-        renderer_->presentPreviewsApart(&platform::NativeSurfaceWatch::surfaceLock());
-    });
-    const PreviewPresenter* presenter = renderer_->previewPresenter();
+    const PreviewPresenter* presenter = showApart(source, context);
     ASSERT_TRUE(test::glcurrent::watching()) << "the GLX stand-ins are not called: nothing would be counted";
     test::glcurrent::reset();
     std::atomic<bool> stop{false};
