@@ -524,8 +524,9 @@ TEST_F(StageFrameRate, DISABLED_FullScreenOnTheSecondMonitorWithThePreviewsOnThe
 // The previews under a performer's hands (scripts/previews-drive), for PRASKET_DRIVE_MINUTES (30
 // by default): the stage with both decks playing, the wipe half way and Invert on deck A, a song
 // load every half second, the main window resized on every load, the output taken out of full
-// screen and back and a damaged file dropped on deck A every ten seconds. The program must still
-// run at the end and quit cleanly; a crash ends the drive with the signal that ended it.
+// screen and back and a damaged file dropped on deck A every ten seconds, when the main window must
+// answer and the frames go on. The program must still run at the end and quit cleanly; a crash
+// ends the drive with the signal that ended it.
 TEST_F(StageFrameRate, DISABLED_PreviewsDrive)
 {
     const char* minutesText = std::getenv("PRASKET_DRIVE_MINUTES");
@@ -549,6 +550,11 @@ TEST_F(StageFrameRate, DISABLED_PreviewsDrive)
             desk->typeControlKey(kMain, XK_f, false);
             desk->typeControlKey(kMain, XK_f, false);
             desk->dropFiles(kMain, 160, 128, {damaged});
+            // Alive, not only running: the main thread answers and the frames go on.
+            const uint64_t frames = frameTimes().frames;
+            ASSERT_TRUE(desk->settle(kMain)) << "the main window does not answer after " << loads << " loads";
+            ASSERT_TRUE(waitUntil([&] { return frameTimes().frames > frames; }, 20s))
+                << "no frame drawn for 20 s after " << loads << " loads";
         }
         const int status = program->waitForExit(0s);
         ASSERT_EQ(status, -1) << "the program ended with status " << status << " after " << loads << " loads in "
