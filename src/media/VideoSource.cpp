@@ -353,7 +353,9 @@ void VideoSource::decodeInThreadMethod()
         _mediaSourceBuffer->unlockObject();
 
         bool decoded = false;
-        if (plan.sampleNumber >= 1) {
+        const bool heldBack = _decodingHeld.load();
+        _decodingHeldSeen.store(heldBack);
+        if (plan.sampleNumber >= 1 && !heldBack) {
             if (!plan.discardFrame) ++_frameDecodeAttempt;
             if (plan.sampleNumber == _decoder->lastDecompressedSampleNumber() && held) {
                 // Already put out (as a picture that came with an earlier target): only move on.

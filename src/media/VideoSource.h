@@ -145,6 +145,10 @@ public:
     // 0, or the decoder's error.
     int decompressFrame(int64_t sampleNumber, bool discardFrame);
     bool isDecodeThreadRunning() const { return _isThreadRunning.load(); }
+    // Holds the decode thread back (tests: a decoder starved of time): while held it plans but
+    // decodes nothing. decodingHeldBack: the thread has seen the hold, no decode is under way.
+    void holdDecoding(bool held) { _decodingHeld.store(held); }
+    bool decodingHeldBack() const { return _decodingHeldSeen.load(); }
     MediaSourceBuffer* frameRing() { return _mediaSourceBuffer.get(); }
     const QuickTimeSampleTableHelper* sampleTable() const { return _sampleTableHelper.get(); }
     // Packets the decoder has been fed so far (for the buffer display and the benchmark).
@@ -165,7 +169,12 @@ private:
     void joinOpener();
     void storeDecodedFrame(int64_t sampleNumber, const AVFrame* frame, int64_t target, bool discardFrame);
     std::shared_ptr<PixelBuffer> frameForSample(int64_t sampleNumber);
+    // Takes the ring's picture of that sample as the one prepared for the frame offset; the
+    // caller holds the ring's lock.
+    void keepPreparedPicture(unsigned frameOffset, int64_t sampleNumber);
     int64_t frameSampleNumber(unsigned frameOffset);
+    // The frame offset's picture: the prepared one, else the ring's for the clock (null: none).
+    std::shared_ptr<PixelBuffer> framePicture(unsigned frameOffset, int64_t sampleNumber);
     OpenGLTextureRangeKit* uploadIntoSlot(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer);
     bool bindPicture(unsigned slot, int64_t sampleNumber, const PixelBuffer& buffer, PicturePlanes* planes);
     bool drawHapFrame(int64_t sampleNumber, const PixelBuffer& buffer);
@@ -189,6 +198,7 @@ private:
     std::atomic<bool> _decodeInThread{false};
     std::atomic<bool> _isThreadRunning{false};
     std::atomic<bool> _shouldThreadRun{false};
+    std::atomic<bool> _decodingHeld{false}, _decodingHeldSeen{false};
     std::thread _decodeThread;
     std::thread _openThread;
     std::atomic<bool> _openDone{false};
@@ -215,9 +225,16 @@ private:
     // The next frame's sample that this frame blended in (-1: none): kept in its slot until the
     // next frame's preparation, for readers of the picture shown.
     int64_t _blendedSampleNumber = -1;
-    // A decoded sample shown in place of the play head's until the next preparation, while the
-    // play head's own sample is not decoded yet (live frames only; frame thread); -1 when none.
-    int64_t _standInSampleNumber = -1;
+    // The pictures the last preparation chose (0 the current frame's, possibly one standing in
+    // for the play head's, 1 the next), held until the next preparation (frame thread). The
+    // frame binds these: between the preparation and the draw the decode thread may push the
+    // picture out of the ring and the main thread may move the clock (a pad pressed again), and
+    // a bind that then found nothing would leave the pipe without a picture.
+    struct PreparedPicture {
+        int64_t sampleNumber = -1;
+        std::shared_ptr<PixelBuffer> picture;
+    };
+    std::array<PreparedPicture, 2> _preparedPictures;
     // Filled by completeLoad before _isReady is set; only read afterwards.
     BeatGrid _beatGrid;
     BPMGrid _bpmGrid;

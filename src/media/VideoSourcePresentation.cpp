@@ -22,7 +22,7 @@ namespace prasket {
 unsigned VideoSource::prepareFramesOrStandIn(unsigned framesWanted, bool standInAllowed)
 {
     _blendedSampleNumber = -1;
-    _standInSampleNumber = -1;
+    _preparedPictures = {};
     if (!_isReady || !_mediaSourceBuffer) return 0;
     if (!_mediaBuffered) return _unbufferedFrame ? 1 : 0;
     int64_t current, next;
@@ -39,10 +39,10 @@ unsigned VideoSource::prepareFramesOrStandIn(unsigned framesWanted, bool standIn
     unsigned ready = 0;
     _mediaSourceBuffer->lockObject();
     if (_mediaSourceBuffer->hasFrame(current)) {
-        attemptToCopyTRKForSampleNum(current, 0);
+        keepPreparedPicture(0, current);
         ready = 1;
         if (framesWanted == 2 && next >= 0 && _mediaSourceBuffer->hasFrame(next)) {
-            attemptToCopyTRKForSampleNum(next, 1);
+            keepPreparedPicture(1, next);
             ready = 2;
         }
     } else if (const int64_t standIn =
@@ -53,8 +53,7 @@ unsigned VideoSource::prepareFramesOrStandIn(unsigned framesWanted, bool standIn
         // still moves, and a source that has shown nothing yet shows its first picture instead of
         // waiting for one that is never there in time. After a jump the ring offers none on the
         // way to the target: the renderer keeps the picture shown until the target's is there.
-        attemptToCopyTRKForSampleNum(standIn, 0);
-        _standInSampleNumber = standIn;
+        keepPreparedPicture(0, standIn);
         ready = 1;
     }
     _mediaSourceBuffer->unlockObject();
@@ -64,6 +63,12 @@ unsigned VideoSource::prepareFramesOrStandIn(unsigned framesWanted, bool standIn
 bool VideoSource::pictureShown() const
 {
     return textureRangeAttributes[0].sampleNumber >= 0 || _hapSampleNumber >= 0;
+}
+
+void VideoSource::keepPreparedPicture(unsigned frameOffset, int64_t sampleNumber)
+{
+    attemptToCopyTRKForSampleNum(sampleNumber, frameOffset);
+    _preparedPictures[frameOffset] = {sampleNumber, _mediaSourceBuffer->getFrame(sampleNumber)};
 }
 
 void VideoSource::swapTRK(unsigned source, unsigned dest)
@@ -145,7 +150,7 @@ bool VideoSource::bindPicture(unsigned slot, int64_t sampleNumber, const PixelBu
 // The sample shown at that frame offset (0 the current frame, 1 the next), or -1.
 int64_t VideoSource::frameSampleNumber(unsigned frameOffset)
 {
-    if (frameOffset == 0 && _standInSampleNumber >= 0) return _standInSampleNumber;
+    if (_preparedPictures[frameOffset].picture) return _preparedPictures[frameOffset].sampleNumber;
     if (_decodeInThread) {
         lockObject();
         const int64_t sampleNumber = SAFEGetNextSampleNum(frameOffset);
@@ -154,6 +159,13 @@ int64_t VideoSource::frameSampleNumber(unsigned frameOffset)
     }
     const int64_t sampleNumber = _mediaSourceBuffer->sampleNumForTime(_timeSource.mediaRenderTime());
     return frameOffset == 1 ? _mediaSourceBuffer->nextDisplaySampleNum(sampleNumber) : sampleNumber;
+}
+
+std::shared_ptr<PixelBuffer> VideoSource::framePicture(unsigned frameOffset, int64_t sampleNumber)
+{
+    const PreparedPicture& prepared = _preparedPictures[frameOffset];
+    if (prepared.picture && prepared.sampleNumber == sampleNumber) return prepared.picture;
+    return frameForSample(sampleNumber);
 }
 
 bool VideoSource::bindFrame(unsigned frameOffset)
@@ -166,7 +178,7 @@ bool VideoSource::bindFrame(unsigned frameOffset)
     if (!_mediaSourceBuffer) return false;
     const int64_t sampleNumber = frameSampleNumber(frameOffset);
     if (sampleNumber < 0) return false;
-    const auto buffer = frameForSample(sampleNumber);
+    const auto buffer = framePicture(frameOffset, sampleNumber);
     if (!buffer) return false;
     return bindPicture(frameOffset, sampleNumber, *buffer, nullptr);
 }
@@ -192,7 +204,7 @@ bool VideoSource::bindFramePlanes(uint32_t frameOffset, PicturePlanes& planes)
     if (!_mediaSourceBuffer) return false;
     const int64_t sampleNumber = frameSampleNumber(frameOffset);
     if (sampleNumber < 0) return false;
-    const auto buffer = frameForSample(sampleNumber);
+    const auto buffer = framePicture(frameOffset, sampleNumber);
     return buffer && bindPicture(frameOffset, sampleNumber, *buffer, &planes);
 }
 
@@ -234,12 +246,13 @@ void VideoSource::uploadNextPicture()
         wanted = _mediaSourceBuffer->nextDisplaySampleNum(sampleNumber);
         if (wanted < 0 || wanted == sampleNumber || textureRangeAttributes[2].sampleNumber == wanted) return;
     }
-    const auto buffer = frameForSample(wanted);
+    const auto buffer = slot == 1 ? framePicture(1, wanted) : frameForSample(wanted);
     if (buffer && !isBlockFormat(buffer->pixelFormat())) uploadIntoSlot(slot, wanted, *buffer);
 }
 
 void VideoSource::cleanUpTRA()
 {
+    _preparedPictures = {};
     for (auto& slot : textureRangeAttributes) {
         slot.sampleNumber = -1;
         slot.textureRangeKit.reset();

@@ -257,24 +257,31 @@ bool OpenGLRenderer::renderSampleChannelInput(int32_t channel,
     if (pipe == nullptr) pipe = NewInputPipe(float(_pipelineSize.width), float(_pipelineSize.height), false);
     if (pipe == nullptr || !pipe->fbo) return false;
 
+    // The picture is bound before the pipe is cleared for it: a pad's pictures have alpha over
+    // the mix, so a pipe cleared for a picture that then cannot be bound would let the mix
+    // through until the next one. Without a picture the pipe keeps the last one.
     const uint8_t preparedFrames = sampleChannelAttributes->_preparedFrames;
-    const bool requestsClear = clearPipeIfNeeded(pipe, source, preparedFrames);
-    if (preparedFrames == 0 || source == nullptr || !source->isMediaReady() || requestsClear) return true;
+    const bool bound = preparedFrames != 0 && source != nullptr && source->isMediaReady() && !source->requiresClear() &&
+                       source->bindFrame(0);
+    const bool requestsClear = clearPipeIfNeeded(pipe, source, bound ? preparedFrames : 0);
+    if (!bound) return true;
+    if (requestsClear) {
+        source->unbindFrame(0);
+        return true;
+    }
 
     OpenGLFBOKit* fbo = pipe->fbo.get();
     fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
-    if (source->bindFrame(0)) {
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        const Size size = source->size();
-        float sW = 1.0f, sH = 1.0f;
-        TextureScales(size, source->mediaSize(), sW, sH);
-        fbo->renderSamplerTexture(size, source->hasAlpha(), _scalingMethod, sampleChannelAttributes->_scale,
-                                  sampleChannelAttributes->_offsetX, sampleChannelAttributes->_offsetY, sW, sH);
-        source->unbindFrame(0);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    const Size size = source->size();
+    float sW = 1.0f, sH = 1.0f;
+    TextureScales(size, source->mediaSize(), sW, sH);
+    fbo->renderSamplerTexture(size, source->hasAlpha(), _scalingMethod, sampleChannelAttributes->_scale,
+                              sampleChannelAttributes->_offsetX, sampleChannelAttributes->_offsetY, sW, sH);
+    source->unbindFrame(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     fbo->endUpdate();
     return true;
 }

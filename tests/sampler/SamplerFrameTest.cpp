@@ -7,8 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
 
+#include "app/FrameServices.h"
 #include "app/SamplerServices.h"
 #include "control/ControlDefinition.h"
 #include "control/ControlManager.h"
@@ -265,6 +268,86 @@ TEST_F(SamplerFrameTest, APadWithoutAPictureReadyGoesOnShowingItsLastOne)
     }
     EXPECT_TRUE(manager().samplerChannel(0)->isPlaying());
     EXPECT_GE(withoutPicture, 5) << "the pad always had a picture: the test did not starve its decoder";
+}
+
+// Runs an action once in the next frame, after its sources are prepared and before they are
+// drawn: what the main thread or a decode thread may do while the display-link thread draws.
+class BetweenPreparationAndDraw : public CompositionParameterService {
+public:
+    void updateCompositions(const std::array<MediaSource*, 3>&) override
+    {
+        if (action) std::exchange(action, nullptr)();
+    }
+    std::function<void()> action;
+};
+
+// A playing pad whose decoder is held back (a busy machine) while, in the middle of a frame, its
+// prepared picture leaves the ring or its play head moves on to one the ring lacks: the frame
+// and every frame after it, the decoder still held, show the pad's last picture over the mix
+// (its pictures have alpha: a pad without one would let the mix through). Released, the decoder
+// catches up and the pad plays on.
+TEST_F(SamplerFrameTest, APadWhoseDecoderIsHeldBackNeverShowsTheMixBeneathIt)
+{
+    const std::string clip =
+        mediaFixture("sample-green-320.mp4", {"-f", "lavfi", "-i", "color=c=0x20E020:s=320x240:r=25:d=2", "-c:v",
+                                              "libx264", "-pix_fmt", "yuv420p", "-crf", "4"})
+            .string();
+    struct Case {
+        const char* name;
+        std::function<void(SamplerChannel&, VideoSource&)> midFrame;
+    };
+    const Case cases[] = {
+        // As a change of the cache preference does on the main thread: the ring is emptied.
+        {"the ring lets its pictures go", [](SamplerChannel&, VideoSource& video) { video.setCacheSize(1); }},
+        // The pad pressed again, to play from a point its decoder has not reached.
+        {"the play head moves on",
+         [](SamplerChannel& pad, VideoSource&) {
+             pad.setPlayFromTime(1.5);
+             pad.restart();
+         }},
+    };
+    BetweenPreparationAndDraw between;
+    parts.mixer.services.compositionParameters = &between;
+    loop.setParts(parts);
+    ASSERT_TRUE(loadBothDecks());
+    ASSERT_TRUE(stepUntilBothPrepared());
+    changeSettings(0, [](SamplerSettings& settings) { settings._loop = true; });
+    manager().samplerChannel(0)->setCacheSize(1);  // a ring of a few pictures
+    ASSERT_TRUE(loadPad(0, clip));
+    const auto video = std::dynamic_pointer_cast<VideoSource>(manager().bufferedMediaSource(0));
+    ASSERT_TRUE(video && video->isMediaReady() && video->isThreaded());
+    SamplerChannel& pad = *manager().samplerChannel(0);
+
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        pad.setPlayFromTime(0.0);
+        moveControl(control::SampleStart, true);
+        moveControl(control::SampleStart, false);
+        ASSERT_TRUE(pad.isPlaying());
+        ASSERT_TRUE(stepUntilShown(true));
+        video->holdDecoding(true);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!video->decodingHeldBack() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(video->decodingHeldBack()) << "the decode thread did not stop decoding";
+        between.action = [&] { each.midFrame(pad, *video); };
+        for (int frame = 0; frame < 30; ++frame) {
+            step();
+            ASSERT_TRUE(sampleShown()) << "the mix showed through the pad " << frame << " frames after";
+        }
+        EXPECT_FALSE(between.action) << "the frame never ran the action";
+        video->holdDecoding(false);
+        for (int frame = 0; frame < 30; ++frame) {
+            step();
+            ASSERT_TRUE(sampleShown()) << "the mix showed through the pad " << frame << " frames after its release";
+        }
+        ASSERT_TRUE(pad.isPlaying());
+        moveControl(control::SampleStopStart, true);
+        moveControl(control::SampleStopStart, false);
+        ASSERT_TRUE(stepUntilShown(false));
+    }
+    parts.mixer.services.compositionParameters = nullptr;
+    loop.setParts(parts);
 }
 
 // Pads swapped and pasted on the main thread while the display-link thread renders: the frame
