@@ -71,7 +71,10 @@ std::optional<FaceFile> listedFaceFile(const QString& family, const QString& fou
         FcPatternAddInteger(pattern.get(), FC_SLANT, slant);
     const std::unique_ptr<FcObjectSet, ObjectSetRelease> objects(
         FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FOUNDRY, nullptr));
-    const std::unique_ptr<FcFontSet, FontSetRelease> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+    // The current configuration as it is: given none, fontconfig would first look whether the font
+    // folders changed, and this runs on the render thread.
+    const std::unique_ptr<FcFontSet, FontSetRelease> fonts(
+        FcFontList(FcConfigGetCurrent(), pattern.get(), objects.get()));
     if (!fonts) return std::nullopt;
     // Fontconfig matches foundries without regard to case and blanks, and Qt tells "URW " from
     // "urw" (an OpenType and a Type 1 set): a file of the very foundry comes first.
