@@ -31,4 +31,10 @@ bool overlayFontNameIsUsable(const std::string& name);
 // The name a font is stored under: its family followed by its style, when the family lists it.
 std::string overlayFontName(const QFont& font);
 
+// The slant the face a font is drawn with declares, in degrees (negative leans right), read from
+// its file whatever its format: the OpenType "post" table, or the font info of a Type 1 or bare
+// CFF face. 0 when the face declares none or its file cannot be found or read. The file is looked
+// up through fontconfig, where Qt finds its fonts, and each file is read once.
+double overlayFontItalicAngle(const QFont& font);
+
 }  // namespace prasket

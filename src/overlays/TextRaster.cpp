@@ -3,9 +3,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
-#include <QRawFont>
 #include <QTextLayout>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -17,16 +15,6 @@
 namespace prasket {
 
 namespace {
-
-// The font's own slant in degrees from its "post" table (16.16 fixed at offset 4); negative
-// leans right. 0 when the font has none.
-double italicAngle(const QFont& font)
-{
-    const QByteArray post = QRawFont::fromFont(font).fontTable("post");
-    if (post.size() < 8) return 0.0;
-    const auto fixed = qFromBigEndian<qint32>(reinterpret_cast<const uchar*>(post.constData()) + 4);
-    return double(fixed) / 65536.0;
-}
 
 struct Layout {
     std::unique_ptr<QTextLayout> layout;
@@ -65,7 +53,7 @@ Layout layOut(const TextRasterRequest& request, double scale)
         used = used.united(QRectF(0.0, line.y(), line.naturalTextWidth(), line.height()));
     }
     result.layout->endLayout();
-    const double angle = double(float(italicAngle(font)));
+    const double angle = double(float(overlayFontItalicAngle(font)));
     result.height = used.height() * result.factor;
     // A font leaning right has a negative angle and widens the rect.
     result.width = used.width() * result.factor - result.height * std::tan(angle * double(float(M_PI)) / 180.0);

@@ -151,6 +151,8 @@ public:
     NSCustomButton* panelButton(Panel panel) const { return _panelButtons[panel]; }
     NSCustomButton* outputWindowButton() const { return _toggleOutputWindow; }
     NSCustomButton* previewPanelButton() const { return _togglePreviewWindowButton; }
+    // The toggles of layout 1's separate preview windows: deck A, deck B, output.
+    NSCustomButton* previewWindowButton(int channel) const { return _multiWindowButtons[channel]; }
     NSCustomButton* midiMappingButton() const { return _toggleMIDIMappingButton; }
     NSCustomPopUpButton* externalControlSelector() const { return _externalControlSelector; }
     RoundedTabs* deckTabs(int deck) const { return _tabs[deck]; }

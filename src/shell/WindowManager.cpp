@@ -71,6 +71,7 @@ void WindowManager::setupMultiWindow()
     _multiWindowControls->setWindowTitle("Prasket");
     _multiWindowControls->addPinWidget();
     _multiWindowControls->setFixedSize(128, 140);
+    _multiWindowControls->installEventFilter(this);
     if (!restoreWindowFrame(*_multiWindowControls, _defaults, "MultiWindowControls", QSize(128, 140))) {
         const QRect b = _multiWindows[B]->geometry();
         setWindowFrame(*_multiWindowControls, QRect(b.right() + 1 + 4, b.y(), 128, 140));
@@ -392,6 +393,18 @@ void WindowManager::saveWindowFrames()
 
 bool WindowManager::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window manager's close (its close box, a key it binds) is the window's own close widget:
+    // the window hides and its preference, toggle button and control go off with it, so that one
+    // press of the toggle brings it back. Only the window system's close counts: a close the
+    // toolkit makes of every window at a quit is no performer's choice.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched != _singleWindow) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (window == _multiWindowControls.get() || !preferenceKeyForWindow(window).empty()) {
+            event->ignore();
+            hideThisWindow(window);
+            return true;
+        }
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == _singleWindow) {
             if (_controlBox && _controlBox->parent() == _singleWindow->contentView())

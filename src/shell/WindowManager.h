@@ -73,7 +73,8 @@ public:
     void setFloating(bool floating);
     void togglePrincipalVisibility();
     void updatePreviewConstraints();
-    // The close widget of a layout-1 window (or the controls window).
+    // The close widget of a layout-1 window (or the controls window); the window manager's close
+    // of one takes the same way.
     void hideThisWindow(QWidget* window);
     void showThisWindow(QWidget* window);
     bool togglePreference(const std::string& key);

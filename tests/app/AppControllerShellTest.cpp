@@ -33,6 +33,7 @@
 #include "app/FrameLoop.h"
 #include "effects/TransitionManager.h"
 #include "render/OpenGLRenderer.h"
+#include "render/OpenGLRendererPresenter.h"
 #include "effects/EdgeEffects.h"
 #include "platform/StandardPaths.h"
 #include "platform/UserDefaults.h"
@@ -140,6 +141,10 @@ TEST_F(AppControllerShellTest, TheSeparatePreviewWindowsTakeOverThePicturesAndGi
     EXPECT_EQ(shell->previews()[0], shell->mainPreviews()[0]);
 }
 
+// A preview set is drawn every fourth frame at rate tag 3 and handed to the presenter, which shows
+// it or, when it still waits as the next set comes (a presenter held off for three frames, as on a
+// busy machine), drops it: the sets handed over follow the rate, and each set shown swaps the
+// output preview once.
 TEST_F(AppControllerShellTest, PreviewsAreDrawnAtThePreviewUpdateRate)
 {
     PreviewView* output = shell->previews()[2];
@@ -148,15 +153,28 @@ TEST_F(AppControllerShellTest, PreviewsAreDrawnAtThePreviewUpdateRate)
     controller->renderer()->setPreviewContextForMix(counting, 0);
     controller->frameLoop()->renderSettings().previewUpdateRateTag.store(3);  // every 4th frame
     controller->startDisplayLink();
+    const PreviewPresenter* presenter = controller->renderer()->previewPresenter();
+    ASSERT_TRUE(presenter);
     ASSERT_TRUE(framesAdvance());
-    const uint64_t firstFrame = controller->framesRendered();
-    const int firstSwap = counting->swaps.load();
-    ASSERT_TRUE(pumpUntil([&] { return controller->framesRendered() >= firstFrame + 80; }, 60s));
+    struct Counts {
+        double frames, swaps, shown, dropped;
+    };
+    auto counts = [&] {
+        return Counts{double(controller->framesRendered()), double(counting->swaps.load()),
+                      double(presenter->framesShown()), double(presenter->framesDropped())};
+    };
+    const Counts first = counts();
+    ASSERT_TRUE(pumpUntil([&] { return controller->framesRendered() >= first.frames + 80; }, 60s));
     controller->stopDisplayLink();
-    const double frames = double(controller->framesRendered() - firstFrame);
-    const double swaps = counting->swaps.load() - firstSwap;
+    const Counts last = counts();
     controller->startDisplayLink();
-    EXPECT_NEAR(swaps, frames / 4.0, 2.0) << frames << " frames";
+    const double frames = last.frames - first.frames, swaps = last.swaps - first.swaps;
+    const double shown = last.shown - first.shown, handedOver = shown + last.dropped - first.dropped;
+    // A set may be on its way at either end: handed over but not yet shown, or swapped but not
+    // yet counted.
+    EXPECT_NEAR(handedOver, frames / 4.0, 2.0) << frames << " frames, " << shown << " sets shown";
+    EXPECT_NEAR(swaps, shown, 1.0);
+    EXPECT_GT(swaps, 0.0);
 }
 
 TEST_F(AppControllerShellTest, APlugInDroppedOnTheMainWindowIsInstalledForTheNextLaunch)

@@ -2,6 +2,9 @@
 // widening of slanted fonts and premultiplied colours.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+
 #include <cmath>
 #include <string>
 
@@ -144,6 +147,62 @@ TEST_F(TextRasterTest, EveryFaceOfAFamilyListedWithItsFoundryComesBackFromItsSto
         EXPECT_EQ(installedOverlayFont(c.name).has_value(), c.installed);
         EXPECT_EQ(overlayFontNameIsUsable(c.name), c.installed);
     }
+}
+
+// A name without its foundry ("Nimbus Sans Italic", from a preset or a state file written where
+// the family has one foundry) must be drawn in the face it names where several foundries make the
+// family (here the roman of one foundry was drawn for another's italic).
+TEST_F(TextRasterTest, AFaceNamedWithoutItsFoundryIsDrawnInThatFace)
+{
+    QStringList families;
+    for (const QString& bracketed : test::bracketedFontFamilies())
+        if (!families.contains(test::withoutFoundry(bracketed))) families << test::withoutFoundry(bracketed);
+    if (families.isEmpty()) GTEST_SKIP() << "no font family here is made by more than one foundry";
+    for (const QString& family : families)
+        for (const QString& style : QFontDatabase::styles(family)) {
+            const std::string name = (family + " " + style).toStdString();
+            SCOPED_TRACE(name);
+            const std::optional<QFont> font = installedOverlayFont(name);
+            ASSERT_TRUE(font.has_value());
+            const QFontInfo drawn(*font);
+            EXPECT_TRUE(drawn.family() == family || drawn.family().startsWith(family + " ["))
+                << drawn.family().toStdString();
+            EXPECT_EQ(drawn.styleName().toStdString(), style.toStdString());
+        }
+}
+
+// The slant is the font's own, whatever its format: the URW set comes as OpenType ("[URW ]",
+// "[UKWN]") and as Type 1 ("[urw]") faces of the same designs.
+TEST_F(TextRasterTest, TheItalicAngleIsTheFontsOwnInEveryFormat)
+{
+    struct Case {
+        std::string name;
+        double angle;
+    };
+    int checked = 0;
+    for (const Case& c :
+         {Case{"DejaVu Sans Oblique", -11.0}, Case{"DejaVu Sans", 0.0}, Case{"Nimbus Sans [urw] Italic", -12.0},
+          Case{"Nimbus Sans [URW ] Italic", -12.0}, Case{"Nimbus Sans [urw] Regular", 0.0},
+          Case{"C059 [urw] Italic", -15.0}, Case{"C059 [UKWN] Italic", -15.0}, Case{"Nimbus Roman [urw] Italic", -15.5},
+          Case{"Nimbus Sans Narrow [urw] Oblique", -9.9}}) {
+        const std::optional<QFont> font = installedOverlayFont(c.name);
+        if (!font) continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(overlayFontItalicAngle(*font), c.angle, 0.01);
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
+
+    // The Type 1 italic's text box is widened as the OpenType italic's of the same design is.
+    TextRasterRequest type1 = request("HIH");
+    type1.font = "Nimbus Sans [urw] Italic";
+    TextRasterRequest openType = type1;
+    openType.font = "Nimbus Sans [URW ] Italic";
+    if (!installedOverlayFont(type1.font) || !installedOverlayFont(openType.font))
+        GTEST_SKIP() << "the URW set is not installed in both formats";
+    const RasterisedText fromType1 = rasteriseOverlayText(type1);
+    const RasterisedText fromOpenType = rasteriseOverlayText(openType);
+    EXPECT_NEAR(fromType1.usedWidth, fromOpenType.usedWidth, 0.5);
 }
 
 }  // namespace

@@ -378,6 +378,64 @@ TEST_F(ShellWindowsTest, LayoutOneShowsThePreviewWindowsByTheirPreferences)
     EXPECT_FALSE(manager.handlesWindow(manager.controlsWindow()));
 }
 
+// The window manager's close (its close box, Alt+F4) reaches a window as WM_DELETE_WINDOW.
+void closeAsTheWindowManagerDoes(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// A separate preview window closed by the window manager is closed as by its own close widget:
+// its preference, toggle and control go off, and one press of the toggle brings it back.
+TEST_F(ShellWindowsTest, AWindowTheWindowManagerClosesPutsItsToggleAndPreferenceOff)
+{
+    store->setString("1", "windowLayoutMode");
+    open();
+    withControls();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    shell::WindowManager& manager = shell->windowManager();
+    struct Case {
+        shell::WindowManager::Channel channel;
+        const char* key;
+        ControlEnum control;
+    };
+    for (const Case& c :
+         {Case{shell::WindowManager::A, "displayPreviewA", 109}, Case{shell::WindowManager::B, "displayPreviewB", 110},
+          Case{shell::WindowManager::O, "displayPreviewO", 111}}) {
+        SCOPED_TRACE(c.key);
+        QWidget* window = manager.multiWindow(c.channel);
+        NSCustomButton* toggle = shell->previewWindowButton(c.channel);
+        ASSERT_TRUE(test::waitForEvents([&] { return window->isVisible(); }));
+        closeAsTheWindowManagerDoes(display, window->winId());
+        ASSERT_TRUE(test::waitForEvents([&] { return !window->isVisible(); }));
+        EXPECT_FALSE(store->boolForKey(c.key));
+        EXPECT_EQ(toggle->state(), 0);
+        EXPECT_FALSE(controlOn(c.control));
+
+        test::clickWidget(*toggle);
+        EXPECT_TRUE(test::waitForEvents([&] { return window->isVisible(); }));
+        EXPECT_TRUE(store->boolForKey(c.key));
+        EXPECT_EQ(toggle->state(), 1);
+        EXPECT_TRUE(controlOn(c.control));
+    }
+    // The controls window, as its close widget does, is remembered as closed.
+    QWidget* controlsWindow = manager.controlsWindow();
+    ASSERT_TRUE(test::waitForEvents([&] { return controlsWindow->isVisible(); }));
+    closeAsTheWindowManagerDoes(display, controlsWindow->winId());
+    ASSERT_TRUE(test::waitForEvents([&] { return !controlsWindow->isVisible(); }));
+    EXPECT_FALSE(store->boolForKey("displayMultiWindowControls"));
+    XCloseDisplay(display);
+}
+
 }  // namespace
 }  // namespace prasket
 
