@@ -136,10 +136,8 @@ void AppController::exportARecording()
         parts.overlayRenderer = _overlays->sharedRenderer();
         parts.compositionOverlay = [overlays = _overlays.get()] { return overlays->compositionOverlay(); };
     }
-    long cacheMB = requestedFrameCacheMB(defaults);
-    const long physicalMB = static_cast<long>(_totalMemory >> 20);
-    if (physicalMB > 750 && cacheMB > physicalMB - 750) cacheMB = physicalMB - 750;
-    parts.cacheMB = cacheMB;
+    // The preference as the decks and pads share it, lowered for the machine's memory.
+    frameCacheShares(requestedFrameCacheMB(defaults), _totalMemory, &parts.cacheMB);
 
     // No frames while the export draws with the root context. The display lock stays free: the
     // decks' load and eject actions take it on this thread.

@@ -1,9 +1,8 @@
 #include "app/ExportMediaChannels.h"
 
-#include <algorithm>
-
 #include "app/Deck.h"
 #include "app/DeckManager.h"
+#include "app/PreferencesWindowServices.h"
 #include "media/MediaSource.h"
 #include "sampler/SamplerManager.h"
 
@@ -48,7 +47,9 @@ ExportMediaLoan::~ExportMediaLoan()
         if (!deck) continue;
         deck->setGLContext(_deckContexts[index]);
         deck->setHasSeparateDisplayThread(true);
-        if (_cacheLowered) deck->setCacheSize(uint32_t(std::max(0L, _cacheMB / long(_decks.numDecks()))));
+        // Each deck's share beside the pads, as the preference gives it outside an export: half of
+        // the whole would let decks and pads hold more than the preference until a relaunch.
+        if (_cacheLowered) deck->setCacheSize(frameCacheShares(_cacheMB, 0).perDeck);
     }
     for (uint32_t index = 0; _sampler && index < _samplerContexts.size(); ++index) {
         SamplerChannel* channel = _sampler->samplerChannel(index);

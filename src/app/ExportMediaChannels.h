@@ -1,7 +1,8 @@
 // The application's decks and sampler channels as the offline export borrows them, and the loan
 // itself: for the length of an export every deck and sampler channel creates its sources with
 // the export's context and loads them on the calling thread, and the decks' frame cache is
-// capped at 400 MB in total; the loan's end puts all of it back. The cap lives only in the decks:
+// capped at 400 MB in total; the loan's end gives each deck back its share of the preference
+// beside the sample pads (frameCacheShares). The cap lives only in the decks:
 // the user's cacheMBSize setting is never written, so an export that ends abruptly loses nothing.
 //
 // Threads: main thread, with the display link stopped.
@@ -75,7 +76,8 @@ class ExportMediaLoan {
 public:
     static constexpr long kExportCacheMB = 400;
 
-    // `cacheMB` is the decks' whole frame cache outside the export (half per deck).
+    // `cacheMB` is the frame-cache preference that decks and pads share outside the export (as
+    // lowered for the machine's memory).
     ExportMediaLoan(DeckManager& decks, SamplerManager* sampler, RenderContext* exportContext, long cacheMB);
     ~ExportMediaLoan();
     ExportMediaLoan(const ExportMediaLoan&) = delete;

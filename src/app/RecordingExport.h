@@ -38,7 +38,7 @@ struct RecordingExportParts {
     // size to draw it at; none shows nothing.
     std::shared_ptr<RenderContext> previewContext;
     std::function<Size()> previewSize;
-    long cacheMB = 1000;  // the decks' whole frame cache outside the export
+    long cacheMB = 1000;  // the frame-cache preference decks and pads share outside the export
 };
 
 struct RecordingExportRequest {

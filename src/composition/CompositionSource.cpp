@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "composition/GLReleaseList.h"
@@ -93,6 +94,20 @@ std::optional<IsfPixels> readImportedImage(const std::string& path)
     return pixels;
 }
 
+// Why the last create of each composition file made no source: it is made on the frame thread,
+// and the main thread asks when it tells the performer. Guarded by refusalsLock.
+std::mutex refusalsLock;
+std::map<std::string, std::string> refusals;
+
+void noteRefusal(const std::string& path, const std::string& reason)
+{
+    const std::lock_guard<std::mutex> guard(refusalsLock);
+    if (reason.empty())
+        refusals.erase(path);
+    else
+        refusals[path] = reason;
+}
+
 }  // namespace
 
 void CompositionSource::load()
@@ -131,7 +146,15 @@ std::shared_ptr<MediaSource> CompositionSource::create(const std::string& path, 
     auto source = open(path, size, videoMemory, &error);
     if (madeCurrent) openGLContext->doneCurrent();
     if (!source) ConsoleLog("Composition %s refused: %s", path.c_str(), error.c_str());
+    noteRefusal(path, source ? std::string() : "the composition could not be opened: " + error);
     return source;
+}
+
+std::string CompositionSource::whyRefused(const std::string& path)
+{
+    const std::lock_guard<std::mutex> guard(refusalsLock);
+    const auto found = refusals.find(path);
+    return found == refusals.end() ? std::string() : found->second;
 }
 
 std::shared_ptr<CompositionSource> CompositionSource::open(const std::string& path, Size size, uint32_t videoMemory,

@@ -58,6 +58,9 @@ public:
     // context is current).
     static std::shared_ptr<CompositionSource> open(const std::string& path, Size size, uint32_t videoMemory,
                                                    std::string* error);
+    // Why the last create for the file made no source ("the composition could not be opened: "
+    // and the first error found, e.g. a header comment never closed); empty once one was made.
+    static std::string whyRefused(const std::string& path);
     // The key of a well-known input index; empty beyond the list.
     static const std::string& keyForSupportedInput(unsigned input);
 

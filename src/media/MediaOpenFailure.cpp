@@ -17,6 +17,7 @@ std::string mediaOpenFailure(const std::string& path, MediaSource* source)
     if (!found.empty()) return found;
     if (!MediaSource::canCreateMediaSourceWithFile(path)) return "no media kind opens files of this type";
     if (std::string tooLarge = ImageSource::whyUnreadable(path); !tooLarge.empty()) return tooLarge;
+    if (std::string refused = MediaSource::whyRefusedFile(path); !refused.empty()) return refused;
     return "the file could not be opened (damaged, or not a movie, picture or composition)";
 }
 

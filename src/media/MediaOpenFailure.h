@@ -15,7 +15,8 @@ class MediaSource;
 // isMediaAlmostReady answered yes), or null when the factory made none. A source that opened
 // gives empty; otherwise the reason is one of: the file is missing, no media kind opens files
 // of its type, what the source found (not a video, truncated or damaged, no video track), a
-// picture too large to open, or that the file could not be opened.
+// picture too large to open, what the kind found when it made no source (a damaged
+// composition's first error), or that the file could not be opened.
 std::string mediaOpenFailure(const std::string& path, MediaSource* source);
 
 // "Cannot load <path>: <reason>".

@@ -65,6 +65,12 @@ bool MediaSource::isAudioOnlyFile(const std::string& path)
     return mediaSourceClass && mediaSourceClass->isAudioOnly();
 }
 
+std::string MediaSource::whyRefusedFile(const std::string& path)
+{
+    const MediaSourceClass* mediaSourceClass = _mediaSourceClassForFile(path);
+    return mediaSourceClass ? mediaSourceClass->whyRefused(path) : std::string();
+}
+
 bool MediaSource::canLoadInMainThread(const std::string& path)
 {
     const MediaSourceClass* mediaSourceClass = _mediaSourceClassForFile(path);

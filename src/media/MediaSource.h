@@ -76,6 +76,9 @@ public:
     // A new source for the file; null when it cannot be made.
     virtual std::shared_ptr<MediaSource> create(const std::string& path, RenderContext* openGLContext, Size size,
                                                 uint32_t videoMemory) const = 0;
+    // Why the last create for the file made no source, in the performer's words; empty when the
+    // class keeps no reason or the last create made one.
+    virtual std::string whyRefused(const std::string& /*path*/) const { return {}; }
 };
 
 // The renderer sees a source only through RenderSource, the part of this interface it calls.
@@ -96,6 +99,9 @@ public:
     static bool canCreateMediaSourceWithFile(const std::string& path);
     static bool isAudioOnlyFile(const std::string& path);
     static bool canLoadInMainThread(const std::string& path);
+    // Why the file's class last made no source for it (MediaSourceClass::whyRefused); empty when
+    // no class takes the path or the class keeps no reason.
+    static std::string whyRefusedFile(const std::string& path);
     // A new source, or null when no class takes the path or its initialiser fails.
     static std::shared_ptr<MediaSource> mediaSourceWithFile(const std::string& path, RenderContext* openGLContext,
                                                             Size size, uint32_t videoMemory);
@@ -210,6 +216,14 @@ public:
                                         uint32_t videoMemory) const override
     {
         return T::create(path, openGLContext, size, videoMemory);
+    }
+    std::string whyRefused(const std::string& path) const override
+    {
+        // Only the kinds that keep a reason have the member.
+        if constexpr (requires { T::whyRefused(path); })
+            return T::whyRefused(path);
+        else
+            return {};
     }
 
 private:

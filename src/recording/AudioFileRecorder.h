@@ -85,6 +85,9 @@ public:
     // The first input and write errors; none while all is well.
     std::optional<std::string> renderError() const;
     std::optional<std::string> writeError() const;
+    // Sound is being lost now: the writer fell behind and has not yet taken the gap, or the file
+    // took its last sound (a failed write). False again once the writer has caught up.
+    bool isLosingSound() const { return _soundEnded.load() || _gapFrames.load(std::memory_order_acquire) != 0; }
     // While a file is written: the seconds since the picked pair last carried sound (a sample above
     // -80 dBFS), counted from the file's start. A JACK input that lost its connections reads as
     // silence, and so does an input whose callbacks stopped coming.
@@ -128,9 +131,10 @@ private:
     std::atomic<uint64_t> _gapFrames{0};
     std::vector<float> _drainBuffer;
     std::atomic<int64_t> _lastSoundAt{0};  // steady clock, nanoseconds
-    // Writer thread only: the sound file took its last frames (a write failed), and when a Wave
-    // file's header was last brought up to date.
-    bool _soundEnded = false;
+    // The sound file took its last frames (a write failed): written by the writer thread. Then,
+    // writer thread only: whether its error was logged, and when a Wave file's header was last
+    // brought up to date.
+    std::atomic<bool> _soundEnded{false};
     bool _loggedWriteError = false;
     std::chrono::steady_clock::time_point _lastHeaderUpdate;
 

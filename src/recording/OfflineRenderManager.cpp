@@ -279,8 +279,7 @@ void OfflineRenderManager::loadRecordedMedia(OfflineMediaChannels& channels, uin
                                              bool sampler)
 {
     // Media that could not be loaded stays out (the channel empty) rather than tried every frame.
-    const bool unloadable = std::find(_unloadableMedia.begin(), _unloadableMedia.end(), path) != _unloadableMedia.end();
-    const std::string wanted = unloadable ? std::string() : path;
+    const std::string wanted = hasFailedToLoad(path) ? std::string() : path;
     if (wanted == channels.mediaPath(channel)) return;
     if (const auto source = channels.mediaSource(channel)) {
         _target->makeCurrent();
@@ -304,7 +303,9 @@ void OfflineRenderManager::loadRecordedMedia(OfflineMediaChannels& channels, uin
         const bool ready = channels.isMediaReady(channel);
         if (failed()) {
             DebugLogger::logMessage("Warning: the recorded media " + path + " could not be loaded for the export.");
-            _unloadableMedia.push_back(path);
+            _failedMedia.push_back(path);
+            // A deck shows what it holds; a pad's file counts only once the pad is shown.
+            if (!sampler) noteUnloadable(path);
             if (const auto source = channels.mediaSource(channel)) source->openGLDealloc();
             channels.ejectMedia(channel);
             _target->makeCurrent();
@@ -317,6 +318,17 @@ void OfflineRenderManager::loadRecordedMedia(OfflineMediaChannels& channels, uin
     DebugLogger::logMessage(std::string(sampler ? "Warning: sample media not ready (" : "Warning: media not ready (") +
                             path + ").");
     _target->makeCurrent();
+}
+
+bool OfflineRenderManager::hasFailedToLoad(const std::string& path) const
+{
+    return std::find(_failedMedia.begin(), _failedMedia.end(), path) != _failedMedia.end();
+}
+
+void OfflineRenderManager::noteUnloadable(const std::string& path)
+{
+    if (std::find(_unloadableMedia.begin(), _unloadableMedia.end(), path) == _unloadableMedia.end())
+        _unloadableMedia.push_back(path);
 }
 
 bool OfflineRenderManager::mustWait(double& lastFrameReturnedTime, MediaSource* source, double now)
@@ -527,8 +539,11 @@ bool OfflineRenderManager::renderFrame(double time)
     for (uint32_t deck = 0; deck < decks; ++deck)
         loadRecordedMedia(*_decks, deck, _reader->mediaPathForTime(time, deck), false);
     const uint32_t samples = std::min<uint32_t>(_sampler->numChannels(), kNumSampleChannels);
-    for (uint32_t channel = 0; channel < samples; ++channel)
-        loadRecordedMedia(*_sampler, channel, _reader->samplePathForTime(time, channel), true);
+    std::vector<std::string> samplePaths(samples);
+    for (uint32_t channel = 0; channel < samples; ++channel) {
+        samplePaths[channel] = _reader->samplePathForTime(time, channel);
+        loadRecordedMedia(*_sampler, channel, samplePaths[channel], true);
+    }
     _target->makeCurrent();
 
     const double now = _now();
@@ -565,6 +580,8 @@ bool OfflineRenderManager::renderFrame(double time)
             sampleChannels ? sampleChannels->sampleChannelAttributes(channel) : nullptr;
         const std::shared_ptr<MediaSource> source = _sampler->mediaSource(channel);
         _renderer->setSampleSource(source, channel);
+        // A pad pressed in the recording whose file would not load leaves a gap in the movie.
+        if (record && record->_display && hasFailedToLoad(samplePaths[channel])) noteUnloadable(samplePaths[channel]);
         if (!source || !record || !record->_display) continue;
         source->setMediaTime(record->_mediaTime, kTimeLogicAbsolute, record->_renderTime, kTimeLogicAbsolute, 1.0);
         if (!source->isMediaReady()) {

@@ -133,8 +133,10 @@ public:
     bool shouldStop() const override { return _shouldStop; }
     double progress() const override { return _progress; }
 
-    // The recorded media that could not be loaded (missing or unreadable files), each once, in the
-    // order met: the movie shows empty decks or channels where they played.
+    // The recorded media that played in the exported range and could not be loaded (missing or
+    // unreadable files), each once, in the order met: the movie shows empty decks or pads where
+    // they played. A deck's file counts from the time the deck held it, a pad's only from a time
+    // the pad was shown (pressed): a pad's file that was never pressed leaves nothing out.
     const std::vector<std::string>& unloadableMedia() const { return _unloadableMedia; }
 
     // Feeds the automatic inputs of a composition source on `channel` from the recorded records.
@@ -154,6 +156,8 @@ private:
     // Puts the recorded state of the time into the decks, the sampler and the overlays and renders
     // it into the offscreen framebuffer; NO while a source has not delivered (ask again).
     bool renderFrame(double time);
+    bool hasFailedToLoad(const std::string& path) const;
+    void noteUnloadable(const std::string& path);
     // The retry rule for one waiting channel; true when the frame must be asked for again.
     bool mustWait(double& lastFrameReturnedTime, MediaSource* source, double now);
     // Gives a threaded source's decode thread time: kThreadedSourceSleep, or less when its picture
@@ -200,7 +204,8 @@ private:
     int32_t _scalingMethod = 0;
     uint32_t _outputArrangement = 0;
     bool _shouldStop = false;
-    std::vector<std::string> _unloadableMedia;
+    std::vector<std::string> _failedMedia;      // every recorded path whose load failed
+    std::vector<std::string> _unloadableMedia;  // those of them that played
     double _progress = 0.0;
     double _exportStartTime = 0.0;
     double _exportEndTime = 1.0;

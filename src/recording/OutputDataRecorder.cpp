@@ -12,6 +12,7 @@
 #include "core/BinaryFileObject.h"
 #include "core/Clock.h"
 #include "core/DebugLogger.h"
+#include "core/PerformerProblems.h"
 #include "recording/OverlayRecords.h"
 #include "recording/RecordingChunks.h"
 #include "render/OverlayAttributes.h"
@@ -320,9 +321,6 @@ void OutputDataRecorder::finishRecording()
     }
     _wake.notify_all();
     _thread.join();
-    if (const uint32_t lost = _numLoggedErrors.load(); lost > 1)
-        DebugLogger::logMessage("Recording write error: " + std::to_string(lost) + " records could not be written to " +
-                                _dataPath);
 }
 
 std::optional<std::string> OutputDataRecorder::firstWriteError() const
@@ -346,6 +344,11 @@ void OutputDataRecorder::threadMain()
     }
     wakeGuard.unlock();
     writeData(-1);
+    // The first failure was told as it happened; how much of the set is missing is told once the
+    // queue is empty, to the performer as well as to the log.
+    if (const uint32_t lost = _numLoggedErrors.load(); lost > 1)
+        reportProblem("Recording write error: " + std::to_string(lost) + " records could not be written to " +
+                      _dataPath);
 }
 
 void OutputDataRecorder::writeData(int n)
@@ -359,7 +362,9 @@ void OutputDataRecorder::writeData(int n)
             _dataArray.pop_front();
         }
         std::string kind;
-        if (!writeQueued(object, kind)) noteWriteError(kind);
+        const bool written = writeQueued(object, kind);
+        _lastRecordFailed.store(!written);
+        if (!written) noteWriteError(kind);
     }
 }
 

@@ -8,7 +8,8 @@
 // A record that cannot be written (full disk, file gone) is lost, and what it left of itself is
 // cut off again; the delta baselines only move for records that reached the file, so the next
 // record carries the change again. The first write error, with the file and the reason, is kept
-// for the recording manager's status and logged; the number of lost records is logged at the end.
+// for the recording manager's status and logged; the number of lost records is told at the end,
+// in the log and the Messages window.
 //
 // Threads: addObjectToQueue, setMediaPath, setSamplePath and needsSessionHeader on the
 // display-link thread (under the recording manager's lock); beginRecordingToFile and
@@ -70,6 +71,9 @@ public:
     uint32_t numWriteErrors() const { return _numLoggedErrors.load(); }
     // The first write error of this recording, for the status line.
     std::optional<std::string> firstWriteError() const;
+    // The last record the writer took could not be written: false again once one reaches the
+    // file (room was made on the disk). Any thread.
+    bool isFailingToWrite() const { return _lastRecordFailed.load(); }
 
     // Writing, used by the writer thread; each answers whether the chunk reached the file.
     bool writeFileHeaders();
@@ -133,6 +137,7 @@ private:
     std::condition_variable _wake;
     bool _shouldThreadRun = false;
     std::atomic<uint32_t> _numLoggedErrors{0};
+    std::atomic<bool> _lastRecordFailed{false};
 };
 
 }  // namespace prasket

@@ -92,11 +92,17 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
         AudioFileWriterSettings fileSettings = AudioFileWriterOptions::defaultSettings(extension);
         if (audio->fileSettings && AudioFileWriterOptions::acceptable(extension, *audio->fileSettings))
             fileSettings = *audio->fileSettings;
-        if (!audioProblem) audioProblem = audioRecorder->configureFile(audioPath, fileSettings);
+        std::optional<std::string> fileProblem;
+        if (!audioProblem) fileProblem = audioRecorder->configureFile(audioPath, fileSettings);
         if (!audioProblem) audioProblem = audioRecorder->start();
         if (audioProblem) {
             DebugLogger::logMessage("Error configuring audio file recorder: " + *audioProblem);
             audioRecorder.reset();
+        } else if (fileProblem) {
+            // The sound file cannot be made (a full disk), but the input is captured: the meter
+            // goes on showing what the performer sends, as before Record.
+            DebugLogger::logMessage("Error configuring audio file recorder: " + *fileProblem);
+            audioProblem = fileProblem;
         } else {
             recorder->updateAudioStartTime();
             if (!_unfinishedNotePath.empty()) {
@@ -155,6 +161,12 @@ std::optional<std::string> RecordingManager::status() const
         return _audioRecorder ? _audioRecorder->writeError() : std::nullopt;
     }
     return _lastError;
+}
+
+bool RecordingManager::isFailingToSave() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return (_recorder && _recorder->isFailingToWrite()) || (_audioRecorder && _audioRecorder->isLosingSound());
 }
 
 bool RecordingManager::hasAudio() const

@@ -52,7 +52,8 @@ public:
     static std::string audioExtensionForFormat(RecordingAudioFormat format);
 
     // Starts a recording to `path`, with the sound of `audio` in the sibling audio file when
-    // given. A failure of the audio side is answered but never stops the recording itself. A
+    // given. A failure of the audio side is answered but never stops the recording itself; when
+    // only the sound file cannot be made, the input is still captured for its level. A
     // running recording is stopped first. `inputCapture`, a running capture of the same input (the
     // Record window's level meter), becomes the recording's: its input ports stay, and with them
     // what the performer connected to them; one of another input is closed first.
@@ -66,10 +67,14 @@ public:
     bool isRecording() const { return _isRecording.load(); }
     // The first write error of the running or last recording; none while all is well.
     std::optional<std::string> status() const;
+    // The running recording is failing to be saved now: its file's last record could not be
+    // written, or its sound is being lost. False once writing has resumed (room made on the disk,
+    // the sound writer caught up), whatever status() says happened before.
+    bool isFailingToSave() const;
 
-    // The sound of the running recording: whether it is captured, its peak (the largest squared
-    // sample of the last buffer), the stereo frames in its file so far and the first error of
-    // each kind. Main thread.
+    // The sound of the running recording: whether its input is captured (also when its file could
+    // not be made), its peak (the largest squared sample of the last buffer), the stereo frames
+    // in its file so far and the first error of each kind. Main thread.
     bool hasAudio() const;
     double audioPeakLevel() const;
     // Seconds since the running recording's input last carried sound; 0 without audio.

@@ -347,6 +347,7 @@ void RecordingWindows::onRecord()
     if (_manager.isRecording()) _manager.stopRecording();
     _loggedAudioErrors = false;
     _writeFailedAt.reset();
+    _toldWriteError.reset();
     _silentSince.reset();
     std::optional<RecordingAudioInput> audio;
     if (const AudioFileRecorder::InputDevice* device = selectedDevice()) {
@@ -448,14 +449,7 @@ std::optional<std::string> RecordingWindows::updateRecording()
         DebugLogger::logMessage("Error: " + *error);
         _loggedAudioErrors = true;
     }
-    // The recording file's or its sound's first failed write (a full disk), which the recorders
-    // have logged: the performer is told at once, whatever the input did before, and the window
-    // keeps showing it.
-    if (std::optional<std::string> error = _writeFailedAt ? std::nullopt : _manager.status()) {
-        message = "Error: " + *error;
-        _writeFailedAt = elapsed;
-        if (_recordingTimeString) _recordingTimeString->setToolTip(QString::fromStdString(*error));
-    }
+    updateWriteFailure(elapsed, message);
     // An input that fell silent (a JACK input that lost its connections reads as silence, and so
     // does one whose audio system stopped) is told the same way, once each time it falls silent;
     // the window shows it while it lasts.
@@ -481,6 +475,37 @@ std::optional<std::string> RecordingWindows::updateRecording()
             _recordingTimeString->setToolTip(QString());
     }
     return message;
+}
+
+void RecordingWindows::updateWriteFailure(double elapsed, std::optional<std::string>& message)
+{
+    // Asked before the first error: a failure that has already passed still shows until the next
+    // poll rather than not at all.
+    const bool failing = _manager.isFailingToSave();
+    const std::optional<std::string> error = _manager.status();
+    // The recording file's or its sound's first failed write (a full disk, a sound writer that
+    // fell behind), which the recorders have logged: the performer is told at once, whatever the
+    // input did before, and the window shows since when the set is not saved.
+    if (error && error != _toldWriteError) {
+        message = "Error: " + *error;
+        _toldWriteError = error;
+        if (!_writeFailedAt) _writeFailedAt = elapsed;
+        if (_recordingTimeString) _recordingTimeString->setToolTip(QString::fromStdString(*error));
+        return;
+    }
+    if (_writeFailedAt && !failing) {
+        // Writing resumed (room made on the disk, the writer caught up): the set is saved again,
+        // and the Messages window keeps what was lost.
+        DebugLogger::logMessage("The recording " + _recordingPath + " is saved again since " + elapsedText(elapsed) +
+                                "; it was not saved from " + elapsedText(*_writeFailedAt));
+        _writeFailedAt.reset();
+    } else if (!_writeFailedAt && failing && _toldWriteError) {
+        // It fails again after it had resumed: told again, as the first time.
+        _writeFailedAt = elapsed;
+        message = "Error: " + *_toldWriteError + " (again at " + elapsedText(elapsed) + ")";
+        DebugLogger::logMessage(*message);
+        if (_recordingTimeString) _recordingTimeString->setToolTip(QString::fromStdString(*_toldWriteError));
+    }
 }
 
 void RecordingWindows::updateDeviceList()

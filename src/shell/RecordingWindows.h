@@ -9,7 +9,7 @@
 // (AudioFileWriterOptions), which the recording's audio file is then written with.
 // `updateRecording` is the main-thread poll: time, meters, and the first errors of the running
 // recording (the first failed write of its file or its sound is the answer, for the messages
-// window; the time then says since when the recording is not saved).
+// window; the time then says since when the recording is not saved, until writing resumes).
 //
 // Threads: main thread only.
 #pragma once
@@ -115,6 +115,8 @@ private:
     void buildRecordingWindow();
     void showRecordingWindow();
     void stopLevelDetector();
+    // The poll's part for failed writes: sets `message` when the performer is to be told.
+    void updateWriteFailure(double elapsed, std::optional<std::string>& message);
     void updateDeviceList();
     void setupAudioDeviceChannelSelect();
     bool isSelectedAudioDeviceValid() const;
@@ -137,8 +139,9 @@ private:
     uint32_t _rightChannel = 1;
     double _recordingStartTime = 0.0;
     bool _loggedAudioErrors = false;
-    std::optional<double> _writeFailedAt;  // seconds into the recording when a write first failed
-    std::optional<double> _silentSince;    // seconds into the recording when the input fell silent
+    std::optional<double> _writeFailedAt;        // seconds into the recording since when writes fail
+    std::optional<std::string> _toldWriteError;  // the recorders' first write error last told
+    std::optional<double> _silentSince;          // seconds into the recording when the input fell silent
     std::unique_ptr<AudioFileRecorder> _audioInputLevelDetector;
     AlertFunction _alert;
     std::function<std::optional<std::string>()> _savePanel;

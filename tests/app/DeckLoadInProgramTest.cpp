@@ -88,8 +88,9 @@ TEST_F(DeckLoadInProgram, AFileThatCannotBeOpenedOnTheDeckOnAirLeavesItsPictureA
         {letter, "the file is not a video"},
         {undecodable, "the file is truncated or damaged"},
         {large, "the picture is 9000 x 8000 pixels, too large to open"},
-        // A composition is made by the frame loop on its own thread, beside the playing clip too.
-        {broken, "the file could not be opened"},
+        // A composition is made by the frame loop on its own thread, beside the playing clip too,
+        // and says what its loader found.
+        {broken, "the composition could not be opened: line 2: the fragment shader does not compile"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

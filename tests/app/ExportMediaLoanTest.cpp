@@ -1,5 +1,6 @@
 // Lending the decks to an export: the export's context and a frame cache of 400 MB in all while
-// it runs, and each deck's context and cache as before afterwards.
+// it runs, and afterwards each deck's context and its share of the cache preference beside the
+// eight pads (a 32nd each, at most 36 MB), so that decks and pads hold no more than the preference.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,13 @@ TEST(ExportMediaLoan, TheDecksAreLentAndGivenBackWithTheirCache)
     struct Case {
         long cacheMB;
         long during;  // each deck's cache while lent
-    } cases[] = {{1000, 200}, {400, 500}, {300, 500}};
+        long after;   // and once given back
+    } cases[] = {
+        {1000, 200, (1000 - 8 * 31) / 2},  // the default: 376 beside pads of 31 each
+        {4000, 200, (4000 - 8 * 36) / 2},  // pads at their most
+        {400, 500, 500},                   // not lowered: left as it was
+        {300, 500, 500},
+    };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.cacheMB);
         {
@@ -50,8 +57,10 @@ TEST(ExportMediaLoan, TheDecksAreLentAndGivenBackWithTheirCache)
             EXPECT_EQ(channels.mediaPath(1), "");
         }
         EXPECT_EQ(deck[0]->glContext(), &live);
-        EXPECT_EQ(source->cacheSize.load(), entry.cacheMB > 400 ? entry.cacheMB / 2 : 500);
-        deck[0]->setCacheSize(500);
+        EXPECT_EQ(source->cacheSize.load(), entry.after);
+        EXPECT_EQ(deck[1]->cacheSize(), uint32_t(entry.after));
+        for (const auto& each : deck)
+            each->setCacheSize(500);
     }
     deck[0]->ejectMedia();
 }

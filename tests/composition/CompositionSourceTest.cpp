@@ -8,6 +8,7 @@
 
 #include "composition/CompositionFiles.h"
 #include "composition/GLReleaseList.h"
+#include "media/MediaOpenFailure.h"
 #include "media/VideoSource.h"
 #include "render/OpenGLInfo.h"
 #include "render/PixelBuffer.h"
@@ -120,6 +121,36 @@ TEST_F(CompositionSourceTest, AWellKnownInputMakesItRunOnTheRenderTime)
     EXPECT_EQ(source->isfRenderer()->inputValue("Mix"), std::vector<double>{0.75});
     source->setMediaTime(1.0, kTimeLogicAbsolute, 7.0, kTimeLogicAbsolute, 1.0);
     EXPECT_TRUE(colourNear(frameColour(*source), RGBA{128, 64, 179, 255}, 1));
+}
+
+// A deck or pad that gets no source for a composition tells the performer why in the words of
+// "Cannot load <path>: ...", not only on the console: the reason the composition gave, until a
+// later load of the same file makes a source.
+TEST_F(CompositionSourceTest, TheReasonARefusedCompositionGaveIsTheReasonItCannotBeLoaded)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* words;
+    } cases[] = {
+        {"unclosed.fs", "/*{\"INPUTS\": []}\nvoid main() {}\n", "line 1: the header comment is never closed"},
+        {"wrong.fs", "/*{}*/\nvoid main() { gl_FragColor = nothing; }\n", "line 2:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.write(c.name, c.text);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(MediaSource::mediaSourceWithFile(path, nullptr, kSize, 20));
+        ::testing::internal::GetCapturedStderr();
+        const std::string told = cannotLoadMessage(path, mediaOpenFailure(path, nullptr));
+        EXPECT_NE(told.find("Cannot load " + path + ": the composition could not be opened: " + c.words),
+                  std::string::npos)
+            << told;
+        // Mended and loaded again, it has nothing against it.
+        files.write(c.name, "/*{}*/\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+        EXPECT_TRUE(MediaSource::mediaSourceWithFile(path, nullptr, kSize, 20));
+        EXPECT_EQ(CompositionSource::whyRefused(path), "");
+    }
 }
 
 TEST_F(CompositionSourceTest, BadFilesAreRefusedWithTheReason)

@@ -9,9 +9,12 @@
 #include "recording/FramePacking.h"
 #include "recording/OfflineRenderManager.h"
 #include "recording/OutputDataReader.h"
+#include "recording/OutputDataRecorder.h"
+#include "recording/RecordingSession.h"
 #include "render/OpenGLInfo.h"
 #include "render/OpenGLRenderer.h"
 #include "render/RenderAttributes.h"
+#include "render/RenderSampleAttributes.h"
 #include "StubMediaChannels.h"
 #include "support/DeckRecording.h"
 #include "support/GLTestUtils.h"
@@ -157,6 +160,86 @@ TEST_F(OfflineRenderManagerTest, AnEmptyRangeStopsTheExportForGood)
     EXPECT_FALSE(manager->renderForTime(0.5, frame.data()));
     EXPECT_FALSE(manager->setOutputArrangement(kOutputArrangementDecks));
     EXPECT_TRUE(manager->setOutputArrangement(kOutputArrangementDeckB));
+}
+
+// One second in which deck A holds `deckClip` and pad 1 and pad 2 hold `pressedPad` and
+// `idlePad`; pad 1 is shown (pressed) from 0.5 s, pad 2 never.
+void writePadRecording(const std::string& path, const std::string& deckClip, const std::string& pressedPad,
+                       const std::string& idlePad)
+{
+    OutputDataRecorder recorder;
+    recorder.beginRecordingToFile(path);
+    auto session = std::make_shared<RecordingSessionGlobalData>();
+    session->numChannels = 2;
+    session->numSampleChannels = 8;
+    session->width = 64;
+    session->height = 48;
+    recorder.addObjectToQueue(session);
+    const double origin = 100.0;
+    for (int frame = 0; frame <= 60; ++frame) {
+        const double time = origin + frame / 60.0;
+        auto state = std::make_shared<RenderAttributes>(2);
+        state->transitionAttributes()->renderTime = time;
+        state->channelAttributes(0)->mix = 1.0f;
+        recorder.addObjectToQueue(state);
+        auto pads = std::make_shared<RenderSampleChannelsAttributes>(8);
+        pads->_renderTime = time;
+        pads->sampleChannelAttributes(0)->_display = frame >= 30 ? 1 : 0;
+        recorder.addObjectToQueue(std::shared_ptr<TimedEvent>(pads));
+        recorder.setMediaPath(deckClip, 0, time);
+        recorder.setSamplePath(pressedPad, 0, time);
+        recorder.setSamplePath(idlePad, 1, time);
+    }
+    recorder.finishRecording();
+}
+
+// The export names the media it could not load only where the recording played them: a deck's
+// file from the time the deck held it, a pad's file once the pad is pressed, and never a pad's
+// file that was not pressed in the recording.
+TEST_F(OfflineRenderManagerTest, OnlyMediaThatPlayedAreNamedAsNotLoaded)
+{
+    struct Case {
+        const char* name;
+        std::string deckClip;
+        std::vector<std::string> namedBeforeThePress, namedAfter;
+    } cases[] = {
+        {"the deck's clip loads", "clip.stub", {}, {"pressed.stub"}},
+        {"the deck's clip does not", "gone.stub", {"gone.stub"}, {"gone.stub", "pressed.stub"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (test::TempHome::path() / "pads.PrasketPerformance").string();
+        writePadRecording(path, c.deckClip, "pressed.stub", "idle.stub");
+        OutputDataReader padReader;
+        ASSERT_EQ(padReader.readFile(path), std::nullopt);
+        decks = StubChannels(2);
+        sampler = StubChannels(8);
+        decks.source->framesPrepared = 1;
+        decks.refused = {"gone.stub"};
+        sampler.refused = {"pressed.stub", "idle.stub"};
+        // A manager of the case's own: what failed to load is remembered for the whole export.
+        manager.reset();
+        const Rect exportRect{0, 0, kWidth, kHeight};
+        manager = OfflineRenderManager::create(std::shared_ptr<RenderContext>(&context(), [](RenderContext*) {}),
+                                               exportRect, RGBATo2yuvFilter::outputRectForInputRect(exportRect));
+        ASSERT_NE(manager, nullptr);
+        OfflineRenderManager* exporting = manager.get();
+        exporting->setDataReader(&padReader);
+        exporting->setDecks(&decks);
+        exporting->setSampler(&sampler);
+        exporting->setOpenGLRenderer(renderer.get());
+        exporting->setExportStartTime(0.0, 1.0);
+        exporting->startWorking();
+        EXPECT_TRUE(exporting->renderForTime(0.1, frame.data()));
+        EXPECT_EQ(exporting->unloadableMedia(), c.namedBeforeThePress);
+        const int padLoads = sampler.loads;
+        EXPECT_GT(padLoads, 0);
+        for (const double time : {0.3, 0.6, 0.9}) {
+            EXPECT_TRUE(exporting->renderForTime(time, frame.data()));
+            EXPECT_EQ(exporting->unloadableMedia(), time < 0.5 ? c.namedBeforeThePress : c.namedAfter) << "at " << time;
+        }
+        EXPECT_EQ(sampler.loads, padLoads) << "a pad's file that failed is not tried again";
+    }
 }
 
 // Frames read back through the pixel buffers come out in the order begun, each the same bytes

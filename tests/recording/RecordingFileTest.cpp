@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "core/PerformerProblems.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
 #include "recording/RecordingManager.h"
@@ -340,6 +341,62 @@ TEST_F(RecordingFileTest, AFailedWriteIsCarriedByTheNextRecordAndReachesTheStatu
     auto reader = read();
     ASSERT_EQ(reader->snapshotCount(), 2u);
     EXPECT_FLOAT_EQ(reader->snapshot(1)->transitionAttributes()->mix, 0.7f);
+}
+
+// While the disk is full the recording says it is failing to be saved, and no longer once a
+// record reaches the file again; at Stop the number of records lost is told to the performer
+// (the Messages window), not only to the log.
+TEST_F(RecordingFileTest, LostRecordsAreCountedToThePerformerAndWritingResumesWithRoom)
+{
+    takeReportedProblems();
+    RecordingManager manager(testTitles());
+    manager.startRecording(path.string());
+    const auto queue = [&](std::shared_ptr<RenderAttributes> state) {
+        manager.lock();
+        manager.outputDataRecorder()->addObjectToQueue(std::move(state));
+        manager.unlock();
+    };
+    const auto errors = [&] {
+        manager.lock();
+        const uint32_t count = manager.outputDataRecorder()->numWriteErrors();
+        manager.unlock();
+        return count;
+    };
+    manager.lock();
+    manager.outputDataRecorder()->addObjectToQueue(session());
+    manager.unlock();
+    queue(frame(10.0));
+    for (int tries = 0; tries < 1000 && fileChunks(path).size() < 3; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(fileChunks(path).size(), 3u);
+    EXPECT_FALSE(manager.isFailingToSave());
+
+    withFileSizeLimit(std::filesystem::file_size(path), [&] {
+        for (int lost = 1; lost <= 3; ++lost) {
+            auto state = frame(10.0 + lost);
+            state->transitionAttributes()->mix = 0.2f * float(lost);
+            queue(state);
+            for (int tries = 0; tries < 1000 && errors() < uint32_t(lost); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return 0;
+    });
+    EXPECT_EQ(errors(), 3u);
+    EXPECT_TRUE(manager.isFailingToSave());
+    EXPECT_TRUE(takeReportedProblems().empty()) << "the first failure is the poll's to tell";
+
+    auto resumed = frame(14.0);
+    resumed->transitionAttributes()->mix = 0.9f;
+    queue(resumed);
+    for (int tries = 0; tries < 1000 && manager.isFailingToSave(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(manager.isFailingToSave());
+    manager.stopRecording();
+    EXPECT_EQ(takeReportedProblems(),
+              std::vector<std::string>{"Recording write error: 3 records could not be written to " + path.string()});
+    auto reader = read();
+    ASSERT_GE(reader->snapshotCount(), 2u);
+    EXPECT_FLOAT_EQ(reader->snapshot(reader->snapshotCount() - 1)->transitionAttributes()->mix, 0.9f);
 }
 
 TEST_F(RecordingFileTest, UnreadableRecordingsFailWithTheImportError)

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,14 @@ public:
     {
         ++loads;
         paths[channel] = path;
-        sources[channel] = path.empty() ? nullptr : source;
+        sources[channel] = path.empty() || refused.contains(path) ? nullptr : source;
     }
     void ejectMedia(uint32_t channel) override { loadMedia(channel, ""); }
     std::shared_ptr<MediaSource> mediaSource(uint32_t channel) const override { return sources[channel]; }
     bool isMediaReady(uint32_t channel) override { return sources[channel] != nullptr; }
 
     std::shared_ptr<StubSource> source = std::make_shared<StubSource>();
+    std::set<std::string> refused;  // paths that load no source, as a file that would not open
     std::vector<std::string> paths;
     std::vector<std::shared_ptr<MediaSource>> sources;
     int loads = 0;
