@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/wait.h>
@@ -28,6 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 constexpr const char* kNoteVariable = "PRASKET_TEST_EXPORT_NOTE";
 constexpr const char* kMovieVariable = "PRASKET_TEST_EXPORT_MOVIE";
@@ -97,8 +105,9 @@ TEST_F(KilledExport, ThePartialMovieIsGoneAfterTheNextLaunchAndTheMessagesWindow
     // Killed once the movie is well under way.
     bool writing = false;
     for (auto waited = 0ms; waited < 60s && !writing; waited += 50ms) {
-        std::error_code ignored;
-        writing = fs::file_size(partial, ignored) > 16384 && fs::exists(note);
+        std::error_code missing;  // answers the largest size for a file not made yet
+        const uintmax_t size = fs::file_size(partial, missing);
+        writing = !missing && size > 16384 && fs::exists(note);
         if (!writing) std::this_thread::sleep_for(50ms);
     }
     kill(child, SIGKILL);
@@ -106,7 +115,7 @@ TEST_F(KilledExport, ThePartialMovieIsGoneAfterTheNextLaunchAndTheMessagesWindow
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(writing) << "the export never got under way";  // the child's output is in child.txt
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended with " << status;
-    ASSERT_TRUE(fs::exists(partial));
+    ASSERT_TRUE(fs::exists(partial)) << fileText((test::TempHome::path() / "child.txt").string());
 
     launch();
     EXPECT_FALSE(fs::exists(partial)) << "the partial movie is still there";

@@ -75,6 +75,7 @@ TEST_F(RecordingStopInProgram, StopOnAFrozenDiskLeavesTheWindowsAnsweringAndTheQ
 {
     test::FrozenDisk disk(30s);
     if (std::optional<std::string> why = disk.mount(test::TempHome::path() / "frozen")) GTEST_SKIP() << *why;
+    DebugLogger::cleanUpDebugLogger();  // a log of this test's own, read below
     launch();
     ShellWindows* shell = controller->shellWindows();
     ASSERT_TRUE(shell && shell->mainWindow() && shell->mediaWindow());
