@@ -6,6 +6,7 @@
 #include "shell/RecordingWindows.h"
 
 #include <QDate>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
@@ -568,6 +569,10 @@ void AppController::createDJLink()
     // A recording that a kill or a crash cut short gets its sound back from its journal.
     _recordingManager->setUnfinishedNotePath(platform::settingsFolder() + "/UnfinishedRecording.txt");
     _recordingManager->finishInterruptedRecording();
+    // An export that a kill or a crash cut short leaves a movie that does not play: removed, and said.
+    _recordingManager->setUnfinishedExportNotePath(platform::settingsFolder() + "/UnfinishedExport.txt");
+    for (const std::string& message : _recordingManager->finishInterruptedExports())
+        reportLoggedProblem(message);
     _recordingFrameAdapter = std::make_unique<RecordingFrameAdapter>(*_recordingManager);
     _recordingWindows = std::make_unique<RecordingWindows>(*_recordingManager, platform::settingsFolder());
 }
@@ -1129,7 +1134,30 @@ void AppController::applicationWillTerminate()
     _outputWindow.reset();
     UIThemeManager::cleanUpDefaultThemeManager();
     _displayLinkLock.reset();
+    waitForRecordingsWritten();
     logMessage(std::string(64, '*'));
+}
+
+void AppController::waitForRecordingsWritten()
+{
+    const std::vector<std::string> writing =
+        _recordingManager ? _recordingManager->recordingsBeingWritten() : std::vector<std::string>{};
+    if (writing.empty()) return;
+    std::string names;
+    for (const std::string& path : writing)
+        names += "\n" + path;
+    const std::string waiting =
+        "Quitting: everything else is saved. Waiting for the disk to take the last data of the recording:" + names;
+    logMessage(waiting);
+    consoleMessage(waiting.c_str());
+    // Said where the performer looks, the other windows being gone; only drawn, no input taken.
+    QLabel window(QString::fromStdString(waiting));
+    window.setWindowTitle("Prasket");
+    window.setMargin(16);
+    window.show();
+    while (!_recordingManager->waitUntilWritten({}, std::chrono::milliseconds(50)))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    logMessage("The recordings are written.");
 }
 
 }  // namespace prasket

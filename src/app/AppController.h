@@ -93,7 +93,8 @@ public:
     // A termination signal: a running export stops (its partial movie removed) and the Export
     // window closes, without a question; the event loops end after this.
     void stopForTermination();
-    // The shutdown sequence.
+    // The shutdown sequence. A stopped recording whose disk does not take its last data is waited
+    // for at its end, after everything else is saved, with a window that says what it waits for.
     void applicationWillTerminate();
     bool isOneInstanceOfApplication() const;
 
@@ -150,6 +151,8 @@ public:
     bool openFile(const std::string& path);
 
 private:
+    // At the end of the quit: waits until the stopped recordings' files are written.
+    void waitForRecordingsWritten();
     void reportUnusableSettingsFolder();
     void removeStaleTemporaries();
     void logBanner();

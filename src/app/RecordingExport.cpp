@@ -71,6 +71,7 @@ MovieExporter::Result exportRecording(const RecordingExportParts& parts, const R
     movie.height = request.height;
     movie.settings = request.settings;
     movie.audioPath = exportAudioPath(request.recordingPath, reader.audioExtension(), reader.version());
+    movie.unfinishedNotePath = parts.recordings->unfinishedExportNotePath();
     MovieExporter::Result result = MovieExporter().run(movie, *manager, pump, frameDone);
     // A movie with empty decks where clips played is not what the performer played: said, not hidden.
     if (result.outcome == MovieExporter::Outcome::Finished && !manager->unloadableMedia().empty()) {

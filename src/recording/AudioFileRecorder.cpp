@@ -187,6 +187,12 @@ std::optional<std::string> AudioFileRecorder::start()
 
 void AudioFileRecorder::stop()
 {
+    stopInput();
+    finishFile();
+}
+
+void AudioFileRecorder::stopInput()
+{
     if (_audio && _audio->isStreamRunning()) {
         try {
             _audio->stopStream();
@@ -195,6 +201,10 @@ void AudioFileRecorder::stop()
         }
     }
     _isWriting = false;
+}
+
+void AudioFileRecorder::finishFile()
+{
     if (_writer.joinable()) {
         {
             std::lock_guard<std::mutex> guard(_wakeLock);

@@ -16,7 +16,9 @@
 // a ring overrun) is kept for the recording manager to report; the fields may be read from any
 // thread.
 //
-// Threads: configure, start, stop and destruction on one (the main) thread.
+// Threads: configure, start, stop, stopInput and destruction on one (the main) thread;
+// finishFile, after stopInput, on any one thread: it waits for the disk, which may hang (a frozen
+// or unplugged disk), so the recording manager runs it off the main thread.
 #pragma once
 
 #include <atomic>
@@ -71,9 +73,14 @@ public:
     std::optional<std::string> configureFile(const std::string& path);
     // Starts the input; nothing when it already runs.
     std::optional<std::string> start();
-    // Stops the input; the file is complete when it returns.
+    // Stops the input; the file is complete when it returns (stopInput, then finishFile).
     void stop();
-    // After stop: the file did not close whole and its journal was kept, from which the file is to
+    // Stops the input and the callback's writes to the ring; returns at once.
+    void stopInput();
+    // After stopInput: writes what the ring still holds and closes the file and its journal. It
+    // returns once the disk has taken them.
+    void finishFile();
+    // After finishFile: the file did not close whole and its journal was kept, from which the file is to
     // be written again.
     bool keptJournal() const { return _keptJournal; }
 

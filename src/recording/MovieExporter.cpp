@@ -21,6 +21,7 @@ extern "C" {
 #include "recording/ExportFrameSource.h"
 #include "recording/ExportProgress.h"
 #include "recording/FramePacking.h"
+#include "recording/UnfinishedExports.h"
 
 namespace prasket {
 
@@ -652,9 +653,11 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
         return result;
     }
     const ExportTimeBase timeBase = exportTimeBase(request.settings.framesPerSecond);
-    const std::string temporaryPath = request.path + ".exporting";
+    const std::string temporaryPath = UnfinishedExports::partialPath(request.path);
     std::error_code ignored;
     std::filesystem::remove(temporaryPath, ignored);
+    // Noted until the export ends, so that the launch after a kill removes what it left.
+    UnfinishedExports::noteStarted(request.unfinishedNotePath, request.path);
     DebugLogger::logMessage("Start Exporting.");
     DebugLogger::logMessage(format("Video dimensions: %d x %d.", request.width, request.height));
     const double started = secondsNow();
@@ -663,7 +666,7 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
                          avcodec_find_encoder_by_name("libx264");
     const int passes = twoPass ? 2 : 1;
     // The encoder's first-pass statistics, kept beside the movie until the export ends.
-    const std::string statsPath = request.path + ".x264-stats";
+    const std::string statsPath = UnfinishedExports::statisticsPaths(request.path).front();
     std::optional<Outcome> ended;
     for (int pass = 1; pass <= passes && !ended; ++pass) {
         result.passes = pass;
@@ -740,8 +743,9 @@ MovieExporter::Result MovieExporter::run(const Request& request, ExportFrameSour
         }
     }
     if (result.outcome != Outcome::Finished) std::filesystem::remove(temporaryPath, ignored);
-    for (const char* suffix : {"", ".temp", ".mbtree", ".mbtree.temp"})
-        std::filesystem::remove(statsPath + suffix, ignored);
+    for (const std::string& path : UnfinishedExports::statisticsPaths(request.path))
+        std::filesystem::remove(path, ignored);
+    UnfinishedExports::noteEnded(request.unfinishedNotePath, request.path);
     DebugLogger::logMessage("Finished Exporting.");
     return result;
 }

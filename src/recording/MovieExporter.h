@@ -7,7 +7,8 @@
 //
 // The movie is written beside the chosen path under a temporary name and takes the chosen name
 // only when it is complete: a cancelled or failed export leaves nothing behind, and a file that
-// was at the chosen path before stays untouched until the new movie replaces it.
+// was at the chosen path before stays untouched until the new movie replaces it; what a killed
+// export leaves is removed at the next launch (UnfinishedExports).
 //
 // Threads: run() renders on the calling thread (the main thread, with the display link stopped)
 // and calls the pump there, so the Exporting window can handle its events and cancel; the frames
@@ -94,6 +95,9 @@ public:
         int height = 360;
         MovieExportSettings settings;
         std::string audioPath;  // empty: no sound; a missing file exports without sound
+        // The note of running exports (UnfinishedExports) that this one is in while it runs, for
+        // the launch after a kill to remove its partial movie; empty: not noted.
+        std::string unfinishedNotePath;
     };
     enum class Outcome { Finished, Cancelled, Failed };
     struct Result {

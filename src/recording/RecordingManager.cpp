@@ -12,6 +12,7 @@
 #include "recording/MovieExporter.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
+#include "recording/UnfinishedExports.h"
 
 namespace prasket {
 
@@ -47,6 +48,8 @@ RecordingManager::RecordingManager(RecordingTitles titles) : _titles(std::move(t
 RecordingManager::~RecordingManager()
 {
     stopRecording();
+    waitUntilWritten();
+    releaseFinished();
     waitForRecovery();
 }
 
@@ -65,6 +68,9 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
                                                             std::unique_ptr<AudioFileRecorder> inputCapture)
 {
     stopRecording();
+    // A stopped recording of the same name still being written has the file first: two writers
+    // would interleave their records.
+    waitUntilWritten(path);
     DebugLogger::logMessage("Start Recording.");
     const std::string extension = audioExtensionForFormat(audio ? audio->format : RecordingAudioFormat::Wave);
     auto recorder = std::make_unique<OutputDataRecorder>(_titles);
@@ -117,40 +123,120 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
     std::lock_guard<std::mutex> guard(_lock);
     _recorder = std::move(recorder);
     _audioRecorder = std::move(audioRecorder);
+    _recordingPath = path;
+    ++_take;
     _lastError.reset();
     _isRecording = true;
     return audioProblem;
 }
 
-void RecordingManager::stopRecording()
+void RecordingManager::stopRecording(std::chrono::milliseconds waitAtMost)
 {
-    std::unique_ptr<OutputDataRecorder> recorder;
-    std::unique_ptr<AudioFileRecorder> audioRecorder;
+    releaseFinished();
+    auto finishing = std::make_unique<Finishing>();
+    uint64_t take = 0;
     {
         std::lock_guard<std::mutex> guard(_lock);
         _isRecording = false;
-        recorder = std::move(_recorder);
-        audioRecorder = std::move(_audioRecorder);
+        finishing->recorder = std::move(_recorder);
+        finishing->audioRecorder = std::move(_audioRecorder);
+        finishing->path = _recordingPath;
+        take = _take;
     }
-    if (audioRecorder) {
-        audioRecorder->stop();
+    if (!finishing->recorder && !finishing->audioRecorder) return;
+    DebugLogger::logMessage("Stop Recording.");
+    // The input stops here, on the thread that started it; the files are finished off it, as
+    // the disk may not answer.
+    if (finishing->audioRecorder) finishing->audioRecorder->stopInput();
+    Finishing& entry = *finishing;
+    {
+        std::lock_guard<std::mutex> guard(_finishingLock);
+        _finishing.push_back(std::move(finishing));
+        entry.thread = std::thread([this, &entry, take] { finishFiles(entry, take); });
+    }
+    if (!waitUntilWritten(entry.path, waitAtMost))
+        DebugLogger::logMessage("Stop: " + entry.path +
+                                " is still being written: its disk does not take the data; the recording is "
+                                "finished once it does");
+    releaseFinished();
+}
+
+void RecordingManager::finishFiles(Finishing& finishing, uint64_t take)
+{
+    if (AudioFileRecorder* audio = finishing.audioRecorder.get()) {
+        audio->finishFile();
         // A sound file that closed whole leaves the note; one that did not stays in it beside its
         // journal, and the next launch writes it again.
-        if (!_unfinishedNotePath.empty() && !audioRecorder->keptJournal()) {
+        if (!_unfinishedNotePath.empty() && !audio->keptJournal()) {
             std::lock_guard<std::mutex> note(_noteLock);
             std::vector<std::string> paths = readNote(_unfinishedNotePath);
-            std::erase(paths, audioRecorder->path());
+            std::erase(paths, audio->path());
             if (!writeNote(_unfinishedNotePath, paths))
                 DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
         }
     }
-    if (!recorder) return;
-    DebugLogger::logMessage("Stop Recording.");
-    // Waiting for the writer outside the lock keeps the frame loop running meanwhile.
-    recorder->finishRecording();
-    std::lock_guard<std::mutex> guard(_lock);
-    _lastError = recorder->firstWriteError();
-    if (!_lastError && audioRecorder) _lastError = audioRecorder->writeError();
+    std::optional<std::string> error;
+    if (finishing.recorder) {
+        finishing.recorder->finishRecording();
+        error = finishing.recorder->firstWriteError();
+        if (!error && finishing.audioRecorder) error = finishing.audioRecorder->writeError();
+        DebugLogger::logMessage("Recording written: " + finishing.path);
+    }
+    {
+        // A recording started since has errors of its own.
+        std::lock_guard<std::mutex> guard(_lock);
+        if (take == _take) _lastError = error;
+    }
+    {
+        std::lock_guard<std::mutex> guard(_finishingLock);
+        finishing.done = true;
+    }
+    _finished.notify_all();
+}
+
+void RecordingManager::releaseFinished()
+{
+    std::list<std::unique_ptr<Finishing>> finished;
+    {
+        std::lock_guard<std::mutex> guard(_finishingLock);
+        for (auto at = _finishing.begin(); at != _finishing.end();) {
+            const auto next = std::next(at);
+            if ((*at)->done) finished.splice(finished.end(), _finishing, at);
+            at = next;
+        }
+    }
+    for (const std::unique_ptr<Finishing>& entry : finished)
+        entry->thread.join();
+}
+
+std::vector<std::string> RecordingManager::recordingsBeingWritten() const
+{
+    std::lock_guard<std::mutex> guard(_finishingLock);
+    std::vector<std::string> paths;
+    for (const std::unique_ptr<Finishing>& entry : _finishing)
+        if (!entry->done) paths.push_back(entry->path);
+    return paths;
+}
+
+bool RecordingManager::isBeingWritten(const std::string& path) const
+{
+    const std::vector<std::string> paths = recordingsBeingWritten();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+bool RecordingManager::waitUntilWritten(const std::string& path, std::chrono::milliseconds waitAtMost)
+{
+    std::unique_lock<std::mutex> guard(_finishingLock);
+    const auto written = [&] {
+        return std::none_of(_finishing.begin(), _finishing.end(), [&](const std::unique_ptr<Finishing>& entry) {
+            return !entry->done && (path.empty() || entry->path == path);
+        });
+    };
+    if (waitAtMost == std::chrono::milliseconds::max()) {
+        _finished.wait(guard, written);
+        return true;
+    }
+    return _finished.wait_for(guard, waitAtMost, written);
 }
 
 std::optional<std::string> RecordingManager::status() const
@@ -207,6 +293,7 @@ std::optional<std::string> RecordingManager::audioWriteError() const
 
 std::optional<std::string> RecordingManager::readDataFromFile(const std::string& path, std::atomic<float>* progress)
 {
+    waitUntilWritten(path);
     auto reader = std::make_unique<OutputDataReader>(_titles);
     if (std::optional<std::string> error = reader->readFile(path, progress)) {
         _reader.reset();
@@ -255,6 +342,16 @@ bool RecordingManager::finishInterruptedRecording()
         }
     });
     return true;
+}
+
+std::vector<std::string> RecordingManager::finishInterruptedExports()
+{
+    std::vector<std::string> messages;
+    for (const std::string& movie : UnfinishedExports::removeInterrupted(_unfinishedExportNotePath)) {
+        messages.push_back(UnfinishedExports::interruptedMessage(movie));
+        DebugLogger::logMessage(messages.back());
+    }
+    return messages;
 }
 
 void RecordingManager::waitForRecovery()

@@ -6,16 +6,27 @@
 // The status carries the first error of the running recording (a full disk stops the writes):
 // the performer sees it while still on stage, not only in the log.
 //
-// Threads: start, stop, status and readDataFromFile on the main thread; lock, unlock and
-// outputDataRecorder on the display-link thread.
+// Stop never holds the main thread on the disk: the writers finish on a thread of their own (one
+// per stopped recording) and Stop waits for them only briefly, so a disk that hangs rather than
+// fails (a frozen file system, a network or USB disk) leaves every window answering while the
+// recording's files are still being written; recordingsBeingWritten says which.
+//
+// Threads: start, stop, status, recordingsBeingWritten and waitUntilWritten on the main thread;
+// readDataFromFile on the main thread or the import's worker thread; lock, unlock and
+// outputDataRecorder on the display-link thread. _finishingLock guards the stopped recordings
+// still being written; a finishing thread takes _lock only to leave the recording's first error.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "recording/AudioFileRecorder.h"
 #include "recording/AudioFileWriterOptions.h"
@@ -60,10 +71,22 @@ public:
     std::optional<std::string> startRecording(const std::string& path,
                                               const std::optional<RecordingAudioInput>& audio = std::nullopt,
                                               std::unique_ptr<AudioFileRecorder> inputCapture = nullptr);
-    // Stops the recording after everything queued reached the file. A sound file that did not
+    // How long Stop waits for the disk to take the recording's last data.
+    static constexpr std::chrono::milliseconds kStopWait{500};
+
+    // Stops the recording; the writers write everything queued and close the files on a thread of
+    // their own. Returns when they have, or after `waitAtMost` while the disk does not take them
+    // (the files are then finished later: recordingsBeingWritten). A sound file that did not
     // close whole stays in the note of unfinished recordings, with its journal, for the next
     // launch to write again.
-    void stopRecording();
+    void stopRecording(std::chrono::milliseconds waitAtMost = kStopWait);
+    // The stopped recordings (their paths) whose files are still being written, oldest first.
+    std::vector<std::string> recordingsBeingWritten() const;
+    bool isBeingWritten(const std::string& path) const;
+    // Waits until the stopped recording at `path` (every one for an empty path) is written, at
+    // most `waitAtMost`; whether it is.
+    bool waitUntilWritten(const std::string& path = {},
+                          std::chrono::milliseconds waitAtMost = std::chrono::milliseconds::max());
     bool isRecording() const { return _isRecording.load(); }
     // The first write error of the running or last recording; none while all is well.
     std::optional<std::string> status() const;
@@ -99,20 +122,48 @@ public:
     // Waits until the sound of an interrupted recording is finished.
     void waitForRecovery();
 
+    // The note of running movie exports (in the settings folder, UnfinishedExports), which the
+    // export of a recording is in while it runs.
+    void setUnfinishedExportNotePath(std::string path) { _unfinishedExportNotePath = std::move(path); }
+    const std::string& unfinishedExportNotePath() const { return _unfinishedExportNotePath; }
+    // At launch: removes what the exports that a kill or a crash cut short left, and answers a
+    // message for the messages window for each of them.
+    std::vector<std::string> finishInterruptedExports();
+
     // Reads and thins a recording and applies its relocation list; the error text on failure. The
-    // sound of a recording that never ended is finished first.
+    // sound of a recording that never ended is finished first, and a stopped recording still
+    // being written is waited for.
     std::optional<std::string> readDataFromFile(const std::string& path, std::atomic<float>* progress = nullptr);
     OutputDataReader* reader() { return _reader.get(); }
 
 private:
+    // A stopped recording whose writers are finishing its files.
+    struct Finishing {
+        std::string path;
+        std::unique_ptr<OutputDataRecorder> recorder;
+        std::unique_ptr<AudioFileRecorder> audioRecorder;  // its input stopped
+        std::thread thread;
+        bool done = false;  // under _finishingLock
+    };
+    void finishFiles(Finishing& finishing, uint64_t take);
+    // Main thread: joins and releases the finished ones (the audio input is closed here, on the
+    // thread that opened it).
+    void releaseFinished();
+
     const RecordingTitles _titles;
     mutable std::mutex _lock;
     std::unique_ptr<OutputDataRecorder> _recorder;
     std::unique_ptr<AudioFileRecorder> _audioRecorder;
     std::atomic<bool> _isRecording{false};
+    std::string _recordingPath;  // of the running recording
+    uint64_t _take = 0;          // counts the recordings started; under _lock
     std::optional<std::string> _lastError;
+    mutable std::mutex _finishingLock;
+    std::condition_variable _finished;
+    std::list<std::unique_ptr<Finishing>> _finishing;
     std::unique_ptr<OutputDataReader> _reader;
     std::string _unfinishedNotePath;
+    std::string _unfinishedExportNotePath;
     std::mutex _noteLock;      // the note is read and rewritten by the main thread and the recovery
     std::mutex _recoveryLock;  // one finishing of a journal at a time
     std::thread _recovery;

@@ -345,6 +345,14 @@ void RecordingWindows::stopLevelDetector()
 void RecordingWindows::onRecord()
 {
     if (_manager.isRecording()) _manager.stopRecording();
+    // Its name is still being written by a stopped recording: starting would wait for that disk.
+    if (_manager.isBeingWritten(_recordingPath)) {
+        if (_alert)
+            _alert("Error",
+                   QString::fromStdString(_recordingPath + " is still being written by the recording stopped before: "
+                                                           "choose another name, or record once it is finished."));
+        return;
+    }
     _loggedAudioErrors = false;
     _writeFailedAt.reset();
     _toldWriteError.reset();
@@ -371,8 +379,50 @@ void RecordingWindows::onRecord()
 
 void RecordingWindows::onStopRecording()
 {
+    // After a Stop whose files were still being written the button reads "Close".
+    if (!_manager.isRecording()) {
+        closeWindow();
+        return;
+    }
     _manager.stopRecording();
-    closeWindow();
+    if (!_recordingWindow || !_manager.isBeingWritten(_recordingPath)) {
+        closeWindow();
+        return;
+    }
+    // The disk does not take the last data (frozen, or a network or USB disk that hangs): the
+    // window stays and says so until the files are written; everything else goes on meanwhile.
+    _writingPath = _recordingPath;
+    _toldStillWriting = false;
+    showWritingState(true);
+}
+
+void RecordingWindows::showWritingState(bool writing)
+{
+    if (_recordingTimeString) {
+        _recordingTimeString->setString(writing ? "Still being written..." : "Written");
+        _recordingTimeString->setTextColor(writing ? std::optional<QColor>(QColor(Qt::red)) : std::nullopt);
+        _recordingTimeString->setToolTip(QString::fromStdString(_writingPath));
+    }
+    if (_recordingLevel) _recordingLevel->setAudioLevel(0.0);
+    if (_stopButton) _stopButton->setTitle("Close");
+}
+
+std::optional<std::string> RecordingWindows::updateWriting()
+{
+    if (_manager.isBeingWritten(_writingPath)) {
+        if (_toldStillWriting) return std::nullopt;
+        _toldStillWriting = true;
+        const std::string warning = "Recording stopped, but " + _writingPath +
+                                    " is still being written: its disk does not take the data. The recording is "
+                                    "finished once it does.";
+        DebugLogger::logMessage("Warning: " + warning);
+        return "Warning: " + warning;
+    }
+    const std::string finished = "The recording " + _writingPath + " is finished: its files are written.";
+    DebugLogger::logMessage(finished);
+    showWritingState(false);
+    _writingPath.clear();
+    return finished;
 }
 
 void RecordingWindows::onRecordAudioDeviceSelect()
@@ -436,6 +486,7 @@ bool RecordingWindows::confirmQuit()
 std::optional<std::string> RecordingWindows::updateRecording()
 {
     if (!_manager.isRecording()) {
+        if (!_writingPath.empty()) return updateWriting();
         if (_recordLevel && _audioInputLevelDetector)
             _recordLevel->setAudioLevel(meterValue(_audioInputLevelDetector->peakLevel()));
         return std::nullopt;

@@ -9,7 +9,10 @@
 // (AudioFileWriterOptions), which the recording's audio file is then written with.
 // `updateRecording` is the main-thread poll: time, meters, and the first errors of the running
 // recording (the first failed write of its file or its sound is the answer, for the messages
-// window; the time then says since when the recording is not saved, until writing resumes).
+// window; the time then says since when the recording is not saved, until writing resumes). Stop
+// returns at once even when the disk does not take the last data: the Recording window then says
+// that the files are still being written, and then that they are finished (each said once in the
+// messages window).
 //
 // Threads: main thread only.
 #pragma once
@@ -114,6 +117,10 @@ private:
     void buildRecordWindow();
     void buildRecordingWindow();
     void showRecordingWindow();
+    // The Recording window after a Stop whose files are still being written, or written.
+    void showWritingState(bool writing);
+    // The poll while a stopped recording's files are being written.
+    std::optional<std::string> updateWriting();
     void stopLevelDetector();
     // The poll's part for failed writes: sets `message` when the performer is to be told.
     void updateWriteFailure(double elapsed, std::optional<std::string>& message);
@@ -139,6 +146,8 @@ private:
     uint32_t _rightChannel = 1;
     double _recordingStartTime = 0.0;
     bool _loggedAudioErrors = false;
+    std::string _writingPath;  // a stopped recording whose files are still being written
+    bool _toldStillWriting = false;
     std::optional<double> _writeFailedAt;        // seconds into the recording since when writes fail
     std::optional<std::string> _toldWriteError;  // the recorders' first write error last told
     std::optional<double> _silentSince;          // seconds into the recording when the input fell silent

@@ -40,6 +40,7 @@
 #include "ui/UIThemeManager.h"
 #include "JackSines.h"
 #include "SmallFolder.h"
+#include "support/FrozenDisk.h"
 
 namespace prasket::test {
 namespace {
@@ -300,6 +301,116 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
             lines += line.find("No space left on device") != std::string::npos &&
                      line.find(audioPath) != std::string::npos && line.find(".unfinished") == std::string::npos;
         EXPECT_EQ(lines, 1);
+    }
+}
+
+// The frame loop's part while a set is recorded: a frame's state every 1/60 s, on a thread of
+// its own, until stopped.
+class FramesIntoRecording {
+public:
+    explicit FramesIntoRecording(RecordingManager& manager) : _adapter(manager), _thread([this] { run(); }) {}
+    ~FramesIntoRecording() { stop(); }
+    void stop()
+    {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (int frame = 0; !_stop; ++frame) {
+            _adapter.lock();
+            if (_adapter.hasOutputDataRecorder()) {
+                if (_adapter.needsSessionHeader()) _adapter.addSessionHeader(RecordingSessionHeader{2, 8});
+                auto attributes = std::make_shared<RenderAttributes>(2);
+                attributes->transitionAttributes()->renderTime = frame / 60.0;
+                if (RenderChannelAttributes* deck = attributes->channelAttributes(0)) deck->mediaTime = frame / 60.0;
+                _adapter.addObjectToQueue(attributes);
+            }
+            _adapter.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+
+    RecordingFrameAdapter _adapter;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+// Stop while the recording's disk hangs (frozen, as a network or USB disk hangs): Stop returns at
+// once, the Recording window says that the files are still being written (and the messages window
+// once, with the file), then that they are finished once the disk answers again; both files are
+// whole, and the window's button then closes it.
+TEST_F(RecordingWindowsTest, StopOnAFrozenDiskReturnsAtOnceAndTheWindowSaysWhenTheFilesAreWritten)
+{
+    writeText(folder / "AudioDevice.Setting", plist("<key>AudioDeviceTitle</key><string>sines</string>"));
+    const struct {
+        const char* format;
+        const char* extension;
+    } formats[] = {{"Apple Lossless", "m4a"}, {"Wave", "wav"}};
+    for (const auto& entry : formats) {
+        SCOPED_TRACE(entry.format);
+        FrozenDisk disk(std::chrono::seconds(20));
+        if (std::optional<std::string> why = disk.mount(folder / (std::string("frozen-") + entry.extension)))
+            GTEST_SKIP() << *why;
+        const std::string path =
+            (folder / (std::string("frozen-") + entry.extension) / "set.PrasketPerformance").string();
+        const std::string audioPath = RecordingManager::audioPathForRecording(path, entry.extension);
+        writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>" + std::string(entry.format) +
+                                                  "</string><key>AudioChannelLeft</key><integer>0</integer>"
+                                                  "<key>AudioChannelRight</key><integer>1</integer>"));
+        RecordingManager manager;
+        auto recordingWindows = windows(manager);
+        recordingWindows->showRecordWindow(path);
+        recordingWindows->onRecord();
+        ASSERT_TRUE(manager.isRecording());
+        ASSERT_TRUE(manager.hasAudio());
+        FramesIntoRecording frames(manager);
+        // A second of the set reaches the disk before it hangs.
+        ASSERT_TRUE(waitForEvents(
+            [&] {
+                recordingWindows->updateRecording();
+                return manager.audioFramesWritten() > 48000 && std::filesystem::file_size(path) > 1000;
+            },
+            std::chrono::seconds(30)));
+        ASSERT_TRUE(disk.freeze());
+
+        const auto pressed = std::chrono::steady_clock::now();
+        recordingWindows->onStopRecording();
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1)) << "Stop waited for the disk";
+        EXPECT_FALSE(manager.isRecording());
+        EXPECT_TRUE(manager.isBeingWritten(path));
+        ASSERT_NE(recordingWindows->recordingWindow(), nullptr) << "the window closed as if the files were written";
+        EXPECT_EQ(recordingWindows->recordingTimeString()->string(), "Still being written...");
+        const std::optional<std::string> told = recordingWindows->updateRecording();
+        ASSERT_TRUE(told);
+        EXPECT_NE(told->find(path + " is still being written"), std::string::npos) << *told;
+        EXPECT_EQ(recordingWindows->updateRecording(), std::nullopt) << "said once";
+        recordingWindows->recordingWindow()->grab().save(
+            QString(PRASKET_TEST_BINARY_DIR "/recording-window-writing-%1.png").arg(entry.extension));
+
+        disk.thaw();
+        std::optional<std::string> finished;
+        ASSERT_TRUE(waitForEvents(
+            [&] {
+                if (!finished) finished = recordingWindows->updateRecording();
+                return finished.has_value();
+            },
+            std::chrono::seconds(30)));
+        EXPECT_NE(finished->find(path + " is finished"), std::string::npos) << *finished;
+        EXPECT_EQ(recordingWindows->recordingTimeString()->string(), "Written");
+        EXPECT_FALSE(manager.isBeingWritten(path));
+        EXPECT_FALSE(disk.thawedByWatchdog());
+        frames.stop();
+        // Both files are whole: the sound plays to the stop, the recording reads to its end.
+        EXPECT_GE(framesThatPlay(audioPath), 48000);
+        OutputDataReader reader;
+        EXPECT_EQ(reader.readFile(path), std::nullopt);
+        EXPECT_GT(reader.duration(), 0.5);
+        // The button now closes the window.
+        recordingWindows->onStopRecording();
+        EXPECT_EQ(recordingWindows->recordingWindow(), nullptr);
     }
 }
 
