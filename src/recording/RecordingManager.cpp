@@ -1,47 +1,19 @@
 #include "recording/RecordingManager.h"
 
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <vector>
 
 #include "core/DebugLogger.h"
 #include "media/RelocationList.h"
-#include "platform/FileWriting.h"
 #include "recording/AudioFileRecorder.h"
 #include "recording/MovieExporter.h"
 #include "recording/OutputDataReader.h"
 #include "recording/OutputDataRecorder.h"
+#include "recording/PathNote.h"
 #include "recording/UnfinishedExports.h"
 
 namespace prasket {
-
-namespace {
-
-// The note of unfinished recordings: one audio file path a line.
-std::vector<std::string> readNote(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> paths;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) paths.push_back(line);
-    return paths;
-}
-
-bool writeNote(const std::string& path, const std::vector<std::string>& paths)
-{
-    if (paths.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return true;
-    }
-    std::string text;
-    for (const std::string& line : paths)
-        text += line + "\n";
-    return platform::writeFileAtomically(path, text);
-}
-
-}  // namespace
 
 RecordingManager::RecordingManager(RecordingTitles titles) : _titles(std::move(titles)) {}
 
@@ -113,9 +85,9 @@ std::optional<std::string> RecordingManager::startRecording(const std::string& p
             recorder->updateAudioStartTime();
             if (!_unfinishedNotePath.empty()) {
                 std::lock_guard<std::mutex> note(_noteLock);
-                std::vector<std::string> paths = readNote(_unfinishedNotePath);
+                std::vector<std::string> paths = readPathNote(_unfinishedNotePath);
                 if (std::find(paths.begin(), paths.end(), audioPath) == paths.end()) paths.push_back(audioPath);
-                if (!writeNote(_unfinishedNotePath, paths))
+                if (!writePathNote(_unfinishedNotePath, paths))
                     DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
             }
         }
@@ -169,9 +141,9 @@ void RecordingManager::finishFiles(Finishing& finishing, uint64_t take)
         // journal, and the next launch writes it again.
         if (!_unfinishedNotePath.empty() && !audio->keptJournal()) {
             std::lock_guard<std::mutex> note(_noteLock);
-            std::vector<std::string> paths = readNote(_unfinishedNotePath);
+            std::vector<std::string> paths = readPathNote(_unfinishedNotePath);
             std::erase(paths, audio->path());
-            if (!writeNote(_unfinishedNotePath, paths))
+            if (!writePathNote(_unfinishedNotePath, paths))
                 DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
         }
     }
@@ -316,13 +288,13 @@ bool RecordingManager::finishInterruptedRecording()
     std::vector<std::string> audioPaths;
     {
         std::lock_guard<std::mutex> note(_noteLock);
-        std::vector<std::string> paths = readNote(_unfinishedNotePath);
+        std::vector<std::string> paths = readPathNote(_unfinishedNotePath);
         std::error_code ignored;
         // A path without its journal has nothing left to finish.
         std::erase_if(paths, [&](const std::string& audioPath) {
             return !std::filesystem::exists(SoundJournal::journalPath(audioPath), ignored);
         });
-        if (!writeNote(_unfinishedNotePath, paths))
+        if (!writePathNote(_unfinishedNotePath, paths))
             DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
         audioPaths = std::move(paths);
     }
@@ -335,9 +307,9 @@ bool RecordingManager::finishInterruptedRecording()
             if (!finishUnfinishedAudio(audioPath)) continue;
             // Only the finished path leaves the note: a recording started meanwhile is in it too.
             std::lock_guard<std::mutex> note(_noteLock);
-            std::vector<std::string> paths = readNote(_unfinishedNotePath);
+            std::vector<std::string> paths = readPathNote(_unfinishedNotePath);
             std::erase(paths, audioPath);
-            if (!writeNote(_unfinishedNotePath, paths))
+            if (!writePathNote(_unfinishedNotePath, paths))
                 DebugLogger::logMessage("Error: unable to write " + _unfinishedNotePath);
         }
     });

@@ -2,35 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "core/DebugLogger.h"
-#include "platform/FileWriting.h"
+#include "recording/PathNote.h"
 
 namespace prasket {
 
 namespace {
 
-std::vector<std::string> readNote(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> movies;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) movies.push_back(line);
-    return movies;
-}
-
 void writeNote(const std::string& path, const std::vector<std::string>& movies)
 {
-    std::error_code ignored;
-    if (movies.empty()) {
-        std::filesystem::remove(path, ignored);
-        return;
-    }
-    std::string text;
-    for (const std::string& movie : movies)
-        text += movie + "\n";
-    if (!platform::writeFileAtomically(path, text)) DebugLogger::logMessage("Error: unable to write " + path);
+    if (!writePathNote(path, movies)) DebugLogger::logMessage("Error: unable to write " + path);
 }
 
 }  // namespace
@@ -52,7 +34,7 @@ void UnfinishedExports::noteStarted(const std::string& notePath, const std::stri
 {
     // A line is a path: a movie whose name holds a line break cannot be noted.
     if (notePath.empty() || moviePath.find('\n') != std::string::npos) return;
-    std::vector<std::string> movies = readNote(notePath);
+    std::vector<std::string> movies = readPathNote(notePath);
     if (std::find(movies.begin(), movies.end(), moviePath) == movies.end()) movies.push_back(moviePath);
     writeNote(notePath, movies);
 }
@@ -60,14 +42,14 @@ void UnfinishedExports::noteStarted(const std::string& notePath, const std::stri
 void UnfinishedExports::noteEnded(const std::string& notePath, const std::string& moviePath)
 {
     if (notePath.empty()) return;
-    std::vector<std::string> movies = readNote(notePath);
+    std::vector<std::string> movies = readPathNote(notePath);
     if (std::erase(movies, moviePath) > 0) writeNote(notePath, movies);
 }
 
 std::vector<std::string> UnfinishedExports::removeInterrupted(const std::string& notePath)
 {
     if (notePath.empty()) return {};
-    const std::vector<std::string> movies = readNote(notePath);
+    const std::vector<std::string> movies = readPathNote(notePath);
     std::vector<std::string> kept;  // a file that could not be removed is tried again next launch
     for (const std::string& movie : movies) {
         std::vector<std::string> leftovers = statisticsPaths(movie);

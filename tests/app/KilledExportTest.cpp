@@ -21,6 +21,7 @@
 #include "recording/ExportFrameSource.h"
 #include "recording/MovieExporter.h"
 #include "shell/ShellWindows.h"
+#include "support/FileText.h"
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"
 #include "ui/MessagesWindow.h"
@@ -31,11 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::fileText;
 
 constexpr const char* kNoteVariable = "PRASKET_TEST_EXPORT_NOTE";
 constexpr const char* kMovieVariable = "PRASKET_TEST_EXPORT_MOVIE";

@@ -21,6 +21,7 @@
 #include "recording/OutputDataReader.h"
 #include "shell/RecordingWindows.h"
 #include "shell/ShellWindows.h"
+#include "support/FileText.h"
 #include "support/FrozenDisk.h"
 #include "support/PrivateXServer.h"
 #include "support/TempHome.h"
@@ -37,11 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::fileText;
 
 // Ctrl and a key typed into `window` through the X server, as a keyboard types them.
 void typeControlKey(QWidget& window, KeySym key)

@@ -16,6 +16,7 @@
 
 #include "app/LaunchedController.h"
 #include "platform/UserDefaults.h"
+#include "support/FileText.h"
 #include "support/PipeWireDaemon.h"
 #include "support/TempHome.h"
 #include "ui/OutputWindow.h"
@@ -25,12 +26,6 @@ namespace prasket::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // The byte counts of the buffers the receiver's sink was handed, in order, from the messages
 // gst-launch -v prints for each one. The pipewiresrc of this system takes a new format without

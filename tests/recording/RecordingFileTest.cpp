@@ -383,7 +383,9 @@ TEST_F(RecordingFileTest, LostRecordsAreCountedToThePerformerAndWritingResumesWi
     });
     EXPECT_EQ(errors(), 3u);
     EXPECT_TRUE(manager.isFailingToSave());
-    EXPECT_TRUE(takeReportedProblems().empty()) << "the first failure is the poll's to tell";
+    // (The size limit holds for every file of the process: the log may have been refused too.)
+    for (const std::string& told : takeReportedProblems())
+        EXPECT_EQ(told.find(path.string()), std::string::npos) << "the first failure is the poll's to tell: " << told;
 
     auto resumed = frame(14.0);
     resumed->transitionAttributes()->mix = 0.9f;

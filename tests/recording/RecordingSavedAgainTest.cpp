@@ -31,6 +31,7 @@
 #include "ui/CustomLevelIndicator.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
+#include "FramesIntoRecording.h"
 #include "JackSines.h"
 #include "SmallFolder.h"
 
@@ -43,39 +44,6 @@ std::string plist(const std::string& entries)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
 }
-
-// The frame loop's part: a frame's state every 1/60 s while the object lives.
-class RecordedFrames {
-public:
-    explicit RecordedFrames(RecordingManager& manager) : _adapter(manager)
-    {
-        _thread = std::thread([this] {
-            for (int frame = 0; !_stop; ++frame) {
-                _adapter.lock();
-                if (_adapter.hasOutputDataRecorder()) {
-                    if (_adapter.needsSessionHeader()) _adapter.addSessionHeader(RecordingSessionHeader{2, 8});
-                    auto attributes = std::make_shared<RenderAttributes>(2);
-                    attributes->transitionAttributes()->renderTime = frame / 60.0;
-                    if (RenderChannelAttributes* deck = attributes->channelAttributes(0))
-                        deck->mediaTime = frame / 60.0;
-                    _adapter.addObjectToQueue(attributes);
-                }
-                _adapter.unlock();
-                std::this_thread::sleep_for(16ms);
-            }
-        });
-    }
-    ~RecordedFrames()
-    {
-        _stop = true;
-        _thread.join();
-    }
-
-private:
-    RecordingFrameAdapter _adapter;
-    std::atomic<bool> _stop{false};
-    std::thread _thread;
-};
 
 class RecordingSavedAgainTest : public JackSinesTest {
 protected:
@@ -137,7 +105,7 @@ TEST_F(RecordingSavedAgainTest, NotSavedIsShownOnlyUntilTheSoundWriterCatchesUp)
     recording->showRecordWindow(path);
     recording->onRecord();
     ASSERT_TRUE(manager.hasAudio());
-    RecordedFrames frames(manager);
+    FramesIntoRecording frames(manager);
 
     ASSERT_TRUE(pollUntil(
         *recording, [&] { return showsNotSaved(*recording); }, 60s))
@@ -205,7 +173,7 @@ TEST_F(RecordingSavedAgainTest, OnAFullDiskTheLevelFollowsTheInputAndNotSavedEnd
         *recording, [&] { return recording->recordingLevel()->audioLevel() > 0.8; }, 20s))
         << "the LEVEL bar does not follow the input: " << recording->recordingLevel()->audioLevel();
 
-    RecordedFrames frames(manager);
+    FramesIntoRecording frames(manager);
     ASSERT_TRUE(pollUntil(
         *recording, [&] { return showsNotSaved(*recording); }, 30s));
     std::filesystem::remove(filler);

@@ -38,6 +38,7 @@
 #include "ui/NSCustomSlider.h"
 #include "ui/UIRetroDarkTheme.h"
 #include "ui/UIThemeManager.h"
+#include "FramesIntoRecording.h"
 #include "JackSines.h"
 #include "SmallFolder.h"
 #include "support/FrozenDisk.h"
@@ -86,6 +87,13 @@ protected:
     std::string recording = (TempHome::path() / "set.PrasketPerformance").string();
     std::vector<QString> alerts;
 
+    // The sound file's format, both channels of the test client recorded.
+    void chooseAudioFormat(const std::string& format)
+    {
+        writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>" + format +
+                                                  "</string><key>AudioChannelLeft</key><integer>0</integer>"
+                                                  "<key>AudioChannelRight</key><integer>1</integer>"));
+    }
     std::unique_ptr<RecordingWindows> windows(RecordingManager& manager)
     {
         auto made = std::make_unique<RecordingWindows>(manager, folder.string(), true);
@@ -223,9 +231,7 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
         const std::string path = (small / "set.PrasketPerformance").string();
         const std::string audioPath =
             RecordingManager::audioPathForRecording(path, std::string(format) == "Wave" ? "wav" : "m4a");
-        writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>" + std::string(format) +
-                                                  "</string><key>AudioChannelLeft</key><integer>0</integer>"
-                                                  "<key>AudioChannelRight</key><integer>1</integer>"));
+        chooseAudioFormat(format);
         DebugLogger::cleanUpDebugLogger();  // a log of this case's own
         std::filesystem::remove(folder / "Prasket.log");
         RecordingManager manager;
@@ -234,36 +240,15 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
         recordingWindows->onRecord();
         ASSERT_TRUE(manager.isRecording());
         ASSERT_TRUE(manager.hasAudio());
-        // The frame loop's part: a frame's state every 1/60 s, until the set ends.
-        RecordingFrameAdapter adapter(manager);
-        std::atomic<bool> stop{false};
-        std::thread frameLoop;
-        const auto endFrames = [&] {
-            stop = true;
-            if (frameLoop.joinable()) frameLoop.join();
-        };
+        // The frame loop's part, until the set ends.
+        FramesIntoRecording frameLoop(manager);
         struct Ends {
             std::function<void()> end;
             ~Ends() { end(); }
         } ends{[&] {
-            endFrames();
+            frameLoop.stop();
             ::umount2(small.c_str(), MNT_DETACH);
         }};
-        frameLoop = std::thread([&] {
-            for (int frame = 0; !stop; ++frame) {
-                adapter.lock();
-                if (adapter.hasOutputDataRecorder()) {
-                    if (adapter.needsSessionHeader()) adapter.addSessionHeader(RecordingSessionHeader{2, 8});
-                    auto attributes = std::make_shared<RenderAttributes>(2);
-                    attributes->transitionAttributes()->renderTime = frame / 60.0;
-                    if (RenderChannelAttributes* deck = attributes->channelAttributes(0))
-                        deck->mediaTime = frame / 60.0;
-                    adapter.addObjectToQueue(attributes);
-                }
-                adapter.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            }
-        });
         std::optional<std::string> told;
         const auto started = std::chrono::steady_clock::now();
         while (!told && std::chrono::steady_clock::now() - started < std::chrono::seconds(90)) {
@@ -282,7 +267,7 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
         recordingWindows->recordingWindow()->grab().save(
             QString(PRASKET_TEST_BINARY_DIR "/recording-window-full-%1.png").arg(format[0]));
         const long long framesWritten = (long long)manager.audioFramesWritten();
-        endFrames();
+        frameLoop.stop();
         recordingWindows->onStopRecording();
 
         // The sound up to the fill plays, at most its last second and a half lost to the fill.
@@ -304,40 +289,6 @@ TEST_F(RecordingWindowsTest, ARecordingOntoADiskThatFillsSaysSoAtOnceAndKeepsWha
     }
 }
 
-// The frame loop's part while a set is recorded: a frame's state every 1/60 s, on a thread of
-// its own, until stopped.
-class FramesIntoRecording {
-public:
-    explicit FramesIntoRecording(RecordingManager& manager) : _adapter(manager), _thread([this] { run(); }) {}
-    ~FramesIntoRecording() { stop(); }
-    void stop()
-    {
-        _stop = true;
-        if (_thread.joinable()) _thread.join();
-    }
-
-private:
-    void run()
-    {
-        for (int frame = 0; !_stop; ++frame) {
-            _adapter.lock();
-            if (_adapter.hasOutputDataRecorder()) {
-                if (_adapter.needsSessionHeader()) _adapter.addSessionHeader(RecordingSessionHeader{2, 8});
-                auto attributes = std::make_shared<RenderAttributes>(2);
-                attributes->transitionAttributes()->renderTime = frame / 60.0;
-                if (RenderChannelAttributes* deck = attributes->channelAttributes(0)) deck->mediaTime = frame / 60.0;
-                _adapter.addObjectToQueue(attributes);
-            }
-            _adapter.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
-    }
-
-    RecordingFrameAdapter _adapter;
-    std::atomic<bool> _stop{false};
-    std::thread _thread;
-};
-
 // Stop while the recording's disk hangs (frozen, as a network or USB disk hangs): Stop returns at
 // once, the Recording window says that the files are still being written (and the messages window
 // once, with the file), then that they are finished once the disk answers again; both files are
@@ -357,9 +308,7 @@ TEST_F(RecordingWindowsTest, StopOnAFrozenDiskReturnsAtOnceAndTheWindowSaysWhenT
         const std::string path =
             (folder / (std::string("frozen-") + entry.extension) / "set.PrasketPerformance").string();
         const std::string audioPath = RecordingManager::audioPathForRecording(path, entry.extension);
-        writeText(folder / "Audio.Setting", plist("<key>AudioFormat</key><string>" + std::string(entry.format) +
-                                                  "</string><key>AudioChannelLeft</key><integer>0</integer>"
-                                                  "<key>AudioChannelRight</key><integer>1</integer>"));
+        chooseAudioFormat(entry.format);
         RecordingManager manager;
         auto recordingWindows = windows(manager);
         recordingWindows->showRecordWindow(path);

@@ -19,6 +19,7 @@
 #include "ShowFixture.h"
 #include "ShowStage.h"
 #include "recording/JackSines.h"
+#include "support/FileText.h"
 #include "support/JackServer.h"
 #include "support/PipeWireDaemon.h"
 #include "support/PlatraSimulator.h"
@@ -66,12 +67,6 @@ constexpr unsigned kCrossfaderCC = 7, kMixCC = 8;
 // The clips' colours as they come out of the decoder (the green carries a frame counter).
 constexpr QRgb kRed = qRgb(220, 30, 20), kBlue = qRgb(20, 30, 220), kInvertedRed = qRgb(35, 225, 235),
                kGreen = qRgb(20, 184, 20);
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 std::filesystem::path settingsFolder()
 {
