@@ -125,6 +125,7 @@ int rowBytesFor(AVPixelFormat format, int width)
 // decoder asks. Called on the decoder's threads; the pool takes its own lock.
 int getPoolBuffer(AVCodecContext* context, AVFrame* frame, int flags)
 {
+    const sanitizer::CheckedWithin checked;  // inside sendPacket or receiveFrame without frame threads
     auto* pool = static_cast<PixelBufferAllocator*>(context->opaque);
     if (!pool || !keptAsDecoded(frame->format) || frame->width <= 0 || frame->height <= 0)
         return avcodec_default_get_buffer2(context, frame, flags);
@@ -165,29 +166,40 @@ int getPoolBuffer(AVCodecContext* context, AVFrame* frame, int flags)
 }
 
 // FFmpeg's flush and its closing of a decoder wait for its frame threads inside and then free what
-// they made, the pictures still being decoded with the blocks getPoolBuffer gave them among it:
-// that hand-over goes through FFmpeg's own atomics, after any point where we could mark it. The
-// thread sanitizer names a frame of a stack by the place it called the next instrumented function
-// from, and FFmpeg's own frames have no names here, so each call goes through a function of its
-// own below the one that the media suppressions name (tests/media/tsan.supp): what FFmpeg does
-// inside is then seen as its own, and nothing else of ours runs there.
-[[gnu::noinline]] void callFlush(AVCodecContext* codec)
+// they made, the pictures still being decoded with the blocks getPoolBuffer gave them among it.
+// FFmpeg's wait sees threads that are already idle through its own atomics, and its frees follow
+// at once, so there is no point of ours between the two to mark: what FFmpeg frees in these calls
+// is its own (sanitizer::LibraryHandOver). Once the call returns, the frame threads are idle, and
+// what getPoolBuffer wrote on them is this thread's.
+void flushFrameThreads(AVCodecContext* codec, const PixelBufferAllocator* pool)
 {
-    avcodec_flush_buffers(codec);
+    if (!codec) return;
+    {
+        const sanitizer::LibraryHandOver frees;
+        avcodec_flush_buffers(codec);
+    }
+    if (pool) sanitizer::handOverTaken(pool);
 }
-[[gnu::noinline]] void callFree(AVCodecContext** codec)
+
+void closeFrameThreads(AVCodecContext** codec)
 {
+    const sanitizer::LibraryHandOver frees;
     avcodec_free_context(codec);
 }
 
-// Drops every picture the decoder holds or still works on.
-[[gnu::noinline]] void flushFrameThreads(AVCodecContext* codec)
+// Sending a packet and taking a picture: FFmpeg takes here what a frame thread has finished, after
+// the same kind of wait, and frees what that thread made for a picture it drops or moves on.
+// Decoders without frame threads call getPoolBuffer from within, which checks its own accesses.
+int sendPacket(AVCodecContext* codec, const AVPacket* packet)
 {
-    if (codec) callFlush(codec);
+    const sanitizer::LibraryHandOver handOver;
+    return avcodec_send_packet(codec, packet);
 }
-[[gnu::noinline]] void closeFrameThreads(AVCodecContext** codec)
+
+int receiveFrame(AVCodecContext* codec, AVFrame* frame)
 {
-    callFree(codec);
+    const sanitizer::LibraryHandOver handOver;
+    return avcodec_receive_frame(codec, frame);
 }
 
 }  // namespace
@@ -310,7 +322,7 @@ void VideoFrameDecoder::releaseDecompressionSession()
 
 bool VideoFrameDecoder::seekToDecodeIndex(int64_t decodeIndex)
 {
-    flushFrameThreads(codec_);
+    flushFrameThreads(codec_, pool_.get());
     lastDecompressed_ = -1;
     highestTarget_ = 0;
     const int64_t time = table_->decodeTimeForDecodeIndex(decodeIndex);
@@ -387,11 +399,11 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
     for (;;) {
         // Take every picture the decoder has ready.
         for (;;) {
-            const int status = avcodec_receive_frame(codec_, frame_);
+            const int status = receiveFrame(codec_, frame_);
             if (status == AVERROR(EAGAIN)) break;
             if (status == AVERROR_EOF) {
                 // The stream ended before the target came out.
-                flushFrameThreads(codec_);
+                flushFrameThreads(codec_, pool_.get());
                 nextDecodeIndex_ = -1;
                 lastDecompressed_ = -1;
                 handler(target, nullptr);
@@ -403,7 +415,12 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
             if (sample >= 1) lastDecompressed_ = sample;
             if (sample > target) handler(target, nullptr);
             handler(sample, frame_);
-            av_frame_unref(frame_);
+            {
+                // What the frame thread added to the picture after it took its block (side data)
+                // reached this thread with the picture, through FFmpeg's atomics.
+                const sanitizer::LibraryHandOver frees;
+                av_frame_unref(frame_);
+            }
             if (sample >= target) return 0;
         }
         if (shouldStop && shouldStop()) return 0;
@@ -411,7 +428,7 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
         int status = readStreamPacket();
         if (status < 0) {
             if (status != AVERROR_EOF && status != AVERROR(EIO)) return status;
-            avcodec_send_packet(codec_, nullptr);
+            sendPacket(codec_, nullptr);
             continue;
         }
         const int64_t decodeIndex = decodeIndexOfPacket();
@@ -420,7 +437,7 @@ int VideoFrameDecoder::decompressFrame(int64_t target, const std::function<bool(
         const int64_t sample = table_->sampleForDecodeIndex(decodeIndex);
         // Nothing depends on a droppable picture, so one other than the target is not decoded.
         if (sample != target && table_->isDroppable(sample) && sample < target) continue;
-        status = avcodec_send_packet(codec_, packet_);
+        status = sendPacket(codec_, packet_);
         ++fed;
         ++packetsDecoded_;
         // A damaged sample is concealed by the decoder; decoding goes on with the next one.

@@ -175,5 +175,50 @@ TEST(VideoFrameDecoderTest, PicturesDecodedIntoThePoolMatchFFmpegsDecodeUnconver
     }
 }
 
+TEST(VideoFrameDecoderTest, SeeksWhileFrameThreadsDecodeAheadIntoThePoolKeepTheHeldPictures)
+{
+    // Each jump flushes the decoder while its frame threads are still decoding the pictures after
+    // the last target into blocks of the pool: the pictures they drop return their blocks, the
+    // ones held keep theirs, and the target after the jump is its own picture.
+    const auto clip = test::mediaFixture(
+        "pool-h264.mp4", test::with({"-f", "lavfi", "-i", "testsrc2=s=100x58:r=25:d=1.2"},
+                                    {"-c:v", "libx264", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p"}));
+    ASSERT_FALSE(clip.empty());
+    const auto reference = test::mediaFixture("pool-reference-pool-h264.mp4.yuv420p.raw",
+                                              {"-i", clip.string(), "-f", "rawvideo", "-pix_fmt", "yuv420p"});
+    const std::vector<uint8_t> expected = readFile(reference);
+    auto pool = std::make_shared<PixelBufferAllocator>();
+    auto opened = openClip(clip, pool);
+    ASSERT_TRUE(opened);
+    const int64_t samples = opened->table.numSamples();
+    ASSERT_EQ(samples, 30);
+    const size_t frameBytes = expected.size() / size_t(samples);
+    ASSERT_EQ(expected.size(), frameBytes * size_t(samples));
+    std::vector<std::pair<int64_t, std::shared_ptr<PixelBuffer>>> held;
+    for (int round = 0; round < 3; ++round) {
+        for (int64_t target : {2, 26, 5, 17, 1, 30, 11, 23, 8}) {
+            std::shared_ptr<PixelBuffer> picture;
+            for (int call = 0; call < 4 && !picture; ++call)
+                ASSERT_EQ(opened->decoder->decompressFrame(target, nullptr,
+                                                           [&](int64_t sample, const AVFrame* frame) {
+                                                               if (sample == target && frame)
+                                                                   picture =
+                                                                       opened->decoder->convert(frame, pool.get());
+                                                           }),
+                          0);
+            ASSERT_TRUE(picture) << "sample " << target;
+            ASSERT_EQ(picture->pixelFormat(), PixelFormat::YUV420P);
+            held.emplace_back(target, picture);
+        }
+    }
+    EXPECT_GT(pool->poolGeneration(), 0);
+    for (const auto& [target, picture] : held) {
+        const std::vector<uint8_t> pixels = tightPixels(*picture);
+        ASSERT_EQ(pixels.size(), frameBytes);
+        EXPECT_EQ(std::memcmp(pixels.data(), expected.data() + size_t(target - 1) * frameBytes, frameBytes), 0)
+            << "picture " << target << " differs from ffmpeg's";
+    }
+}
+
 }  // namespace
 }  // namespace prasket
