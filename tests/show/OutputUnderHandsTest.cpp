@@ -523,10 +523,10 @@ TEST_F(StageFrameRate, DISABLED_FullScreenOnTheSecondMonitorWithThePreviewsOnThe
 
 // The previews under a performer's hands (scripts/previews-drive), for PRASKET_DRIVE_MINUTES (30
 // by default): the stage with both decks playing, the wipe half way and Invert on deck A, a song
-// load every half second, the main window resized on every load, the output taken out of full
-// screen and back and a damaged file dropped on deck A every ten seconds, when the main window must
-// answer and the frames go on. The program must still run at the end and quit cleanly; a crash
-// ends the drive with the signal that ended it.
+// load every half second, the main window resized on every load; every ten seconds the output
+// taken out of full screen and back, the media window shown and hidden and a damaged file dropped
+// on deck A, when the main window must answer and the frames go on. The program must still run at
+// the end and quit cleanly; a crash ends the drive with the signal that ended it.
 TEST_F(StageFrameRate, DISABLED_PreviewsDrive)
 {
     const char* minutesText = std::getenv("PRASKET_DRIVE_MINUTES");
@@ -549,6 +549,9 @@ TEST_F(StageFrameRate, DISABLED_PreviewsDrive)
         if (loads % 20 == 0) {
             desk->typeControlKey(kMain, XK_f, false);
             desk->typeControlKey(kMain, XK_f, false);
+            // The media window (and its pictures) shown and hidden.
+            desk->typeControlKey(kMain, XK_4, false);
+            desk->typeControlKey(kMain, XK_4, false);
             desk->dropFiles(kMain, 160, 128, {damaged});
             // Alive, not only running: the main thread answers and the frames go on.
             const uint64_t frames = frameTimes().frames;
