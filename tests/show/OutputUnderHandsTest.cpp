@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "ShowFixture.h"
 #include "app/FrameTimes.h"
@@ -34,6 +38,49 @@ namespace prasket::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Other programs keeping some of the machine's cores busy, as the DJ application does on the
+// performer's laptop: one process spinning for each core, started by the constructor and ended
+// by its process id in the destructor, also when a test fails part way. A spinner holds none of
+// this process's files and dies with the thread that made it, so a test that dies leaves none
+// behind. Main thread of the test only.
+class BusyCores {
+public:
+    explicit BusyCores(unsigned cores)
+    {
+        const pid_t parent = getpid();
+        for (unsigned core = 0; core < cores; ++core) {
+            const pid_t pid = fork();
+            if (pid == 0) spin(parent);
+            if (pid < 0) break;
+            _pids.push_back(pid);
+        }
+    }
+    ~BusyCores()
+    {
+        for (const pid_t pid : _pids)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : _pids)
+            while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+            }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+    unsigned count() const { return unsigned(_pids.size()); }
+
+private:
+    // The child of a process with threads makes system calls only.
+    [[noreturn]] static void spin(pid_t parent)
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(0);
+        close_range(3, ~0U, 0);
+        volatile unsigned long turns = 0;
+        for (;;)
+            turns = turns + 1;
+    }
+    std::vector<pid_t> _pids;
+};
 
 class OutputUnderHands : public DJShowTest {
 protected:
@@ -470,7 +517,8 @@ TEST_F(OutputFrameRate, DISABLED_WindowedAndFullScreenWithTheMainWindowShownAndH
 // The performer's stage: the laptop's screen and the projector beside it, one X screen of two
 // 1920x1080 monitors. The main window with its previews stays on the first; full screen goes to
 // the output screen the program chooses at start (the last one, the projector's), in front of
-// nothing but lying beside the main window, so the previews are drawn every frame.
+// nothing but lying beside the main window, so the previews are drawn every frame. Counted as it
+// is, with half of the machine's cores kept busy by other programs, and with the wipe and an effect.
 class StageFrameRate : public OutputFrameRate {
 protected:
     StageFrameRate() { screen = "3840x1080x24"; }
@@ -507,6 +555,15 @@ TEST_F(StageFrameRate, DISABLED_FullScreenOnTheSecondMonitorWithThePreviewsOnThe
     ASSERT_TRUE(waitUntil([&] { return onTheStage(); }, 10s)) << where();
     ASSERT_TRUE(previewShowsPicture()) << "deck A's preview is dark";
     report("stage: full screen on the second monitor, main window with its previews on the first", seconds);
+    {
+        // The same stage while other programs keep half of the machine's cores busy.
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency()), spinning = std::max(1u, cores / 2);
+        const BusyCores busy(spinning);
+        ASSERT_EQ(busy.count(), spinning) << "not every spinner started";
+        report("stage, " + std::to_string(spinning) + " of " + std::to_string(cores) +
+                   " cores kept busy by other programs",
+               seconds);
+    }
     desk->typeControlKey(kMain, XK_f);
     ASSERT_TRUE(waitUntil([&] { return !onTheStage(); }, 10s)) << where();
     ASSERT_NO_FATAL_FAILURE(wipeWithAnInvertedDeckA());
