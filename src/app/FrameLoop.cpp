@@ -207,6 +207,7 @@ void FrameLoop::renderGL(const platform::DisplayLinkTimeStamp& output, const pla
         renderer->setPreviewBuffers(buffers);
     }
     renderer->setMixPictureNeeded(mixRead || !shown);
+    renderer->setDeckPicturesRead(outputPlugin != nullptr && outputPlugin->readsPictures());
     renderer->renderAtTime(_frame.clock.frameTime, _renderAttributes.get(), _sampleAttributes.get(),
                            _sampleChannels.get(), _supportedInputs.get(), geometry.advancedOutput,
                            _overlays.borderFill ? _overlays.borderFill.get() : &kNoBorderFill, _overlays.pip);

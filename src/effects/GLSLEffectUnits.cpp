@@ -180,6 +180,11 @@ bool GLSLBrightnessFilterUnit::drawEffectFromPlanes(const PluginRect* rect, cons
     return values && unitFor(values[kEffectValue1]).drawEffectFromPlanes(rect, values, deck, channel);
 }
 
+bool GLSLBrightnessFilterUnit::foldFromPlanes(const PluginRect* rect, const float* values, FoldedEffect& folded)
+{
+    return values && unitFor(values[kEffectValue1]).foldFromPlanes(rect, values, folded);
+}
+
 std::optional<std::string> GLSLBrightnessFilterUnit::humanReadableTitleFor(int32_t code, const PluginObject&)
 {
     return parameterTitle(code, "Brght.", nullptr);

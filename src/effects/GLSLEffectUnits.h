@@ -102,6 +102,7 @@ public:
     bool drawsFromPlanes() const override;
     bool drawEffectFromPlanes(const PluginRect* rect, const float* values, const FusedCrossfadeProgram::Deck& deck,
                               int channel) override;
+    bool foldFromPlanes(const PluginRect* rect, const float* values, FoldedEffect& folded) override;
     static std::string name() { return "Brightness"; }
     static std::optional<std::string> humanReadableTitleFor(int32_t code, const PluginObject& data);
     static std::optional<std::string> humanReadableValueFor(int32_t code, const PluginObject& data);

@@ -94,17 +94,31 @@ void GLSLLumaKeyTransition::updateUniformsWithTransitionAttributes(RenderTransit
 GLSLWipeTransition::GLSLWipeTransition(const char* shaderKey, const PluginSize* size, bool vertical)
     : GLSLBuiltInTransition(shaderKey, size, kSamplers),
       uniformLoc{uniformLocation("wipe_position"), uniformLocation("dist"), uniformLocation("mult")},
-      extent(sizeOr0(size, vertical))
+      extent(sizeOr0(size, vertical)),
+      _vertical(vertical)
 {
 }
 
 void GLSLWipeTransition::updateUniformsWithTransitionAttributes(RenderTransitionAttributes* attributes)
 {
     if (!attributes) return;
-    const float dist = extent * attributes->value1 * 0.25f;
-    uniform1f(uniformLoc[0], extent * TransitionCurveValue(attributes->mix, 0));
-    uniform1f(uniformLoc[1], dist);
-    uniform1f(uniformLoc[2], extent > 0.0f ? (extent - 2.0f * dist) / extent : 1.0f);
+    _dist = extent * attributes->value1 * 0.25f;
+    _position = extent * TransitionCurveValue(attributes->mix, 0);
+    _mult = extent > 0.0f ? (extent - 2.0f * _dist) / extent : 1.0f;
+    uniform1f(uniformLoc[0], _position);
+    uniform1f(uniformLoc[1], _dist);
+    uniform1f(uniformLoc[2], _mult);
+}
+
+// The program weighs the second picture by smoothstep(position - dist, position + dist, w) at
+// w = coordinate x mult + dist: 0 up to w = position - dist, 1 from w = position + dist.
+bool GLSLWipeTransition::onePictureSpans(OnePictureSpans& spans) const
+{
+    if (!(_mult > 0.0f)) return false;
+    spans.vertical = _vertical;
+    spans.firstUntil = (_position - 2.0f * _dist) / _mult;
+    spans.secondFrom = _position / _mult;
+    return true;
 }
 
 GLSLRGBTransition::GLSLRGBTransition(const PluginSize* size)

@@ -95,10 +95,14 @@ class GLSLWipeTransition : public GLSLBuiltInTransition {
 public:
     GLSLWipeTransition(const char* shaderKey, const PluginSize* size, bool vertical);
     void updateUniformsWithTransitionAttributes(RenderTransitionAttributes* transitionAttributes) override;
+    bool onePictureSpans(OnePictureSpans& spans) const override;
 
 private:
     GLint uniformLoc[3];
     float extent;  // the width, or the height for a vertical wipe
+    bool _vertical;
+    // As last set: the wipe's position, its soft edge's half width and the coordinate's scale.
+    float _position = 0.0f, _dist = 0.0f, _mult = 1.0f;
 };
 
 class GLSLWipeHorizontalTransition : public GLSLWipeTransition {

@@ -49,4 +49,11 @@ bool Effect::renderEffectFromPlanes(PluginRenderData* renderData, const FusedCro
     return drawEffectFromPlanes(&effect.rect, effect.values, deck, channel);
 }
 
+bool Effect::foldEffectFromPlanes(PluginRenderData* renderData, FoldedEffect& folded)
+{
+    if (!renderData) return false;
+    const EffectValues effect(*renderData);
+    return foldFromPlanes(&effect.rect, effect.values, folded);
+}
+
 }  // namespace prasket

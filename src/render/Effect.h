@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "render/FoldedEffect.h"
 #include "render/FusedCrossfadeProgram.h"
 #include "render/TextureInfo.h"
 #include "sdk/PrasketPlugin.h"
@@ -42,6 +43,9 @@ public:
     {
         return false;
     }
+    // As drawEffectFromPlanes, the effect set up to be folded into the transition's pass instead
+    // (FoldedEffect) with these values; false when it cannot be.
+    virtual bool foldFromPlanes(const PluginRect*, const float*, FoldedEffect&) { return false; }
     // YES for a unit that changes its target's view.
     virtual bool manipulatedView() { return false; }
     // Units that keep per-slot state override these.
@@ -55,6 +59,8 @@ public:
     void renderEffect(PluginRenderData* renderData) override;
     // renderEffect's drawing through drawEffectFromPlanes.
     bool renderEffectFromPlanes(PluginRenderData* renderData, const FusedCrossfadeProgram::Deck& deck, int channel);
+    // foldFromPlanes with the render data's values.
+    bool foldEffectFromPlanes(PluginRenderData* renderData, FoldedEffect& folded);
     EffectPlugin* asEffectPlugin() override { return this; }
 
     static std::string name() { return "Effect"; }

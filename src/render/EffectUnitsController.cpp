@@ -123,6 +123,13 @@ bool EffectUnitsController::renderEffectFromPlanes(int32_t tag, PluginRenderData
     return unit->renderEffectFromPlanes(renderData, deck, channel);
 }
 
+bool EffectUnitsController::foldEffectFromPlanes(int32_t tag, PluginRenderData* renderData, FoldedEffect& folded)
+{
+    Effect* unit = planesUnit(tag);
+    if (!unit || !renderData || !takeSlot(unit, renderData->slot())) return false;
+    return unit->foldEffectFromPlanes(renderData, folded);
+}
+
 bool EffectUnitsController::queryAnswer(int32_t tag, uint32_t code) const
 {
     PrasketPlugin* unit = effectUnit(tag);

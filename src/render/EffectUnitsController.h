@@ -62,6 +62,8 @@ public:
     bool drawsFromPlanes(int32_t tag) const { return planesUnit(tag) != nullptr; }
     bool renderEffectFromPlanes(int32_t tag, PluginRenderData* renderData, const FusedCrossfadeProgram::Deck& deck,
                                 int channel);
+    // The same effect set up to be folded into the transition's pass (Effect::foldFromPlanes).
+    bool foldEffectFromPlanes(int32_t tag, PluginRenderData* renderData, FoldedEffect& folded);
 
     static int32_t transitionEffectSlotOffset() { return 2; }
     static int32_t sequencerEffectSlotOffset() { return 3; }

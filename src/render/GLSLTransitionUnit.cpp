@@ -1,5 +1,8 @@
 #include "render/GLSLTransitionUnit.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/AlertPanelKit.h"
 #include "kit/ConsoleLog.h"
 #include "render/OpenGLInfo.h"
@@ -139,19 +142,85 @@ void GLSLTransitionUnit::renderTransitionIntoRect(const PluginRect*, const Textu
     glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+bool GLSLTransitionUnit::foldsEffect(const FoldedEffect& effect)
+{
+    const GLSLTransitionAttributes* attributes = programAttributes();
+    if (!effect.folds() || !attributes || programObject() == 0 || !drawsDecksFromPlanes()) return false;
+    const auto known = _folds.find(effect.fragmentSource);
+    if (known != _folds.end()) return known->second;
+    const bool folds =
+        UnitPlanesPrograms::foldsInto(attributes->vertexShaderSource, attributes->fragmentShaderSource, effect);
+    _folds.emplace(effect.fragmentSource, folds);
+    return folds;
+}
+
+bool GLSLTransitionUnit::buildsFromPlanes(const UnitPlanesPrograms::Decks& decks,
+                                          const UnitPlanesPrograms::Effects& effects)
+{
+    const GLSLTransitionAttributes* attributes = programAttributes();
+    if (!attributes || programObject() == 0) return false;
+    if (!_planesPrograms) _planesPrograms = std::make_unique<UnitPlanesPrograms>();
+    return _planesPrograms->buildsForTransition(programObject(), attributes->vertexShaderSource,
+                                                attributes->fragmentShaderSource, decks, reverseTextures(), effects);
+}
+
 bool GLSLTransitionUnit::renderTransitionFromPlanes(const UnitPlanesPrograms::Decks& decks,
-                                                    RenderTransitionAttributes* transitionAttributes)
+                                                    RenderTransitionAttributes* transitionAttributes,
+                                                    const UnitPlanesPrograms::Effects& effects)
 {
     const GLSLTransitionAttributes* attributes = programAttributes();
     if (!transitionAttributes || !attributes || programObject() == 0) return false;
     // The unit sets its uniforms on its own program, from which the values are copied.
     updateUniformsWithTransitionAttributes(transitionAttributes);
     if (!_planesPrograms) _planesPrograms = std::make_unique<UnitPlanesPrograms>();
-    if (!_planesPrograms->useForTransition(programObject(), attributes->vertexShaderSource,
-                                           attributes->fragmentShaderSource, decks, reverseTextures()))
-        return false;
-    UnitPlanesPrograms::drawQuad(*quad);
-    return true;
+    OnePictureSpans spans;
+    const OpenGLQuad::OpenGLQuadAttributes* extent = quad->attributes();
+    if (!onePictureSpans(spans) || extent == nullptr) {
+        if (!_planesPrograms->useForTransition(programObject(), attributes->vertexShaderSource,
+                                               attributes->fragmentShaderSource, decks, reverseTextures(), effects))
+            return false;
+        UnitPlanesPrograms::drawQuad(*quad);
+        return true;
+    }
+    // Each span with the program that reads what it shows; a pixel a span's edge might misjudge
+    // (its centre within a pixel of the edge) goes to the program that reads both.
+    const float length = spans.vertical ? extent->height : extent->width;
+    const float firstUntil = std::clamp(std::floor(spans.firstUntil - 1.0f), 0.0f, length);
+    const float secondFrom = std::clamp(std::ceil(spans.secondFrom + 1.0f), firstUntil, length);
+    using Only = UnitPlanesPrograms::Only;
+    const struct {
+        Only only;
+        float from, to;
+    } parts[] = {
+        {Only::First, 0.0f, firstUntil}, {Only::Both, firstUntil, secondFrom}, {Only::Second, secondFrom, length}};
+    bool drawn = false;
+    for (const auto& part : parts) {
+        if (!(part.to > part.from)) continue;
+        if (!_planesPrograms->useForTransition(programObject(), attributes->vertexShaderSource,
+                                               attributes->fragmentShaderSource, decks, reverseTextures(), effects,
+                                               part.only)) {
+            // The caller then draws the whole transition another way, over every pixel.
+            return false;
+        }
+        drawn = true;
+        const float across = spans.vertical ? extent->width : extent->height;
+        const float x0 = spans.vertical ? 0.0f : part.from, x1 = spans.vertical ? across : part.to;
+        const float y0 = spans.vertical ? part.from : 0.0f, y1 = spans.vertical ? part.to : across;
+        glDepthMask(GL_FALSE);
+        glBegin(GL_QUADS);
+        glTexCoord2f(x0, y0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(x0, y1);
+        glVertex2f(x0, y1);
+        glTexCoord2f(x1, y1);
+        glVertex2f(x1, y1);
+        glTexCoord2f(x1, y0);
+        glVertex2f(x1, y0);
+        glEnd();
+        glDepthMask(GL_TRUE);
+        DisableShader();
+    }
+    return drawn;
 }
 
 }  // namespace prasket

@@ -8,6 +8,7 @@
 // Built, drawn and freed on the thread that drives the renderer, with its GL context current.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -60,14 +61,31 @@ public:
     // framebuffer, with the decks' pictures as `decks` gives them (see UnitPlanesPrograms);
     // the caller has bound their textures on the one-pass units. False when the program for them
     // cannot be built; nothing is drawn then.
+    // With `effects`, a deck's effect folded in between the deck and the transition.
     bool renderTransitionFromPlanes(const UnitPlanesPrograms::Decks& decks,
-                                    RenderTransitionAttributes* transitionAttributes);
+                                    RenderTransitionAttributes* transitionAttributes,
+                                    const UnitPlanesPrograms::Effects& effects = {});
+    // Where the unit's picture, as last set up, is its first picture alone or its second alone, along
+    // the pipeline's x axis (or y when `vertical`): below `firstUntil` the first, from `secondFrom`
+    // on the second (pipeline pixels, whatever lies between shows both); false when the unit does
+    // not know. Drawn from the planes, those spans read only the picture they show.
+    struct OnePictureSpans {
+        bool vertical = false;
+        float firstUntil = 0.0f, secondFrom = 0.0f;
+    };
+    virtual bool onePictureSpans(OnePictureSpans&) const { return false; }
+    // Whether a deck's effect of that kind can be folded into the unit's drawing from the planes.
+    bool foldsEffect(const FoldedEffect& effect);
+    // Whether renderTransitionFromPlanes's program for these decks and effects can be built.
+    bool buildsFromPlanes(const UnitPlanesPrograms::Decks& decks, const UnitPlanesPrograms::Effects& effects);
 
 protected:
     std::unique_ptr<OpenGLQuad> quad;
 
 private:
     std::unique_ptr<UnitPlanesPrograms> _planesPrograms;  // made on first use
+    // foldsEffect's answers by the effect's source, which does not change (read once, not every frame).
+    std::map<const char*, bool> _folds;
 };
 
 }  // namespace prasket

@@ -82,6 +82,17 @@ bool GLSLUnit::drawEffectFromPlanes(const PluginRect* rect, const float* effectV
     return true;
 }
 
+bool GLSLUnit::foldFromPlanes(const PluginRect* rect, const float* effectValues, FoldedEffect& folded)
+{
+    const GLSLAttributes* attributes = programAttributes();
+    if (!drawsFromPlanes()) return false;
+    updateUniformsWithEffectValues(effectValues, rect);
+    folded.program = programObject();
+    folded.vertexSource = attributes->vertexShaderSource;
+    folded.fragmentSource = attributes->fragmentShaderSource;
+    return UnitPlanesPrograms::keepUniformValues(folded.program, folded);
+}
+
 void GLSLUnit::setQuad(std::shared_ptr<OpenGLQuad> newQuad)
 {
     if (newQuad && newQuad != quad) quad = std::move(newQuad);

@@ -49,6 +49,7 @@ public:
     bool drawsFromPlanes() const override;
     bool drawEffectFromPlanes(const PluginRect* rect, const float* effectValues,
                               const FusedCrossfadeProgram::Deck& deck, int channel) override;
+    bool foldFromPlanes(const PluginRect* rect, const float* effectValues, FoldedEffect& folded) override;
     // Draws with another quad from now on; the renderer's output colour correction uses its own.
     void setQuad(std::shared_ptr<OpenGLQuad> newQuad);
 

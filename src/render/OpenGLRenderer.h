@@ -123,6 +123,9 @@ public:
     // planes is drawn from them at its preview's size, all before the mix, so that the previews
     // need not wait for it.
     void setPreviewsShown(bool shown) { _previewsShown = shown; }
+    // Whether a reader after the frame takes the decks' pictures (frameBufferObjectForSlot of a
+    // deck): then each deck's effect is drawn into its pipe, never only into the transition's pass.
+    void setDeckPicturesRead(bool read) { _deckPicturesRead = read; }
     void setScalingMethod(int32_t scalingMethod);
     void setOutputArrangement(uint32_t arrangement);
     void setOutputSize(Size size);
@@ -272,6 +275,15 @@ private:
     void unbindOnePassDecks(const OnePassBindings& bound);
     bool effectDrawnFromPlanes(const RenderChannelAttributes& deck);
     OpenGLFBOKit* renderChannelEffectFromPlanes(uint32_t channel, const RenderChannelAttributes* attributes);
+    bool foldChannelEffect(uint32_t channel, const RenderChannelAttributes* attributes,
+                           const RenderTransitionAttributes& transition);
+    void unfoldEffect(uint32_t channel);
+    OpenGLFBOKit* foldedEffectPreview(uint32_t channel);
+    void endStagesFrame();
+    std::array<const FoldedEffect*, kNumRenderChannels> foldedEffects() const
+    {
+        return {_effectFolded[0] ? &_foldedEffects[0] : nullptr, _effectFolded[1] ? &_foldedEffects[1] : nullptr};
+    }
     bool transitionIsTheMix(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
                             const RenderSampleChannelsAttributes* channels, const PIPVideoInputData* pip);
     bool transitionPipeFromPlanes(const RenderTransitionAttributes* transition, const RenderSampleAttributes* sample,
@@ -360,6 +372,16 @@ private:
     // gave them before the mix, where such a deck is a pipe).
     std::array<bool, kNumRenderChannels> _effectFromPlanes{};
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> _effectDecks{};
+    // The decks whose effect went into the transition's pass from the planes instead of into their
+    // effect pipes (left undrawn), as their units set the effects up, and with the frame's values.
+    std::array<bool, kNumRenderChannels> _effectFolded{};
+    std::array<FoldedEffect, kNumRenderChannels> _foldedEffects{};
+    std::array<const RenderChannelAttributes*, kNumRenderChannels> _foldedAttributes{};
+    bool _deckPicturesRead = false;
+    // The transition drawn from the planes into the view this frame, which the output preview's
+    // picture is drawn of after the swap (null: none); the stages' frame stays open until then.
+    const RenderTransitionAttributes* _planesMixPreview = nullptr;
+    bool _stagesFrameOpen = false;
     bool _colorCorrectionEnabled = false;
     double _brightness = 1.0;
     double _contrast = 1.0;

@@ -59,7 +59,10 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     if (transition == nullptr)
         failInternalAssertion("OpenGLRenderer::renderAtTime",
                               "transitionAttributes is not set in OpenGLRenderer render");
+    endStagesFrame();
     _stages->beginFrame(*renderAttributes, supportedInputs);
+    _stagesFrameOpen = true;
+    _planesMixPreview = nullptr;
 
     _currentChannelFBO = {};
     _currentOutputFBO = nullptr;
@@ -111,8 +114,13 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     compositeSamplerOverDeck(renderSampleAttributes, renderSampleChannelsAttributes);
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
         renderMixerFX(channel, renderAttributes->channelAttributes(channel), effectTime);
+    _effectFolded = {};
     for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel) {
         RenderChannelAttributes* deck = renderAttributes->channelAttributes(channel);
+        if (_effectFromPlanes[channel] && planesTransition && foldChannelEffect(channel, deck, *transition)) {
+            fused = true;
+            continue;
+        }
         OpenGLFBOKit* fromPlanes = _effectFromPlanes[channel] ? renderChannelEffectFromPlanes(channel, deck) : nullptr;
         _currentChannelFBO[channel] =
             fromPlanes != nullptr
@@ -124,8 +132,14 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
     // (shown apart, with the other previews' pictures after the output's swap).
     if (fused && _previewsShown && !_presenter)
         for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
-            if (_fusedDecks[channel].input != FusedCrossfadeProgram::Input::None)
+            if (_fusedDecks[channel].input != FusedCrossfadeProgram::Input::None && !_effectFolded[channel])
                 _deckPreviewDrawn[channel] = deckPreviewFromPlanes(channel, true);
+    // A folded effect's deck preview is drawn now, while the effect's unit can draw.
+    for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+        if (_effectFolded[channel] && _previewsShown && _previewChannelContext[channel]) {
+            _deckPreviewDrawn[channel] = foldedEffectPreview(channel);
+            if (_deckPreviewDrawn[channel] == nullptr) unfoldEffect(channel);
+        }
 
     if (intoView) {
         // The depth test is on, and the view's depth buffer holds what an earlier frame (or
@@ -136,7 +150,9 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
         if (!fused || !onePassMix(false)) renderTransitionIntoView(transition);
         keepViewForMixPreview();
         renderEnd();
-        _stages->endFrame();
+        // The output preview's picture of a transition drawn from the planes is drawn after the
+        // swap by the transition's unit, which needs the frame's stages until then.
+        if (_planesMixPreview == nullptr) endStagesFrame();
         return;
     }
     if (!fused || !onePassMix(true)) renderTransitionStage(transition);
@@ -166,6 +182,13 @@ void OpenGLRenderer::renderAtTime(double renderTime, RenderAttributes* renderAtt
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     renderEnd();
+    endStagesFrame();
+}
+
+void OpenGLRenderer::endStagesFrame()
+{
+    if (!_stagesFrameOpen) return;
+    _stagesFrameOpen = false;
     _stages->endFrame();
 }
 

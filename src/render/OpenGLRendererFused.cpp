@@ -149,6 +149,84 @@ OpenGLFBOKit* OpenGLRenderer::renderChannelEffectFromPlanes(uint32_t channel, co
     return drawn;
 }
 
+// A deck whose effect takes its planes, under a transition drawn from the planes: the effect
+// is folded into the transition's pass where both can, so that neither of the deck's pipes is
+// drawn. Not while a reader after the frame takes the deck's picture, which the effect's unit
+// could no longer draw then.
+bool OpenGLRenderer::foldChannelEffect(uint32_t channel, const RenderChannelAttributes* attributes,
+                                       const RenderTransitionAttributes& transition)
+{
+    FoldedEffect& folded = _foldedEffects[channel];
+    folded = {};
+    // One deck's effect a frame: two effects' names could clash in one program.
+    if (_deckPicturesRead || std::find(_effectFolded.begin(), _effectFolded.end(), true) != _effectFolded.end())
+        return false;
+    OpenGLEffectPipe*& pipe = _pipeEffects[channel];
+    if (pipe == nullptr) pipe = NewEffectPipe(float(_pipelineSize.width), float(_pipelineSize.height), false, true);
+    if (pipe == nullptr || !pipe->fbo ||
+        !_stages->foldChannelEffect(*this, int32_t(channel), attributes, transition.transitionTag, folded))
+        return false;
+    // The transition's program with the effect, built now: one that cannot be is known before
+    // anything of this frame depends on it. The decks as the pass will bind them.
+    std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
+    std::array<const FoldedEffect*, kNumRenderChannels> effects{};
+    decks[channel] = _effectDecks[channel];
+    effects[channel] = &folded;
+    for (FusedCrossfadeProgram::Deck& deck : decks)
+        if (deck.input == Input::None) {
+            deck = {};
+            deck.input = Input::Pipe;
+        }
+    if (!_stages->transitionBuildsFromPlanes(transition.transitionTag, decks, effects)) return false;
+    _effectFolded[channel] = true;
+    _foldedAttributes[channel] = attributes;
+    // The mix takes the deck's planes again, through the effect.
+    _fusedDecks[channel] = _effectDecks[channel];
+    // The pipe holds an older picture: nothing may take it for this frame's.
+    pipe->active = 0;
+    _currentChannelFBO[channel] = pipe->fbo.get();
+    return true;
+}
+
+// The folded effect drawn into the deck's effect pipe after all (the transition's pass could not
+// take it), and the mix takes the pipe.
+void OpenGLRenderer::unfoldEffect(uint32_t channel)
+{
+    if (!_effectFolded[channel]) return;
+    _effectFolded[channel] = false;
+    _fusedDecks[channel] = {};
+    OpenGLFBOKit* drawn = renderChannelEffectFromPlanes(channel, _foldedAttributes[channel]);
+    // As when the effect cannot take the planes: its usual pass over the input pipe.
+    if (drawn == nullptr && _pipeInputs[channel] != nullptr)
+        drawn = _stages->renderChannelEffect(*this, int32_t(channel), _pipeInputs[channel]->fbo.get(),
+                                             _foldedAttributes[channel], _overlayRenderTime);
+    _currentChannelFBO[channel] = drawn;
+}
+
+// The preview of a deck whose effect went into the transition's pass: the effect drawn from the
+// deck's planes at the preview's picture size, as its pipe would show there scaled; null when it
+// cannot be drawn so.
+OpenGLFBOKit* OpenGLRenderer::foldedEffectPreview(uint32_t channel)
+{
+    OpenGLFBOKit* fbo = previewFramebuffer(deckPreviewFBO(channel), _previewChannelSize[channel]);
+    if (fbo == nullptr) return nullptr;
+    FusedCrossfadeProgram::Deck deck = _effectDecks[channel];
+    // Scaled, so every picture is sampled between its pixels.
+    deck.pixelOnPixel = deck.blendPixelOnPixel = false;
+    fbo->beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
+    // The effect's quad covers the pipeline's rectangle: that rectangle onto the picture.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, _pipelineSize.width, 0.0, _pipelineSize.height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    OnePassBindings bound;
+    const bool drawn = bindOnePassDeck(channel, deck, bound, false) &&
+                       _stages->drawChannelEffectFromPlanes(*this, int32_t(channel), _foldedAttributes[channel], deck);
+    unbindOnePassDecks(bound);
+    fbo->endUpdate();
+    return drawn ? fbo : nullptr;
+}
+
 // A deck's pictures as the one-pass programs draw them into a target of that size: placed by
 // the scaling method as its input pass places them, dimmed by its brightness, the next picture
 // (when given) laid over at the blend's share.
@@ -265,20 +343,30 @@ bool OpenGLRenderer::fusedMixPreview(const std::array<FusedCrossfadeProgram::Dec
 // rectangle at `picture` (whole pixels), as fusedMixPreview draws it into a framebuffer of that size.
 void OpenGLRenderer::drawFusedMixPreviewInto(Rect picture)
 {
-    if (!_fusedCrossfade) return;
+    if (!_fusedCrossfade && _planesMixPreview == nullptr) return;
     std::array<FusedCrossfadeProgram::Deck, kNumRenderChannels> decks = _fusedDecks;
     OnePassBindings bound;
     // The pictures the frame bound, as its slots hold them: binding the frame's pictures anew
     // would take (and upload) a newer one that the decoder has since made ready.
     const std::array<bool, kNumRenderChannels> shown = _fusedShownPicture;
     _fusedShownPicture.fill(true);
-    const bool bindable = bindOnePassDecks(decks, bound, !_stages->hasTransitionUnits());
+    const bool bindable =
+        bindOnePassDecks(decks, bound, _planesMixPreview == nullptr && !_stages->hasTransitionUnits());
     _fusedShownPicture = shown;
     if (bindable) {
         // Scaled, so every picture is sampled between its pixels.
         for (FusedCrossfadeProgram::Deck& deck : decks)
             deck.pixelOnPixel = deck.blendPixelOnPixel = false;
-        if (_fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha)) {
+        if (_planesMixPreview != nullptr) {
+            // The transition's unit draws its quad over the pipeline's rectangle: that rectangle
+            // onto the picture.
+            drawOnlyInto(picture);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0.0, _pipelineSize.width, 0.0, _pipelineSize.height, -1.0, 1.0);
+            glMatrixMode(GL_MODELVIEW);
+            _stages->renderTransitionFromPlanes(_planesMixPreview->transitionTag, decks, foldedEffects());
+        } else if (_fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha)) {
             drawOnlyInto(picture);
             // The pass reads the pipeline's coordinates, as in the view.
             RenderTexturedQuad({0.0f, 0.0f, float(_pipelineSize.width), float(_pipelineSize.height)},
@@ -394,14 +482,24 @@ bool OpenGLRenderer::renderTransitionFromPlanes(const RenderTransitionAttributes
                  bindOnePassDecks(decks, bound, false);
     if (drawn) {
         OpenGLFBOKit* pipe = _pipeTransition->fbo.get();
-        drawn = drawOnePassMix(*pipe, intoPipe,
-                               [&] { return _stages->renderTransitionFromPlanes(transition->transitionTag, decks); });
+        const std::array<const FoldedEffect*, kNumRenderChannels> effects = foldedEffects();
+        drawn = drawOnePassMix(*pipe, intoPipe, [&] {
+            return _stages->renderTransitionFromPlanes(transition->transitionTag, decks, effects);
+        });
         if (drawn && intoPipe) _currentOutputFBO = pipe;
     }
     unbindOnePassDecks(bound);
-    if (!drawn)
+    if (drawn && !intoPipe && _presenter && _previewsShown && _previewMixContext) {
+        // Shown apart, the output preview's picture is drawn with the other previews' pictures.
+        _planesMixPreview = transition;
+        _fusedMixPreviewPending = true;
+    }
+    if (!drawn) {
         for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
             redrawStalePipe(channel);
+        for (uint32_t channel = 0; channel < kNumRenderChannels; ++channel)
+            unfoldEffect(channel);
+    }
     return drawn;
 }
 

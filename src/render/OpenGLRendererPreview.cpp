@@ -363,6 +363,8 @@ void OpenGLRenderer::presentPreviews()
     if (!_presenter) return;
     drawPreviewAtlas();
     _fusedMixPreviewPending = false;
+    _planesMixPreview = nullptr;
+    endStagesFrame();
     // The presenter's contexts wait for these draws before they read the pictures.
     GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     // The next frame's uploads replace pictures this pass reads: they wait for this fence alone.

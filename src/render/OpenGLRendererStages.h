@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "render/FoldedEffect.h"
 #include "render/FusedCrossfadeProgram.h"
 #include "render/Geometry.h"
 #include "render/TextureInfo.h"
@@ -240,6 +241,20 @@ public:
     {
         return nullptr;
     }
+    // The same drawing into the bound framebuffer, whose projection maps the pipeline's rectangle
+    // onto it (a preview's picture); false when nothing was drawn.
+    virtual bool drawChannelEffectFromPlanes(OpenGLRenderer&, int32_t /*deck*/, const RenderChannelAttributes*,
+                                             const FusedCrossfadeProgram::Deck&)
+    {
+        return false;
+    }
+    // Instead, the deck's effect set up to be folded into the pass of the transition `tag` from the
+    // planes (FoldedEffect), when both can; false when it is drawn as above.
+    virtual bool foldChannelEffect(OpenGLRenderer&, int32_t /*deck*/, const RenderChannelAttributes*, uint16_t /*tag*/,
+                                   FoldedEffect&)
+    {
+        return false;
+    }
     virtual OpenGLFBOKit* renderEffect(OpenGLRenderer&, const RenderEffectAttributes*, OpenGLEffectPipe*,
                                        OpenGLFBOKit* inputFBO, int32_t /*effectSlot*/, double /*time*/)
     {
@@ -259,7 +274,15 @@ public:
     // drawing it so between its ends into the bound framebuffer, the decks' textures bound on
     // the one-pass units; false when nothing was drawn.
     virtual bool transitionDrawsDecksFromPlanes(uint16_t) { return false; }
-    virtual bool renderTransitionFromPlanes(uint16_t, const std::array<FusedCrossfadeProgram::Deck, 2>&)
+    // `effects`: each deck's effect folded into the pass (foldChannelEffect), or null.
+    virtual bool renderTransitionFromPlanes(uint16_t, const std::array<FusedCrossfadeProgram::Deck, 2>&,
+                                            const std::array<const FoldedEffect*, 2>& /*effects*/)
+    {
+        return false;
+    }
+    // Whether renderTransitionFromPlanes's program for these decks and effects can be built (built now).
+    virtual bool transitionBuildsFromPlanes(uint16_t, const std::array<FusedCrossfadeProgram::Deck, 2>&,
+                                            const std::array<const FoldedEffect*, 2>&)
     {
         return false;
     }

@@ -143,8 +143,22 @@ bool TransitionUnitController::drawsDecksFromPlanes(int32_t tag) const
     return planesUnit(tag) != nullptr;
 }
 
+bool TransitionUnitController::foldsEffect(int32_t tag, const FoldedEffect& effect) const
+{
+    GLSLTransitionUnit* unit = planesUnit(tag);
+    return unit != nullptr && unit->foldsEffect(effect);
+}
+
+bool TransitionUnitController::buildsFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
+                                                const UnitPlanesPrograms::Effects& effects) const
+{
+    GLSLTransitionUnit* unit = planesUnit(tag);
+    return unit != nullptr && unit->buildsFromPlanes(decks, effects);
+}
+
 bool TransitionUnitController::renderTransitionFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
-                                                          RenderTransitionAttributes* attributes)
+                                                          RenderTransitionAttributes* attributes,
+                                                          const UnitPlanesPrograms::Effects& effects)
 {
     GLSLTransitionUnit* unit = planesUnit(tag);
     if (unit == nullptr) return false;
@@ -153,7 +167,7 @@ bool TransitionUnitController::renderTransitionFromPlanes(int32_t tag, const Uni
         _current = unit;
         unit->beginUsingSlot(0);
     }
-    return unit->renderTransitionFromPlanes(decks, attributes);
+    return unit->renderTransitionFromPlanes(decks, attributes, effects);
 }
 
 }  // namespace prasket

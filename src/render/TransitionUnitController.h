@@ -52,7 +52,13 @@ public:
     // GLSLTransitionUnit::renderTransitionFromPlanes); false when it was not drawn.
     bool drawsDecksFromPlanes(int32_t tag) const;
     bool renderTransitionFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
-                                    RenderTransitionAttributes* attributes);
+                                    RenderTransitionAttributes* attributes,
+                                    const UnitPlanesPrograms::Effects& effects = {});
+    // Whether the tag's unit can take that deck effect folded into its drawing from the planes.
+    bool foldsEffect(int32_t tag, const FoldedEffect& effect) const;
+    // Whether its program for drawing from the planes so can be built (built now).
+    bool buildsFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
+                          const UnitPlanesPrograms::Effects& effects) const;
 
     PrasketPlugin* currentTransitionUnit() const { return _current; }
 

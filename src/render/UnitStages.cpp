@@ -168,7 +168,6 @@ OpenGLFBOKit* UnitStages::renderChannelEffectFromPlanes(OpenGLRenderer& renderer
 {
     // As there, the deck's effect runs only while the other deck has its pipe.
     if (!attributes || !renderData || !effectUnits || !otherDeckInput(renderer, deck)) return nullptr;
-    const RenderEffectAttributes& effect = attributes->channelEffect;
     const Size size = renderer.pipelineSize();
     OpenGLEffectPipe*& pipe = renderer.pipeEffect(uint32_t(deck));
     if (!pipe) pipe = NewEffectPipe(float(size.width), float(size.height), false, true);
@@ -176,17 +175,37 @@ OpenGLFBOKit* UnitStages::renderChannelEffectFromPlanes(OpenGLRenderer& renderer
     OpenGLFBOKit& target = *pipe->fbo;
     pipe->useBlendFBO = 0;
     target.beginUpdate(kProjectionOrthographic, GL_DEPTH_BUFFER_BIT);
-    // The pass replaces every pixel: no blend, which would read the pipe back for each.
-    glDisable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    InternalRenderData& data = effectData(effect, deck, size, nullptr, nullptr);
-    const bool drawn = effectUnits->renderEffectFromPlanes(effect.effectTag, &data, planes, deck);
-    glDepthMask(GL_TRUE);
+    const bool drawn = drawChannelEffectFromPlanes(renderer, deck, attributes, planes);
     target.endUpdate();
     pipe->active = drawn ? 1 : 0;
     if (!drawn) return nullptr;
     renderOverlaysForChannel(renderer, deck, &target);
     return &target;
+}
+
+bool UnitStages::drawChannelEffectFromPlanes(OpenGLRenderer& renderer, int32_t deck,
+                                             const RenderChannelAttributes* attributes,
+                                             const FusedCrossfadeProgram::Deck& planes)
+{
+    if (!attributes || !renderData || !effectUnits || !otherDeckInput(renderer, deck)) return false;
+    const RenderEffectAttributes& effect = attributes->channelEffect;
+    // The pass replaces every pixel: no blend, which would read the target back for each.
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    InternalRenderData& data = effectData(effect, deck, renderer.pipelineSize(), nullptr, nullptr);
+    const bool drawn = effectUnits->renderEffectFromPlanes(effect.effectTag, &data, planes, deck);
+    glDepthMask(GL_TRUE);
+    return drawn;
+}
+
+bool UnitStages::foldChannelEffect(OpenGLRenderer& renderer, int32_t deck, const RenderChannelAttributes* attributes,
+                                   uint16_t tag, FoldedEffect& folded)
+{
+    if (!attributes || !renderData || !effectUnits || !transitionUnits || !otherDeckInput(renderer, deck)) return false;
+    const RenderEffectAttributes& effect = attributes->channelEffect;
+    InternalRenderData& data = effectData(effect, deck, renderer.pipelineSize(), nullptr, nullptr);
+    return effectUnits->foldEffectFromPlanes(effect.effectTag, &data, folded) &&
+           transitionUnits->foldsEffect(tag, folded);
 }
 
 InternalRenderData& UnitStages::effectData(const RenderEffectAttributes& effect, int32_t effectSlot, Size size,
@@ -417,11 +436,18 @@ bool UnitStages::transitionDrawsDecksFromPlanes(uint16_t tag)
     return transitionUnits && transitionUnits->drawsDecksFromPlanes(tag);
 }
 
-bool UnitStages::renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks)
+bool UnitStages::renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,
+                                            const std::array<const FoldedEffect*, 2>& effects)
 {
     if (!transitionUnits || !renderData || !renderData->renderAttributes()) return false;
     return transitionUnits->renderTransitionFromPlanes(tag, decks,
-                                                       renderData->renderAttributes()->transitionAttributes());
+                                                       renderData->renderAttributes()->transitionAttributes(), effects);
+}
+
+bool UnitStages::transitionBuildsFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,
+                                            const std::array<const FoldedEffect*, 2>& effects)
+{
+    return transitionUnits && transitionUnits->buildsFromPlanes(tag, decks, effects);
 }
 
 bool UnitStages::transitionCrossfadeWeights(uint16_t tag, float mix, CrossfadeWeights& weights)

@@ -74,6 +74,10 @@ public:
     OpenGLFBOKit* renderChannelEffectFromPlanes(OpenGLRenderer& renderer, int32_t deck,
                                                 const RenderChannelAttributes* attributes,
                                                 const FusedCrossfadeProgram::Deck& planes) override;
+    bool drawChannelEffectFromPlanes(OpenGLRenderer& renderer, int32_t deck, const RenderChannelAttributes* attributes,
+                                     const FusedCrossfadeProgram::Deck& planes) override;
+    bool foldChannelEffect(OpenGLRenderer& renderer, int32_t deck, const RenderChannelAttributes* attributes,
+                           uint16_t tag, FoldedEffect& folded) override;
 
     OpenGLFBOKit* compositeSampleOutputsWithFBO(OpenGLRenderer& renderer, OpenGLFBOKit* fbo,
                                                 const RenderSampleAttributes* sample,
@@ -109,7 +113,10 @@ public:
     void renderTransition(uint16_t tag, const TransitionRenderArgs& args) override;
     bool transitionCrossfadeWeights(uint16_t tag, float mix, CrossfadeWeights& weights) override;
     bool transitionDrawsDecksFromPlanes(uint16_t tag) override;
-    bool renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks) override;
+    bool renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,
+                                    const std::array<const FoldedEffect*, 2>& effects) override;
+    bool transitionBuildsFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,
+                                    const std::array<const FoldedEffect*, 2>& effects) override;
 
     EffectUnitsController* effectUnitsController() const { return effectUnits.get(); }
     TransitionUnitController* transitionUnitController() const { return transitionUnits.get(); }

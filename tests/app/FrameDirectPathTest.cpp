@@ -187,6 +187,10 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
         {6, 0.5f, false, false, "Slide: moves the pictures"},
         {9, 0.0f, true, false, "Wipe H at 0: deck A plainly"},
         {9, 0.5f, true, true, "Wipe H: a program of its own over the whole mix"},
+        // Where a wipe shows one deck only, that deck alone is read: the spans meet the edge.
+        {9, 0.2f, true, true, "Wipe H at 0.2"},
+        {9, 0.85f, true, true, "Wipe H at 0.85"},
+        {10, 0.4f, true, true, "Wipe V"},
         {9, 1.0f, true, false, "Wipe H at 1: deck B plainly"},
         {2, 0.4f, true, true, "Difference: a three-way program"},
         {15, 0.6f, true, true, "Luma Key: a key program"},
@@ -222,8 +226,9 @@ TEST_F(FrameDirectPathTest, OnlyATransitionThatReplacesTheWholeMixDrawsIntoTheVi
 // A built-in effect on a deck draws from that deck's picture alone, so the other deck still goes
 // into the transition's pass straight from its planes (the deck from its effect's pipe); an effect
 // that reads its picture only at the pixel it draws takes its deck's planes itself, so that deck's
-// input pipe is not drawn either. On deck A, on deck B and on both, the view is the full path's,
-// and the effect shows.
+// input pipe is not drawn either, and under a transition of its own program it goes into that
+// program, so that its effect pipe is not drawn either (one deck's a frame). On deck A, on deck
+// B and on both, the view is the full path's, and the effect shows.
 TEST_F(FrameDirectPathTest, AnEffectOnOneDeckLeavesTheOtherToItsPlanes)
 {
     ASSERT_TRUE(loadStillDecks());
@@ -235,24 +240,27 @@ TEST_F(FrameDirectPathTest, AnEffectOnOneDeckLeavesTheOtherToItsPlanes)
         uint32_t transition;
         int on;
         bool fromPlanes;  // the input pipes of the decks with the effect left undrawn
+        int folded;       // the decks whose effect went into the transition's pass (effect pipe undrawn)
         const char* what;
     } cases[] = {
-        {1, 0.5, 1.0, 1, kDeckA, true, "Invert, Dissolve: one pass for the mix, one for deck A's effect"},
-        {1, 0.5, 1.0, 9, kDeckA, true, "Invert, Wipe H"},
-        {2, 0.25, 1.0, 9, kDeckA, true, "Hue"},
-        {4, 0.5, 1.0, 1, kDeckA, true, "Sepia Tone"},
-        {7, 0.2, 1.0, 9, kDeckA, true, "Brightness, darker"},
-        {7, 0.8, 1.0, 1, kDeckA, true, "Brightness, brighter"},
-        {10, 0.5, 1.0, 9, kDeckA, true, "Posterize"},
-        {22, 0.5, 1.0, 1, kDeckA, true, "Colour Tone"},
-        {1, 0.5, 0.6, 9, kDeckA, false, "Invert at part mix is laid over deck A's pipe"},
-        {3, 0.5, 1.0, 9, kDeckA, false, "Kaleidoscope reads other pixels: deck A's pipe is drawn"},
-        {12, 0.5, 1.0, 9, kDeckA, false, "Edges draws through programs of its own"},
-        {1, 0.5, 1.0, 1, kDeckB, true, "Invert on deck B, Dissolve"},
-        {4, 0.5, 1.0, 9, kDeckB, true, "Sepia Tone on deck B, Wipe H"},
-        {1, 0.5, 1.0, 1, kBoth, true, "Invert on both decks, Dissolve"},
-        {2, 0.25, 1.0, 9, kBoth, true, "Hue on both decks, Wipe H"},
-        {3, 0.5, 1.0, 9, kDeckB, false, "Kaleidoscope on deck B: deck B's pipe is drawn"},
+        {1, 0.5, 1.0, 1, kDeckA, true, 0, "Invert, Dissolve: one pass for the mix, one for deck A's effect"},
+        {1, 0.5, 1.0, 9, kDeckA, true, kDeckA, "Invert, Wipe H: one pass for both"},
+        {2, 0.25, 1.0, 9, kDeckA, true, kDeckA, "Hue"},
+        {4, 0.5, 1.0, 1, kDeckA, true, 0, "Sepia Tone"},
+        {7, 0.2, 1.0, 9, kDeckA, true, 0, "Brightness, darker: its name mult is also the wipe's"},
+        {7, 0.8, 1.0, 1, kDeckA, true, 0, "Brightness, brighter"},
+        {7, 0.8, 1.0, 9, kDeckA, true, kDeckA, "Brightness, brighter, Wipe H"},
+        {10, 0.5, 1.0, 9, kDeckA, true, kDeckA, "Posterize"},
+        {22, 0.5, 1.0, 1, kDeckA, true, 0, "Colour Tone"},
+        {22, 0.5, 1.0, 2, kDeckA, true, kDeckA, "Colour Tone, Difference: a three-way program"},
+        {1, 0.5, 0.6, 9, kDeckA, false, 0, "Invert at part mix is laid over deck A's pipe"},
+        {3, 0.5, 1.0, 9, kDeckA, false, 0, "Kaleidoscope reads other pixels: deck A's pipe is drawn"},
+        {12, 0.5, 1.0, 9, kDeckA, false, 0, "Edges draws through programs of its own"},
+        {1, 0.5, 1.0, 1, kDeckB, true, 0, "Invert on deck B, Dissolve"},
+        {4, 0.5, 1.0, 9, kDeckB, true, kDeckB, "Sepia Tone on deck B, Wipe H"},
+        {1, 0.5, 1.0, 1, kBoth, true, 0, "Invert on both decks, Dissolve"},
+        {2, 0.25, 1.0, 9, kBoth, true, kDeckA, "Hue on both decks, Wipe H: deck B's through its pipe"},
+        {3, 0.5, 1.0, 9, kDeckB, false, 0, "Kaleidoscope on deck B: deck B's pipe is drawn"},
     };
     const auto plug = [&](int on) {
         for (int deck = 0; deck < 2; ++deck)
@@ -276,6 +284,11 @@ TEST_F(FrameDirectPathTest, AnEffectOnOneDeckLeavesTheOtherToItsPlanes)
             const bool withEffect = (c.on & (1 << deck)) != 0;
             EXPECT_EQ(bool(renderer->pipeInput(deck)->stale), !withEffect || c.fromPlanes)
                 << c.what << ": deck " << deck << "'s input pipe";
+            if (withEffect) {
+                ASSERT_TRUE(renderer->pipeEffect(deck));
+                EXPECT_EQ(!renderer->pipeEffect(deck)->active, (c.folded & (1 << deck)) != 0)
+                    << c.what << ": deck " << deck << "'s effect pipe";
+            }
         }
         // The effect shows: the same frame without it differs.
         const std::vector<uint8_t> withEffect = viewPixels();
