@@ -25,6 +25,7 @@
 
 #include "RendererFixture.h"
 #include "StagePasses.h"
+#include "effects/GLSLTransitions.h"
 #include "render/GLSLUnit.h"
 #include "render/OpenGLPipes.h"
 #include "render/OpenGLTextureRangeKit.h"
@@ -270,6 +271,25 @@ protected:
         attributes.transitionAttributes()->transitionTag = kCrossfadeTag;
     }
     static constexpr uint16_t kInvertTag = 1, kCrossfadeTag = 1;
+    // Both renderers' stages: Invert and the program's horizontal wipe, half way with a soft edge.
+    void setWipeStages()
+    {
+        for (OpenGLRenderer* r : {renderer.get(), full.get()}) {
+            auto units = std::make_shared<BuiltInUnits>();
+            units->registerEffectUnit(kInvertTag, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Effect> {
+                return std::make_unique<GLSLUnit>("colorinvert", &a.size, SamplerDictionary{{"tex", 0}});
+            });
+            units->registerTransitionUnit(kWipeTag, [](const BuiltInUnitArguments& a) -> std::unique_ptr<Transition> {
+                return std::make_unique<GLSLWipeHorizontalTransition>(&a.size);
+            });
+            UnitSources sources;
+            sources.builtInUnits = units;
+            r->setStages(std::make_unique<UnitStages>(sources));
+        }
+        attributes.transitionAttributes()->transitionTag = kWipeTag;
+        attributes.transitionAttributes()->value1 = 0.5f;
+    }
+    static constexpr uint16_t kWipeTag = 9;
 
     void renderFull()
     {
@@ -635,6 +655,114 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
         }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         attributes.channelAttributes(0)->brightness = 1.0f;
+        full.reset();
+        renderer.reset();
+    }
+}
+
+// Under a wipe drawn from the planes, deck A's Invert goes into the wipe's own pass (neither of
+// deck A's pipes is drawn): the view is the full path's, and so are the previews, the deck's
+// effect drawn at its preview's size and, shown apart, the output preview drawn by the wipe's pass
+// at its size after the frame, as the previews drawn after each frame and shown apart show them.
+TEST_P(DecodedPlanesInputTest, ADecksEffectInTheWipesPassShowsTheFullPathsViewAndPreviews)
+{
+    const struct {
+        const char* ffmpegFormat;
+        uint32_t pixelFormat;
+        int pictureWidth, pictureHeight, outputWidth, outputHeight;
+        int32_t scaling;
+        Blend blend;
+        int previewWidth, previewHeight;
+    } cases[] = {
+        {"yuv420p", PixelFormat::YUV420P, 64, 48, 64, 48, kScalingStretch, kNoBlend, 32, 24},  // pixel on pixel
+        {"yuv420p", PixelFormat::YUV420P, 64, 48, 64, 48, kScalingStretch, {2, 0.35}, 32, 24},
+        {"uyvy422", PixelFormat::UYVY422, 30, 22, 60, 40, kScalingFill, kNoBlend, 24, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ffmpegFormat) + " " + std::to_string(c.pictureWidth) + "x" +
+                     std::to_string(c.pictureHeight) + " into " + std::to_string(c.outputWidth) + "x" +
+                     std::to_string(c.outputHeight) + (c.blend.decks > 0 ? ", blended" : ""));
+        makeRenderers(c.outputWidth, c.outputHeight);
+        setWipeStages();
+        // Smooth pictures, as the previews' test above explains.
+        setDecks(c.ffmpegFormat, c.pixelFormat, c.pictureWidth, c.pictureHeight, false, "gradients");
+        ASSERT_TRUE(decks[0] && decks[1]);
+        attributes.channelAttributes(0)->channelEffect = {0, 1.0f, 0.5f, 0.5f, kInvertTag};
+        for (uint32_t deck = 0; deck < 2; ++deck) {
+            attributes.channelAttributes(deck)->frameBlending = int(deck) < c.blend.decks ? 1 : 0;
+            decks[deck]->blendMix = c.blend.mix;
+        }
+        const uint8_t prepared = c.blend.decks > 0 ? 2 : 1;
+        std::shared_ptr<ViewContext> previews[2][3];
+        OpenGLRenderer* renderers[2] = {renderer.get(), full.get()};
+        const Size size{double(c.previewWidth), double(c.previewHeight)};
+        for (int r = 0; r < 2; ++r) {
+            renderers[r]->setScalingMethod(c.scaling);
+            renderers[r]->setPreviewsShown(true);
+            for (auto& preview : previews[r])
+                preview = std::make_shared<ViewContext>(context(), c.previewWidth, c.previewHeight);
+            for (uint32_t deck = 0; deck < 2; ++deck) {
+                renderers[r]->setPreviewContext(previews[r][deck], deck);
+                renderers[r]->setPreviewSize(size, deck);
+            }
+            renderers[r]->setPreviewContextForMix(previews[r][2], 0);
+            renderers[r]->setPreviewSizeForMix(size, 0);
+        }
+        renderer->setMixPictureNeeded(false);
+        const auto drawPreviews = [&](OpenGLRenderer& r) {
+            r.renderPreviewChannel(0, true, nullptr);
+            r.renderPreviewChannel(1, true, nullptr);
+            r.renderPreviewMix(0, true);
+        };
+        for (int frame = 0; frame < 2; ++frame) {
+            renderFrame(0.5f, prepared);
+            drawPreviews(*renderer);
+            renderFull();
+            drawPreviews(*full);
+        }
+        EXPECT_EQ(renderer->outputFBO(), nullptr) << "the mix was kept in a pipe";
+        ASSERT_TRUE(renderer->pipeEffect(0));
+        EXPECT_FALSE(renderer->pipeEffect(0)->active) << "deck A's effect was drawn into its pipe";
+        EXPECT_TRUE(renderer->pipeInput(0)->stale) << "deck A's input pipe was drawn";
+        EXPECT_LE(largestDifference(view->view->read(), fullView->view->read()), 2) << "the view";
+        const Rect picture = pictureInPreview({double(c.pictureWidth), double(c.pictureHeight)},
+                                              {double(c.outputWidth), double(c.outputHeight)}, c.scaling, size);
+        const char* const names[3] = {"deck A's preview", "deck B's preview", "the output preview"};
+        for (int preview = 0; preview < 3; ++preview)
+            EXPECT_LE(largestDifferenceOffEdges(previews[0][preview]->view->read(), previews[1][preview]->view->read(),
+                                                c.previewWidth, picture),
+                      3)
+                << names[preview];
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        // Shown apart.
+        std::shared_ptr<PresentedContext> presented[3];
+        std::atomic<bool> handedOver{false};
+        renderer->presentPreviewsApart(nullptr);
+        for (auto& preview : presented)
+            preview = std::make_shared<PresentedContext>(context(), c.previewWidth, c.previewHeight, handedOver);
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            renderer->setPreviewContext(presented[deck], deck);
+        renderer->setPreviewContextForMix(presented[2], 0);
+        renderFrame(0.5f, prepared);
+        EXPECT_FALSE(renderer->pipeEffect(0)->active) << "shown apart, deck A's effect was drawn into its pipe";
+        renderer->presentPreviews();
+        context().doneCurrent();
+        handedOver.store(true);
+        const PreviewPresenter* presenter = renderer->previewPresenter();
+        for (int waited = 0; waited < 10000 && presenter->framesShown() == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(context().makeCurrent());
+        ASSERT_EQ(presenter->framesShown(), 1u);
+        for (int preview = 0; preview < 3; ++preview)
+            EXPECT_LE(largestDifferenceOffEdges(presented[preview]->view->read(), previews[1][preview]->view->read(),
+                                                c.previewWidth, picture),
+                      3)
+                << names[preview] << ", shown apart";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        for (uint32_t deck = 0; deck < 2; ++deck)
+            *attributes.channelAttributes(deck) = {};
+        *attributes.transitionAttributes() = {};
         full.reset();
         renderer.reset();
     }
