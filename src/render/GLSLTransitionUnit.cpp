@@ -166,7 +166,7 @@ bool GLSLTransitionUnit::buildsFromPlanes(const UnitPlanesPrograms::Decks& decks
 
 bool GLSLTransitionUnit::renderTransitionFromPlanes(const UnitPlanesPrograms::Decks& decks,
                                                     RenderTransitionAttributes* transitionAttributes,
-                                                    const UnitPlanesPrograms::Effects& effects)
+                                                    const UnitPlanesPrograms::Effects& effects, bool whole)
 {
     const GLSLTransitionAttributes* attributes = programAttributes();
     if (!transitionAttributes || !attributes || programObject() == 0) return false;
@@ -175,7 +175,7 @@ bool GLSLTransitionUnit::renderTransitionFromPlanes(const UnitPlanesPrograms::De
     if (!_planesPrograms) _planesPrograms = std::make_unique<UnitPlanesPrograms>();
     OnePictureSpans spans;
     const OpenGLQuad::OpenGLQuadAttributes* extent = quad->attributes();
-    if (!onePictureSpans(spans) || extent == nullptr) {
+    if (whole || !onePictureSpans(spans) || extent == nullptr) {
         if (!_planesPrograms->useForTransition(programObject(), attributes->vertexShaderSource,
                                                attributes->fragmentShaderSource, decks, reverseTextures(), effects))
             return false;

@@ -61,10 +61,11 @@ public:
     // framebuffer, with the decks' pictures as `decks` gives them (see UnitPlanesPrograms);
     // the caller has bound their textures on the one-pass units. False when the program for them
     // cannot be built; nothing is drawn then.
-    // With `effects`, a deck's effect folded in between the deck and the transition.
+    // With `effects`, a deck's effect folded in between the deck and the transition; `whole`: one
+    // program over the whole quad even where onePictureSpans knows spans.
     bool renderTransitionFromPlanes(const UnitPlanesPrograms::Decks& decks,
                                     RenderTransitionAttributes* transitionAttributes,
-                                    const UnitPlanesPrograms::Effects& effects = {});
+                                    const UnitPlanesPrograms::Effects& effects = {}, bool whole = false);
     // Where the unit's picture, as last set up, is its first picture alone or its second alone, along
     // the pipeline's x axis (or y when `vertical`): below `firstUntil` the first, from `secondFrom`
     // on the second (pipeline pixels, whatever lies between shows both); false when the unit does

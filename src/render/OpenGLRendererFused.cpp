@@ -365,7 +365,7 @@ void OpenGLRenderer::drawFusedMixPreviewInto(Rect picture)
             glLoadIdentity();
             glOrtho(0.0, _pipelineSize.width, 0.0, _pipelineSize.height, -1.0, 1.0);
             glMatrixMode(GL_MODELVIEW);
-            _stages->renderTransitionFromPlanes(_planesMixPreview->transitionTag, decks, foldedEffects());
+            _stages->renderTransitionFromPlanes(_planesMixPreview->transitionTag, decks, foldedEffects(), true);
         } else if (_fusedCrossfade->use(decks[0], decks[1], _fusedWeights, GetOpenGLInfo()->clearAlpha)) {
             drawOnlyInto(picture);
             // The pass reads the pipeline's coordinates, as in the view.
@@ -484,7 +484,7 @@ bool OpenGLRenderer::renderTransitionFromPlanes(const RenderTransitionAttributes
         OpenGLFBOKit* pipe = _pipeTransition->fbo.get();
         const std::array<const FoldedEffect*, kNumRenderChannels> effects = foldedEffects();
         drawn = drawOnePassMix(*pipe, intoPipe, [&] {
-            return _stages->renderTransitionFromPlanes(transition->transitionTag, decks, effects);
+            return _stages->renderTransitionFromPlanes(transition->transitionTag, decks, effects, false);
         });
         if (drawn && intoPipe) _currentOutputFBO = pipe;
     }

@@ -274,9 +274,11 @@ public:
     // drawing it so between its ends into the bound framebuffer, the decks' textures bound on
     // the one-pass units; false when nothing was drawn.
     virtual bool transitionDrawsDecksFromPlanes(uint16_t) { return false; }
-    // `effects`: each deck's effect folded into the pass (foldChannelEffect), or null.
+    // `effects`: each deck's effect folded into the pass (foldChannelEffect), or null. `whole`:
+    // one program over the whole picture, for a small one (a preview), where drawing the spans of
+    // one picture apart would save little and cost programs of their own.
     virtual bool renderTransitionFromPlanes(uint16_t, const std::array<FusedCrossfadeProgram::Deck, 2>&,
-                                            const std::array<const FoldedEffect*, 2>& /*effects*/)
+                                            const std::array<const FoldedEffect*, 2>& /*effects*/, bool /*whole*/)
     {
         return false;
     }

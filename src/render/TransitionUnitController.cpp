@@ -158,7 +158,7 @@ bool TransitionUnitController::buildsFromPlanes(int32_t tag, const UnitPlanesPro
 
 bool TransitionUnitController::renderTransitionFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
                                                           RenderTransitionAttributes* attributes,
-                                                          const UnitPlanesPrograms::Effects& effects)
+                                                          const UnitPlanesPrograms::Effects& effects, bool whole)
 {
     GLSLTransitionUnit* unit = planesUnit(tag);
     if (unit == nullptr) return false;
@@ -167,7 +167,7 @@ bool TransitionUnitController::renderTransitionFromPlanes(int32_t tag, const Uni
         _current = unit;
         unit->beginUsingSlot(0);
     }
-    return unit->renderTransitionFromPlanes(decks, attributes, effects);
+    return unit->renderTransitionFromPlanes(decks, attributes, effects, whole);
 }
 
 }  // namespace prasket

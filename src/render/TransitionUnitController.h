@@ -53,7 +53,7 @@ public:
     bool drawsDecksFromPlanes(int32_t tag) const;
     bool renderTransitionFromPlanes(int32_t tag, const UnitPlanesPrograms::Decks& decks,
                                     RenderTransitionAttributes* attributes,
-                                    const UnitPlanesPrograms::Effects& effects = {});
+                                    const UnitPlanesPrograms::Effects& effects = {}, bool whole = false);
     // Whether the tag's unit can take that deck effect folded into its drawing from the planes.
     bool foldsEffect(int32_t tag, const FoldedEffect& effect) const;
     // Whether its program for drawing from the planes so can be built (built now).

@@ -408,9 +408,19 @@ UnitPlanesPrograms::Key UnitPlanesPrograms::transitionKey(const Decks& decks, bo
 bool UnitPlanesPrograms::useForTransition(GLuint original, const char* vertexSource, const char* fragmentSource,
                                           const Decks& decks, bool reversed, const Effects& effects, Only only)
 {
-    return use(transitionKey(decks, reversed, effects, only), original, vertexSource, decks, effects,
+    // A program for one picture alone does not read the other deck: it is one program whatever
+    // that deck is, so that fewer programs are built (each stalls the frame it is first used in).
+    Decks read = decks;
+    Effects readEffects = effects;
+    if (only != Only::Both) {
+        const bool firstIsB = reversed;
+        const size_t unread = (only == Only::First) != firstIsB ? 1 : 0;
+        read[unread] = {};
+        readEffects[unread] = nullptr;
+    }
+    return use(transitionKey(read, reversed, readEffects, only), original, vertexSource, read, readEffects,
                [&](std::string& source) {
-                   return transitionSource(vertexSource, fragmentSource, decks, reversed, effects, only, source);
+                   return transitionSource(vertexSource, fragmentSource, read, reversed, readEffects, only, source);
                });
 }
 

@@ -437,11 +437,11 @@ bool UnitStages::transitionDrawsDecksFromPlanes(uint16_t tag)
 }
 
 bool UnitStages::renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,
-                                            const std::array<const FoldedEffect*, 2>& effects)
+                                            const std::array<const FoldedEffect*, 2>& effects, bool whole)
 {
     if (!transitionUnits || !renderData || !renderData->renderAttributes()) return false;
-    return transitionUnits->renderTransitionFromPlanes(tag, decks,
-                                                       renderData->renderAttributes()->transitionAttributes(), effects);
+    return transitionUnits->renderTransitionFromPlanes(
+        tag, decks, renderData->renderAttributes()->transitionAttributes(), effects, whole);
 }
 
 bool UnitStages::transitionBuildsFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,

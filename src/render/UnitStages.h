@@ -114,7 +114,7 @@ public:
     bool transitionCrossfadeWeights(uint16_t tag, float mix, CrossfadeWeights& weights) override;
     bool transitionDrawsDecksFromPlanes(uint16_t tag) override;
     bool renderTransitionFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,
-                                    const std::array<const FoldedEffect*, 2>& effects) override;
+                                    const std::array<const FoldedEffect*, 2>& effects, bool whole) override;
     bool transitionBuildsFromPlanes(uint16_t tag, const std::array<FusedCrossfadeProgram::Deck, 2>& decks,
                                     const std::array<const FoldedEffect*, 2>& effects) override;
 
