@@ -180,6 +180,24 @@ void setValue(GLint to, GLenum type, const GLfloat* floats, const GLint* ints)
     if (type == GL_INT_VEC4) glUniform4iv(to, 1, ints);
 }
 
+// Calls each(name, location, type) for every uniform of the program whose value is copied: one
+// value of a copied type, not a built-in.
+template <class Each>
+void forEachCopiedUniform(GLuint program, Each&& each)
+{
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint index = 0; index < count; ++index) {
+        char name[256] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(index), sizeof name, nullptr, &size, &type, name);
+        if (!copiedType(type) || size != 1 || std::strncmp(name, "gl_", 3) == 0) continue;
+        const GLint location = glGetUniformLocation(program, name);
+        if (location >= 0 && !each(name, location, type)) return;
+    }
+}
+
 // A kept value of an effect's uniform set on the folded program's uniform of the same name.
 void setKeptValue(const std::vector<std::pair<GLint, GLint>>& locations, const FoldedEffect::Uniform& kept)
 {
@@ -189,21 +207,13 @@ void setKeptValue(const std::vector<std::pair<GLint, GLint>>& locations, const F
 
 void copyValue(GLuint original, GLint from, GLint to, GLenum type)
 {
-    if (type == GL_FLOAT || type == GL_FLOAT_VEC2 || type == GL_FLOAT_VEC3 || type == GL_FLOAT_VEC4) {
-        GLfloat value[4] = {};
-        glGetUniformfv(original, from, value);
-        if (type == GL_FLOAT) glUniform1fv(to, 1, value);
-        if (type == GL_FLOAT_VEC2) glUniform2fv(to, 1, value);
-        if (type == GL_FLOAT_VEC3) glUniform3fv(to, 1, value);
-        if (type == GL_FLOAT_VEC4) glUniform4fv(to, 1, value);
-        return;
-    }
-    GLint value[4] = {};
-    glGetUniformiv(original, from, value);
-    if (type == GL_INT || type == GL_BOOL) glUniform1iv(to, 1, value);
-    if (type == GL_INT_VEC2) glUniform2iv(to, 1, value);
-    if (type == GL_INT_VEC3) glUniform3iv(to, 1, value);
-    if (type == GL_INT_VEC4) glUniform4iv(to, 1, value);
+    GLfloat floats[4] = {};
+    GLint ints[4] = {};
+    if (isFloatType(type))
+        glGetUniformfv(original, from, floats);
+    else
+        glGetUniformiv(original, from, ints);
+    setValue(to, type, floats, ints);
 }
 
 }  // namespace
@@ -237,17 +247,10 @@ bool UnitPlanesPrograms::build(Program& program, GLuint original, const char* ve
     for (int deck = 0; deck < 2; ++deck)
         program.decks[deck] = FusedCrossfadeProgram::deckUniforms(object, deck);
     program.clearAlpha = glGetUniformLocation(object, "clearAlpha");
-    GLint count = 0;
-    glGetProgramiv(original, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint index = 0; index < count; ++index) {
-        char name[256] = {};
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(original, GLuint(index), sizeof name, nullptr, &size, &type, name);
-        if (!copiedType(type) || size != 1 || std::strncmp(name, "gl_", 3) == 0) continue;
-        const GLint from = glGetUniformLocation(original, name), to = glGetUniformLocation(object, name);
-        if (from >= 0 && to >= 0) program.copied.push_back({from, to, type});
-    }
+    forEachCopiedUniform(original, [&](const char* name, GLint from, GLenum type) {
+        if (const GLint to = glGetUniformLocation(object, name); to >= 0) program.copied.push_back({from, to, type});
+        return true;
+    });
     DisableShader();
     return true;
 }
@@ -295,41 +298,29 @@ void UnitPlanesPrograms::lookUpEffectUniforms(Program& program, int deck, GLuint
     auto& locations = program.effectLocations[size_t(deck)];
     locations.clear();
     program.effectPrograms[size_t(deck)] = effectProgram;
-    GLint count = 0;
-    glGetProgramiv(effectProgram, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint index = 0; index < count; ++index) {
-        char name[256] = {};
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(effectProgram, GLuint(index), sizeof name, nullptr, &size, &type, name);
-        if (!copiedType(type) || size != 1 || std::strncmp(name, "gl_", 3) == 0) continue;
-        const GLint from = glGetUniformLocation(effectProgram, name);
-        const GLint to = glGetUniformLocation(program.attributes.programObject, name);
-        if (from >= 0 && to >= 0) locations.emplace_back(from, to);
-    }
+    forEachCopiedUniform(effectProgram, [&](const char* name, GLint from, GLenum) {
+        if (const GLint to = glGetUniformLocation(program.attributes.programObject, name); to >= 0)
+            locations.emplace_back(from, to);
+        return true;
+    });
 }
 
 bool UnitPlanesPrograms::keepUniformValues(GLuint program, FoldedEffect& effect)
 {
     effect.uniformCount = 0;
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint index = 0; index < count; ++index) {
-        char name[256] = {};
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, GLuint(index), sizeof name, nullptr, &size, &type, name);
-        if (!copiedType(type) || size != 1 || std::strncmp(name, "gl_", 3) == 0) continue;
-        if (effect.uniformCount == FoldedEffect::kMaxUniforms) return false;
-        FoldedEffect::Uniform& kept = effect.uniforms[size_t(effect.uniformCount++)];
-        kept.location = glGetUniformLocation(program, name);
-        kept.type = type;
+    bool kept = true;
+    forEachCopiedUniform(program, [&](const char*, GLint location, GLenum type) {
+        if (effect.uniformCount == FoldedEffect::kMaxUniforms) return kept = false;
+        FoldedEffect::Uniform& uniform = effect.uniforms[size_t(effect.uniformCount++)];
+        uniform.location = location;
+        uniform.type = type;
         if (isFloatType(type))
-            glGetUniformfv(program, kept.location, kept.floats.data());
+            glGetUniformfv(program, location, uniform.floats.data());
         else
-            glGetUniformiv(program, kept.location, kept.ints.data());
-    }
-    return true;
+            glGetUniformiv(program, location, uniform.ints.data());
+        return true;
+    });
+    return kept;
 }
 
 bool UnitPlanesPrograms::foldsInto(const char* transitionVertexSource, const char* transitionFragmentSource,

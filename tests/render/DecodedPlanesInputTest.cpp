@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -546,6 +547,55 @@ private:
     const std::atomic<bool>& _handedOver;
 };
 
+// Three previews of that size shown after each frame of the renderer: deck A's, deck B's, the output's.
+void showPreviews(EglContext& context, OpenGLRenderer& renderer, std::shared_ptr<ViewContext> (&previews)[3], int width,
+                  int height)
+{
+    renderer.setPreviewsShown(true);
+    for (auto& preview : previews)
+        preview = std::make_shared<ViewContext>(context, width, height);
+    const Size size{double(width), double(height)};
+    for (uint32_t deck = 0; deck < 2; ++deck) {
+        renderer.setPreviewContext(previews[deck], deck);
+        renderer.setPreviewSize(size, deck);
+    }
+    renderer.setPreviewContextForMix(previews[2], 0);
+    renderer.setPreviewSizeForMix(size, 0);
+}
+
+void drawPreviews(OpenGLRenderer& renderer)
+{
+    renderer.renderPreviewChannel(0, true, nullptr);
+    renderer.renderPreviewChannel(1, true, nullptr);
+    renderer.renderPreviewMix(0, true);
+}
+
+// The renderer's previews shown apart from now on, into `presented`, for one frame that `frame`
+// draws: the test's context is handed to the presenter's thread and taken back once it showed them.
+::testing::AssertionResult presentOneFrameApart(EglContext& context, OpenGLRenderer& renderer,
+                                                std::shared_ptr<PresentedContext> (&presented)[3], int width,
+                                                int height, const std::function<void()>& frame)
+{
+    std::atomic<bool> handedOver{false};
+    renderer.presentPreviewsApart(nullptr);
+    for (auto& preview : presented)
+        preview = std::make_shared<PresentedContext>(context, width, height, handedOver);
+    for (uint32_t deck = 0; deck < 2; ++deck)
+        renderer.setPreviewContext(presented[deck], deck);
+    renderer.setPreviewContextForMix(presented[2], 0);
+    frame();
+    renderer.presentPreviews();
+    context.doneCurrent();
+    handedOver.store(true);
+    const PreviewPresenter* presenter = renderer.previewPresenter();
+    for (int waited = 0; waited < 10000 && presenter->framesShown() == 0; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!context.makeCurrent()) return ::testing::AssertionFailure() << "the test's context was not given back";
+    if (presenter->framesShown() != 1u)
+        return ::testing::AssertionFailure() << "the presenter showed " << presenter->framesShown() << " frames";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPathsPictures)
 {
     const struct {
@@ -579,23 +629,9 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
         OpenGLRenderer* renderers[2] = {renderer.get(), full.get()};
         for (int r = 0; r < 2; ++r) {
             renderers[r]->setScalingMethod(c.scaling);
-            renderers[r]->setPreviewsShown(true);
-            for (auto& preview : previews[r])
-                preview = std::make_shared<ViewContext>(context(), c.previewWidth, c.previewHeight);
-            const Size size{double(c.previewWidth), double(c.previewHeight)};
-            for (uint32_t deck = 0; deck < 2; ++deck) {
-                renderers[r]->setPreviewContext(previews[r][deck], deck);
-                renderers[r]->setPreviewSize(size, deck);
-            }
-            renderers[r]->setPreviewContextForMix(previews[r][2], 0);
-            renderers[r]->setPreviewSizeForMix(size, 0);
+            showPreviews(context(), *renderers[r], previews[r], c.previewWidth, c.previewHeight);
         }
         renderer->setMixPictureNeeded(false);
-        const auto drawPreviews = [&](OpenGLRenderer& r) {
-            r.renderPreviewChannel(0, true, nullptr);
-            r.renderPreviewChannel(1, true, nullptr);
-            r.renderPreviewMix(0, true);
-        };
         // Two frames: the second draws into a view and previews that held a picture.
         for (int frame = 0; frame < 2; ++frame) {
             renderFrame(0.5f, 1);
@@ -629,23 +665,10 @@ TEST_P(DecodedPlanesInputTest, ShownPreviewsLeaveTheMixInTheViewAndShowTheFullPa
         // Shown apart, the same frame's previews, drawn in one pass after the frame and copied into
         // the previews by the presenter, are the pictures the previews drew themselves.
         std::shared_ptr<PresentedContext> presented[3];
-        std::atomic<bool> handedOver{false};
-        renderer->presentPreviewsApart(nullptr);
-        for (auto& preview : presented)
-            preview = std::make_shared<PresentedContext>(context(), c.previewWidth, c.previewHeight, handedOver);
-        for (uint32_t deck = 0; deck < 2; ++deck)
-            renderer->setPreviewContext(presented[deck], deck);
-        renderer->setPreviewContextForMix(presented[2], 0);
-        renderFrame(0.5f, 1);
-        EXPECT_EQ(renderer->outputFBO(), nullptr) << "shown apart, the mix went into the view";
-        renderer->presentPreviews();
-        context().doneCurrent();
-        handedOver.store(true);
-        const PreviewPresenter* presenter = renderer->previewPresenter();
-        for (int waited = 0; waited < 10000 && presenter->framesShown() == 0; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(context().makeCurrent());
-        ASSERT_EQ(presenter->framesShown(), 1u);
+        ASSERT_TRUE(presentOneFrameApart(context(), *renderer, presented, c.previewWidth, c.previewHeight, [&] {
+            renderFrame(0.5f, 1);
+            EXPECT_EQ(renderer->outputFBO(), nullptr) << "shown apart, the mix went into the view";
+        }));
         const char* const shown[3] = {"deck A's preview shown apart", "deck B's preview shown apart",
                                       "the output preview shown apart"};
         for (int preview = 0; preview < 3; ++preview) {
@@ -698,22 +721,9 @@ TEST_P(DecodedPlanesInputTest, ADecksEffectInTheWipesPassShowsTheFullPathsViewAn
         const Size size{double(c.previewWidth), double(c.previewHeight)};
         for (int r = 0; r < 2; ++r) {
             renderers[r]->setScalingMethod(c.scaling);
-            renderers[r]->setPreviewsShown(true);
-            for (auto& preview : previews[r])
-                preview = std::make_shared<ViewContext>(context(), c.previewWidth, c.previewHeight);
-            for (uint32_t deck = 0; deck < 2; ++deck) {
-                renderers[r]->setPreviewContext(previews[r][deck], deck);
-                renderers[r]->setPreviewSize(size, deck);
-            }
-            renderers[r]->setPreviewContextForMix(previews[r][2], 0);
-            renderers[r]->setPreviewSizeForMix(size, 0);
+            showPreviews(context(), *renderers[r], previews[r], c.previewWidth, c.previewHeight);
         }
         renderer->setMixPictureNeeded(false);
-        const auto drawPreviews = [&](OpenGLRenderer& r) {
-            r.renderPreviewChannel(0, true, nullptr);
-            r.renderPreviewChannel(1, true, nullptr);
-            r.renderPreviewMix(0, true);
-        };
         for (int frame = 0; frame < 2; ++frame) {
             renderFrame(0.5f, prepared);
             drawPreviews(*renderer);
@@ -737,23 +747,10 @@ TEST_P(DecodedPlanesInputTest, ADecksEffectInTheWipesPassShowsTheFullPathsViewAn
 
         // Shown apart.
         std::shared_ptr<PresentedContext> presented[3];
-        std::atomic<bool> handedOver{false};
-        renderer->presentPreviewsApart(nullptr);
-        for (auto& preview : presented)
-            preview = std::make_shared<PresentedContext>(context(), c.previewWidth, c.previewHeight, handedOver);
-        for (uint32_t deck = 0; deck < 2; ++deck)
-            renderer->setPreviewContext(presented[deck], deck);
-        renderer->setPreviewContextForMix(presented[2], 0);
-        renderFrame(0.5f, prepared);
-        EXPECT_FALSE(renderer->pipeEffect(0)->active) << "shown apart, deck A's effect was drawn into its pipe";
-        renderer->presentPreviews();
-        context().doneCurrent();
-        handedOver.store(true);
-        const PreviewPresenter* presenter = renderer->previewPresenter();
-        for (int waited = 0; waited < 10000 && presenter->framesShown() == 0; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(context().makeCurrent());
-        ASSERT_EQ(presenter->framesShown(), 1u);
+        ASSERT_TRUE(presentOneFrameApart(context(), *renderer, presented, c.previewWidth, c.previewHeight, [&] {
+            renderFrame(0.5f, prepared);
+            EXPECT_FALSE(renderer->pipeEffect(0)->active) << "shown apart, deck A's effect was drawn into its pipe";
+        }));
         for (int preview = 0; preview < 3; ++preview)
             EXPECT_LE(largestDifferenceOffEdges(presented[preview]->view->read(), previews[1][preview]->view->read(),
                                                 c.previewWidth, picture),
